@@ -44,8 +44,8 @@
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/qbfc/SyntheticEmployer.h"
-#include "reports/ProcessDrivers.h"
-#include "reports/W2DataBuild.h"
+#include "reports/quarterly/ProcessDrivers.h"
+#include "reports/w2/W2DataBuild.h"
 
 namespace fs = std::filesystem;
 using namespace taxloom;

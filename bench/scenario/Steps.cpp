@@ -5,7 +5,7 @@
 
 #include "Scenario.h"
 #include "platform/db/Query.h"
-#include "reports/BuildFile.h"
+#include "reports/file/BuildFile.h"
 
 namespace taxloom::scenario {
 

@@ -14,8 +14,8 @@
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 #include "platform/ini/IniFile.h"
-#include "reports/Efw2RecordTables.h"
-#include "reports/StateW2Builders.h"
+#include "reports/efw2/Efw2RecordTables.h"
+#include "reports/w2/StateW2Builders.h"
 
 namespace taxloom {
 

@@ -5,7 +5,7 @@
 
 #include "mainwindow/Board.h"
 #include "platform/db/Database.h"
-#include "reports/Fire1099.h"
+#include "reports/fire/Fire1099.h"
 
 namespace taxloom {
 

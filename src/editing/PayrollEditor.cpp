@@ -5,7 +5,7 @@
 #include "datastore/EditorBinding.h"
 #include "datastore/Values.h"
 #include "platform/db/Query.h"
-#include "reports/QuarterlyUI.h"
+#include "reports/quarterly/QuarterlyUI.h"
 
 namespace taxloom {
 

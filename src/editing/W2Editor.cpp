@@ -7,7 +7,7 @@
 
 #include "datastore/Values.h"
 #include "platform/db/Query.h"
-#include "reports/Efw2RecordTables.h"
+#include "reports/efw2/Efw2RecordTables.h"
 
 namespace taxloom {
 

@@ -1,14 +1,14 @@
 #include "wiring/Wiring.h"
 
 #include "mainwindow/Board.h"
-#include "reports/W2Process.h"
-#include "reports/Fire1099.h"
-#include "reports/IcesaRecordTables.h"
-#include "reports/IcesaStateFiles.h"
-#include "reports/ProcessDrivers.h"
-#include "reports/StateUIBuilders.h"
-#include "reports/StateW2Builders.h"
-#include "reports/CommaFilingFiles.h"
+#include "reports/w2/W2Process.h"
+#include "reports/fire/Fire1099.h"
+#include "reports/icesa/IcesaRecordTables.h"
+#include "reports/icesa/IcesaStateFiles.h"
+#include "reports/quarterly/ProcessDrivers.h"
+#include "reports/states/StateUIBuilders.h"
+#include "reports/w2/StateW2Builders.h"
+#include "reports/states/CommaFilingFiles.h"
 
 namespace taxloom {
 

@@ -8,7 +8,7 @@
 #include "editing/Archive.h"
 #include "efw2file/W2Employer.h"
 #include "platform/db/Table.h"
-#include "reports/StateW2Builders.h"
+#include "reports/w2/StateW2Builders.h"
 
 namespace taxloom::test {
 

@@ -6,7 +6,7 @@
 #include "editing/Edit1099Company.h"
 #include "editing/PayrollEditor.h"
 #include "platform/db/Query.h"
-#include "reports/QuarterlyUI.h"
+#include "reports/quarterly/QuarterlyUI.h"
 
 namespace taxloom::testing {
 namespace {

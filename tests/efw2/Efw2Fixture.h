@@ -13,7 +13,7 @@
 #include "mainwindow/ParamGrid.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
-#include "reports/Efw2RecordTables.h"
+#include "reports/efw2/Efw2RecordTables.h"
 
 namespace taxloom::test {
 

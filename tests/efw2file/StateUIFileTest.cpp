@@ -3,7 +3,7 @@
 // Build File writer writes them; the file is read back from disk.
 #include "Efw2FileCheck.h"
 #include "W2Employer.h"
-#include "reports/Efw2File.h"
+#include "reports/efw2/Efw2File.h"
 
 namespace taxloom::test {
 namespace {

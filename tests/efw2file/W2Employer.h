@@ -16,8 +16,8 @@
 #include "mainwindow/Board.h"
 #include "mainwindow/ScriptedUserInterface.h"
 #include "platform/db/Query.h"
-#include "reports/BuildFile.h"
-#include "reports/W2Process.h"
+#include "reports/file/BuildFile.h"
+#include "reports/w2/W2Process.h"
 
 namespace taxloom::test {
 

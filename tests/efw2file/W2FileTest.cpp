@@ -6,7 +6,7 @@
 #include "Efw2FileCheck.h"
 #include "W2Employer.h"
 #include "platform/ini/IniFile.h"
-#include "reports/Efw2File.h"
+#include "reports/efw2/Efw2File.h"
 
 namespace taxloom::test {
 namespace {

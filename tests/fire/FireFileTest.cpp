@@ -11,7 +11,7 @@
 #include "FireFixture.h"
 #include "Pub1220Check.h"
 #include "platform/ini/IniFile.h"
-#include "reports/Fire1099.h"
+#include "reports/fire/Fire1099.h"
 
 namespace taxloom::testing {
 namespace {

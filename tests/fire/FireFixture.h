@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "datastore/Values.h"
-#include "reports/BuildFile.h"
+#include "reports/file/BuildFile.h"
 #include "platform/db/Query.h"
 #include "platform/shell/CodePage.h"
 #include "wiring/Wiring.h"

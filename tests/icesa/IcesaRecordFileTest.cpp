@@ -4,9 +4,9 @@
 // public ICESA record layout (275 characters a record, CR LF).
 #include <ctime>
 
-#include "reports/BuildFile.h"
-#include "reports/IcesaRecordTables.h"
-#include "reports/W2Process.h"
+#include "reports/file/BuildFile.h"
+#include "reports/icesa/IcesaRecordTables.h"
+#include "reports/w2/W2Process.h"
 #include "statefiles/StateFileFixture.h"
 
 namespace taxloom::statefiles {

@@ -4,8 +4,8 @@
 // layout's length and CR LF, identifiers, account numbers, SSN and names,
 // wages, totals equal to the sums of the employee records, counts and the
 // order of the records.
-#include "reports/BuildFile.h"
-#include "reports/IcesaStateFiles.h"
+#include "reports/file/BuildFile.h"
+#include "reports/icesa/IcesaStateFiles.h"
 #include "statefiles/StateFileFixture.h"
 #include "wiring/Wiring.h"
 

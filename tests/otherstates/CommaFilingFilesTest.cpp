@@ -3,8 +3,8 @@
 // the generic "UIWage.csv" export and the Iowa export. Each file is read
 // back from disk: line ends, encoding, field by field.
 #include "platform/db/Delimited.h"
-#include "reports/BuildFile.h"
-#include "reports/CommaFilingFiles.h"
+#include "reports/file/BuildFile.h"
+#include "reports/states/CommaFilingFiles.h"
 #include "statefiles/StateFileFixture.h"
 
 namespace taxloom::statefiles {

@@ -6,8 +6,8 @@
 #include <ctime>
 
 #include "mainwindow/Board.h"
-#include "reports/BuildFile.h"
-#include "reports/OtherStateUIBuilders.h"
+#include "reports/file/BuildFile.h"
+#include "reports/states/OtherStateUIBuilders.h"
 #include "statefiles/StateFileFixture.h"
 
 namespace taxloom::statefiles {

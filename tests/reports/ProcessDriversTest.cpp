@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "PayrollFixture.h"
-#include "reports/ProcessDrivers.h"
+#include "reports/quarterly/ProcessDrivers.h"
 
 namespace taxloom::testing {
 namespace {

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "PayrollFixture.h"
-#include "reports/ProcessDrivers.h"
-#include "reports/QuarterlyUI.h"
+#include "reports/quarterly/ProcessDrivers.h"
+#include "reports/quarterly/QuarterlyUI.h"
 
 namespace taxloom::testing {
 namespace {

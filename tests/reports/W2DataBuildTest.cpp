@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "PayrollFixture.h"
-#include "reports/W2DataBuild.h"
+#include "reports/w2/W2DataBuild.h"
 
 namespace taxloom::testing {
 namespace {

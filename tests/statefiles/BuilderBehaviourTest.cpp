@@ -4,7 +4,7 @@
 // Export before the Build File window.
 #include "layouts/FieldFormat.h"
 #include "layouts/RecordWriter.h"
-#include "reports/StateUIBuilders.h"
+#include "reports/states/StateUIBuilders.h"
 #include "statefiles/StateFileFixture.h"
 
 namespace taxloom::statefiles {

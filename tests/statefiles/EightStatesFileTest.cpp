@@ -4,8 +4,8 @@
 // record layouts: every record 512 characters and CR LF, Windows-1252, the
 // identifiers, EIN, account, SSN, names, wages, excess and taxable wages,
 // totals equal to the sums of the employee records, and record counts.
-#include "reports/BuildFile.h"
-#include "reports/StateUIBuilders.h"
+#include "reports/file/BuildFile.h"
+#include "reports/states/StateUIBuilders.h"
 #include "statefiles/StateFileFixture.h"
 
 namespace taxloom::statefiles {

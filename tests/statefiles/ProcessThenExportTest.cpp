@@ -1,9 +1,9 @@
 // From payroll lines to the file: the state Process computes the quarter,
 // Export builds the records and the Build File writer puts them on disk;
 // the file's totals agree with its employee records and with the quarter.
-#include "reports/BuildFile.h"
-#include "reports/ProcessDrivers.h"
-#include "reports/StateUIBuilders.h"
+#include "reports/file/BuildFile.h"
+#include "reports/quarterly/ProcessDrivers.h"
+#include "reports/states/StateUIBuilders.h"
 #include "statefiles/StateFileFixture.h"
 
 namespace taxloom::statefiles {

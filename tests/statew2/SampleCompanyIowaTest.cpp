@@ -7,7 +7,7 @@
 #include "efw2file/W2Employer.h"
 #include "import/LoadQuickBooks.h"
 #include "platform/qbfc/CompanyFileProcessor.h"
-#include "reports/StateW2Builders.h"
+#include "reports/w2/StateW2Builders.h"
 
 namespace taxloom::test {
 namespace {

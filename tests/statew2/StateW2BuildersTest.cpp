@@ -7,7 +7,7 @@
 
 #include "efw2file/Efw2FileCheck.h"
 #include "efw2file/W2Employer.h"
-#include "reports/StateW2Builders.h"
+#include "reports/w2/StateW2Builders.h"
 
 namespace taxloom::test {
 namespace {

@@ -9,7 +9,7 @@
 #include "editing/W2Editor.h"
 #include "mainwindow/BoardFixture.h"
 #include "platform/db/Query.h"
-#include "reports/StateW2Builders.h"
+#include "reports/w2/StateW2Builders.h"
 
 namespace taxloom::testing {
 namespace {

@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 
 #include "mainwindow/Board.h"
-#include "reports/QuarterlyUI.h"
+#include "reports/quarterly/QuarterlyUI.h"
 
 namespace taxloom {
 

@@ -11,8 +11,8 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "reports/StateUIBuilders.h"
-#include "reports/gui/TfrmBuildW2.h"
+#include "reports/states/StateUIBuilders.h"
+#include "reports/file/gui/TfrmBuildW2.h"
 #include "statefiles/StateFileFixture.h"
 
 namespace taxloom::statefiles {

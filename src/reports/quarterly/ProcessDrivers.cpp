@@ -1,4 +1,4 @@
-#include "reports/ProcessDrivers.h"
+#include "reports/quarterly/ProcessDrivers.h"
 
 #include <string>
 #include <string_view>
@@ -6,8 +6,8 @@
 #include "datastore/Values.h"
 #include "mainwindow/Board.h"
 #include "platform/shell/Utf8.h"
-#include "reports/QuarterlyUI.h"
-#include "reports/W2DataBuild.h"
+#include "reports/quarterly/QuarterlyUI.h"
+#include "reports/w2/W2DataBuild.h"
 
 namespace taxloom {
 

@@ -2,9 +2,9 @@
 #include <string>
 
 #include "platform/db/Query.h"
-#include "reports/Efw2Fill.h"
-#include "reports/Efw2RecordTables.h"
-#include "reports/Efw2Sources.h"
+#include "reports/efw2/Efw2Fill.h"
+#include "reports/efw2/Efw2RecordTables.h"
+#include "reports/efw2/Efw2Sources.h"
 
 namespace taxloom {
 

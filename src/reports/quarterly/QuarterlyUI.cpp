@@ -2,7 +2,7 @@
 // `sum`, running totals and differences go through money() so that a total
 // made of several pay lines compares equal to the wage base, and the
 // contribution is taxable wages times the exact rate, half to even.
-#include "reports/QuarterlyUI.h"
+#include "reports/quarterly/QuarterlyUI.h"
 
 #include <chrono>
 #include <string_view>

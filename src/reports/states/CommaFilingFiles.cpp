@@ -1,4 +1,4 @@
-#include "reports/CommaFilingFiles.h"
+#include "reports/states/CommaFilingFiles.h"
 
 #include <mutex>
 
@@ -7,7 +7,7 @@
 #include "platform/db/Query.h"
 #include "platform/shell/CodePage.h"
 #include "platform/shell/PrivateFile.h"
-#include "reports/OtherStateUIBuilders.h"
+#include "reports/states/OtherStateUIBuilders.h"
 
 namespace taxloom {
 

@@ -1,4 +1,4 @@
-#include "reports/Fire1099.h"
+#include "reports/fire/Fire1099.h"
 
 #include <array>
 #include <cstdint>

@@ -11,7 +11,7 @@
 // it was.
 #include <map>
 
-#include "reports/StateUIBuilders.h"
+#include "reports/states/StateUIBuilders.h"
 
 namespace taxloom {
 

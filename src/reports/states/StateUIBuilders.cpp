@@ -1,4 +1,4 @@
-#include "reports/StateUIBuilders.h"
+#include "reports/states/StateUIBuilders.h"
 
 #include <strings.h>
 

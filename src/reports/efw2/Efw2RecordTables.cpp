@@ -1,10 +1,10 @@
 // Emptying of the EFW2 record tables and the RA, RE, RW and RO fills.
-#include "reports/Efw2RecordTables.h"
+#include "reports/efw2/Efw2RecordTables.h"
 
 #include "datastore/Values.h"
 #include "platform/db/Query.h"
-#include "reports/Efw2Fill.h"
-#include "reports/Efw2Sources.h"
+#include "reports/efw2/Efw2Fill.h"
+#include "reports/efw2/Efw2Sources.h"
 
 namespace taxloom {
 

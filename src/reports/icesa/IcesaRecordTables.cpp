@@ -1,6 +1,6 @@
 // The ICESA record fills, the ICESA branch of the unemployment export and
 // the ICESA file of the Build File writer.
-#include "reports/IcesaRecordTables.h"
+#include "reports/icesa/IcesaRecordTables.h"
 
 #include <ctime>
 #include <mutex>
@@ -12,10 +12,10 @@
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 #include "platform/money/Currency.h"
-#include "reports/BuildFile.h"
-#include "reports/Efw2Fill.h"
-#include "reports/QuarterlyUI.h"
-#include "reports/W2Process.h"
+#include "reports/file/BuildFile.h"
+#include "reports/efw2/Efw2Fill.h"
+#include "reports/quarterly/QuarterlyUI.h"
+#include "reports/w2/W2Process.h"
 
 namespace taxloom {
 

@@ -1,5 +1,5 @@
 // The ICESA-style state UI file builders.
-#include "reports/IcesaStateFiles.h"
+#include "reports/icesa/IcesaStateFiles.h"
 
 #include <algorithm>
 
@@ -10,7 +10,7 @@
 #include "platform/db/Query.h"
 #include "platform/money/Currency.h"
 #include "platform/shell/Utf8.h"
-#include "reports/Efw2Fill.h"
+#include "reports/efw2/Efw2Fill.h"
 
 namespace taxloom {
 

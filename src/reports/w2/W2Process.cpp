@@ -1,13 +1,13 @@
 // The W-2 Process and the EFW2 branch of the unemployment export.
-#include "reports/W2Process.h"
+#include "reports/w2/W2Process.h"
 
 #include <exception>
 
 #include "mainwindow/Board.h"
 #include "platform/db/Query.h"
-#include "reports/Efw2File.h"
-#include "reports/Efw2RecordTables.h"
-#include "reports/W2DataBuild.h"
+#include "reports/efw2/Efw2File.h"
+#include "reports/efw2/Efw2RecordTables.h"
+#include "reports/w2/W2DataBuild.h"
 
 namespace taxloom {
 

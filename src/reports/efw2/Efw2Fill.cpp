@@ -1,4 +1,4 @@
-#include "reports/Efw2Fill.h"
+#include "reports/efw2/Efw2Fill.h"
 
 #include <sqlite3.h>
 

@@ -13,7 +13,7 @@
 #include <map>
 #include <string>
 
-#include "reports/StateUIBuilders.h"
+#include "reports/states/StateUIBuilders.h"
 
 namespace taxloom {
 

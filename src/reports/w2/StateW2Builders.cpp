@@ -1,4 +1,4 @@
-#include "reports/StateW2Builders.h"
+#include "reports/w2/StateW2Builders.h"
 
 #include <exception>
 #include <functional>

@@ -1,6 +1,6 @@
 // The W-2 data build. Every step is set-based SQL over the payroll lines;
 // the only rows read into the program are the two state totals at the end.
-#include "reports/W2DataBuild.h"
+#include "reports/w2/W2DataBuild.h"
 
 #include <cctype>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "reports/BuildFile.h"
+#include "reports/file/BuildFile.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "reports/gui/TfrmBuildW2.h"
+#include "reports/file/gui/TfrmBuildW2.h"
 
 #include <QApplication>
 #include <QCheckBox>

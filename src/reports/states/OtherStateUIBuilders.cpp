@@ -1,4 +1,4 @@
-#include "reports/OtherStateUIBuilders.h"
+#include "reports/states/OtherStateUIBuilders.h"
 
 #include <strings.h>
 

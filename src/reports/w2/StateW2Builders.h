@@ -28,7 +28,7 @@
 #include <string>
 #include <utility>
 
-#include "reports/StateUIBuilders.h"
+#include "reports/states/StateUIBuilders.h"
 
 namespace taxloom {
 

@@ -1,5 +1,5 @@
 // Assembly of the EFW2 filing file from the record tables.
-#include "reports/Efw2File.h"
+#include "reports/efw2/Efw2File.h"
 
 #include <algorithm>
 #include <map>
@@ -12,7 +12,7 @@
 #include "datastore/Values.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
-#include "reports/BuildFile.h"
+#include "reports/file/BuildFile.h"
 
 namespace taxloom {
 

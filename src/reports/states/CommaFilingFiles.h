@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/db/Database.h"
-#include "reports/BuildFile.h"
+#include "reports/file/BuildFile.h"
 
 namespace taxloom {
 

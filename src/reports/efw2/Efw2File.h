@@ -22,7 +22,7 @@
 #include <string_view>
 
 #include "platform/db/Database.h"
-#include "reports/Efw2RecordTables.h"
+#include "reports/efw2/Efw2RecordTables.h"
 
 namespace taxloom {
 

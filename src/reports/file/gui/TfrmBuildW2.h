@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "reports/BuildFile.h"
+#include "reports/file/BuildFile.h"
 
 class QCheckBox;
 class QLabel;
