@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "datastore/Values.h"
+#include "layouts/AsciiFold.h"
 
 namespace taxloom {
 
@@ -87,7 +88,7 @@ std::string format(const LayoutValue& value, std::string_view fieldType, int fie
     std::string s;
     if (t == 'c') s = FormatMoney2(amountOf(value, t));
     else if (money4) s = FormatMoney4(amountOf(value, t));
-    else s = value.text();
+    else s = FoldToAscii(value.text());
 
     if (v != Variant::Raw) s = Trim(s);
 
@@ -162,7 +163,7 @@ std::string FormatDelimitedField(const LayoutValue& value, std::string_view fiel
     if (value.isNull()) return {};
     const char t = typeCode(fieldType);
     const std::size_t size = static_cast<std::size_t>(std::max(fieldSize, 0));
-    std::string s = value.text();
+    std::string s = FoldToAscii(value.text());
     if (Utf8Length(s) > size) s = t == 'n' ? lastChars(s, size) : Trim(firstChars(s, size));
     if (t == 'c') return FormatMoney2(amountOf(LayoutValue(s), t));
     if (t != 'n') upperAscii(s);

@@ -6,8 +6,9 @@
 //   "n" digits, zero-filled on the left "r" text, right-aligned
 //   "s" text, left-aligned              "d" left-aligned text keeping "-"
 // A record keeps "_" wherever a blank belongs; the file writer turns every
-// "_" into a blank. Lengths are counted in characters (UTF-8 text), so a
-// name with accented letters fills exactly its field.
+// "_" into a blank. Every text is first folded to ASCII (FoldToAscii: "É" to
+// "E", "ß" to "ss"), so a field is as wide in the file as in its layout; a
+// character without an ASCII form throws AsciiFoldError (a LayoutError).
 #include <stdexcept>
 #include <string>
 #include <string_view>

@@ -90,7 +90,11 @@ public:
     RecordBuilder(std::string_view layoutName, Style style, std::string_view separator)
         : layoutName_(layoutName), style_(style), separator_(separator) {}
 
-    void begin() { record_.clear(); }
+    // `who` names the employee or payee of the record in error messages.
+    void begin(std::string who = {}) {
+        record_.clear();
+        who_ = std::move(who);
+    }
 
     void add(const LayoutField& f, std::size_t index, const LayoutValue& value, Formatter fixedFormatter) {
         Formatter fmt = style_ == Style::Delimited ? &FormatDelimitedField : fixedFormatter;
@@ -115,7 +119,7 @@ private:
         try {
             record_ += fmt(value, f.fieldType, f.fieldSize);
         } catch (const LayoutError& e) {
-            throw LayoutError(fieldContext(layoutName_, f, index) + ": " + e.what());
+            throw LayoutError(fieldContext(layoutName_, f, index) + (who_.empty() ? "" : ", " + who_) + ": " + e.what());
         }
         if (style_ != Style::Fixed) record_ += separator_;
     }
@@ -124,7 +128,15 @@ private:
     Style style_;
     std::string_view separator_;
     std::string record_;
+    std::string who_;
 };
+
+// "employee 12" for a record with an employee (or payee) key.
+std::string whoOf(const db::Value& key) {
+    if (key.isNull()) return {};
+    std::string k = key.asString();
+    return k.empty() || k == "0" ? std::string() : "employee " + k;
+}
 
 void writeFromQuery(db::Database& db, db::Query& source, std::string_view layoutName, Style style,
                     std::string_view separator, std::int64_t firstSeqNo, std::int64_t seqStep) {
@@ -142,7 +154,9 @@ void writeFromQuery(db::Database& db, db::Query& source, std::string_view layout
             if (row.size() < fields.size())
                 throw LayoutError("layout \"" + std::string(layoutName) + "\" has " + std::to_string(fields.size()) +
                                   " fields but its source query gives " + std::to_string(row.size()) + " columns");
-            rec.begin();
+            for (std::size_t i = 0; i < fields.size(); ++i)
+                if (equalsNoCase(row.columns()[i], "EmpKey")) empKey = row.at(i);
+            rec.begin(whoOf(empKey));
             for (std::size_t i = 0; i < fields.size(); ++i) {
                 const LayoutField& f = fields[i];
                 const db::Value& v = row.at(i);

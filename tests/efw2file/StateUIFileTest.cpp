@@ -82,7 +82,7 @@ TEST_F(StateUIFile, NewHampshireHoldsSubmitterEmployerStateAndFinalRecords) {
     EXPECT_EQ(lines[2].at(203, 213), "00000900001");  // UI wages
     EXPECT_EQ(lines[2].at(214, 224), "00000700001");  // taxable: wages less excess
     EXPECT_EQ(lines[3].at(10, 18), "000000000");
-    EXPECT_EQ(lines[4].at(19, 22), "JOS\xC9");
+    EXPECT_EQ(lines[4].at(19, 22), "JOSE");
     EXPECT_EQ(lines[5].id(), "RF");
     EXPECT_EQ(lines[5].at(8, 16), "000000000");  // no RW records in a UI file
     EXPECT_EQ(ui.lastStatus(), "Processing complete");

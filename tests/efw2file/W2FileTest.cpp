@@ -59,10 +59,10 @@ TEST_F(W2File, SocialSecurityFileFollowsThePublishedRules) {
     EXPECT_EQ((it + 1)->id(), "RO");
     EXPECT_EQ((it + 1)->at(12, 22), "00000004000");
 
-    // Accented and punctuated names: upper case, in Windows-1252 bytes.
+    // Accented and punctuated names: upper case, folded to ASCII.
     const Line* jose = rwOf(f, "131010101");
     ASSERT_NE(jose, nullptr);
-    EXPECT_EQ(jose->at(12, 15), "JOS\xC9");
+    EXPECT_EQ(jose->at(12, 15), "JOSE");
     EXPECT_EQ(jose->at(188, 198), "00000123457");  // 1,234.565 rounds half away from zero
 
     // RA and RE identification as written by the rules.

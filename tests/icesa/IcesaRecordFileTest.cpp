@@ -90,7 +90,7 @@ protected:
             const char* months;
         };
         const Emp emps[] = {{"234567890", "ADAMS", "MARY", "K", "2500.50", "0", "010"},
-                            {"123456789", "DAUBIGNÉ", "RENÉ", "J", "7123.45", "123.45", "101"},
+                            {"123456789", "DAUBIGNE", "RENE", "J", "7123.45", "123.45", "101"},
                             {"345678901", "ZIMMER", "BOB", "", "10000.00", "3000.00", "111"}};
         for (size_t k = 0; k < 3; ++k) {
             const size_t i = 3 + k;

@@ -44,7 +44,8 @@ protected:
             bytes += f.lines[i].size() + 2;
         }
         EXPECT_EQ(f.bytes.size(), bytes);
-        EXPECT_EQ(f.bytes.find('\xC3'), std::string::npos);  // Windows-1252
+        EXPECT_EQ(f.bytes.find('\xC3'), std::string::npos);  // folded to ASCII
+        EXPECT_EQ(f.bytes.find('\xC9'), std::string::npos);
         return f;
     }
 
@@ -52,8 +53,8 @@ protected:
     void expectEmployees(const FilingFile& f, size_t first, int ssn, int last, int lastLen, int firstName,
                          int firstLen, int mi, int wages, int wagesLen) {
         const char* ssns[] = {"234567890", "123456789", "345678901"};
-        const char* lasts[] = {"ADAMS", "DAUBIGNÉ", "ZIMMER"};
-        const char* firsts[] = {"MARY", "RENÉ", "BOB"};
+        const char* lasts[] = {"ADAMS", "DAUBIGNE", "ZIMMER"};
+        const char* firsts[] = {"MARY", "RENE", "BOB"};
         const char* mis[] = {"K", "J", " "};
         const char* w[] = {"2500.50", "7123.45", "10000.00"};
         for (size_t k = 0; k < 3; ++k) {
@@ -200,7 +201,7 @@ TEST_F(IcesaStates, Connecticut) {
     EXPECT_EQ(f.field(1, 38, 77), padRight("2 ELM ST", 40));
     EXPECT_EQ(f.field(1, 113, 113), " ");
     EXPECT_EQ(f.field(1, 124, 125), "09");
-    EXPECT_EQ(upper(f.field(2, 11, 37)), padRight("DAUBIGNÉ RENÉ", 27));
+    EXPECT_EQ(upper(f.field(2, 11, 37)), padRight("DAUBIGNE RENE", 27));
     expectEmployees(f, 1, 2, 11, 0, 0, 0, 0, 132, 9);
     EXPECT_EQ(f.field(2, 141, 149), cents(*Currency::parse("7000.00"), 9));
     EXPECT_EQ(f.field(4, 1, 8), "F0000003");
@@ -230,7 +231,7 @@ TEST_F(IcesaStates, Georgia) {
     EXPECT_EQ(f.field(0, 63, 71), "000045871");
     // In the order of the quarter's lines.
     EXPECT_EQ(f.field(1, 2, 10), "123456789");
-    EXPECT_EQ(upper(f.field(1, 11, 30)), padRight("DAUBIGNÉ", 20));
+    EXPECT_EQ(upper(f.field(1, 11, 30)), padRight("DAUBIGNE", 20));
     EXPECT_EQ(f.field(1, 69, 77), cents(*Currency::parse("7123.45"), 9));
     EXPECT_EQ(f.field(2, 2, 10), "234567890");
     EXPECT_EQ(f.field(2, 31, 43), padRight("MARY", 12) + "K");

@@ -55,8 +55,10 @@ TEST(FieldFormat, CasesOfEveryFormatter) {
         {"underscore of a value is marked apart from the padding", F, "J_DOE", "s", 6, "J\x1F" "DOE_"},
         {"right-aligned text", F, "1234567", "r", 20, "_____________1234567"},
         {"control characters trimmed", F, "\tAbc\r\n", "s", 4, "ABC_"},
-        {"only ASCII letters raised, width in characters", F, "jos\xC3\xA9", "s", 6, "JOS\xC3\xA9__"},
-        {"accented letter cut as one character", F, "\xC3\xA9t\xC3\xA9s", "s", 3, "\xC3\xA9T\xC3\xA9"},
+        {"accented letter folded to its base letter", F, "jos\xC3\xA9", "s", 6, "JOSE__"},
+        {"letters with an ASCII spelling widen before the cut", F, "stra\xC3\x9F" "e", "s", 7, "STRASSE"},
+        {"typographic quotes and dashes become ASCII", R, "\xE2\x80\x9C" "D\xE2\x80\x99" "Arcy\xE2\x80\x94" "Smith\xE2\x80\x9D", "s", 16, "\"D'ARCY-SMITH\"__"},
+        {"folded before the cut", F, "\xC3\xA9t\xC3\xA9s", "s", 3, "ETE"},
         {"unknown type is not padded", F, "abc", "x", 5, "ABC"},
         {"number in a text field", F, money("12.5"), "s", 5, "125__"},
         // Keeping dots: money with its point; "&$()*" stay.

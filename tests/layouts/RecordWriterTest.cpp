@@ -2,6 +2,7 @@
 
 #include "LayoutTestDb.h"
 #include "datastore/Values.h"
+#include "layouts/AsciiFold.h"
 #include "layouts/RecordWriter.h"
 
 namespace taxloom {
@@ -145,6 +146,43 @@ TEST_F(RecordWriterTest, AmountErrorNamesTheFieldAndKeepsEarlierRecords) {
     }
     // The two good rows before the bad one were appended and stay.
     EXPECT_EQ(t.out().size(), 2u);
+}
+
+TEST_F(RecordWriterTest, NamesAreFoldedToAsciiOrRefusedNamingEmployeeAndField) {
+    t.addLayout("T-NAME", {{"EmpKey", 0, 0, "n"}, {"RecId", 1, 2, "s"}, {"Name", 3, 10, "s"}});
+    t.addLayout("T-CSV", {{"EmpKey", 0, 0, "n"}, {"Name", 1, 20, "s"}});
+    db::execSql(t.db, "DELETE FROM payees");
+    // ř lies outside Windows-1252 and used to stop the file; ß widens to SS
+    // before the field is padded, so the record keeps its length.
+    db::execSql(t.db, "INSERT INTO payees VALUES (?, 0, 3)", {"Dvo\xC5\x99\xC3\xA1k"});
+    db::execSql(t.db, "INSERT INTO payees VALUES (?, 0, 4)", {"Zo\xC3\xAB Stra\xC3\x9F"});
+    BuildLayoutRecords(t.db, SqlSource("SELECT EmpKey, 'RS', Name FROM payees ORDER BY EmpKey"), "T-NAME", 1);
+    BuildDelimitedRecords(t.db, SqlSource("SELECT EmpKey, Name FROM payees ORDER BY EmpKey"), "T-CSV", ",", 3);
+    auto out = t.out();
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_EQ(out[0].record, "RSDVORAK____");
+    EXPECT_EQ(out[1].record, "RSZOE STRASS");
+    EXPECT_EQ(out[2].record, "DVORAK");
+    EXPECT_EQ(out[3].record, "ZOE STRASS");
+
+    // A character without an ASCII form refuses the record, naming it.
+    db::execSql(t.db, "INSERT INTO payees VALUES (?, 0, 12)", {"Lee \xE2\x82\xAC"});  // a euro sign
+    for (bool delimited : {false, true}) {
+        SCOPED_TRACE(delimited ? "delimited" : "fixed");
+        try {
+            if (delimited) BuildDelimitedRecords(t.db, SqlSource("SELECT EmpKey, Name FROM payees WHERE EmpKey = 12"), "T-CSV", ",", 9);
+            else BuildLayoutRecords(t.db, SqlSource("SELECT EmpKey, 'RS', Name FROM payees WHERE EmpKey = 12"), "T-NAME", 9);
+            FAIL() << "no error";
+        } catch (const AsciiFoldError&) {
+            FAIL() << "the error lacks the record's context";
+        } catch (const LayoutError& e) {
+            const std::string m = e.what();
+            EXPECT_NE(m.find("\"Name\""), std::string::npos) << m;
+            EXPECT_NE(m.find("employee 12"), std::string::npos) << m;
+            EXPECT_NE(m.find("\xE2\x82\xAC"), std::string::npos) << m;
+        }
+    }
+    EXPECT_EQ(t.out().size(), 4u);
 }
 
 TEST_F(RecordWriterTest, ValueListFillsFieldsInOrder) {

@@ -84,12 +84,12 @@ TEST_F(CommaFilingFilesTest, ArizonaLinesAreSsnNamesWagesAndExcessSortedBySsn) {
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_EQ(r.message, "Arizona UITAX.txt file is complete");
     EXPECT_EQ(r.file, dir / "UITAX.TXT");
-    // Windows-1252 on disk: é is one byte.
-    EXPECT_NE(readBytes(r.file).find("D'Aubign\xE9"), std::string::npos);
+    // Folded to ASCII on disk: é is written e.
+    EXPECT_NE(readBytes(r.file).find("D'Aubigne,"), std::string::npos);
     auto lines = fileLines(r.file);
     ASSERT_EQ(lines.size(), 3u);
     const std::vector<std::vector<std::string>> want = {
-        {"123456789", "D'Aubigné", "René", "7123.45", "123.45"},
+        {"123456789", "D'Aubigne", "Rene", "7123.45", "123.45"},
         {"234567890", "Adams", "Mary", "2500.50", "0.00"},
         {"345678901", "Zimmer", "Bob", "10000.00", "3000.00"},
     };
@@ -133,7 +133,7 @@ TEST_F(CommaFilingFilesTest, IllinoisLinesAndNamesThatHoldACommaStayInTheirField
     EXPECT_EQ(r.file, dir / "ILUIMonthlyWage.csv");
     auto lines = fileLines(r.file);
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(split(lines[0]), (std::vector<std::string>{"123456789", "D'Aubigné", "René", "J", "7123.45"}));
+    EXPECT_EQ(split(lines[0]), (std::vector<std::string>{"123456789", "D'Aubigne", "Rene", "J", "7123.45"}));
     EXPECT_EQ(split(lines[1]), (std::vector<std::string>{"234567890", "Adams  Jr", "Mary", "K", "2500.50"}));
     EXPECT_EQ(split(lines[2]), (std::vector<std::string>{"345678901", "Zimmer", "Bob", "", "10000.00"}));
 }
@@ -178,7 +178,7 @@ TEST_F(CommaFilingFilesTest, GenericExportHasColumnNamesAndRowsInPrintingOrder) 
     EXPECT_EQ(*Currency::parse(at(1, 4)), *Currency::parse("3000"));
     EXPECT_EQ(at(1, 7), "<null>");  // no W-2 row
     EXPECT_EQ(at(2, 1), "123456789");
-    EXPECT_EQ(at(2, 2), "René J D'Aubigné");
+    EXPECT_EQ(at(2, 2), "Rene J D'Aubigne");
     EXPECT_EQ(at(2, 5), "13");
     EXPECT_EQ(*Currency::parse(at(2, 6)), *Currency::parse("210.55"));  // positive
     EXPECT_EQ(*Currency::parse(at(2, 7)), *Currency::parse("7500"));
@@ -212,8 +212,8 @@ TEST_F(CommaFilingFilesTest, IowaExportReplacesTheGenericFileWithoutColumnNames)
             EXPECT_EQ(rows[i][9].value_or(""), c.wantUnit);
         }
         EXPECT_EQ(rows[2][4].value_or(""), "123456789");
-        EXPECT_EQ(rows[2][5].value_or(""), "D'Aubigné");
-        EXPECT_EQ(rows[2][6].value_or(""), "René");
+        EXPECT_EQ(rows[2][5].value_or(""), "D'Aubigne");
+        EXPECT_EQ(rows[2][6].value_or(""), "Rene");
         EXPECT_EQ(rows[2][7].value_or(""), "J");
         EXPECT_EQ(*Currency::parse(rows[2][8].value_or("")), *Currency::parse("7123.45"));
         EXPECT_FALSE(rows[1][7].has_value());  // Bob has no middle initial
@@ -249,9 +249,9 @@ TEST_F(CommaFilingFilesTest, GeorgiaW2LinesHaveTwentySevenFields) {
         byKey[f[4] + f[24]] = f;
     }
     const auto& rene = byKey.at("123456789GA");
-    EXPECT_EQ(rene[5], "René");
+    EXPECT_EQ(rene[5], "Rene");
     EXPECT_EQ(rene[6], "J");
-    EXPECT_EQ(rene[7], "D'Aubigné");
+    EXPECT_EQ(rene[7], "D'Aubigne");
     EXPECT_EQ(rene[9], "1 Rue St  Apt 4");  // the comma would have shifted every later field
     EXPECT_EQ(rene[10], "Building C");
     EXPECT_EQ(rene[11], "Salem");

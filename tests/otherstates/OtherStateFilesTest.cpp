@@ -84,7 +84,7 @@ TEST_F(OtherStates, ArkansasWritesEachEmployeesTwoRecordsTogether) {
     EXPECT_EQ(f.field(1, 43, 47), "89501");
     // Each 1S (SSN, name) is followed by the same employee's 2S (wages).
     const std::map<std::string, std::pair<std::string, std::string>> want = {
-        {"123456789", {"RENÉ J DAUBIGNÉ", "7123.45"}},
+        {"123456789", {"RENE J DAUBIGNE", "7123.45"}},
         {"234567890", {"MARY K ADAMS", "2500.50"}},
         {"345678901", {"BOB ZIMMER", "10000.00"}}};
     Currency total;
@@ -116,7 +116,7 @@ TEST_F(OtherStates, NewJerseyEmployerIdTwiceAndWagesByName) {
     EXPECT_EQ(f.field(0, 123, 128), "000003");
     EXPECT_EQ(f.field(0, 143, 151), "987654321");
     EXPECT_EQ(f.field(0, 152, 155), "5501");  // last four digits of the authorization number
-    const char* names[] = {"ADAMS MARY K", "DAUBIGNÉ RENÉ J", "ZIMMER BOB"};
+    const char* names[] = {"ADAMS MARY K", "DAUBIGNE RENE J", "ZIMMER BOB"};
     Currency total;
     for (size_t i = 1; i < 4; ++i) {
         EXPECT_EQ(f.field(i, 1, 1), "B");
@@ -144,7 +144,7 @@ TEST_F(OtherStates, IdahoMarylandMichiganAndTennesseeEmployeeRecords) {
         EXPECT_EQ(trimmed(f.field(0, 71, 85)), "MARY");
         EXPECT_EQ(f.field(0, 86, 86), "K");
         EXPECT_EQ(amountAt(f, 0, 91, 100), *Currency::parse("2500.50"));
-        EXPECT_EQ(upper(trimmed(f.field(1, 51, 70))), "DAUBIGNÉ");
+        EXPECT_EQ(upper(trimmed(f.field(1, 51, 70))), "DAUBIGNE");
         EXPECT_EQ(amountAt(f, 2, 91, 100), *Currency::parse("10000"));
     }
     {

@@ -35,17 +35,17 @@ protected:
         EXPECT_FALSE(f.openLast);
         EXPECT_EQ(f.bytes.size(), f.lines.size() * 514);
         for (size_t i = 0; i < f.lines.size(); ++i) EXPECT_EQ(f.lines[i].size(), 512u) << "line " << i + 1;
-        // Windows-1252: no UTF-8 sequence reaches the file.
-        EXPECT_EQ(f.bytes.find('\xC3'), std::string::npos);
+        // Printable ASCII only.
+        for (unsigned char c : f.bytes) EXPECT_TRUE((c >= 0x20 && c <= 0x7E) || c == '\r' || c == '\n') << int(c);
         return f;
     }
 
     // The three employees in name order (Adams, D'Aubigné, Zimmer).
     void expectEmployees(const FilingFile& f, size_t firstLine, Pos ssn, Pos first, Pos mi, Pos last) {
         const char* ssns[] = {"234567890", "123456789", "345678901"};
-        const char* firsts[] = {"MARY", "RENÉ", "BOB"};
+        const char* firsts[] = {"MARY", "RENE", "BOB"};
         const char* mis[] = {"K", "J", ""};
-        const char* lasts[] = {"ADAMS", "DAUBIGNÉ", "ZIMMER"};
+        const char* lasts[] = {"ADAMS", "DAUBIGNE", "ZIMMER"};
         for (size_t k = 0; k < 3; ++k) {
             size_t i = firstLine + k;
             SCOPED_TRACE("employee line " + std::to_string(i + 1));
@@ -55,10 +55,10 @@ protected:
             EXPECT_EQ(upper(f.field(i, last.start, last.end)), padRight(lasts[k], last.end - last.start + 1));
         }
     }
-    // The accented letter is written as its one Windows-1252 byte.
+    // The accented letter is written as its base letter.
     void expectAccentedByte(const FilingFile& f, size_t line, int lastNameStart) {
-        unsigned char e = static_cast<unsigned char>(f.lines.at(line)[static_cast<size_t>(lastNameStart - 1 + 7)]);
-        EXPECT_TRUE(e == 0xE9 || e == 0xC9) << int(e);
+        char e = f.lines.at(line)[static_cast<size_t>(lastNameStart - 1 + 7)];
+        EXPECT_TRUE(e == 'e' || e == 'E') << int(e);
     }
     void expectWages(const FilingFile& f, size_t firstLine, Pos wages) {
         const char* w[] = {"2500.50", "7123.45", "10000.00"};
@@ -234,7 +234,7 @@ TEST_F(EightStates, NewYorkFourthQuarterReportsYearLinesOncePerEmployee) {
     FilingFile f = exportFile(35, &BuildNYUnempFile, "UIWAGE.TXT");
     ASSERT_EQ(f.lines.size(), 8u);
     EXPECT_EQ(f.field(1, 174, 178), "42021");
-    const char* last[] = {"ADAMS", "DAUBIGNÉ", "YOUNG", "ZIMMER"};
+    const char* last[] = {"ADAMS", "DAUBIGNE", "YOUNG", "ZIMMER"};
     const char* ui[] = {"00000250050", "00000712345", "00000000000", "00001000000"};
     const char* gross[] = {"00000000000", "00003100000", "00000800000", "00000000000"};
     const char* tax[] = {"00000000000", "00000175000", "00000030000", "00000000000"};

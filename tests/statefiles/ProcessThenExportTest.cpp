@@ -58,7 +58,7 @@ TEST_F(ProcessThenExport, UtahFileAgreesWithTheComputedQuarter) {
         wagesSum += amountAt(f, i, 203, 213);
         taxableSum += amountAt(f, i, 214, 224);
     }
-    EXPECT_EQ(upper(f.field(2, 49, 68)), padRight("DAUBIGNÉ", 20));
+    EXPECT_EQ(upper(f.field(2, 49, 68)), padRight("DAUBIGNE", 20));
     EXPECT_EQ(f.field(3, 214, 224), cents(*Currency::parse("3000.00"), 11));  // Zimmer: the rest of the base
     EXPECT_EQ(f.field(4, 3, 9), "0000003");
     EXPECT_EQ(amountAt(f, 4, 10, 24), wagesSum);

@@ -21,32 +21,6 @@ bool sameName(std::string_view a, std::string_view b) {
     return true;
 }
 
-// The formatter upper-cases a to z only. The EFW2 records want every letter in
-// upper case, so the lower-case letters that Windows-1252 also has in upper
-// case follow (the UTF-8 length of each stays the same); "ß" has no upper
-// case there and stays.
-void upperWindows1252Letters(std::string& s) {
-    for (size_t i = 0; i + 1 < s.size(); ++i) {
-        auto lead = static_cast<unsigned char>(s[i]);
-        auto next = static_cast<unsigned char>(s[i + 1]);
-        if (lead == 0xC3 && next >= 0xA0 && next <= 0xBE && next != 0xB7) {
-            s[i + 1] = static_cast<char>(next - 0x20);  // U+00E0..U+00FE
-        } else if (lead == 0xC3 && next == 0xBF) {
-            s[i] = static_cast<char>(0xC5);  // ÿ -> Ÿ (U+0178)
-            s[i + 1] = static_cast<char>(0xB8);
-        } else if (lead == 0xC5 && (next == 0x93 || next == 0xA1 || next == 0xBE)) {
-            s[i + 1] = static_cast<char>(next - 1);  // œ š ž
-        } else {
-            continue;
-        }
-        ++i;
-    }
-}
-
-bool isTextType(std::string_view type) {
-    return !type.empty() && (type.front() == 's' || type.front() == 'r' || type.front() == 'd');
-}
-
 }  // namespace
 
 RecordRow::RecordRow(db::Database& db, std::string_view table) : db_(db), table_(table) {
@@ -98,21 +72,30 @@ void RecordRow::asIs(std::string_view column, std::string text) { set(indexOf(co
 
 void RecordRow::field(std::string_view column, const LayoutValue& value, std::string_view type) {
     int i = indexOf(column);
-    std::string text = FormatLayoutField(value, type, fields_[static_cast<size_t>(i)].size);
-    if (isTextType(type)) upperWindows1252Letters(text);
-    set(i, std::move(text));
+    set(i, formatted(i, [&](int size) { return FormatLayoutField(value, type, size); }));
 }
 
 void RecordRow::raw(std::string_view column, const LayoutValue& value, std::string_view type) {
     int i = indexOf(column);
-    std::string text = FormatLayoutFieldRaw(value, type, fields_[static_cast<size_t>(i)].size);
-    if (isTextType(type)) upperWindows1252Letters(text);
-    set(i, std::move(text));
+    set(i, formatted(i, [&](int size) { return FormatLayoutFieldRaw(value, type, size); }));
 }
 
 void RecordRow::plain(std::string_view column, const LayoutValue& value, std::string_view type) {
     int i = indexOf(column);
-    set(i, FormatLayoutFieldPlain(value, type, fields_[static_cast<size_t>(i)].size));
+    set(i, formatted(i, [&](int size) { return FormatLayoutFieldPlain(value, type, size); }));
+}
+
+std::string RecordRow::formatted(int index, const std::function<std::string(int)>& format) const {
+    const auto& f = fields_[static_cast<size_t>(index)];
+    try {
+        return format(f.size);
+    } catch (const LayoutError& e) {
+        std::string who;
+        for (size_t k = 0; k < fields_.size(); ++k)
+            if (isSet_[k] && sameName(fields_[k].name, "EmpKey") && !values_[k].isNull())
+                who = ", employee " + values_[k].asString();
+        throw LayoutError("[" + table_ + "]." + f.name + who + ": " + e.what());
+    }
 }
 
 void RecordRow::empKey(const db::Value& key) {

@@ -2,6 +2,7 @@
 // The shared way the EFW2 record fills build a row: every text column is set
 // exactly once, formatted to the column's own width, and the row is posted
 // through one prepared INSERT with bound values.
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,7 +29,8 @@ public:
 
     // The text as it is; it must fill the column exactly.
     void asIs(std::string_view column, std::string text);
-    // FormatLayoutField with the column's width.
+    // FormatLayoutField with the column's width (text folded to ASCII and
+    // upper-cased).
     void field(std::string_view column, const LayoutValue& value, std::string_view type);
     // An empty text formatted "s": the column filled with blank positions.
     void blank(std::string_view column) { field(column, LayoutValue(std::string()), "s"); }
@@ -48,6 +50,9 @@ public:
 
 private:
     int indexOf(std::string_view column) const;
+    // A formatter's text for the column at `index`; its errors name the
+    // table, the column and the employee (when the key is set).
+    std::string formatted(int index, const std::function<std::string(int)>& format) const;
     void set(int index, std::string text);
     db::Database& db_;
     std::string table_;

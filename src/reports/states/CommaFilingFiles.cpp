@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "layouts/AsciiFold.h"
 #include "mainwindow/Board.h"
 #include "platform/db/Delimited.h"
 #include "platform/db/Query.h"
@@ -44,9 +45,55 @@ std::string param(const FileAssemblyContext& ctx, std::string_view caption) {
     return ctx.inputs.param ? ctx.inputs.param(caption) : std::string();
 }
 
-// Writes an export's text as a filing file: Windows-1252, for the user alone.
+// A line of a line file folded to ASCII field by field; a comma that the
+// folding makes (from a low quotation mark) becomes a blank, as a typed
+// comma does, so that no field shifts. A character without an ASCII form
+// refuses the file, naming the line.
+std::string foldLine(const std::string& line, std::size_t lineNo) {
+    std::string out;
+    std::size_t start = 0;
+    try {
+        while (true) {
+            std::size_t comma = line.find(',', start);
+            std::string field = FoldToAscii(std::string_view(line).substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+            for (char& c : field)
+                if (c == ',') c = ' ';
+            out += field;
+            if (comma == std::string::npos) break;
+            out += ',';
+            start = comma + 1;
+        }
+    } catch (const AsciiFoldError& e) {
+        throw BuildFileError("Line " + std::to_string(lineNo) + " (\"" + line + "\"): " + e.what());
+    }
+    return out;
+}
+
+// An export's text folded to ASCII line by line (its texts are quoted, so a
+// comma the folding makes stays inside its field).
+std::string foldExport(const std::string& text) {
+    std::string out;
+    std::size_t start = 0, lineNo = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        std::string_view line = std::string_view(text).substr(start, end == std::string::npos ? std::string::npos : end + 1 - start);
+        ++lineNo;
+        try {
+            out += FoldToAscii(line);
+        } catch (const AsciiFoldError& e) {
+            std::string shown(line);
+            while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r')) shown.pop_back();
+            throw BuildFileError("Line " + std::to_string(lineNo) + " (\"" + shown + "\"): " + e.what());
+        }
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return out;
+}
+
+// Writes an export's text as a filing file: ASCII, for the user alone.
 void writeExport(const std::filesystem::path& file, const std::string& utf8) {
-    std::string bytes = shell::encodeWindows1252(utf8, file.filename().string());
+    std::string bytes = shell::encodeWindows1252(foldExport(utf8), file.filename().string());
     try {
         shell::writePrivateFile(file, bytes);
     } catch (const shell::ShellError& e) {
@@ -57,7 +104,7 @@ void writeExport(const std::filesystem::path& file, const std::string& utf8) {
 AssemblyOutcome writeLines(FileAssemblyContext& ctx, const char* progress, const std::vector<std::string>& rows) {
     if (!ctx.text) throw BuildFileError("The comma-separated file has nowhere to be written.");
     ctx.progress(progress);
-    for (size_t i = 0; i < rows.size(); ++i) ctx.text->line(rows[i], "line " + std::to_string(i + 1));
+    for (size_t i = 0; i < rows.size(); ++i) ctx.text->line(foldLine(rows[i], i + 1), "line " + std::to_string(i + 1));
     return AssemblyOutcome{};
 }
 
@@ -182,7 +229,8 @@ void RegisterCommaFilingFileAssemblers() {
             if (!ctx.text) throw BuildFileError("The comma-separated file has nowhere to be written.");
             auto rows = GeorgiaW2Lines(ctx.db, param(ctx, "GA Withholding Id"), param(ctx, "Submitter EIN"),
                                        param(ctx, "Tax Year"));
-            for (size_t i = 0; i < rows.size(); ++i) ctx.text->line(rows[i], "line " + std::to_string(i + 1));
+            for (size_t i = 0; i < rows.size(); ++i)
+                ctx.text->line(foldLine(rows[i], i + 1), "line " + std::to_string(i + 1));
             return AssemblyOutcome{};
         };
         m[FilingFileKind::GenericExport] = [](FileAssemblyContext& ctx) {
