@@ -269,8 +269,8 @@ BoundSql BuildUpdateSQL(const BoundForm& form, int tag, int userNumber, std::str
     if (!haveKey) throw std::logic_error("No key field is bound for " + std::string(table));
     if (sets.empty()) return {};
     st.sql = "UPDATE " + std::string(table) + " SET " + sets + " WHERE " + keyField + " = ?";
-    if (auto k = parseInteger(keyText)) st.params.push_back(db::Value(static_cast<long long>(*k)));
-    else st.params.push_back(db::Value(keyText));
+    if (auto k = parseInteger(keyText)) st.params.emplace_back(static_cast<long long>(*k));
+    else st.params.emplace_back(keyText);
     return st;
 }
 
@@ -291,7 +291,7 @@ BoundSql BuildSelectSQL(const BoundForm& form, int tag, std::string_view table, 
     if (!keyField.empty()) {
         checkFieldName(keyField);
         st.sql += " WHERE " + std::string(keyField) + " = ?";
-        st.params.push_back(db::Value(static_cast<long long>(keyValue)));
+        st.params.emplace_back(static_cast<long long>(keyValue));
     }
     return st;
 }

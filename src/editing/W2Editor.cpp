@@ -527,7 +527,7 @@ void W2Editor::btnLocalSaveClick() {
     } else {
         BoundSql st = BuildUpdateSQL(form, 4, 0, "[W2-Local]");
         st.sql += " AND LocName = ?";
-        st.params.push_back(db::Value(W2EditLocName));
+        st.params.emplace_back(W2EditLocName);
         st.exec(board.qEdit);
     }
     LoadEmployeeLocals();

@@ -106,7 +106,7 @@ TEST(FieldFormat, FixedFieldsHaveExactlyTheirSize) {
                 if (*type == 'c' && !v.isNull() && !v.amount()) continue;
                 SCOPED_TRACE(std::string(type) + " " + std::to_string(size) + " [" + v.text() + "]");
                 EXPECT_EQ(Utf8Length(FormatLayoutField(v, type, size)), static_cast<size_t>(size));
-                if (*type != 'd') EXPECT_EQ(Utf8Length(FormatLayoutFieldRaw(v, type, size)), static_cast<size_t>(size)) << "raw";
+                if (*type != 'd') { EXPECT_EQ(Utf8Length(FormatLayoutFieldRaw(v, type, size)), static_cast<size_t>(size)) << "raw"; }
             }
         }
     }

@@ -71,7 +71,7 @@ protected:
     }
     void wageRow(int id, std::vector<std::string> amounts) {
         std::vector<db::Value> v = {id};
-        for (const auto& a : amounts) v.push_back(Currency::parse(a)->toDouble());
+        for (const auto& a : amounts) v.emplace_back(Currency::parse(a)->toDouble());
         db::execSql(db,
                     "INSERT INTO [W2-RW] (EmpKey, LoadType, FedWages, FedTax, SSWages, SSTax, McareWages, McareTax) "
                     "VALUES (?, 'Q', ?, ?, ?, ?, ?, ?)",

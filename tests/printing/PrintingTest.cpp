@@ -354,8 +354,8 @@ TEST_F(Print1099, TemplateAndKindOfEachReportToPrint) {
         EXPECT_EQ(last().templateName(), c.file);
         EXPECT_FALSE(last().report.isEmpty());
         EXPECT_EQ(last().hasVar("CoAdd1"), c.company);
-        if (c.toPrint == "Summary") EXPECT_EQ(last().var("CoName"), kEmployerName);
-        if (c.file == "rptInstr1099.fr3") EXPECT_TRUE(last().report.variables().empty());
+        if (c.toPrint == "Summary") { EXPECT_EQ(last().var("CoName"), kEmployerName); }
+        if (c.file == "rptInstr1099.fr3") { EXPECT_TRUE(last().report.variables().empty()); }
         EXPECT_GT(last().report.rowCount(), 0u);
     }
     // Anything else prints nothing and says nothing.

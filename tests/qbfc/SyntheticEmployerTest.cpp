@@ -115,8 +115,8 @@ TEST(QbfcSynthetic, SampleCompanyHasWhatTheFilingsNeed) {
         itemsUsed.insert(l.item);
         ASSERT_TRUE(trackOf.count(l.item)) << l.item << " is missing from the item listing";
         const std::string& t = trackOf[l.item];
-        if (t == "Compensation") EXPECT_GT(l.amount, Currency()) << l.item;
-        if (t == "Federal" || t == "SWH" || t == "SS Tax" || t == "Local Income Tax") EXPECT_LE(l.amount, Currency()) << l.item;
+        if (t == "Compensation") { EXPECT_GT(l.amount, Currency()) << l.item; }
+        if (t == "Federal" || t == "SWH" || t == "SS Tax" || t == "Local Income Tax") { EXPECT_LE(l.amount, Currency()) << l.item; }
         if (t == "SUI") {
             EXPECT_GE(l.amount, Currency()) << l.item;
             employeeSuiStates[l.employee].insert(l.item.substr(0, 2));
@@ -185,7 +185,7 @@ TEST(QbfcSynthetic, LargeFilesAndReportCarryTheSameLines) {
             }
         }
         EXPECT_EQ(fromFiles, fromReport) << (hours ? "with hours" : "without hours");
-        if (hours) EXPECT_GT(withHours, 0);
+        if (hours) { EXPECT_GT(withHours, 0); }
     }
 }
 

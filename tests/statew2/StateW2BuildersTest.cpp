@@ -129,8 +129,8 @@ protected:
                 EXPECT_EQ(l.at(10, 18), lastSsn);
                 for (int from : {276, 287}) EXPECT_TRUE(allDigits(l.at(from, from + 10))) << l.at(from, from + 10);
             }
-            if (l.id() == "RT") EXPECT_EQ(l.at(3, 9), padLeft(std::to_string(rw), 7));
-            if (l.id() == "RF") EXPECT_EQ(l.at(8, 16), padLeft(std::to_string(rw), 9));
+            if (l.id() == "RT") { EXPECT_EQ(l.at(3, 9), padLeft(std::to_string(rw), 7)); }
+            if (l.id() == "RF") { EXPECT_EQ(l.at(8, 16), padLeft(std::to_string(rw), 9)); }
         }
         return lines;
     }
@@ -791,7 +791,7 @@ TEST_F(StateW2, TotalRecordOfTheW2FileMatchesItsStateRecords) {
         const Line& rv = lines[lines.size() - 2];
         const int width = c.countTo - c.countFrom + 1;
         EXPECT_EQ(rv.at(c.countFrom, c.countTo), padLeft(std::to_string(c.countAsAmount ? rs * 100 : rs), width));
-        if (c.wageFrom) EXPECT_EQ(rv.at(c.wageFrom, c.wageFrom + 14), padLeft(std::to_string(wageSum), 15));
+        if (c.wageFrom) { EXPECT_EQ(rv.at(c.wageFrom, c.wageFrom + 14), padLeft(std::to_string(wageSum), 15)); }
         const int taxWidth = c.code == "IN" ? 13 : 15;
         EXPECT_EQ(rv.at(c.taxFrom, c.taxFrom + taxWidth - 1), padLeft(std::to_string(taxSum), taxWidth));
     }

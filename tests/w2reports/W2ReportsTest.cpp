@@ -51,9 +51,9 @@ TEST_F(W2Reports, EveryReportToPrintGoesToItsTemplateAndKind) {
         ASSERT_EQ(printed.size(), before + 1);
         EXPECT_EQ(last().templateName(), c.templ);
         EXPECT_FALSE(last().report.isEmpty()) << "template missing from templates/";
-        if (!c.level.empty()) EXPECT_EQ(board->W2SummaryLevel, c.level);
+        if (!c.level.empty()) { EXPECT_EQ(board->W2SummaryLevel, c.level); }
         // The instructions run no statement and need no rows.
-        if (c.kind == "W2Inst") EXPECT_EQ(last().report.rowCount(), 0u);
+        if (c.kind == "W2Inst") { EXPECT_EQ(last().report.rowCount(), 0u); }
         EXPECT_EQ(W2ReportFor(c.toPrint).kind, c.kind);
     }
     EXPECT_EQ(last().report.rowCount(), 1u);  // W3: one row of totals

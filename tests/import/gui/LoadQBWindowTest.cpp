@@ -146,8 +146,8 @@ TEST_F(LoadQBWindowTest, NoCaptionIsCutInAnyLayout) {
             shown.push_back(c);
             const std::string name = c->objectName().toStdString();
             EXPECT_TRUE(client.contains(c->geometry())) << name << " at " << pointSize << " pt";
-            if (qobject_cast<QLabel*>(c) || qobject_cast<QCheckBox*>(c) || qobject_cast<QPushButton*>(c))
-                EXPECT_GE(c->width(), c->sizeHint().width()) << name << " at " << pointSize << " pt";
+            if (qobject_cast<QLabel*>(c) || qobject_cast<QCheckBox*>(c) || qobject_cast<QPushButton*>(c)) {
+                EXPECT_GE(c->width(), c->sizeHint().width()) << name << " at " << pointSize << " pt"; }
         }
         EXPECT_GE(shown.size(), 15u);
         for (size_t i = 0; i < shown.size(); ++i)

@@ -335,8 +335,8 @@ TEST_F(TfrmMainTest, AboutWindowShowsItsTextsWhole) {
     EXPECT_GE(warning->height(), warning->heightForWidth(warning->width()));
     EXPECT_TRUE(w.rect().contains(warning->geometry()));
     for (QLabel* above : w.findChildren<QLabel*>())
-        if (above != warning) EXPECT_FALSE(above->geometry().intersects(warning->geometry()))
-            << above->text().toStdString();
+        if (above != warning) { EXPECT_FALSE(above->geometry().intersects(warning->geometry()))
+            << above->text().toStdString(); }
 }
 
 TEST(Pictures, EveryStateHasItsTile) {

@@ -133,8 +133,8 @@ TEST_F(PrintingPdf, Every1099Report) {
         EXPECT_EQ(f.pages, c.pages);
         for (const std::string& s : c.mustShow)
             EXPECT_TRUE(f.text.contains(QString::fromStdString(s))) << "missing \"" << s << "\"";
-        if (c.file == "KY") EXPECT_FALSE(f.text.contains("Buckeye")) << "payee of another state printed";
-        if (c.toPrint == "Summary") EXPECT_FALSE(f.text.contains("123-45-6789"));
+        if (c.file == "KY") { EXPECT_FALSE(f.text.contains("Buckeye")) << "payee of another state printed"; }
+        if (c.toPrint == "Summary") { EXPECT_FALSE(f.text.contains("123-45-6789")); }
     }
 }
 

@@ -114,7 +114,7 @@ TEST_F(W2ReportsPdf, EveryReport) {
         PdfFacts f = printReport(c.toPrint);
         EXPECT_EQ(f.pages, c.pages);
         expectShows(f, c.mustShow);
-        if (c.toPrint != "Soc Sec Summary (SSN)") EXPECT_FALSE(f.text.contains("123-45-6789"));
+        if (c.toPrint != "Soc Sec Summary (SSN)") { EXPECT_FALSE(f.text.contains("123-45-6789")); }
     }
 }
 
