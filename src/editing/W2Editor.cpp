@@ -322,10 +322,7 @@ void W2Editor::btnNewEmpClick() {
 }
 
 void W2Editor::btnDemoSaveClick() {
-    if (W2EditEmpKey <= 0) {
-        board.ui.showMessage(MessageKind::Information, kNoPerson);
-        return;
-    }
+    if (noPersonChosen()) return;
     if (refuseInvalid(1, W2EditPage::Demographics)) return;
     db::Query& q = board.qEdit;
     if (NewW2Employee) {
@@ -346,10 +343,7 @@ void W2Editor::btnDemoSaveClick() {
 }
 
 void W2Editor::btnW2SaveClick() {
-    if (W2EditEmpKey <= 0) {
-        board.ui.showMessage(MessageKind::Information, kNoPerson);
-        return;
-    }
+    if (noPersonChosen()) return;
     if (refuseInvalid(2, W2EditPage::W2)) return;
     const db::Value key(static_cast<long long>(W2EditEmpKey));
     // A staging row that exists is updated, also for a new employee whose W-2
@@ -369,10 +363,7 @@ void W2Editor::btnW2SaveClick() {
 }
 
 void W2Editor::btnDeleteClick() {
-    if (W2EditEmpKey <= 0) {
-        board.ui.showMessage(MessageKind::Information, kNoPerson);
-        return;
-    }
+    if (noPersonChosen()) return;
     const std::string name = text("s1_sName");
     if (!board.ui.ask("This will DELETE all of " + name + " W2 data. Do you want to proceed?")) return;
     {
@@ -396,6 +387,43 @@ void W2Editor::btnDeleteClick() {
     ShowW2EditStatus(name + " and their W2 data have been deleted", "nc");
 }
 
+bool W2Editor::noPersonChosen() {
+    if (W2EditEmpKey > 0) return false;
+    board.ui.showMessage(MessageKind::Information, kNoPerson);
+    return true;
+}
+
+// A state or local row of the chosen employee: a new row is inserted, an
+// existing one is updated where its key column still holds the old value.
+void W2Editor::saveEmployeeRow(int tag, const char* table, bool isNew, const char* keyColumn,
+                               const std::string& oldKey) {
+    text("k" + std::to_string(tag) + "_EmpKey") = std::to_string(W2EditEmpKey);
+    if (isNew) {
+        BuildInsertSQL(form, tag, 0, table).exec(board.qEdit);
+        return;
+    }
+    BoundSql st = BuildUpdateSQL(form, tag, 0, table);
+    st.sql += std::string(" AND ") + keyColumn + " = ?";
+    st.params.emplace_back(oldKey);
+    st.exec(board.qEdit);
+}
+
+// Empty state or local fields of the chosen employee, ready for a new row.
+void W2Editor::startNewRow(int tag, W2EditTextList& list, const char* focus) {
+    clearTag(tag);
+    list.itemIndex = -1;
+    const std::string t = std::to_string(tag);
+    text("s" + t + "_LoadType") = currentLoadType();
+    text("k" + t + "_EmpKey") = std::to_string(W2EditEmpKey);
+    page = W2EditPage::StateLocal;
+    focusRequest = focus;
+}
+
+void W2Editor::selectText(W2EditTextList& list, const std::string& item) {
+    for (size_t i = 0; i < list.items.size(); ++i)
+        if (list.items[i] == item) list.itemIndex = static_cast<int>(i);
+}
+
 void W2Editor::qClick(int index) {
     if (index < 0 || index >= static_cast<int>(lstState.items.size())) return;
     lstState.itemIndex = index;
@@ -407,25 +435,14 @@ void W2Editor::qClick(int index) {
 }
 
 void W2Editor::btnStateAddClick() {
-    if (W2EditEmpKey <= 0) {
-        board.ui.showMessage(MessageKind::Information, kNoPerson);
-        return;
-    }
-    clearTag(3);
-    lstState.itemIndex = -1;
+    if (noPersonChosen()) return;
+    startNewRow(3, lstState, "s3_State");
     NewW2StateRow = true;
     W2EditStateName.clear();
-    text("s3_LoadType") = currentLoadType();
-    text("k3_EmpKey") = std::to_string(W2EditEmpKey);
-    page = W2EditPage::StateLocal;
-    focusRequest = "s3_State";
 }
 
 void W2Editor::btnStateSaveClick() {
-    if (W2EditEmpKey <= 0) {
-        board.ui.showMessage(MessageKind::Information, kNoPerson);
-        return;
-    }
+    if (noPersonChosen()) return;
     if (!NewW2StateRow && W2EditStateName.empty()) {
         board.ui.showMessage(MessageKind::Information, "Choose a state from the list, or click Add for a new one.");
         return;
@@ -439,19 +456,10 @@ void W2Editor::btnStateSaveClick() {
         return;
     }
     if (refuseInvalid(3, W2EditPage::StateLocal)) return;
-    text("k3_EmpKey") = std::to_string(W2EditEmpKey);
-    if (NewW2StateRow) {
-        BuildInsertSQL(form, 3, 0, "[W2-RS]").exec(board.qEdit);
-    } else {
-        BoundSql st = BuildUpdateSQL(form, 3, 0, "[W2-RS]");
-        st.sql += " AND State = ?";
-        st.params.push_back(db::Value(W2EditStateName));
-        st.exec(board.qEdit);
-    }
+    saveEmployeeRow(3, "[W2-RS]", NewW2StateRow, "State", W2EditStateName);
     LoadEmployeeStates();
     W2EditStateName = state;
-    for (size_t i = 0; i < lstState.items.size(); ++i)
-        if (lstState.items[i] == state) lstState.itemIndex = static_cast<int>(i);
+    selectText(lstState, state);
     NewW2StateRow = false;
     ShowW2EditStatus("State data has been saved", "nc");
 }
@@ -477,26 +485,15 @@ void W2Editor::cboTypeClick(int index) {
 }
 
 void W2Editor::btnLocalAddClick() {
-    if (W2EditEmpKey <= 0) {
-        board.ui.showMessage(MessageKind::Information, kNoPerson);
-        return;
-    }
-    clearTag(4);
+    if (noPersonChosen()) return;
+    startNewRow(4, lstLocal, "s4_LocName");
     cboType.itemIndex = -1;
-    lstLocal.itemIndex = -1;
     NewW2LocalRow = true;
     W2EditLocName.clear();
-    text("s4_LoadType") = currentLoadType();
-    text("k4_EmpKey") = std::to_string(W2EditEmpKey);
-    page = W2EditPage::StateLocal;
-    focusRequest = "s4_LocName";
 }
 
 void W2Editor::btnLocalSaveClick() {
-    if (W2EditEmpKey <= 0) {
-        board.ui.showMessage(MessageKind::Information, kNoPerson);
-        return;
-    }
+    if (noPersonChosen()) return;
     if (!NewW2LocalRow && W2EditLocName.empty()) {
         board.ui.showMessage(MessageKind::Information, "Choose a location from the list, or click Add for a new one.");
         return;
@@ -521,19 +518,10 @@ void W2Editor::btnLocalSaveClick() {
     if (state.empty() || std::find(lstState.items.begin(), lstState.items.end(), state) == lstState.items.end())
         return refuse("A state that is also in the state tax list is required!", "s4_State");
     if (refuseInvalid(4, W2EditPage::StateLocal)) return;
-    text("k4_EmpKey") = std::to_string(W2EditEmpKey);
-    if (NewW2LocalRow) {
-        BuildInsertSQL(form, 4, 0, "[W2-Local]").exec(board.qEdit);
-    } else {
-        BoundSql st = BuildUpdateSQL(form, 4, 0, "[W2-Local]");
-        st.sql += " AND LocName = ?";
-        st.params.emplace_back(W2EditLocName);
-        st.exec(board.qEdit);
-    }
+    saveEmployeeRow(4, "[W2-Local]", NewW2LocalRow, "LocName", W2EditLocName);
     LoadEmployeeLocals();
     W2EditLocName = name;
-    for (size_t i = 0; i < lstLocal.items.size(); ++i)
-        if (lstLocal.items[i] == name) lstLocal.itemIndex = static_cast<int>(i);
+    selectText(lstLocal, name);
     NewW2LocalRow = false;
     ShowW2EditStatus("Local data has been saved", "nc");
 }

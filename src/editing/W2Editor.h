@@ -139,6 +139,10 @@ private:
     void fillList(W2EditList& list, const std::string& sql);
     void mergeAndRefill();
     std::string currentLoadType();
+    bool noPersonChosen();
+    void saveEmployeeRow(int tag, const char* table, bool isNew, const char* keyColumn, const std::string& oldKey);
+    void startNewRow(int tag, W2EditTextList& list, const char* focus);
+    static void selectText(W2EditTextList& list, const std::string& item);
 };
 
 }  // namespace taxloom
