@@ -55,15 +55,28 @@ void reportingErrors(Board& board, Fn&& fn) {
     }
 }
 
+// The payee's street lines, one a line: every address line the data holds.
+// An exported vendor address usually opens with the payee's name again; that
+// first line is left out when it repeats a name the form already prints.
+constexpr const char* kPayeeStreet =
+    R"(trim(iif(ifnull(v.Add1, '') <> '' AND v.Add1 NOT IN (ifnull(v.Name, ''), ifnull(v.CompanyName, ''),
+                 ifnull(v.FirstName, '') || ' ' || ifnull(v.LastName, '')), v.Add1 || char(10), '') ||
+            iif(ifnull(v.Add2, '') <> '', v.Add2 || char(10), '') ||
+            iif(ifnull(v.Add3, '') <> '', v.Add3 || char(10), '') ||
+            iif(ifnull(v.Add4, '') <> '', v.Add4, ''), char(10)) AS Street)";
+
 // The columns every forms statement begins with: the payee and the
 // "TIN not verified" mark.
-constexpr const char* kPayeeColumns = R"(SELECT v.Id,
+std::string payeeColumns() {
+    return std::string(R"(SELECT v.Id,
        iif(ifnull(v.FirstName, '') <> '', v.FirstName || ' ' || ifnull(v.LastName, ''), v.Name) AS Name,
        v.Add1, v.Add2, v.Add3, v.Add4,
+       )") + kPayeeStreet + R"(,
        ifnull(v.City, '') || ', ' || ifnull(v.State, '') || ' ' || ifnull(v.Zip, '') AS CityStZip,
        v.TaxId,
        iif(m.TINnot, 'X', '') AS TINnot,
 )";
+}
 
 constexpr const char* kPayeeJoin = R"(
 FROM Vendor AS v
@@ -202,7 +215,7 @@ std::string Payee1099StateFilter(const Board& board) {
 }
 
 ReportStatement Forms1099Statement(const std::string& reportType, const std::string& state) {
-    std::string sql = kPayeeColumns;
+    std::string sql = payeeColumns();
     std::string where;
     if (reportType == "A") {
         sql += R"(       m.Box1, m.Box2, m.Box3, m.Box4, m.Box5, m.Box6, m.Box8,
@@ -251,6 +264,7 @@ ReportStatement Summary1099Statement(const std::string& state, bool fullTaxId) {
             ELSE v.FirstName || ' ' || ifnull(v.LastName, '')
        END AS Name,
        v.Add1, v.Add2, v.Add3, v.Add4,
+       )" + std::string(kPayeeStreet) + R"(,
        ifnull(v.City, '') || ', ' || ifnull(v.State, '') || ' ' || ifnull(v.Zip, '') AS CityStZip,
        )" + taxId + R"( AS TaxId,
        iif(m.TINnot, 'X', '') AS TINnot,

@@ -285,7 +285,7 @@ TEST_F(Print1099, VariablesAndStatusOfAFormsPrint) {
     EXPECT_EQ(p.var("CoCityStZip"), "Lexington, KY 40511");
     EXPECT_EQ(p.var("CoPhone"), "859-555-0142");
     EXPECT_EQ(p.var("CoFedId"), "61-1234567");
-    EXPECT_EQ(p.report.columns(), (std::vector<std::string>{"Id", "Name", "Add1", "Add2", "Add3", "Add4", "CityStZip",
+    EXPECT_EQ(p.report.columns(), (std::vector<std::string>{"Id", "Name", "Add1", "Add2", "Add3", "Add4", "Street", "CityStZip",
                                                             "TaxId", "TINnot", "Box1", "Box4", "Box5", "Box6",
                                                             "Box7"}));
     // A person's name is first and last name; otherwise the vendor's name.
@@ -387,7 +387,7 @@ TEST_F(Print1099, SummaryMasksAnSsnButKeepsAnEin) {
     // The company name first, else first and last name, else the vendor's name.
     EXPECT_EQ(column(last(), "Name"), (std::vector<std::string>{"Delgado Consulting Group", "Ruth Okafor",
                                                                   "First Federal", "Tom Hauser"}));
-    EXPECT_EQ(last().report.columns().size(), 25u);
+    EXPECT_EQ(last().report.columns().size(), 26u);
 
     choose1099("1099-MISC", "IRS", "Summary (SSN)");
     Print1099Reports(*board, capture());

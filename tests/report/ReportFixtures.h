@@ -33,15 +33,15 @@ inline const std::vector<std::string> kPayTaxColumns = {"RecNo", "SSN", "Name", 
                                                         "Tax", "ExcessDol", "ExcessCnt", "Weeks", "WithHold",
                                                         "Gfield", "FedWages"};
 inline const std::vector<std::string> kMiscColumns = {
-    "Id", "Name", "Add1", "Add2", "Add3", "Add4", "CityStZip", "TaxId", "TINnot", "Box1", "Box2", "Box3", "Box4",
+    "Id", "Name", "Add1", "Add2", "Add3", "Add4", "Street", "CityStZip", "TaxId", "TINnot", "Box1", "Box2", "Box3", "Box4",
     "Box5", "Box6", "Box8", "DirectSales", "Box10", "Box12", "Box13", "Box14", "Box15", "Box16", "Box17"};
 inline const std::vector<std::string> kIntColumns = {
-    "Id", "Name", "Add1", "Add2", "Add3", "Add4", "CityStZip", "TaxId", "TINnot", "Box1", "Box2", "Box3", "Box4",
+    "Id", "Name", "Add1", "Add2", "Add3", "Add4", "Street", "CityStZip", "TaxId", "TINnot", "Box1", "Box2", "Box3", "Box4",
     "Box5", "Box6", "Box7", "Box8", "Box9", "Box10", "Box13", "Box14", "Box15", "Box16", "Box17"};
-inline const std::vector<std::string> kNecColumns = {"Id", "Name", "Add1", "Add2", "Add3", "Add4", "CityStZip",
+inline const std::vector<std::string> kNecColumns = {"Id", "Name", "Add1", "Add2", "Add3", "Add4", "Street", "CityStZip",
                                                      "TaxId", "TINnot", "Box1", "Box4", "Box5", "Box6", "Box7"};
 inline const std::vector<std::string> kSummaryColumns = {
-    "Id", "Name", "Add1", "Add2", "Add3", "Add4", "CityStZip", "TaxId", "TINnot", "Box1", "Box2", "Box3",
+    "Id", "Name", "Add1", "Add2", "Add3", "Add4", "Street", "CityStZip", "TaxId", "TINnot", "Box1", "Box2", "Box3",
     "Box4", "Box5", "Box6", "Box7", "Box8", "Box9", "Box10", "Box13", "Box14", "Box15", "Box16", "Box17", "Box18"};
 
 // Columns common to the three forms statements (the instructions run on any of them).

@@ -138,6 +138,25 @@ TEST_F(PrintingPdf, Every1099Report) {
     }
 }
 
+// A vendor address as exported: the payee's name again, the street, a suite.
+// Every street line reaches the summary and the forms, then city, state, ZIP.
+TEST_F(PrintingPdf, PayeeAddressShowsEveryLine) {
+    db::execSql(db,
+                "UPDATE Vendor SET Add1 = 'Ruth Okafor', Add2 = '6142 Pine Street', Add3 = 'Suite 166', "
+                "Add4 = 'Building C' WHERE Id = 2");
+    for (const char* toPrint : {"Summary", "NEC Universal", "MISC Universal"}) {
+        SCOPED_TRACE(toPrint);
+        choose1099(std::string(toPrint) == "MISC Universal" ? "1099-MISC" : "1099-NEC", "KY", toPrint);
+        PdfFacts f = printToPdf(std::string("address-") + (toPrint[0] == 'S' ? "sum" : toPrint[0] == 'N' ? "nec" : "misc"),
+                                [&](const ReportOutput& out) { Print1099Reports(*board, out); });
+        for (const char* line : {"6142 Pine Street", "Suite 166", "Building C", "Frankfort, KY 40601"})
+            EXPECT_TRUE(f.text.contains(QString::fromUtf8(line))) << "missing \"" << line << "\" in\n"
+                                                                  << f.text.toStdString();
+        // The name line of the address is not printed a second time.
+        if (toPrint[0] == 'S') { EXPECT_EQ(f.text.count("Ruth Okafor"), 1) << f.text.toStdString(); }
+    }
+}
+
 TEST_F(PrintingPdf, MissingTemplateGivesAnEmptyReport) {
     board->folders.ReportsDir = QDir::tempPath().toStdString() + "/taxloom-no-reports-here";
     PdfFacts f = printToPdf("Missing", [&](const ReportOutput& out) { PrintPayTax(*board, out); });
