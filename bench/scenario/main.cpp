@@ -69,14 +69,29 @@ bool applyParams(Board& board, const std::vector<std::string>& params) {
 using namespace taxloom;
 using namespace taxloom::scenario;
 
+static void printUsage(std::ostream& out) {
+    out << "usage: taxloom-scenario --home DIR <command> [options]\n"
+           "       taxloom-scenario --help\n"
+           "Runs the program's own handlers without a window, with DIR in place of the user's home folder.\n"
+           "Questions are answered Yes; messages and status lines go to standard error; a failure exits 1,\n"
+           "a usage error 2.\n"
+           "commands:\n";
+    for (const auto& [name, c] : commands()) out << "  " << name << " " << c.usage << "\n";
+    out << "On a fresh home, w2 and fire need the submitter's rows (\"Submitter EIN\", \"Contact Name\", ...):\n"
+           "give them with --param \"Caption=Value\", or store them once with the program's Submitter window.\n";
+}
+
 static int usage() {
-    std::cerr << "usage: taxloom-scenario --home DIR <command> [options]\ncommands:\n";
-    for (const auto& [name, c] : commands()) std::cerr << "  " << name << " " << c.usage << "\n";
+    printUsage(std::cerr);
     return 2;
 }
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        printUsage(std::cout);
+        return 0;
+    }
     std::string home;
     if (args.size() >= 2 && args[0] == "--home") {
         home = args[1];

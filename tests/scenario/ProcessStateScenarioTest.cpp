@@ -459,4 +459,21 @@ TEST_F(ProcessStateScenario, SampleCompanyStateFileIsWrittenIntoTheFolder) {
     EXPECT_EQ(f.at("Lines"), std::to_string(lines));
 }
 
+// --help is an answer, not a usage error: it lists every command with its
+// options on standard output and exits 0.
+TEST(ScenarioHelp, ListsEveryCommandAndExitsZero) {
+    FILE* p = ::popen((shellQuote(scenarioBinary().string()) + " --help 2>/dev/null").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    std::array<char, 4096> buf{};
+    size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+    const int status = ::pclose(p);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    for (const char* line : {"  start ", "  import --company FILE --year YYYY", "  process-state --state XX",
+                             "  export-state --state XX", "  print --pdf FILE", "  w2 --target", "  fire --kind"})
+        EXPECT_NE(out.find(line), std::string::npos) << "missing \"" << line << "\" in\n" << out;
+}
+
 }  // namespace
