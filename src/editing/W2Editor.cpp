@@ -212,7 +212,10 @@ void W2Editor::LoadEmployeeLocals() {
 
 void W2Editor::FormCreate() {
     veParam.clear();
-    AddParamRow(veParam, "W2 File", "", "States");
+    // The W-2 chosen in the main window already names its file: closing
+    // then needs no second choice of it.
+    AddParamRow(veParam, "W2 File", board.CurrentReport == 100 ? board.veRpt.value("W2 File") : std::string(),
+                "States");
     AddParamRow(veParam, "Tax Year", board.version.ProgramYear, "TaxYear");  // read-only
     AddParamRow(veParam, "State Control/County No.", "", "edit");
 

@@ -301,6 +301,8 @@ void TfrmW2Edit::run(Fn&& fn) {
 
 void TfrmW2Edit::syncToModel() {
     W2Editor& m = *model_;
+    // The page the user is on stays in view unless a handler moves on.
+    m.page = static_cast<W2EditPage>(pgMain_->currentIndex());
     for (auto& c : m.form) {
         if (auto it = edits_.find(c.name); it != edits_.end()) c.text = it->second->text().toStdString();
         else if (auto ch = checks_.find(c.name); ch != checks_.end()) c.checked = ch->second->isChecked();

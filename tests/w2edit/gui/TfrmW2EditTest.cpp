@@ -89,6 +89,41 @@ TEST_F(TfrmW2EditTest, EditsAnEmployeeAndClosesOnlyWithAW2File) {
     EXPECT_EQ(one("SELECT count(*) FROM [MMREF-RW]").asInt(), 2);
 }
 
+// Clicking a row, choosing a local type or saving keeps the page the user is
+// on; and with the W-2 chosen in the main window its "W2 File" is taken over,
+// so closing asks for nothing.
+TEST_F(TfrmW2EditTest, KeepsThePageTheUserChose) {
+    board->veRpt.clear();
+    AddParamRow(board->veRpt, "W2 File", "PA", "States");
+    db::execSql(db, "INSERT INTO [W2-Local] (EmpKey, LoadType, LocName, State, LocType, LocalWage, LocalTax) "
+                    "VALUES (1, 'E', 'Pittsburgh', 'PA', 'Income Tax', 50000, 1500)");
+    TfrmW2Edit w(*board);
+    w.show();
+    auto* pages = child<QTabWidget>(w, "pgMain");
+    auto* people = child<QListWidget>(w, "lstPeople");
+    emit people->itemClicked(people->item(0));
+
+    pages->setCurrentIndex(2);
+    auto* states = child<QListWidget>(w, "lstState");
+    emit states->itemClicked(states->item(0));
+    EXPECT_EQ(pages->currentIndex(), 2) << "state row";
+    auto* locals = child<QListWidget>(w, "lstLocal");
+    ASSERT_EQ(locals->count(), 1);
+    emit locals->itemClicked(locals->item(0));
+    EXPECT_EQ(pages->currentIndex(), 2) << "local row";
+    auto* type = child<QComboBox>(w, "cboType");
+    type->setCurrentIndex(1);
+    emit type->activated(1);
+    EXPECT_EQ(pages->currentIndex(), 2) << "local type";
+
+    pages->setCurrentIndex(1);
+    QTest::mouseClick(child<QPushButton>(w, "btnW2Save"), Qt::LeftButton);
+    EXPECT_EQ(pages->currentIndex(), 1) << "W2 page saved";
+
+    EXPECT_TRUE(w.close());
+    EXPECT_FALSE(ui.hasMessage("You must select a W2 File!"));
+}
+
 TEST_F(TfrmW2EditTest, MenuItemOpensTheWindowThroughItsHook) {
     InstallW2EditWindowHooks(*board);
     ASSERT_TRUE(static_cast<bool>(board->hooks.TfrmW2Edit));
