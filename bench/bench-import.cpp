@@ -25,10 +25,12 @@
 #include <vector>
 
 #include "datastore/CreateTables.h"
+#include "datastore/TableDefs.h"
 #include "import/LoadQuickBooks.h"
 #include "mainwindow/Board.h"
 #include "mainwindow/ScriptedUserInterface.h"
 #include "platform/db/Query.h"
+#include "platform/db/Table.h"
 #include "platform/qbfc/CompanyFileProcessor.h"
 #include "platform/qbfc/QBSessionManager.h"
 #include "platform/qbfc/SyntheticEmployer.h"
@@ -93,9 +95,10 @@ int generate(long rows, const fs::path& dir) {
     return 0;
 }
 
-// The reference: the same rows, already in memory, inserted with one
-// prepared statement in one transaction into QBPayroll of a new database.
-int bareInsert(long rows, const fs::path& dir) {
+// The references: the same rows, already in memory, inserted with one
+// prepared statement in one transaction into QBPayroll of a new database,
+// once with the table's indexes kept up row by row and once without them.
+int bareInsert(long rows, const fs::path& dir, bool withIndexes) {
     qbfc::synth::Generator g(optionsFor(rows));
     struct Row {
         std::string date, employee, item;
@@ -110,6 +113,9 @@ int bareInsert(long rows, const fs::path& dir) {
     db::Database db;
     db.open(dbDir);
     CreateAllTables(db);
+    if (!withIndexes) db::Table(db, tableDef("QBPayroll")).dropIndexes();
+    Currency total;
+    for (const auto& r : all) total += r.amount;
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db.handle(), "INSERT INTO QBPayroll (TrxDt, EmpName, PayrollItem, Amt) VALUES (?, ?, ?, ?)", -1,
                        &st, nullptr);
@@ -128,9 +134,10 @@ int bareInsert(long rows, const fs::path& dir) {
     }
     double t = seconds(t0, clock_type::now());
     sqlite3_finalize(st);
-    std::printf("  %-10s %9zu rows %8.2f s %10.0f rows/s  peak %6.0f MiB\n", "bare", all.size(), t, all.size() / t,
-                peakMiB());
-    std::ofstream(dir / "bare-rate.txt") << all.size() / t;
+    std::printf("  %-10s %9zu rows %8.2f s %10.0f rows/s  peak %6.0f MiB\n",
+                withIndexes ? "bare" : "bare, no ix", all.size(), t, all.size() / t, peakMiB());
+    std::ofstream(dir / (withIndexes ? "bare-rate.txt" : "bare-noix-rate.txt")) << all.size() / t;
+    std::ofstream(dir / "total.txt") << all.size() << ' ' << total.toString(4);
     return 0;
 }
 
@@ -178,12 +185,44 @@ int importRun(bool large, const fs::path& dir) {
     double load = seconds(at("Adding payroll data"), large ? at("Processing initial") : at("Matching employees"));
     double match = seconds(at("Matching employees"), at("Moved to the trash"));
     long rows = db::scalar(db, "SELECT count(*) FROM QBPayroll").asInt();
-    double bare = 0;
+    double bare = 0, bareNoIx = 0;
     std::ifstream(dir / "bare-rate.txt") >> bare;
+    std::ifstream(dir / "bare-noix-rate.txt") >> bareNoIx;
     std::printf("  %-10s %9ld rows %8.2f s %10.0f rows/s  peak %6.0f MiB   (QuickBooks %.2f s, rows %.2f s, "
-                "matching %.2f s; %.2f of the bare rate)\n",
+                "matching %.2f s; %.2f of the bare rate, %.2f of the bare rate without indexes)\n",
                 large ? "Large File" : "qbXML", rows, total, rows / total, peakMiB(), fetch, load, match,
-                bare > 0 ? (rows / total) / bare : 0.0);
+                bare > 0 ? (rows / total) / bare : 0.0, bareNoIx > 0 ? (rows / total) / bareNoIx : 0.0);
+
+    // Exactness: every line of the generator is in, with its exact amount,
+    // and both roads give the same table, line by line and column by column
+    // (hours aside: the payroll item detail report of qbXML has none; the
+    // report and the files list the lines in different orders).
+    long expectRows = 0;
+    std::string expectTotal;
+    std::ifstream(dir / "total.txt") >> expectRows >> expectTotal;
+    const std::string gotTotal = db::scalar(db, "SELECT money_text(sum(Amt), 4) FROM QBPayroll").asString();
+    std::uint64_t digest = 1469598103934665603ull;
+    {
+        db::Query q(db);
+        q.setSql(R"(SELECT PayrollItem, TaxTrack, ItemType, State, W2State, EmpId, EmpName, TrxDt,
+       money_text(Amt, 4)
+FROM QBPayroll
+ORDER BY EmpName, TrxDt, PayrollItem, Amt, EmpId, State, W2State, TaxTrack, ItemType)");
+        q.forEach([&](const db::Row& row) {
+            for (std::size_t c = 0; c < row.size(); ++c) {
+                const db::Value& v = row.at(c);
+                std::string text = v.isNull() ? std::string("\x01") : v.asString();
+                for (unsigned char ch : text) digest = (digest ^ ch) * 1099511628211ull;
+                digest = (digest ^ 0xff) * 1099511628211ull;
+            }
+        });
+    }
+    std::ofstream(dir / (large ? "digest-large.txt" : "digest-qbxml.txt")) << digest;
+    if (rows != expectRows || gotTotal != expectTotal) {
+        std::fprintf(stderr, "bench-import: %ld rows totalling %s, the generator made %ld totalling %s\n", rows,
+                     gotTotal.c_str(), expectRows, expectTotal.c_str());
+        return 1;
+    }
     return 0;
 }
 
@@ -210,9 +249,20 @@ int main(int argc, char** argv) {
         fs::create_directories(dir);
         std::printf("%ld rows\n", n);
         if (!inChild([&] { return generate(n, dir); })) return 1;
-        if (!inChild([&] { return bareInsert(n, dir); })) ++failures;
+        if (!inChild([&] { return bareInsert(n, dir, true); })) ++failures;
+        if (!inChild([&] { return bareInsert(n, dir, false); })) ++failures;
         if (!inChild([&] { return importRun(false, dir); })) ++failures;
         if (!inChild([&] { return importRun(true, dir); })) ++failures;
+        std::string a, b;
+        std::ifstream(dir / "digest-qbxml.txt") >> a;
+        std::ifstream(dir / "digest-large.txt") >> b;
+        if (a.empty() || a != b) {
+            std::printf("  the two roads gave different payroll tables\n");
+            ++failures;
+        } else {
+            std::printf("  exact: both roads give the same %s lines and the generator's total\n",
+                        std::to_string(n).c_str());
+        }
         if (!keep) fs::remove_all(dir);
     }
     if (!keep) fs::remove_all(base);

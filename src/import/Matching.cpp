@@ -1,11 +1,14 @@
 #include "import/Matching.h"
 
+#include "datastore/TableDefs.h"
+#include "platform/db/Table.h"
+
 namespace taxloom::import {
 
 namespace {
 
-// The item of each name (the last listed when a name is listed twice), the
-// states of each paycheck, then every staged line written once.
+// The item of each name (the last listed when a name is listed twice) and
+// the states of each paycheck.
 constexpr const char* kPayrollMatching = R"(DROP TABLE IF EXISTS temp.qbItem;
 CREATE TEMP TABLE qbItem (PayrollItem TEXT, TaxTrack TEXT, Type TEXT, State TEXT);
 INSERT INTO temp.qbItem (PayrollItem, TaxTrack, Type, State)
@@ -27,8 +30,10 @@ JOIN temp.qbItem AS i ON i.PayrollItem = s.PayrollItem
 WHERE s.EmpName IS NOT NULL
   AND s.TrxDt IS NOT NULL
 GROUP BY s.EmpName, s.TrxDt;
-CREATE INDEX temp.qbPaycheck__Key ON qbPaycheck (EmpName, TrxDt);
-INSERT INTO QBPayroll (PayrollItem, TaxTrack, ItemType, State, W2State, EmpId, EmpName, TrxDt, Hours, Amt)
+CREATE INDEX temp.qbPaycheck__Key ON qbPaycheck (EmpName, TrxDt))";
+
+// Every staged line written once, in the order it was staged.
+constexpr const char* kPayrollLines = R"(INSERT INTO QBPayroll (PayrollItem, TaxTrack, ItemType, State, W2State, EmpId, EmpName, TrxDt, Hours, Amt)
 SELECT s.PayrollItem, i.TaxTrack, i.Type,
        CASE WHEN s.EmpName IS NULL OR s.TrxDt IS NULL THEN iif(i.TaxTrack IS NOT 'SWH', i.State, NULL)
             ELSE p.State END,
@@ -41,8 +46,9 @@ JOIN (SELECT sName, min(nKey) AS nKey
       GROUP BY sName) AS e ON e.sName = s.EmpName
 LEFT JOIN temp.qbItem AS i ON i.PayrollItem = s.PayrollItem
 LEFT JOIN temp.qbPaycheck AS p ON p.EmpName = s.EmpName AND p.TrxDt = s.TrxDt
-ORDER BY s.rowid;
-DELETE FROM wrkBigPayFile;
+ORDER BY s.rowid)";
+
+constexpr const char* kPayrollMatchingEnd = R"(DELETE FROM wrkBigPayFile;
 DELETE FROM wrkQBEmp;
 DROP TABLE temp.qbItem;
 DROP TABLE temp.qbPaycheck;
@@ -91,6 +97,16 @@ void PayrollStage::add(const std::optional<std::string_view>& trxDt, const std::
 void RunPayrollMatching(db::Query& query) {
     db::Database::Transaction tx(query.database());
     query.setSql(kPayrollMatching);
+    query.execSQL();
+    // A year of a large payroll is millions of lines: its indexes are built
+    // once after the lines are in, not kept up line by line.
+    db::Table payroll(query.database(), tableDef("QBPayroll"));
+    payroll.dropIndexes();
+    query.setSql(kPayrollLines);
+    query.execSQL();
+    payroll.createIndexes();
+    // The clean-up's employee check reads QBPayroll by EmpId.
+    query.setSql(kPayrollMatchingEnd);
     query.execSQL();
     tx.commit();
     query.close();

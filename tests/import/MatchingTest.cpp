@@ -62,8 +62,19 @@ TEST_F(MatchingTest, LinesOfAPaycheckTakeItsStatesAndEmployees) {
                     "'2020-12-31', 'Wages', 'NY', 9, 1)");
     employee(9, "Old");
 
+    auto indexes = [&] {
+        return db::scalar(db, "SELECT group_concat(name || ':' || sql, ';') FROM (SELECT name, sql FROM sqlite_master "
+                              "WHERE type = 'index' AND tbl_name = 'QBPayroll' ORDER BY name)")
+            .asString();
+    };
+    const std::string indexesBefore = indexes();
+
     db::Query q(db);
     import::RunPayrollMatching(q);
+
+    // The indexes set aside for the bulk write are all back, as they were.
+    EXPECT_EQ(indexes(), indexesBefore);
+    EXPECT_NE(indexesBefore.find("QBPayroll__StateTrxDt"), std::string::npos);
 
     EXPECT_EQ(states("Ann", "2021-03-05"),
               "CO - Unemployment:CO/CO/State Unemployment Tax;CO Withholding:CO/CO/State Withholding Tax;"

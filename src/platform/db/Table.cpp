@@ -45,14 +45,7 @@ void Table::create() {
         sql << quoteName(def_.fields[i].name) << ' ' << sqlTypeOf(def_.fields[i]);
     }
     sql << ");\n";
-    // Index names are per table in the original, per database here.
-    for (const auto& ix : def_.indexes) {
-        std::string ixName = def_.name + "__" + (ix.primary || ix.name.empty() ? std::string("primary") : ix.name);
-        sql << "CREATE " << (ix.primary ? "UNIQUE " : "") << "INDEX " << quoteName(schema_) << '.' << quoteName(ixName)
-            << " ON " << quoteName(def_.name) << " (";
-        for (size_t i = 0; i < ix.fields.size(); ++i) sql << (i ? ", " : "") << quoteName(ix.fields[i]);
-        sql << ");\n";
-    }
+    sql << indexStatements(false);
     // Width triggers: a value longer than its field is cut to the field's size.
     std::vector<const FieldDef*> texts;
     for (const auto& f : def_.fields)
@@ -73,6 +66,34 @@ void Table::create() {
         }
     }
     db_.exec(sql.str());
+}
+
+// Index names are per table in the original, per database here.
+std::string Table::indexName(const IndexDef& ix) const {
+    return def_.name + "__" + (ix.primary || ix.name.empty() ? std::string("primary") : ix.name);
+}
+
+std::string Table::indexStatements(bool ifNotExists) const {
+    std::ostringstream sql;
+    for (const auto& ix : def_.indexes) {
+        sql << "CREATE " << (ix.primary ? "UNIQUE " : "") << "INDEX " << (ifNotExists ? "IF NOT EXISTS " : "")
+            << quoteName(schema_) << '.' << quoteName(indexName(ix)) << " ON " << quoteName(def_.name) << " (";
+        for (size_t i = 0; i < ix.fields.size(); ++i) sql << (i ? ", " : "") << quoteName(ix.fields[i]);
+        sql << ");\n";
+    }
+    return sql.str();
+}
+
+void Table::dropIndexes() {
+    std::string sql;
+    for (const auto& ix : def_.indexes)
+        sql += "DROP INDEX IF EXISTS " + quoteName(schema_) + "." + quoteName(indexName(ix)) + ";\n";
+    if (!sql.empty()) db_.exec(sql);
+}
+
+void Table::createIndexes() {
+    std::string sql = indexStatements(true);
+    if (!sql.empty()) db_.exec(sql);
 }
 
 void Table::recreate() {

@@ -62,8 +62,17 @@ public:
     std::string verify() const;
     // Rebuilds the table's indexes.
     void repair();
+    // A bulk write into a large table is several times faster when its
+    // indexes are built once afterwards than when they are kept up row by
+    // row: drop them, write, then create them again, all inside the
+    // caller's transaction so that a failure leaves them as they were.
+    void dropIndexes();
+    void createIndexes();  // those of the definition that are missing
 
 private:
+    std::string indexName(const IndexDef& ix) const;
+    std::string indexStatements(bool ifNotExists) const;
+
     Database& db_;
     TableDef def_;
     std::string schema_;
