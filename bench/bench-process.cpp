@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -35,6 +36,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "datastore/CreateTables.h"
@@ -121,6 +123,40 @@ struct StageResult {
     double seconds = 0;
     double peakMiB = 0;
     std::string note;
+    double anonMiB = 0, fileMiB = 0;
+};
+
+// The resident peak counts the pages of the mapped database file, which the
+// kernel may drop at any time; the program's own memory is the anonymous
+// part. The kernel keeps no peak of either, so a thread samples both while a
+// stage runs.
+class MemorySampler {
+public:
+    MemorySampler() : thread_([this] { run(); }) {}
+    ~MemorySampler() { stop(); }
+    void stop() {
+        if (!thread_.joinable()) return;
+        stop_ = true;
+        thread_.join();
+    }
+    double anonMiB() const { return anonKiB_ / 1024.0; }
+    double fileMiB() const { return fileKiB_ / 1024.0; }
+
+private:
+    void sample() {
+        anonKiB_ = std::max(anonKiB_.load(), statusKiB("RssAnon"));
+        fileKiB_ = std::max(fileKiB_.load(), statusKiB("RssFile") + statusKiB("RssShmem"));
+    }
+    void run() {
+        while (!stop_) {
+            sample();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        sample();
+    }
+    std::atomic<bool> stop_{false};
+    std::atomic<long> anonKiB_{0}, fileKiB_{0};
+    std::thread thread_;
 };
 
 StageResult stage(const std::string& name, const std::function<std::string()>& work) {
@@ -128,13 +164,19 @@ StageResult stage(const std::string& name, const std::function<std::string()>& w
     const long before = statusKiB("VmRSS");
     StatementProfile profile;
     if (profiling) activeProfile = &profile;
+    auto sampler = std::make_unique<MemorySampler>();
     auto t0 = std::chrono::steady_clock::now();
     std::string note = work();
     auto t1 = std::chrono::steady_clock::now();
+    sampler->stop();
     activeProfile = nullptr;
-    StageResult r{name, std::chrono::duration<double>(t1 - t0).count(), peakKiB() / 1024.0, note};
+    StageResult r{name, std::chrono::duration<double>(t1 - t0).count(), peakKiB() / 1024.0, note,
+                  sampler->anonMiB(), sampler->fileMiB()};
+    sampler.reset();
     std::printf("  %-32s %9.3f s  peak %7.1f MiB (%+7.1f in the stage)  %s\n", name.c_str(), r.seconds, r.peakMiB,
                 (peakKiB() - before) / 1024.0, note.c_str());
+    std::printf("  %-32s peak of the program's own memory %.1f MiB, of mapped database pages %.1f MiB\n", "",
+                r.anonMiB, r.fileMiB);
     if (profiling) printProfile(profile, 6);
     std::fflush(stdout);
     return r;
@@ -283,6 +325,89 @@ VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?))");
     return f;
 }
 
+// ---- Baselines and exactness ------------------------------------------------
+
+// One plain grouped pass over the lines a stage reads: the engine's own
+// speed for this much data, measured in the same run as the stage.
+double plainPass(db::Database& db, const std::string& state, const std::string& first, const std::string& last) {
+    std::string sql = "SELECT EmpId, PayrollItem, sum(Amt) FROM QBPayroll WHERE ";
+    if (!state.empty()) sql += "State = ?1 AND ";
+    sql += "TrxDt BETWEEN ?2 AND ?3 GROUP BY EmpId, PayrollItem";
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db.handle(), sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db.handle()));
+    if (!state.empty()) sqlite3_bind_text(st, 1, state.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, first.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 3, last.c_str(), -1, SQLITE_TRANSIENT);
+    auto t0 = std::chrono::steady_clock::now();
+    long groups = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) ++groups;
+    auto t1 = std::chrono::steady_clock::now();
+    sqlite3_finalize(st);
+    return std::chrono::duration<double>(t1 - t0).count();
+}
+
+// A digest of a table's rows in a fixed order, every column as text (money
+// through the exact text form), to tell whether two builds agree.
+std::string tableDigest(db::Database& db, const std::string& table, const std::string& order) {
+    std::uint64_t h = 1469598103934665603ull;
+    long rows = 0;
+    db::Query q(db);
+    q.setSql("SELECT * FROM " + table + " ORDER BY " + order);
+    q.forEach([&](const db::Row& row) {
+        ++rows;
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            const db::Value& v = row.at(c);
+            std::string text = v.isNull() ? std::string("\x01")
+                               : v.isReal() ? v.asCurrency().toString(4)
+                                            : v.asString();
+            for (unsigned char ch : text) h = (h ^ ch) * 1099511628211ull;
+            h = (h ^ 0xff) * 1099511628211ull;
+        }
+    });
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%ld:%016llx", rows, static_cast<unsigned long long>(h));
+    return buf;
+}
+
+fs::path digestFile;                        // --digests FILE
+std::map<std::string, std::string> digests;  // "<employees> <stage>" -> digest
+int digestMismatches = 0;
+
+// Records a stage's results, or compares them with those a run of an
+// earlier build recorded in the same file.
+void checkDigest(int employees, const std::string& stageName, const std::string& digest) {
+    if (digestFile.empty()) return;
+    const std::string key = std::to_string(employees) + " " + stageName;
+    std::map<std::string, std::string> recorded;
+    {
+        std::ifstream in(digestFile);
+        for (std::string line; std::getline(in, line);) {
+            auto tab = line.find('\t');
+            if (tab != std::string::npos) recorded[line.substr(0, tab)] = line.substr(tab + 1);
+        }
+    }
+    auto it = recorded.find(key);
+    if (it == recorded.end()) {
+        std::ofstream(digestFile, std::ios::app) << key << '\t' << digest << '\n';
+        std::printf("  %-32s results recorded in %s\n", "", digestFile.c_str());
+    } else if (it->second == digest) {
+        std::printf("  %-32s exact: the same results as the recorded run\n", "");
+    } else {
+        std::printf("  %-32s DIFFERENT from the recorded run:\n      now  %s\n      then %s\n", "", digest.c_str(),
+                    it->second.c_str());
+        ++digestMismatches;
+    }
+}
+
+std::string quarterDigest(db::Database& db, const Board& b) {
+    return "wages " + b.qtr.QtrWagesTotal.toString(4) + " excess " + b.qtr.QtrExcessTotal.toString(4) +
+           " withheld " + b.qtr.QtrWithholdingTotal.toString(4) + " Page2 " + tableDigest(db, "Page2", "rowid") +
+           " UITR " + tableDigest(db, "UITR", "Id") + " W2-RW " + tableDigest(db, "[W2-RW]", "EmpKey") +
+           " W2-RS " + tableDigest(db, "[W2-RS]", "EmpKey, State, AcctNo") + " W2-Local " +
+           tableDigest(db, "[W2-Local]", "EmpKey, State, LocName, LocType");
+}
+
 // ---- The runs -----------------------------------------------------------------
 
 struct SizeResult {
@@ -350,18 +475,32 @@ SizeResult runSize(int employees, std::size_t linesPerCheck, const std::string& 
     const std::string stateName =
         db::scalar(db, "SELECT StateName FROM States WHERE State = ?", {state}).asString();
 
-    result.stages.push_back(stage("Process " + state + " quarter 2",
-                                  [&] { return processQuarter(board, ui, stateName, options.year, 2); }));
-    result.stages.push_back(stage("Process " + state + " quarter 4",
-                                  [&] { return processQuarter(board, ui, stateName, options.year, 4); }));
+    const std::string y = std::to_string(options.year);
+    for (int quarter : {2, 4}) {
+        const std::string last = quarter == 2 ? y + "-06-30" : y + "-12-31";
+        const double plain = plainPass(db, state, y + "-01-01", last);
+        const std::string name = "Process " + state + " quarter " + std::to_string(quarter);
+        result.stages.push_back(
+            stage(name, [&] { return processQuarter(board, ui, stateName, options.year, quarter); }));
+        std::printf("  %-32s baseline: one plain grouped pass over %s's lines of January to the quarter's end "
+                    "%.3f s; the Process takes %.1f times it\n",
+                    "", state.c_str(), plain, result.stages.back().seconds / plain);
+        checkDigest(employees, name, quarterDigest(db, board));
+    }
+    const double plainYear = plainPass(db, "", y + "-01-01", y + "-12-31");
     result.stages.push_back(stage("W-2 data build of the year", [&] {
-        const std::string y = std::to_string(options.year);
         W2BuildTotals t = BuildW2Data(db, "1/1/" + y, "12/31/" + y, "Social Security", "142800");
         std::ostringstream note;
         note << db::scalar(db, "SELECT count(*) FROM [W2-RW]").asInt() << " W-2 rows, "
              << db::scalar(db, "SELECT count(*) FROM [W2-RS]").asInt() << " state rows";
         return note.str();
     }));
+    std::printf("  %-32s baseline: one plain grouped pass over the year's lines %.3f s; the build takes %.1f times it\n",
+                "", plainYear, result.stages.back().seconds / plainYear);
+    checkDigest(employees, "W-2 data build",
+                "W2-RW " + tableDigest(db, "[W2-RW]", "EmpKey") + " W2-RO " + tableDigest(db, "[W2-RO]", "EmpKey") +
+                    " W2-RS " + tableDigest(db, "[W2-RS]", "EmpKey, State, AcctNo") + " W2-Local " +
+                    tableDigest(db, "[W2-Local]", "EmpKey, State, LocName, LocType"));
     db.close();
     return result;
 }
@@ -389,9 +528,10 @@ int main(int argc, char** argv) {
         else if (a == "--keep" && i + 1 < argc) keep = argv[++i];
         else if (a == "--profile") profiling = true;
         else if (a == "--cache-mib" && i + 1 < argc) cacheMiB = std::stol(argv[++i]);
+        else if (a == "--digests" && i + 1 < argc) digestFile = argv[++i];
         else {
             std::cerr << "usage: bench-process [--employees 100,1000,10000] [--lines-per-check 15] [--state XX] [--keep DIR] [--profile]\n"
-                         "                     [--cache-mib N]\n";
+                         "                     [--cache-mib N] [--digests FILE]\n";
             return 2;
         }
     }
@@ -415,6 +555,7 @@ int main(int argc, char** argv) {
                 for (const auto& st : r.stages)
                     text += st.name + "\t" + std::to_string(st.seconds) + "\t" + std::to_string(st.peakMiB) + "\n";
                 if (::write(fds[1], text.data(), text.size()) != static_cast<ssize_t>(text.size())) rc = 1;
+                if (digestMismatches) rc = 1;
             } catch (const std::exception& e) {
                 std::cerr << "bench-process: " << e.what() << "\n";
                 rc = 1;
