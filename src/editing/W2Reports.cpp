@@ -355,6 +355,11 @@ void reportingErrors(Board& board, Fn&& fn) {
 }
 }  // namespace
 
+// The preview's title: "W2 Universal" stays as it is, "W3" becomes "W2 W3".
+std::string W2PreviewTitle(const std::string& toPrint) {
+    return toPrint.rfind("W2", 0) == 0 ? toPrint : "W2 " + toPrint;
+}
+
 void PrintW2Forms(Board& board, bool printAll, const std::vector<std::int64_t>& keys, const ReportOutput& output) {
     reportingErrors(board, [&] {
         const std::string toPrint = board.GetParamValue("Report To Print");
@@ -367,7 +372,7 @@ void PrintW2Forms(Board& board, bool printAll, const std::vector<std::int64_t>& 
             return;
         }
         RegisterW2ReportKinds();
-        ShowReportTemplate(board, W2FormsStatement(board, printAll, keys), file, "W2Form", output, "W2 " + toPrint);
+        ShowReportTemplate(board, W2FormsStatement(board, printAll, keys), file, "W2Form", output, W2PreviewTitle(toPrint));
     });
 }
 
@@ -392,7 +397,7 @@ void PrintW2Reports(Board& board, const ReportOutput& output, const W2FormSelect
             return;
         }
         if (!choice.level.empty()) board.W2SummaryLevel = choice.level;
-        ShowReportTemplate(board, {}, choice.templateFile, choice.kind, output, "W2 " + toPrint);
+        ShowReportTemplate(board, {}, choice.templateFile, choice.kind, output, W2PreviewTitle(toPrint));
     });
 }
 

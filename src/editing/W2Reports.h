@@ -70,6 +70,9 @@ struct W2ReportChoice {
 // The template and kind of a "Report To Print" entry.
 W2ReportChoice W2ReportFor(const std::string& reportToPrint);
 
+// The print preview's title of a "Report To Print" entry, never "W2 W2 ...".
+std::string W2PreviewTitle(const std::string& toPrint);
+
 // The template of the W-2 forms of a "Report To Print" entry ("W2 Universal"
 // "rptW2Cust.fr3", "W2 2up Preprinted" "rptW2QB2up.fr3"); empty for others.
 std::string W2FormTemplateFor(const std::string& reportToPrint);

@@ -10,8 +10,8 @@ namespace taxloom::statefiles {
 namespace {
 
 const std::string kTail =
-    ".  You can rename the file but it has to have the extension .txt at the end. If you do not have access to your "
-    "C drive put a flash drive in your computer and then change the C to the flash drive letter.";
+    ".  You can rename the file but it has to have the extension .txt at the end. If you cannot write to this folder, "
+    "choose another one, for example on a USB drive.";
 
 BuildFileInputs inputs(int report, std::map<std::string, std::string> params = {}) {
     BuildFileInputs in;

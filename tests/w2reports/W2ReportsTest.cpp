@@ -55,6 +55,7 @@ TEST_F(W2Reports, EveryReportToPrintGoesToItsTemplateAndKind) {
         // The instructions run no statement and need no rows.
         if (c.kind == "W2Inst") { EXPECT_EQ(last().report.rowCount(), 0u); }
         EXPECT_EQ(W2ReportFor(c.toPrint).kind, c.kind);
+        EXPECT_EQ(last().title, "W2 " + c.toPrint);
     }
     EXPECT_EQ(last().report.rowCount(), 1u);  // W3: one row of totals
     EXPECT_TRUE(ui.messages.empty());
@@ -218,6 +219,7 @@ TEST_F(W2Forms, EveryEmployeeStateAndLocality) {
     ASSERT_EQ(printed.size(), 1u);
     const PrintedReport& p = last();
     EXPECT_EQ(p.templateName(), "rptW2Cust.fr3");
+    EXPECT_EQ(p.title, "W2 Universal");
     EXPECT_EQ(p.var("FedId"), "61-1234567");
     EXPECT_EQ(p.var("TaxYear"), "2021");
     EXPECT_EQ(col("Name"), (Strings{"Anne M Carter", "Anne M Carter", "Brian O'Neal", "Dora Whitfield"}));

@@ -17,8 +17,7 @@ namespace {
 
 constexpr const char* kHintTail =
     ".  You can rename the file but it has to have the extension .txt at the end. "
-    "If you do not have access to your C drive put a flash drive in your computer and then change the C to the "
-    "flash drive letter.";
+    "If you cannot write to this folder, choose another one, for example on a USB drive.";
 constexpr const char* kIrsFireSite = "https://fire.irs.gov";
 constexpr const char* kSsaEmployerSite = "https://www.ssa.gov/employer/";
 
