@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "mainwindow/Board.h"
+#include "mainwindow/gui/FitToContents.h"
 #include "reports/quarterly/QuarterlyUI.h"
 
 namespace taxloom {
@@ -154,6 +155,7 @@ void TfrmEdit1099::FormShow() {
     lstPeople_->clear();
     for (const auto& p : model.lstPeople) lstPeople_->addItem(qs(p.text));
     sync();
+    FitToContents(this);
 }
 
 void TfrmEdit1099::sync() {
@@ -196,6 +198,7 @@ TfrmEditCompany::TfrmEditCompany(Board& board, QWidget* parent) : QDialog(parent
         model.board.ui.showMessage(MessageKind::Error, e.what());
     }
     ShowBoundForm(model.form, this);
+    FitToContents(this);
     connect(btnSave, &QPushButton::clicked, this, [this] {
         ReadBoundForm(model.form, this);
         if (model.btnSaveClick()) accept();

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "mainwindow/Board.h"
+#include "mainwindow/gui/FitToContents.h"
 
 namespace taxloom {
 
@@ -65,6 +66,7 @@ TfrmW2FileSave::TfrmW2FileSave(Board& board, QWidget* parent) : QDialog(parent),
     top->addWidget(lblMsg_);
     top->addLayout(buttons);
     resize(480, minimumSizeHint().height());
+    FitToContents(this);
 
     connect(btnCreate_, &QPushButton::clicked, this, [this] { btnCreateClick(); });
     connect(btnClose_, &QPushButton::clicked, this, &QDialog::reject);
@@ -146,6 +148,7 @@ TfrmArchive::TfrmArchive(Board& board, QWidget* parent) : QDialog(parent), form_
     form_.FormCreate();
     showModel();
     showGrid();
+    FitToContents(this);
 
     connect(btnArchive_, &QPushButton::clicked, this, [this] { btnArchiveClick(); });
     connect(btnRestore_, &QPushButton::clicked, this, [this] { btnRestoreClick(); });

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "mainwindow/Board.h"
+#include "mainwindow/gui/FitToContents.h"
 #include "platform/shell/Folders.h"
 
 namespace taxloom {
@@ -74,6 +75,7 @@ TfrmBuildW2::TfrmBuildW2(Board& board, QWidget* parent, std::filesystem::path de
     lblMsg->setText(q(proposal_.hint));
     chkStates->setVisible(proposal_.statesVisible);
     chkStates->setChecked(proposal_.statesVisible && proposal_.statesChecked);
+    FitToContents(this);
 
     connect(btnFile, &QPushButton::clicked, this, &TfrmBuildW2::btnFileClick);
     connect(btnBuild, &QPushButton::clicked, this, &TfrmBuildW2::btnBuildClick);

@@ -1,0 +1,13 @@
+#pragma once
+// Windows that open at a size where the values they show are whole: a box
+// holding a long company name or file path, a list of long payee names, a
+// grid's caption column. Called after a window has been filled; it widens
+// the controls to their contents and grows the window to hold them (never
+// beyond the screen).
+class QWidget;
+
+namespace taxloom {
+
+void FitToContents(QWidget* window);
+
+}  // namespace taxloom
