@@ -70,5 +70,37 @@ TEST_F(SampleCompany, StateFileOfTheSampleCompany) {
     }
 }
 
+// The sample company has no corrections or reversals: its files must come
+// out exactly as they did before the W-2 sums learned to net them. The
+// fixtures were written by the program before that change and checked
+// against the published layout by the tests above.
+TEST_F(SampleCompany, FilesOfTheSampleCompanyAreUnchangedByteForByte) {
+    const std::filesystem::path fixtures = std::filesystem::path(TAXLOOM_TEST_DATA) / "efw2";
+    for (const auto& [target, fixture] : {std::pair<std::string, std::string>{"Social Security", "sample-2021-ssa.txt"},
+                                          {"CA", "sample-2021-ca.txt"}}) {
+        SCOPED_TRACE(target);
+        chooseW2(target);
+        statesOverride = 1;
+        board->btnProcess.enabled = true;
+        board->btnProcessClick();
+        ASSERT_TRUE(board->W2Processed);
+        ASSERT_TRUE(board->ExportReport());
+        ASSERT_TRUE(lastBuild.ok) << lastBuild.message;
+        const std::string written = readBytes(lastBuild.file);
+        const std::string expected = readBytes(fixtures / fixture);
+        ASSERT_FALSE(expected.empty()) << fixture;
+        EXPECT_EQ(written.size(), expected.size());
+        // The first differing line, so that a failure says where.
+        if (written != expected) {
+            size_t at = 0;
+            while (at < written.size() && at < expected.size() && written[at] == expected[at]) ++at;
+            const size_t start = expected.rfind('\n', at) == std::string::npos ? 0 : expected.rfind('\n', at) + 1;
+            ADD_FAILURE() << "first difference at byte " << at << ", record: " << expected.substr(start, 2)
+                          << "\nexpected: " << expected.substr(start, 512) << "\nwritten:  " << written.substr(start, 512);
+        }
+        std::filesystem::remove(lastBuild.file);
+    }
+}
+
 }  // namespace
 }  // namespace taxloom::test
