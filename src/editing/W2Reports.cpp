@@ -92,7 +92,7 @@ ReportStatement W2SummaryStatement(const Board& board, bool fullSsn) {
     std::string sql = std::string("SELECT DISTINCT ") + kLastFirst + " AS Name,\n       " +
                       (fullSsn ? std::string("e.sSSAN") : std::string(kMaskedSsn) + " AS sSSAN") + R"(,
        w.FedWages, w.FedTax, w.SSWages, w.SSTax, w.McareWages,
-       money_mul(w.McareWages, '0.0145') AS McareTax,
+       w.McareTax,
        w.SSTips, o.AllocTips,
        iif(w.McareWages > 200000, money_mul(w.McareWages - 200000, '0.009'), 0) AS McareAdd,
        w.DepCare, )" + amountSum({"w.Sec457", "w.NQPD"}) +

@@ -11,7 +11,8 @@ namespace {
 
 // 10 Lena Park: New York in March (with New York City and Yonkers local
 // tax), New Jersey in September (with SDI and SUI), 401(k) deferrals,
-// dependent care, a fringe reversal and allocated tips entered negative.
+// dependent care, fringe benefits and allocated tips on items whose payments
+// are carried negative.
 // 11 Sam Ortiz: statutory employee, New York wages only.
 // 12 Rich Vance: 250,000 of wages, no state withholding.
 class W2Fixture : public PayrollFixture {
@@ -84,7 +85,7 @@ protected:
 
 TEST_F(W2Fixture, WageRowOfTheYear) {
     BuildW2Data(db, "1/1/2021", "12/31/2021", "Social Security", "142800");
-    // Wages 9,000 + the fringe line 100 (counted as its absolute value),
+    // Wages 9,000 + the fringe item 100 (its payments carried negative),
     // less the 401(k) deferrals 900 and the dependent care deduction 500.
     EXPECT_EQ(rw(10, "FedWages"), M("7700"));
     EXPECT_EQ(rw(10, "SSWages"), M("8600"));
@@ -112,8 +113,9 @@ TEST_F(W2Fixture, WageRowOfTheYear) {
     EXPECT_TRUE(rwValue(11, "Box14").isNull());
     EXPECT_EQ(value("SELECT count(*) FROM [W2-RO]").asInt(), 1);
 
-    // Above 200,000 of Medicare wages: 2,900 + 2.35 % of the rest.
-    EXPECT_EQ(rw(12, "McareTax"), M("4075"));
+    // Box 6 is what was withheld, even where that is too little above
+    // 200,000 of Medicare wages (2,900 + 2.35 % of the rest would be 4,075).
+    EXPECT_EQ(rw(12, "McareTax"), M("3625"));
     EXPECT_EQ(rw(12, "SSWages"), M("142800"));
     EXPECT_EQ(rw(12, "FedWages"), M("250000"));
 }
@@ -256,6 +258,163 @@ TEST_F(W2Fixture, QuarterBuildForAStateCountsOnlyThePeriodsWages) {
     EXPECT_EQ(rw(10, "FedWages"), M("3200"));  // 4,000 + 100 - 400 - 500
     EXPECT_EQ(money("SELECT TaxWages FROM [W2-RS] WHERE EmpKey = 10"), M("3200"));
     EXPECT_EQ(value("SELECT count(*) FROM [W2-RW] WHERE EmpKey = 11").asInt(), 0);
+}
+
+// Corrections and reversals of the five tax-tracking types whose payroll
+// items a company may carry with either sign: four payments of 75 and a
+// reversal of 25 net to 275 in every box that counts the type, whichever
+// sign the item's payments carry. Wages 4,000 over the same four pay dates,
+// with New York, New York City and FICA taxes withheld on each.
+TEST_F(W2Fixture, AReversalNetsOutInEveryBoxOfEachType) {
+    struct Case {
+        const char* taxTrack;
+        int paymentSign;
+        // Expected: boxes 1, 3 and 5, the New York and local wages, the
+        // type's own box, and box 14.
+        const char* fed;
+        const char* ss;
+        const char* mcare;
+        const char* state;
+        const char* ownColumn;  // "[W2-RW].TermLife" ...; empty: none
+        const char* box14;
+    };
+    const std::vector<Case> cases = {
+        {"Fringe Benefits", 1, "4275", "4275", "4275", "4275", "", " Fringe 275\r\n"},
+        {"Allocated Tips", 1, "4000", "4000", "4000", "4000", "[W2-RO].AllocTips", ""},
+        {"SCorp Pd Med Premium", 1, "4275", "4000", "4000", "4275", "", " S Corp Medical 275\r\n"},
+        {"Taxable Grp Trm Life", 1, "4275", "4275", "4275", "4275", "[W2-RW].TermLife", ""},
+        {"Sec 83i Tax Deferral", 1, "4000", "4275", "4275", "4000", "[W2-RO].AggDefer", ""},
+    };
+    int emp = 100;
+    std::vector<std::pair<int, Case>> built;
+    for (const auto& c0 : cases) {
+        for (int sign : {1, -1}) {
+            Case c = c0;
+            c.paymentSign = sign;
+            // Each case has an item of its own: an item's sign is decided
+            // over all its lines.
+            const std::string item = std::string(c.taxTrack) + (sign > 0 ? " +" : " -");
+            employee(emp, "Case", std::to_string(emp), std::to_string(emp) + "-00-0000");
+            for (const char* d : {"2021-01-15", "2021-02-15", "2021-03-15", "2021-04-15"}) {
+                wages(emp, d, "NY", "1000");
+                line(emp, d, item, c.taxTrack, "Addition", "NY", sign > 0 ? "75" : "-75");
+                line(emp, d, "NY Withholding", "SWH", "State Withholding Tax", "NY", "-30");
+                line(emp, d, "NY - City Resident", "Local Income Tax", "Local Tax", "NY", "-20");
+                line(emp, d, "SS", "SS Tax", "Social Security", "NY", "-62");
+                line(emp, d, "Medicare", "Medicare", "Medicare", "NY", "-14.5");
+            }
+            line(emp, "2021-04-15", item, c.taxTrack, "Addition", "NY", sign > 0 ? "-25" : "25");
+            built.emplace_back(emp++, c);
+        }
+    }
+    BuildW2Data(db, "1/1/2021", "12/31/2021", "Social Security", "142800");
+    for (const auto& [e, c] : built) {
+        SCOPED_TRACE(std::string(c.taxTrack) + (c.paymentSign > 0 ? ", payments positive" : ", payments negative"));
+        EXPECT_EQ(rw(e, "FedWages"), M(c.fed));
+        EXPECT_EQ(rw(e, "SSWages"), M(c.ss));
+        EXPECT_EQ(rw(e, "McareWages"), M(c.mcare));
+        EXPECT_EQ(money("SELECT TaxWages FROM [W2-RS] WHERE EmpKey = ? AND State = 'NY'", {e}), M(c.state));
+        EXPECT_EQ(money("SELECT LocalWage FROM [W2-Local] WHERE EmpKey = ?", {e}), M(c.state));
+        EXPECT_EQ(money("SELECT IncomeTax FROM [W2-RS] WHERE EmpKey = ?", {e}), M("120"));
+        EXPECT_EQ(money("SELECT LocalTax FROM [W2-Local] WHERE EmpKey = ?", {e}), M("80"));
+        if (*c.ownColumn) {
+            const std::string col = c.ownColumn;
+            const std::string table = col.substr(0, col.find('.'));
+            EXPECT_EQ(money("SELECT " + col.substr(col.find('.') + 1) + " FROM " + table + " WHERE EmpKey = ?", {e}),
+                      M("275"));
+        }
+        const db::Value box14 = rwValue(e, "Box14");
+        EXPECT_EQ(box14.isNull() ? std::string() : box14.asString(), c.box14);
+    }
+}
+
+// A correction in March takes back more than March paid (20): the year
+// nets to 70, and a build of the first quarter alone counts the same.
+TEST_F(W2Fixture, ACorrectionLargerThanTheMonthItCorrects) {
+    employee(50, "Cora", "Rect", "501-01-0101");
+    const std::vector<std::pair<const char*, const char*>> fringe = {
+        {"2021-01-15", "100"}, {"2021-02-15", "100"}, {"2021-03-15", "20"}, {"2021-03-31", "-150"}};
+    for (const auto& [d, amt] : fringe) {
+        wages(50, d, "NY", "1000");
+        line(50, d, "Car Fringe", "Fringe Benefits", "Addition", "NY", amt);
+        line(50, d, "NY Withholding", "SWH", "State Withholding Tax", "NY", "-10");
+        line(50, d, "SS", "SS Tax", "Social Security", "NY", "-62");
+    }
+    for (const char* end : {"12/31/2021", "3/31/2021"}) {
+        SCOPED_TRACE(end);
+        BuildW2Data(db, "1/1/2021", end, "Social Security", "142800");
+        EXPECT_EQ(rw(50, "FedWages"), M("4070"));
+        EXPECT_EQ(rw(50, "SSWages"), M("4070"));
+        EXPECT_EQ(money("SELECT TaxWages FROM [W2-RS] WHERE EmpKey = 50"), M("4070"));
+        EXPECT_EQ(rwValue(50, "Box14").asString(), " Fringe 70\r\n");
+    }
+}
+
+// Reported tips of 10,000 corrected by 400: box 7 is 9,600 like the tips in
+// boxes 1 and 5, and box 5 is box 3 plus box 7.
+TEST_F(W2Fixture, ATipsCorrectionNetsOutInBoxSeven) {
+    employee(51, "Tam", "Tips", "511-01-0101");
+    wages(51, "2021-05-14", "NY", "50000");
+    line(51, "2021-05-14", "SS", "SS Tax", "Social Security", "NY", "-3100");
+    line(51, "2021-05-14", "Medicare", "Medicare", "Medicare", "NY", "-864.2");
+    line(51, "2021-05-14", "Tips", "Reported Tips", "Addition", "NY", "10000");
+    line(51, "2021-06-11", "Tips", "Reported Tips", "Addition", "NY", "-400");
+    BuildW2Data(db, "1/1/2021", "12/31/2021", "Social Security", "142800");
+    EXPECT_EQ(rw(51, "SSTips"), M("9600"));
+    EXPECT_EQ(rw(51, "FedWages"), M("59600"));
+    EXPECT_EQ(rw(51, "SSWages"), M("50000"));
+    EXPECT_EQ(rw(51, "McareWages"), rw(51, "SSWages") + rw(51, "SSTips"));
+}
+
+// Box 6 is the Medicare tax withheld, Additional Medicare Tax included,
+// whether or not it is what the wages call for.
+TEST_F(W2Fixture, BoxSixIsTheMedicareTaxWithheld) {
+    struct Case {
+        int emp;
+        const char* wages;
+        std::vector<const char*> medicare;  // the Medicare lines
+        const char* box6;
+    };
+    const std::vector<Case> cases = {
+        {60, "241000", {"-3494.5"}, "3494.5"},            // too little: 2,900 + 2.35 % would be 3,863.50
+        {61, "250000", {"-3625", "-450"}, "4075"},         // 1.45 % and 0.9 % above 200,000
+        {62, "250000", {"-3625", "-500", "50"}, "4075"},  // too much withheld, refunded
+        {63, "150000", {"-2175"}, "2175"},
+    };
+    for (const auto& c : cases) {
+        employee(c.emp, "Med", std::to_string(c.emp), std::to_string(c.emp) + "-00-0000");
+        wages(c.emp, "2021-12-15", "NJ", c.wages);
+        for (const char* m : c.medicare) line(c.emp, "2021-12-15", "Medicare", "Medicare", "Medicare", "NJ", m);
+    }
+    BuildW2Data(db, "1/1/2021", "12/31/2021", "Social Security", "142800");
+    for (const auto& c : cases) EXPECT_EQ(rw(c.emp, "McareTax"), M(c.box6)) << c.emp;
+}
+
+// A net below 0 stays negative and is listed, never shown as a payment:
+// Ned's fringe correction (150) and 401(k) refund (300) are larger than
+// what they correct, while Ava's payments keep the item's sign positive.
+TEST_F(W2Fixture, NetsBelowZeroAreListedNotTurnedPositive) {
+    employee(70, "Ava", "Plus", "701-01-0101");
+    employee(71, "Ned", "Minus", "711-01-0101");
+    const char* d = "2021-06-15";
+    wages(70, d, "NY", "1000");
+    line(70, d, "Car Fringe", "Fringe Benefits", "Addition", "NY", "200");
+    wages(71, d, "NY", "1000");
+    line(71, d, "Car Fringe", "Fringe Benefits", "Addition", "NY", "100");
+    line(71, d, "Car Fringe", "Fringe Benefits", "Addition", "NY", "-150");
+    line(71, d, "401k", "401(k)", "Deduction", "NY", "-100");
+    line(71, d, "401k", "401(k)", "Deduction", "NY", "300");
+    line(71, d, "NY Withholding", "SWH", "State Withholding Tax", "NY", "-10");
+    line(71, d, "NY Withholding", "SWH", "State Withholding Tax", "NY", "25");
+    const W2BuildTotals t = BuildW2Data(db, "1/1/2021", "12/31/2021", "Social Security", "142800");
+    EXPECT_EQ(rw(71, "k401"), M("-200"));
+    EXPECT_EQ(rw(71, "FedWages"), M("1150"));  // 1,000 - 50 + 200
+    std::vector<std::string> found;
+    for (const auto& n : t.NegativeBoxes) found.push_back(n.Employee + ": " + n.Box + " " + n.Amount.toString(2));
+    ASSERT_EQ(found, (std::vector<std::string>{"Ned Minus: box 12 code D -200.00", "Ned Minus: box 14 (Fringe) -50.00",
+                                               "Ned Minus: box 17 (NY) -15.00"}));
+    EXPECT_EQ(t.NegativeBoxes.front().EmpKey, 71);
+    EXPECT_EQ(rwValue(71, "Box14").isNull(), true);
 }
 
 TEST_F(W2Fixture, HotStatementsUseTheEmployeeIndexes) {

@@ -71,7 +71,7 @@ TEST_F(W2Reports, EveryReportToPrintGoesToItsTemplateAndKind) {
     EXPECT_EQ(W2FormTemplateFor("W3"), "");
 }
 
-TEST_F(W2Reports, SocSecSummaryMasksTheSsnAndRecomputesMedicare) {
+TEST_F(W2Reports, SocSecSummaryMasksTheSsnAndShowsMedicareWithheld) {
     setParam("Report To Print", "Soc Sec Summary");
     board->btnPrintClick();
     ASSERT_EQ(printed.size(), 1u);
@@ -81,9 +81,11 @@ TEST_F(W2Reports, SocSecSummaryMasksTheSsnAndRecomputesMedicare) {
     // 0.9 % of the Medicare wages above 200000: 450 for 250000, 0 for 200000.
     EXPECT_EQ(amount("McareAdd", 0), "450");
     EXPECT_EQ(amount("McareAdd", 1), "0");
-    // 1.45 % of the Medicare wages, whatever the table holds.
+    // Box 6 as the W-2 carries it: the tax withheld, not 1.45 % of the wages
+    // (30000.55 x 0.0145 = 435.007975) nor 3625 + 450 where too little was
+    // withheld above 200000.
     EXPECT_EQ(amount("McareTax", 0), "3625");
-    EXPECT_EQ(amount("McareTax", 2), "435.008");  // 30000.55 x 0.0145 = 435.007975
+    EXPECT_EQ(amount("McareTax", 2), "435.01");
     // Deferrals with the Roth contributions; the SIMPLE apart.
     EXPECT_EQ(amount("Deferred1", 0), "20500");
     EXPECT_EQ(amount("Deferred1", 2), "1500");

@@ -17,12 +17,30 @@ using List = std::vector<std::string>;
 
 namespace {
 
-// A payroll line's amount as the W-2 sums count it. These five types are
-// taken as absolute values: a negative line of them means the same box
-// amount as a positive one. The imported line itself is never changed.
+// A payroll line's amount as the W-2 sums count it. Payroll items of five
+// tax-tracking types may be carried with either sign: a company may set such
+// an item up so that its payments show negative. memory.flipItems lists the
+// items whose lines net to less than 0 over the load year; their lines count
+// with the sign turned, so a payment adds to the boxes and a reversal or
+// correction, which has the opposite sign, takes away from them. The sign is
+// the item's, never the line's. The imported line itself is never changed.
 constexpr const char* kAmt =
-    "(CASE WHEN q.Amt < 0 AND q.TaxTrack IN ('Allocated Tips','SCorp Pd Med Premium','Fringe Benefits',"
-    "'Taxable Grp Trm Life','Sec 83i Tax Deferral') THEN -q.Amt ELSE q.Amt END)";
+    "(CASE WHEN q.TaxTrack IN ('Allocated Tips','SCorp Pd Med Premium','Fringe Benefits',"
+    "'Taxable Grp Trm Life','Sec 83i Tax Deferral')"
+    " AND (q.PayrollItem, q.TaxTrack) IN (SELECT PayrollItem, TaxTrack FROM memory.flipItems)"
+    " THEN -q.Amt ELSE q.Amt END)";
+
+// The W-2 items whose lines are amounts withheld or deducted from pay
+// (negative in the payroll): their box shows the employee's net turned
+// positive. Every other item's box shows its net as it stands (payments and
+// company contributions are positive). A net that goes the wrong way stays
+// negative, so that it is refused rather than printed as a positive amount.
+const std::vector<std::string>& withheldItems() {
+    static const std::vector<std::string> items = {"FedTax", "SSTax", "McareTax", "Simple", "DepCare",
+                                                   "401k", "403b", "408k", "457b", "501c",
+                                                   "Roth401k", "Roth403b", "HealthSav"};
+    return items;
+}
 
 std::string placeholders(size_t n) {
     std::string s;
@@ -57,14 +75,13 @@ void memoryTable(Database& db, const std::string& name, const std::string& colum
 }
 
 void insertW2(Database& db, const std::string& start, const std::string& end, const std::string& recType,
-              const List& list, const char* field, bool positiveOnly) {
+              const List& list, const char* field) {
     std::string sql =
         "INSERT INTO W2 (EmpKey, RecType, Amount)\n"
         "SELECT q.EmpId, ?, sum(" + std::string(kAmt) + ")\n"
         "FROM QBPayroll AS q\n"
         "WHERE q." + std::string(field) + " IN (" + placeholders(list.size()) + ")\n"
-        "  AND q.TrxDt BETWEEN ? AND ?\n" +
-        (positiveOnly ? "  AND " + std::string(kAmt) + " > 0\n" : std::string()) +
+        "  AND q.TrxDt BETWEEN ? AND ?\n"
         "GROUP BY q.EmpId";
     std::vector<Value> params{recType};
     append(params, list);
@@ -75,50 +92,51 @@ void insertW2(Database& db, const std::string& start, const std::string& end, co
 
 struct ItemSum {
     const char* recType;
-    bool positive;
     bool byItem;
     List list;
 };
 
-// Step 3: one sum per employee and W-2 item, in this order.
+// Step 3: one sum per employee and W-2 item, in this order. Every sum takes
+// all the lines of the period with their signs, so that a reversal nets out
+// against the payment it reverses.
 const std::vector<ItemSum>& itemSums() {
     static const std::vector<ItemSum> sums = {
-        {"FedWage", false, false, {"Compensation", "Reported Tips", "Fringe Benefits"}},
-        {"SSWage", false, false, {"Compensation", "Fringe Benefits"}},
-        {"SSTips", true, false, {"Reported Tips"}},
-        {"FedDed", false, false, {"Med Care Flex Spend", "Premium Only/125", "Premium Only Plan"}},
-        {"AggDefer", false, false, {"Sec 83i Tax Deferral"}},
-        {"TermLife", true, false, {"Taxable Grp Trm Life"}},
-        {"AllocTips", true, false, {"Allocated Tips"}},
-        {"SCorp", true, false, {"SCorp Pd Med Premium"}},
-        {"Simple", false, false, {"SIMPLE IRA"}},
-        {"FedTax", false, false, {"Federal"}},
-        {"SSTax", false, false, {"SS Tax"}},
-        {"McareTax", false, false, {"Medicare"}},
-        {"EarnedIncome", false, false, {"Advance EIC Payment"}},
-        {"DepCare", false, false, {"Dependent Care FSA"}},
-        {"DepCarComp", false, false, {"Co. Paid Dep. Care"}},
-        {"401k", false, false, {"401(k)"}},
-        {"403b", false, false, {"403(b)"}},
-        {"408k", false, false, {"408(k)(6) SEP"}},
-        {"457b", false, false, {"Elective 457(b)"}},
-        {"501c", false, false, {"501(c)(18)(D)"}},
-        {"Roth401k", false, false, {"Roth 401(k)"}},
-        {"Roth403b", false, false, {"Roth 403(b)"}},
-        {"Sec457", false, false, {"SEC 457 Distribution"}},
-        {"NQPD", false, false, {"Non-qual. Plan Distr"}},
-        {"AdoptBnft", false, false, {"Adoption Benefits"}},
-        {"MedSavBnft", false, false, {"Co. Paid Med Savings"}},
-        {"OthMovExp", false, false, {"Other Moving Expenses"}},
-        {"NTSP", false, false, {"Non-taxable Sick Pay"}},
-        {"QualMovExp", false, false, {"Qual. Moving Expense"}},
-        {"HealthSav", false, false, {"HSA Emp. (Pretax)"}},
-        {"HealthSav2", false, false, {"HSA Co. (Nontaxable)"}},
-        {"HealthCoverage", false, false, {"Health Coverage Cost"}},
-        {"PaidLeave", false, false, {"National Paid Leave-Emp"}},
-        {"PaidLeave", false, false, {"National Paid Leave-FMLA"}},
-        {"PaidLeave", false, false, {"National Paid Leave-Famil"}},
-        {"PerDiem", false, true, {"Per Diem"}},
+        {"FedWage", false, {"Compensation", "Reported Tips", "Fringe Benefits"}},
+        {"SSWage", false, {"Compensation", "Fringe Benefits"}},
+        {"SSTips", false, {"Reported Tips"}},
+        {"FedDed", false, {"Med Care Flex Spend", "Premium Only/125", "Premium Only Plan"}},
+        {"AggDefer", false, {"Sec 83i Tax Deferral"}},
+        {"TermLife", false, {"Taxable Grp Trm Life"}},
+        {"AllocTips", false, {"Allocated Tips"}},
+        {"SCorp", false, {"SCorp Pd Med Premium"}},
+        {"Simple", false, {"SIMPLE IRA"}},
+        {"FedTax", false, {"Federal"}},
+        {"SSTax", false, {"SS Tax"}},
+        {"McareTax", false, {"Medicare"}},
+        {"EarnedIncome", false, {"Advance EIC Payment"}},
+        {"DepCare", false, {"Dependent Care FSA"}},
+        {"DepCarComp", false, {"Co. Paid Dep. Care"}},
+        {"401k", false, {"401(k)"}},
+        {"403b", false, {"403(b)"}},
+        {"408k", false, {"408(k)(6) SEP"}},
+        {"457b", false, {"Elective 457(b)"}},
+        {"501c", false, {"501(c)(18)(D)"}},
+        {"Roth401k", false, {"Roth 401(k)"}},
+        {"Roth403b", false, {"Roth 403(b)"}},
+        {"Sec457", false, {"SEC 457 Distribution"}},
+        {"NQPD", false, {"Non-qual. Plan Distr"}},
+        {"AdoptBnft", false, {"Adoption Benefits"}},
+        {"MedSavBnft", false, {"Co. Paid Med Savings"}},
+        {"OthMovExp", false, {"Other Moving Expenses"}},
+        {"NTSP", false, {"Non-taxable Sick Pay"}},
+        {"QualMovExp", false, {"Qual. Moving Expense"}},
+        {"HealthSav", false, {"HSA Emp. (Pretax)"}},
+        {"HealthSav2", false, {"HSA Co. (Nontaxable)"}},
+        {"HealthCoverage", false, {"Health Coverage Cost"}},
+        {"PaidLeave", false, {"National Paid Leave-Emp"}},
+        {"PaidLeave", false, {"National Paid Leave-FMLA"}},
+        {"PaidLeave", false, {"National Paid Leave-Famil"}},
+        {"PerDiem", true, {"Per Diem"}},
     };
     return sums;
 }
@@ -161,22 +179,19 @@ void buildStateWages(Database& db, const std::string& start, const std::string& 
     struct StateSum {
         const char* stateCondition;
         List types;
-        bool positiveOnly;
     };
     const std::vector<StateSum> sums = {
         {"s.State NOT IN ('PA','TX')",
          {"Compensation", "Reported Tips", "National Paid Leave-Emp", "National Paid Leave-FMLA",
           "National Paid Leave-Famil", "Dependent Care FSA", "Med Care Flex Spend", "Premium Only/125", "401(k)",
           "403(b)", "408(k)(6) SEP", "Elective 457(b)", "SIMPLE IRA", "Other Moving Expenses", "Non-qual. Plan Distr",
-          "SEC 457 Distribution", "HSA Emp. (Pretax)"},
-         false},
+          "SEC 457 Distribution", "HSA Emp. (Pretax)"}},
         {"s.State = 'PA'",
          {"Compensation", "Reported Tips", "Dependent Care FSA", "Med Care Flex Spend", "Premium Only/125",
           "Other Moving Expenses", "Non-qual. Plan Distr", "SEC 457 Distribution", "HSA Emp. (Pretax)",
-          "HSA Co. (Nontaxable)"},
-         false},
-        {"s.State = 'PA'", {"Taxable Grp Trm Life"}, true},
-        {"s.State <> 'PA'", {"SCorp Pd Med Premium", "Fringe Benefits", "Taxable Grp Trm Life"}, true},
+          "HSA Co. (Nontaxable)"}},
+        {"s.State = 'PA'", {"Taxable Grp Trm Life"}},
+        {"s.State <> 'PA'", {"SCorp Pd Med Premium", "Fringe Benefits", "Taxable Grp Trm Life"}},
     };
     for (const auto& s : sums) {
         std::string sql =
@@ -185,8 +200,7 @@ void buildStateWages(Database& db, const std::string& start, const std::string& 
             "FROM memory.state AS s\n"
             "JOIN QBPayroll AS q ON q.EmpId = s.EmpId AND q.TrxDt = s.TrxDt\n"
             "WHERE q.TaxTrack IN (" + placeholders(s.types.size()) + ")\n"
-            "  AND " + s.stateCondition + "\n" +
-            (s.positiveOnly ? "  AND " + std::string(kAmt) + " > 0\n" : std::string()) +
+            "  AND " + s.stateCondition + "\n"
             "GROUP BY q.EmpId, s.State";
         std::vector<Value> params;
         append(params, s.types);
@@ -200,10 +214,11 @@ void buildStateRows(Database& db, const std::string& target, bool oneState) {
     exec(db,
          "INSERT INTO memory.acct (PayrollItem, AccountId)\n"
          "SELECT DISTINCT PayrollItem, AccountId FROM wrkQBPI");
-    // The withholding covers every state-withholding line of the load year.
+    // The withholding covers every state-withholding line of the load year;
+    // withheld tax is negative in the payroll, refunds of it positive.
     std::string sql =
         "INSERT INTO [W2-RS] (EmpKey, State, AcctNo, TaxWages, IncomeTax, NYLocTax)\n"
-        "SELECT q.EmpId, q.W2State, a.AccountId, 0, sum(q.Amt), 0\n"
+        "SELECT q.EmpId, q.W2State, a.AccountId, 0, -sum(q.Amt), 0\n"
         "FROM QBPayroll AS q\n"
         "JOIN memory.acct AS a ON a.PayrollItem = q.PayrollItem\n"
         "WHERE q.TaxTrack = 'SWH'\n"
@@ -226,7 +241,6 @@ void buildStateRows(Database& db, const std::string& target, bool oneState) {
          "FROM memory.tmpW2 AS t\n"
          "WHERE t.EmpKey = [W2-RS].EmpKey\n"
          "  AND t.RecType = [W2-RS].State");
-    exec(db, "UPDATE [W2-RS] SET IncomeTax = abs(IncomeTax), TaxWages = abs(TaxWages)");
     // Montana state wages leave out the tips, once: only this run's rows
     // (their LoadType is still empty) are adjusted.
     exec(db,
@@ -256,19 +270,17 @@ void buildLocalRows(Database& db, const std::string& start, const std::string& e
                       "Elective 457(b)", "SIMPLE IRA", "Other Moving Expenses", "Non-qual. Plan Distr",
                       "SEC 457 Distribution", "HSA Emp. (Pretax)"};
     if (oneState) wageTypes.push_back("HSA Co. (Nontaxable)");
-    const List positiveTypes = {"SCorp Pd Med Premium", "Fringe Benefits", "Taxable Grp Trm Life"};
-    for (int pass = 0; pass < 2; ++pass) {
-        const List& types = pass == 0 ? wageTypes : positiveTypes;
+    for (const char* t : {"SCorp Pd Med Premium", "Fringe Benefits", "Taxable Grp Trm Life"}) wageTypes.push_back(t);
+    {
         std::string sql =
             "INSERT INTO W2 (EmpKey, RecType, Amount)\n"
             "SELECT q.EmpId, l.PayrollItem, sum(" + std::string(kAmt) + ")\n"
             "FROM memory.tmpLoc AS l\n"
             "JOIN QBPayroll AS q ON q.EmpId = l.EmpId AND q.TrxDt = l.TrxDt\n"
-            "WHERE q.TaxTrack IN (" + placeholders(types.size()) + ")\n" +
-            (pass == 1 ? "  AND " + std::string(kAmt) + " > 0\n" : std::string()) +
+            "WHERE q.TaxTrack IN (" + placeholders(wageTypes.size()) + ")\n"
             "GROUP BY q.EmpId, l.PayrollItem";
         std::vector<Value> params;
-        append(params, types);
+        append(params, wageTypes);
         exec(db, sql, std::move(params));
     }
     memoryTable(db, "tmpW2", "EmpKey INTEGER, RecType VARCHAR(40), Amount MONEY REAL", "EmpKey, RecType");
@@ -276,10 +288,11 @@ void buildLocalRows(Database& db, const std::string& start, const std::string& e
          "INSERT INTO memory.tmpW2 (EmpKey, RecType, Amount)\n"
          "SELECT EmpKey, RecType, sum(Amount) FROM W2 GROUP BY EmpKey, RecType");
 
-    // The local tax covers every local line of the load year.
+    // The local tax covers every local line of the load year, withheld tax
+    // (negative in the payroll) turned positive.
     std::string sql =
         "INSERT INTO [W2-Local] (EmpKey, State, LocName, LocType, LocalWage, LocalTax)\n"
-        "SELECT EmpId, W2State, PayrollItem, TaxTrack, 0, sum(Amt)\n"
+        "SELECT EmpId, W2State, PayrollItem, TaxTrack, 0, -sum(Amt)\n"
         "FROM QBPayroll\n";
     std::vector<Value> params;
     if (oneState) {
@@ -292,7 +305,6 @@ void buildLocalRows(Database& db, const std::string& start, const std::string& e
     sql += "GROUP BY EmpId, W2State, PayrollItem, TaxTrack";
     exec(db, sql, std::move(params));
     exec(db, "UPDATE [W2-Local] SET LocalTax = 0 WHERE LocalTax IS NULL");
-    exec(db, "UPDATE [W2-Local] SET LocalTax = abs(LocalTax)");
     exec(db,
          "UPDATE [W2-Local] SET LocalWage = t.Amount\n"
          "FROM memory.tmpW2 AS t\n"
@@ -328,6 +340,12 @@ void buildLocalRows(Database& db, const std::string& start, const std::string& e
          "  AND [W2-Local].State = 'PA'");
 }
 
+std::string trimmed(const std::string& s) {
+    const auto b = s.find_first_not_of(' ');
+    const auto e = s.find_last_not_of(' ');
+    return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+}
+
 // Step 13: the box-14 texts, one kind after another.
 void buildBox14(Database& db) {
     struct Kind {
@@ -347,6 +365,7 @@ void buildBox14(Database& db) {
         {"National Paid Leave-FMLA", false, false, " FMLA Pd Lv ", true},
         {"National Paid Leave-Famil", false, false, " Famil Pd Lv ", false},
     };
+    memoryTable(db, "negBox14", "EmpKey INTEGER, Box VARCHAR(40), Amount MONEY REAL", "");
     bool first = true;
     for (const auto& k : kinds) {
         memoryTable(db, "Box14", "EmpId INTEGER, Amount MONEY REAL", "EmpId");
@@ -356,9 +375,18 @@ void buildBox14(Database& db) {
              "SELECT q.EmpId, " + amount + "\n"
              "FROM QBPayroll AS q\n"
              "WHERE q.TaxTrack = ?\n"
-             "GROUP BY q.EmpId\n"
-             "HAVING " + amount + (k.keepWhenPositive ? " > 0" : " <> 0"),
+             "GROUP BY q.EmpId",
              {k.taxTrack});
+        // A benefit whose net is below 0 (a correction larger than what it
+        // corrects) is noted for the W-2 Process to refuse. A tax kind below
+        // 0 is the company's share of that tax, which box 14 leaves out.
+        if (!k.negate) {
+            exec(db,
+                 "INSERT INTO memory.negBox14 (EmpKey, Box, Amount)\n"
+                 "SELECT EmpId, ?, Amount FROM memory.Box14 WHERE Amount < 0",
+                 {"box 14 (" + trimmed(k.label) + ")"});
+        }
+        exec(db, std::string("DELETE FROM memory.Box14 WHERE NOT (Amount") + (k.keepWhenPositive ? " > 0)" : " <> 0)"));
         // The amount truncated to cents: "1250", "12.50", "12.34".
         const char* text =
             "(CASE WHEN substr(money_text(money_trunc(b.Amount, 2), 2), -3) = '.00'"
@@ -375,21 +403,71 @@ void buildBox14(Database& db) {
     }
 }
 
+// Every W-2 amount that comes out below 0, in box order per employee.
+std::vector<W2NegativeBox> negativeBoxes(Database& db) {
+    struct Box {
+        const char* table;
+        const char* column;
+        const char* box;  // SQL text giving the box's name
+    };
+    static const std::vector<Box> boxes = {
+        {"W2-RW", "FedWages", "'box 1'"},          {"W2-RW", "FedTax", "'box 2'"},
+        {"W2-RW", "SSWages", "'box 3'"},           {"W2-RW", "SSTax", "'box 4'"},
+        {"W2-RW", "McareWages", "'box 5'"},        {"W2-RW", "McareTax", "'box 6'"},
+        {"W2-RW", "SSTips", "'box 7'"},            {"W2-RO", "AllocTips", "'box 8'"},
+        {"W2-RW", "AEIC", "'box 9'"},              {"W2-RW", "DepCare", "'box 10'"},
+        {"W2-RW", "Sec457", "'box 11 (457)'"},     {"W2-RW", "NQPD", "'box 11'"},
+        {"W2-RW", "TermLife", "'box 12 code C'"},  {"W2-RW", "k401", "'box 12 code D'"},
+        {"W2-RW", "b403", "'box 12 code E'"},      {"W2-RW", "k408", "'box 12 code F'"},
+        {"W2-RW", "b457", "'box 12 code G'"},      {"W2-RW", "c501", "'box 12 code H'"},
+        {"W2-RW", "PerDiem", "'box 12 code L'"},   {"W2-RW", "MovExp", "'box 12 code P'"},
+        {"W2-RW", "NTSP", "'box 12 code Q'"},      {"W2-RO", "MedSav", "'box 12 code R'"},
+        {"W2-RW", "Simple", "'box 12 code S'"},    {"W2-RO", "Adoption", "'box 12 code T'"},
+        {"W2-RW", "HealthSavings", "'box 12 code W'"}, {"W2-RW", "Roth401k", "'box 12 code AA'"},
+        {"W2-RW", "Roth403b", "'box 12 code BB'"}, {"W2-RW", "HealthCoverage", "'box 12 code DD'"},
+        {"W2-RO", "AggDefer", "'box 12 code HH'"},
+        {nullptr, nullptr, nullptr},  // box 14, noted by buildBox14
+        {"W2-RS", "TaxWages", "'box 16 (' || ifnull(State, '') || ')'"},
+        {"W2-RS", "IncomeTax", "'box 17 (' || ifnull(State, '') || ')'"},
+        {"W2-Local", "LocalWage", "'box 18 (' || ifnull(LocName, '') || ')'"},
+        {"W2-Local", "LocalTax", "'box 19 (' || ifnull(LocName, '') || ')'"},
+    };
+    std::string all;
+    int order = 0;
+    for (const auto& b : boxes) {
+        all += std::string(all.empty() ? "" : "\n  UNION ALL ") + "SELECT EmpKey, " + std::to_string(order++) +
+               " AS Ord, ";
+        if (b.table)
+            all += std::string(b.box) + " AS Box, " + b.column + " AS Amount FROM [" + b.table + "] WHERE " +
+                   b.column + " < 0";
+        else
+            all += "Box, Amount FROM memory.negBox14 WHERE EmpKey IN (SELECT EmpKey FROM [W2-RW])";
+    }
+    db::Query q(db);
+    q.setSql("SELECT n.EmpKey, n.Box, n.Amount,\n"
+             "       ifnull(nullif(trim(ifnull(e.sFirstName, '') || ' ' || ifnull(e.sLastName, '')), ''), e.sName) AS Name\n"
+             "FROM (" + all + ") AS n\n"
+             "LEFT JOIN Employee AS e ON e.nKey = n.EmpKey\n"
+             "ORDER BY n.EmpKey, n.Ord, n.Box")
+        .open();
+    std::vector<W2NegativeBox> found;
+    for (const auto& r : q.rows()) {
+        found.push_back({static_cast<int>(r["EmpKey"].asInt()), r["Name"].isNull() ? std::string() : r["Name"].asString(),
+                         r["Box"].asString(), r["Amount"].asCurrency()});
+    }
+    return found;
+}
+
 }  // namespace
 
 void InsertW2ByTaxTrack(Database& db, const std::string& StartDate, const std::string& EndDate,
                         const std::string& RecType, const List& TaxTrackList) {
-    insertW2(db, StartDate, EndDate, RecType, TaxTrackList, "TaxTrack", false);
-}
-
-void InsertW2ByTaxTrackPositive(Database& db, const std::string& StartDate, const std::string& EndDate,
-                                const std::string& RecType, const List& TaxTrackList) {
-    insertW2(db, StartDate, EndDate, RecType, TaxTrackList, "TaxTrack", true);
+    insertW2(db, StartDate, EndDate, RecType, TaxTrackList, "TaxTrack");
 }
 
 void InsertW2ByItem(Database& db, const std::string& StartDate, const std::string& EndDate, const std::string& RecType,
                     const List& ItemList) {
-    insertW2(db, StartDate, EndDate, RecType, ItemList, "PayrollItem", false);
+    insertW2(db, StartDate, EndDate, RecType, ItemList, "PayrollItem");
 }
 
 void SetW2Column(Database& db, const List& RecTypeList, const std::string& Column, const std::string& Table) {
@@ -397,22 +475,23 @@ void SetW2Column(Database& db, const List& RecTypeList, const std::string& Colum
     const std::string t = "[" + Table + "]";
     memoryTable(db, "tmpW2", "EmpKey INTEGER, Amount MONEY REAL", "EmpKey");
     std::vector<Value> params;
+    append(params, withheldItems());
     append(params, RecTypeList);
-    // Each item counts with its own absolute value: where a box draws on an
-    // employee deduction (negative) and a company amount (positive), such as
-    // dependent care (box 10) or the HSA contributions of box 12 code W, the
-    // box shows both, never their difference.
+    // Each item counts by its role: where a box draws on an employee
+    // deduction (negative) and a company amount (positive), such as dependent
+    // care (box 10) or the HSA contributions of box 12 code W, the box shows
+    // both, never their difference; a reversal of either nets out against
+    // that item alone.
     exec(db,
          "INSERT INTO memory.tmpW2 (EmpKey, Amount)\n"
-         "SELECT EmpKey, sum(abs(Amount))\n"
-         "FROM (SELECT EmpKey, RecType, sum(Amount) AS Amount\n"
-         "      FROM W2\n"
-         "      WHERE RecType IN (" + placeholders(RecTypeList.size()) + ")\n"
-         "      GROUP BY EmpKey, RecType)\n"
+         "SELECT EmpKey, sum(CASE WHEN RecType IN (" + placeholders(withheldItems().size()) + ")\n"
+         "                   THEN -Amount ELSE Amount END)\n"
+         "FROM W2\n"
+         "WHERE RecType IN (" + placeholders(RecTypeList.size()) + ")\n"
          "GROUP BY EmpKey",
          std::move(params));
     exec(db,
-         "UPDATE " + t + " SET " + checkedName(Column) + " = abs(w2.Amount)\n"
+         "UPDATE " + t + " SET " + checkedName(Column) + " = w2.Amount\n"
          "FROM memory.tmpW2 AS w2\n"
          "WHERE w2.EmpKey = " + t + ".EmpKey");
     exec(db, "DROP TABLE memory.tmpW2");
@@ -449,11 +528,22 @@ W2BuildTotals BuildW2Data(Database& db, const std::string& StartDate, const std:
     // 1. Reset: the rows of the last build from QuickBooks data go.
     exec(db, "DELETE FROM W2");
     for (const auto& t : kW2Tables) exec(db, "DELETE FROM [" + t + "] WHERE LoadType = 'E'");
+    // The payroll items whose payments are carried negative (see kAmt),
+    // decided on every line of the load year so that a quarter's build and
+    // the year's count an item the same way.
+    memoryTable(db, "flipItems", "PayrollItem VARCHAR(31), TaxTrack VARCHAR(25)", "");
+    exec(db,
+         "INSERT INTO memory.flipItems (PayrollItem, TaxTrack)\n"
+         "SELECT PayrollItem, TaxTrack\n"
+         "FROM QBPayroll\n"
+         "WHERE TaxTrack IN ('Allocated Tips','SCorp Pd Med Premium','Fringe Benefits',"
+         "'Taxable Grp Trm Life','Sec 83i Tax Deferral')\n"
+         "GROUP BY PayrollItem, TaxTrack\n"
+         "HAVING sum(Amt) < 0");
 
     // 3. W-2 item sums.
     for (const auto& s : itemSums()) {
         if (s.byItem) InsertW2ByItem(db, start, end, s.recType, s.list);
-        else if (s.positive) InsertW2ByTaxTrackPositive(db, start, end, s.recType, s.list);
         else InsertW2ByTaxTrack(db, start, end, s.recType, s.list);
     }
 
@@ -522,10 +612,9 @@ W2BuildTotals BuildW2Data(Database& db, const std::string& StartDate, const std:
     // 13. Box 14.
     buildBox14(db);
 
-    // 14. Additional Medicare tax above 200,000 of Medicare wages.
-    exec(db,
-         "UPDATE [W2-RW] SET McareTax = money(2900 + money_mul(money(McareWages - 200000), '0.0235'))\n"
-         "WHERE McareWages > 200000");
+    // Box 6 is the Medicare tax withheld, Additional Medicare Tax included, as
+    // the lines give it: an employer who withheld too little corrects that
+    // with the IRS, the W-2 does not show a tax that was never withheld.
 
     // 15. Social Security wages capped at the year's wage base; load types.
     // The base limits boxes 3 and 7 together: where an employee has Social
@@ -587,6 +676,7 @@ W2BuildTotals BuildW2Data(Database& db, const std::string& StartDate, const std:
         totals.W2StateTaxTotal = tax.isNull() ? "0" : tax.asCurrency().toGeneral();
     }
 
+    totals.NegativeBoxes = negativeBoxes(db);
     tx.commit();
     return totals;
 }

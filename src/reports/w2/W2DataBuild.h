@@ -4,25 +4,42 @@
 // [W2-Local]. Run by the W-2 Process for the whole year and by the Process of
 // a state report for the quarter and that state.
 //
-// The payroll lines are only read. Lines of the tax-tracking types
-// "Allocated Tips", "SCorp Pd Med Premium", "Fringe Benefits", "Taxable Grp
-// Trm Life" and "Sec 83i Tax Deferral" count with their absolute value in
-// every W-2 sum, so a negative line of these types adds to the box like a
-// positive one. The imported lines keep their signs, so that a later
-// quarterly computation (whose wages include fringe benefits and, for New
-// York, subtract S corporation premiums) gives the same figures every time.
+// The payroll lines are only read. Every box is the signed sum of its lines,
+// so a reversal or a correction nets out against what it corrects. A
+// payroll item of the tax-tracking types "Allocated Tips", "SCorp Pd Med
+// Premium", "Fringe Benefits", "Taxable Grp Trm Life" and "Sec 83i Tax
+// Deferral" whose lines net below 0 over the load year is one set up with
+// its payments negative: its lines count with the sign turned, item by item,
+// never line by line. Boxes of amounts withheld or deducted (taxes, elective
+// deferrals) show the net turned positive. A net that comes out below 0
+// stays negative in the tables and is listed in NegativeBoxes, never shown
+// as a positive amount. The imported lines keep their signs, so that a
+// later quarterly computation gives the same figures every time.
 #include <string>
 #include <vector>
 
 #include "platform/db/Database.h"
+#include "platform/money/Currency.h"
 
 namespace taxloom {
 
+// A W-2 amount that comes out below 0: a correction or reversal larger than
+// what it corrects. Box names as the form has them ("box 1", "box 12 code
+// D", "box 14 (Fringe)", "box 16 (NY)").
+struct W2NegativeBox {
+    int EmpKey = 0;
+    std::string Employee;  // first and last name
+    std::string Box;
+    Currency Amount;
+};
+
 // The totals of a build for one state (read by the total and final records of
-// a Pennsylvania file), as plain currency text ("12345.6", "0").
+// a Pennsylvania file), as plain currency text ("12345.6", "0"), and the
+// amounts of the built W-2 tables that came out below 0.
 struct W2BuildTotals {
     std::string W2StateWagesTotal = "0";
     std::string W2StateTaxTotal = "0";
+    std::vector<W2NegativeBox> NegativeBoxes;
 };
 
 // Builds the W-2 tables from the payroll lines paid from StartDate to EndDate
@@ -43,14 +60,12 @@ W2BuildTotals BuildW2Data(db::Database& db, const std::string& StartDate, const 
 // the period.
 void InsertW2ByTaxTrack(db::Database& db, const std::string& StartDate, const std::string& EndDate,
                         const std::string& RecType, const std::vector<std::string>& TaxTrackList);
-// The same, summing only the lines above 0.
-void InsertW2ByTaxTrackPositive(db::Database& db, const std::string& StartDate, const std::string& EndDate,
-                                const std::string& RecType, const std::vector<std::string>& TaxTrackList);
 // The same as InsertW2ByTaxTrack, selecting lines by payroll item name.
 void InsertW2ByItem(db::Database& db, const std::string& StartDate, const std::string& EndDate,
                     const std::string& RecType, const std::vector<std::string>& ItemList);
-// Column of "W2-RW" or "W2-RO" := the absolute value of the sum of the
-// employee's W2 rows of the listed kinds (employees without any keep theirs).
+// Column of "W2-RW" or "W2-RO" := the employee's net of the W2 rows of the
+// listed kinds, items withheld or deducted from pay turned positive, others
+// as they stand (employees without any keep theirs).
 void SetW2Column(db::Database& db, const std::vector<std::string>& RecTypeList, const std::string& Column,
                  const std::string& Table);
 // Column of [W2-RW] := the signed sum of the employee's W2 rows of the kinds.

@@ -2,6 +2,7 @@
 #include "reports/w2/W2Process.h"
 
 #include <exception>
+#include <stdexcept>
 
 #include "mainwindow/Board.h"
 #include "platform/db/Query.h"
@@ -98,6 +99,18 @@ WHERE replace(ifnull(r.FirstName, ''), '_', '') = ''
                .asInt() > 0;
 }
 
+// A box whose lines net below 0 cannot go on a W-2: the amounts are written
+// without a sign, so it would read as a payment.
+std::string negativeBoxesMessage(const std::vector<W2NegativeBox>& boxes) {
+    std::string text =
+        "The W-2 data cannot be processed: a correction or reversal is larger than the amounts it corrects, and "
+        "these boxes come out below zero. Correct the payroll and load it again.";
+    for (const auto& n : boxes)
+        text += "\n" + (n.Employee.empty() ? "Employee " + std::to_string(n.EmpKey) : n.Employee) + ": " + n.Box +
+                " " + n.Amount.toString(2);
+    return text;
+}
+
 }  // namespace
 
 void ProcessW2Data(Board& b) {
@@ -120,6 +133,7 @@ void ProcessW2Data(Board& b) {
             b.version.CurrentWageBase.empty() ? b.version.SSWageBase : b.version.CurrentWageBase;
         const W2BuildTotals totals =
             BuildW2Data(b.dbMain, "1/1/" + rows.TaxYear, "12/31/" + rows.TaxYear, rows.W2File, wageBase);
+        if (!totals.NegativeBoxes.empty()) throw std::runtime_error(negativeBoxesMessage(totals.NegativeBoxes));
 
         Efw2Counts counts;
         Efw2Context ctx{b.dbMain, b.veRpt, b.submitter, b.employer, counts};

@@ -16,8 +16,10 @@ namespace taxloom {
 // keeps the RS count in board.RSRecordCount and warns when a wage record
 // lacks a first name, last name or SSN. The state records of the W-2 file are
 // always those of the W-2 (report 100), whichever report is selected.
-// When a step fails the record tables are emptied (no half-built file can be
-// written), W2Processed is cleared, the cursor restored, and the error
+// When a W-2 amount nets below zero (a correction larger than what it
+// corrects) the Process stops with a message naming each employee, box and
+// amount. When a step fails the record tables are emptied (no half-built file
+// can be written), W2Processed is cleared, the cursor restored, and the error
 // reaches the caller.
 void ProcessW2Data(Board& board);
 
