@@ -243,6 +243,9 @@ void ArchiveForm::rebuildEfw2Records() {
     // Without a chosen quarter the period is the year's end, as for the W-2.
     const std::string period = std::string(q >= 0 && q < 4 ? lastMonth[q] : "12") + row("Tax Year");
     b.CurrentReport = kW2ReportId;
+    // The W-2 is the report now: no state quarter for the payroll editor.
+    b.ReportIsUnemployment = false;
+    b.PayrollData1.enabled = false;
     SetArchiveFlag(true, b.iniPath(), b.ArchiveMode);
 
     const std::string target = row("W2 File");
@@ -308,17 +311,17 @@ void ArchiveForm::runStateW2Builder() {
     static const char* const kBuilt[] = {"PA", "GA", "ID", "IL", "IN", "LA", "ME", "MD"};
     if (std::find(std::begin(kBuilt), std::end(kBuilt), target) == std::end(kBuilt)) return;
     auto refuse = [&](const std::string& text) { b.ui.showMessage(MessageKind::Error, text); };
-    if (target == "ID" && b.GetParamValue("Filing Cycle").empty())
-        return refuse("The following data is required: Filing Cycle");
+    if (target == "ID")
+        if (const std::string missing = RequiredDataMessage(b.veRpt, {"Filing Cycle"}); !missing.empty())
+            return refuse(missing);
     if (target == "ME" && GetParamValue(veParam, "Submitter EIN").size() != 11)
         return refuse("The Submitter EIN field must be 11 characters (Maine account number and two digit suffix).");
-    if (target == "MD") {
-        for (const char* c : {"MD MW508 Rep Name", "MD MW508 Rep Title", "MD MW508 Rep Date(YYYYMMDD)",
-                              "MD MW508 Rep Phone(just numbers)", "MD Central Reg No"})
-            if (b.GetParamValue(c).empty())
-                return refuse("The following data is required: MD MW508 Rep Name, MD MW508 Rep Title, MD MW508 Rep "
-                              "Date(YYYYMMDD), MD MW508 Rep Phone(just numbers), MD Central Reg No");
-    }
+    if (target == "MD")
+        if (const std::string missing = RequiredDataMessage(
+                b.veRpt, {"MD MW508 Rep Name", "MD MW508 Rep Title", "MD MW508 Rep Date(YYYYMMDD)",
+                          "MD MW508 Rep Phone(just numbers)", "MD Central Reg No"});
+            !missing.empty())
+            return refuse(missing);
     const auto& builders = StateW2FileBuilders();
     auto it = builders.find(target);
     if (it == builders.end()) return;
@@ -334,16 +337,13 @@ void ArchiveForm::btnRestoreClick() {
         focusRequest = "lstArchive";
         return;
     }
-    for (const char* c : {"W2 File", "Submitter EIN", "SSA BSO User ID", "Contact Name", "Contact Phone",
-                          "Preferred Notification", "Preparer Code", "Terminating Business", "Employment Code",
-                          "Kind of Employer"}) {
-        if (Trim(veParam.value(c)).empty()) {
-            b.ui.showMessage(MessageKind::Error,
-                             "The following data is required: Submitter EIN, SSA BSO User ID, Contact Name, Contact "
-                             "Phone, Preferred Notification, Preparer Code, Terminating Business, Employment Code");
-            focusRequest = "veParam";
-            return;
-        }
+    if (const std::string missing = RequiredDataMessage(
+            veParam, {"Submitter EIN", "SSA BSO User ID", "Contact Name", "Contact Phone", "Preferred Notification",
+                      "Preparer Code", "Terminating Business", "Employment Code", "Kind of Employer", "W2 File"});
+        !missing.empty()) {
+        b.ui.showMessage(MessageKind::Error, missing);
+        focusRequest = "veParam";
+        return;
     }
 
     // The report controls of the main window go away until a report is chosen.

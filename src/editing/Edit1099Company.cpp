@@ -125,11 +125,11 @@ bool Edit1099Editor::btn1099SaveClick() { return saveTag(2, "Misc1099", "1099 da
 bool Edit1099Editor::FormCloseQuery() {
     ShowEdit1099Status("Reprocessing report data", "nc");
     board.ui.processEvents();
-    try {
-        Build1099FireFile(board);
-    } catch (const std::exception& e) {
-        board.ui.showMessage(MessageKind::Error, e.what());
-        return false;
+    // A failed rebuild has shown its reason and left Print and Export
+    // disabled; the saved edits stay, and the window may close.
+    if (!Build1099FireFile(board)) {
+        ShowEdit1099Status("The 1099 data was not rebuilt", "nc");
+        return true;
     }
     ShowEdit1099Status("Processing complete!", "nc");
     return true;

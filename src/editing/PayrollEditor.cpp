@@ -42,8 +42,21 @@ PayrollEditor::PayrollEditor(Board& b) : board(b) {
 
 bool PayrollEditor::FormCreate() {
     chkGfield.text = board.CurrentReport == 6 ? "Seasonal Wages" : "Take away  from G";
+    // The rows are one quarter of one state: with the W-2, the 1099 or no
+    // quarter chosen, closing would carry some other quarter's wages into
+    // the W-2 rows.
+    const int qi = board.cboQtr.itemIndex;
+    if (!board.ReportIsUnemployment || qi < 0 || qi > 3) {
+        board.ui.showMessage(MessageKind::Information,
+                             "Payroll Data edits the quarter of a state report. Choose the state and the quarter, "
+                             "click Process, then open Payroll Data.");
+        return false;
+    }
+    quarter_ = qi;
     MaxUitrId = db::scalar(board.dbMain, "SELECT MAX(Id) AS MaxId FROM UITR").asInt();
-    db::execSql(board.dbMain, "UPDATE UITR SET Withhold = NULL");
+    // The withholding shown is the quarter's detail-line withholding; UITR's
+    // own column is rewritten from it on closing after an edit, so opening
+    // leaves the table untouched.
     db::Query q(board.dbMain);
     q.setSql(R"(SELECT DISTINCT u.Id, u.SSN, u.FirstName, u.MI, u.LastName,
   u.Amt1, u.Excess1, u.Amt2, u.Excess2, u.Amt3, u.Excess3, u.Amt4, u.Excess4,
@@ -85,6 +98,7 @@ ORDER BY u.LastName, u.FirstName)");
         lstStaffItems.push_back({itemText(r), static_cast<int>(UitrRows.size() - 1)});
     }
     NewUitrRow = false;
+    loadedRows_ = UitrRows;
     return true;
 }
 
@@ -255,6 +269,13 @@ bool PayrollEditor::FormClose() {
     CurrentUitrRow = -1;
     ClearEmployeeFields();
     lstStaff.enabled = true;
+    if (!edited()) {
+        // Nothing to write back: UITR, the W-2 rows and the totals stay as
+        // the last Process left them.
+        UitrRows.clear();
+        loadedRows_.clear();
+        return true;
+    }
     try {
         {
             db::Database::Transaction tx(board.dbMain);
@@ -273,8 +294,7 @@ VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))";
                              r.Gfield, r.Mo1, r.Mo2, r.Mo3, r.Hours, r.Title, r.HourRate.toGeneral()});
                 ins.execSQL();
             }
-            int qi = board.cboQtr.itemIndex;
-            const std::string column = "Amt" + std::to_string(qi >= 0 && qi <= 3 ? qi + 1 : 1);
+            const std::string column = "Amt" + std::to_string(quarter_ + 1);
             db::execSql(board.dbMain, R"(INSERT INTO [W2-RW] (EmpKey, FedWages)
 SELECT Id, 0 FROM UITR
 WHERE Id NOT IN (SELECT EmpKey FROM [W2-RW] WHERE EmpKey IS NOT NULL))");
@@ -295,6 +315,7 @@ WHERE Id NOT IN (SELECT EmpKey FROM [W2-RS] WHERE EmpKey IS NOT NULL))");
             tx.commit();
         }
         UitrRows.clear();
+        loadedRows_.clear();
         CalcUITRTotals(board);
         BuildPage2(board);
     } catch (const std::exception&) {

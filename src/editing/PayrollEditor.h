@@ -3,8 +3,8 @@
 // state report after Process. The editor works on a copy of the quarter's
 // rows; closing writes them back to UITR, carries the quarter's wages into
 // [W2-RW] and [W2-RS], stores job titles and rates in Employee and reruns
-// the quarter totals and detail lines. Qt-free: the window shows this model
-// and forwards its events.
+// the quarter totals and detail lines. Closing without a change writes
+// nothing. Qt-free: the window shows this model and forwards its events.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,6 +26,7 @@ struct rUitr {
     bool Del = false;
     std::string Title;
     Currency HourRate;
+    bool operator==(const rUitr&) const = default;
 };
 
 struct StaffItem {
@@ -59,8 +60,10 @@ public:
     Control btnAdd, btnDelete, btnSave, btnClose;
     std::string focusRequest;
 
-    // Loads the rows; false (after telling the user) when there are none and
-    // the window must not stay open.
+    // Loads the rows; false (after telling the user) when there are none, or
+    // when the main window shows no state report with a chosen quarter (the
+    // W-2 rows would get the wages of a quarter nobody chose), and the window
+    // must not stay open.
     bool FormCreate();
     void lstStaffClick(int index);
 
@@ -86,12 +89,17 @@ public:
     void btnDeleteClick();
     // Writes everything back; false (after the error message) when it failed,
     // in which case the tables are as they were before the window closed.
+    // Rows exactly as they were loaded write nothing and recompute nothing.
     bool FormClose();
+    // Whether a row was changed, added or removed since the window opened.
+    bool edited() const { return UitrRows != loadedRows_; }
 
 private:
     bool rowShown() const { return CurrentUitrRow >= 0 && CurrentUitrRow < static_cast<int>(UitrRows.size()); }
     void showRow(const rUitr& r);
     void setListEnabled(bool on);
+    std::vector<rUitr> loadedRows_;
+    int quarter_ = -1;  // cboQtr's item when the window opened: the quarter the rows belong to
 };
 
 // The excess of four quarter amounts over a wage base, carried quarter to

@@ -749,6 +749,10 @@ void Run::finish(LoadQBResult& result) {
     } else {
         log(kDataLoadedLine);
         b_.LoadStateList('Q');
+        // The state reports are of the loaded year, whatever today's date.
+        b_.txtYear.text = std::to_string(year_);
+        b_.txtYear.red = false;
+        b_.txtYear.modified = false;
     }
     b_.ui.setBusy(false);
 }

@@ -229,6 +229,9 @@ void Board::SelectReport(ListView& list) {
         c->visible = false;
     const ListItem* item = list.selectedItem();
     if (!item) return;
+    // The payroll editor works on the quarter that the last state Process
+    // computed; another report has no such quarter until it is processed.
+    PayrollData1.enabled = false;
     if (&list == &lvUnemploy) {
         btnExport.enabled = false;
         ReportIsUnemployment = true;
@@ -280,6 +283,8 @@ void Board::cboQtrChange() {
     btnProcess.enabled = true;
     btnPrint.enabled = btnExport.enabled = false;
     cboReport.enabled = chkHeader1.enabled = chkHeader2.enabled = chkPaper.enabled = false;
+    // The computed rows are of the quarter processed before, not this one.
+    PayrollData1.enabled = false;
     txtMo1.text.clear();
     txtMo2.text.clear();
     txtMo3.text.clear();
@@ -371,7 +376,10 @@ void Board::About1Click() { runHook(hooks.TfrmAbout, "The About window"); }
 void Board::btnEditReportClick() { runHook(hooks.EditReport, "The report designer"); }
 
 void Board::openHelp(HelpPage page) {
-    if (!hooks.OpenDocument) return;
+    if (!hooks.OpenDocument) {
+        runHook(BoardAction(), "Opening help pages");
+        return;
+    }
     try {
         hooks.OpenDocument(HelpPageAddress(page, folders.AppPath));
     } catch (const std::exception& e) {

@@ -106,9 +106,10 @@ struct EmployerValues {
 
 class Board;
 using BoardAction = std::function<void(Board&)>;
-// A step of Export that can fail: false when it did not build the records
-// (it has told the user why), and the Build File window then stays closed,
-// so that it never writes the records of an earlier run.
+// A step of Process or Export that can fail: false when it did not build
+// the records (it has told the user why). After a failed Export step the
+// Build File window stays closed, so that it never writes the records of an
+// earlier run; after a failed Process step Print and Export stay disabled.
 using ExportStep = std::function<bool(Board&)>;
 
 // Work that other subsystems plug into the main window. A hook left empty is
@@ -118,7 +119,7 @@ struct BoardHooks {
     // Quarterly and yearly processing.
     BoardAction ProcessUnemployment;
     BoardAction ProcessW2Data;
-    BoardAction Build1099FireFile;
+    ExportStep Build1099FireFile;
     // State W-2 builders run after ProcessW2Data, by "W2 File" code
     // ("PA", "IA", "OK", "ID", "IL", "IN", "LA", "ME", "MD").
     std::map<std::string, BoardAction> StateW2Builders;

@@ -164,4 +164,17 @@ std::string GetParamValue(const ParamGrid& grid, std::string_view caption) {
     return r->isPickList() ? FilingCode(r->value) : r->value;
 }
 
+std::string RequiredDataMessage(const ParamGrid& grid, std::initializer_list<std::string_view> captions) {
+    std::vector<std::string_view> missing;
+    for (std::string_view c : captions)
+        if (grid.value(c).find_first_not_of(" \t") == std::string::npos) missing.push_back(c);
+    if (missing.empty()) return {};
+    std::string names;
+    for (size_t i = 0; i < missing.size(); ++i) {
+        if (i > 0) names += i + 1 == missing.size() ? " and " : ", ";
+        names += missing[i];
+    }
+    return "The following data is required: " + names;
+}
+
 }  // namespace taxloom

@@ -4,6 +4,7 @@
 // are all ParamGrids. Every change of the rows or values, whether the user or
 // the program makes it, runs `onChanging` before and `onChange` after it.
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,5 +74,11 @@ std::string GetParamValue(const ParamGrid& grid, std::string_view caption);
 
 // The filing code of a pick-list entry, or the text itself when it has none.
 std::string FilingCode(const std::string& text);
+
+// "The following data is required: A, B and C", naming every one of the
+// captions, in the order given, whose row is absent, empty or blank (an
+// unset submitter value is a single blank); empty when none is. A clerk who
+// fills what it names is not refused again.
+std::string RequiredDataMessage(const ParamGrid& grid, std::initializer_list<std::string_view> captions);
 
 }  // namespace taxloom

@@ -63,18 +63,16 @@ void Board::btnProcessClick() {
                         "with no data?"))
                 return;
         }
-        for (const char* required :
-             {"W2 File", "Report To Print", "Submitter EIN", "SSA BSO User ID", "Submitter Name", "Location Address",
-              "Delivery Address", "City", "State", "Zip", "Contact Name", "Contact Phone", "Contact E-mail",
-              "Preparer Code", "Terminating Business", "Employment Code", "Kind of Employer"}) {
-            if (GetParamValue(required).empty()) {
-                ui.showMessage(MessageKind::Error,
-                               "The following data is required: Submitter EIN, SSA BSO User ID, Submitter Name, "
-                               "Location Address, Delivery Address, City, State, Zip, Contact Name, Contact Phone, "
-                               "Contact E-mail, Preparer Code, Terminating Business, Employment Code, Kind of "
-                               "Employer, W2 File and a Report To Print");
-                return;
-            }
+        // "Location Address" is the submitter's optional second address line
+        // (attention, suite, room); the delivery address is the one the
+        // file needs, so an empty location is no reason to refuse.
+        if (const std::string missing = RequiredDataMessage(
+                veRpt, {"Submitter EIN", "SSA BSO User ID", "Submitter Name", "Delivery Address", "City", "State",
+                        "Zip", "Contact Name", "Contact Phone", "Contact E-mail", "Preparer Code",
+                        "Terminating Business", "Employment Code", "Kind of Employer", "W2 File", "Report To Print"});
+            !missing.empty()) {
+            ui.showMessage(MessageKind::Error, missing);
+            return;
         }
         if (CheckEmailAddress(GetParamValue("Contact E-mail")) == "fail") {
             ui.showMessage(MessageKind::Error,
@@ -99,15 +97,17 @@ void Board::btnProcessClick() {
             ui.showMessage(MessageKind::Information, "Use the NY unemployment electronic file for W2 electronic filing.");
             return;
         }
-        if (w2File == "IA" && (GetParamValue("Iowa Withholding Permit Number").empty() ||
-                               GetParamValue("Business eFile Number (BEN)").empty())) {
-            ui.showMessage(MessageKind::Error,
-                           "The following data is required: Iowa Withholding Permit Number and Business eFile Number "
-                           "(BEN)");
-            return;
-        }
-        if (w2File == "ID" && GetParamValue("Filing Cycle").empty()) {
-            ui.showMessage(MessageKind::Error, "The following data is required: Filing Cycle");
+        std::string missing;
+        if (w2File == "IA")
+            missing = RequiredDataMessage(veRpt, {"Iowa Withholding Permit Number", "Business eFile Number (BEN)"});
+        else if (w2File == "ID")
+            missing = RequiredDataMessage(veRpt, {"Filing Cycle"});
+        else if (w2File == "MD")
+            missing = RequiredDataMessage(veRpt, {"MD MW508 Rep Name", "MD MW508 Rep Title",
+                                                  "MD MW508 Rep Date(YYYYMMDD)", "MD MW508 Rep Phone(just numbers)",
+                                                  "MD Central Reg No"});
+        if (!missing.empty()) {
+            ui.showMessage(MessageKind::Error, missing);
             return;
         }
         if (w2File == "ME" && GetParamValue("Submitter EIN").size() != 11) {
@@ -115,17 +115,6 @@ void Board::btnProcessClick() {
                            "The Submitter EIN field must be 11 characters (Maine account number and two digit "
                            "suffix).");
             return;
-        }
-        if (w2File == "MD") {
-            for (const char* c : {"MD MW508 Rep Name", "MD MW508 Rep Title", "MD MW508 Rep Date(YYYYMMDD)",
-                                  "MD MW508 Rep Phone(just numbers)", "MD Central Reg No"}) {
-                if (GetParamValue(c).empty()) {
-                    ui.showMessage(MessageKind::Error,
-                                   "The following data is required: MD MW508 Rep Name, MD MW508 Rep Title, MD MW508 "
-                                   "Rep Date(YYYYMMDD), MD MW508 Rep Phone(just numbers), MD Central Reg No");
-                    return;
-                }
-            }
         }
         if (!runHook(hooks.ProcessW2Data, "The W2 data build")) return;
         if (HasOwnW2Builder(w2File)) {
@@ -136,16 +125,22 @@ void Board::btnProcessClick() {
         }
         SaveParamsToIni(veRpt, "Data");
     } else if (CurrentReport == 1099) {
-        for (const char* required :
-             {"1099 Report to Print", "1099 Report Type", "1099 File", "Contact Name", "Contact Phone"}) {
-            if (GetParamValue(required).empty()) {
-                ui.showMessage(MessageKind::Error,
-                               "The Contact Name and Phone cannot be blank. Also, you must select a 1099 Report Type "
-                               "AND a 1099 Report to Print!");
-                return;
-            }
+        if (const std::string missing = RequiredDataMessage(
+                veRpt, {"Contact Name", "Contact Phone", "1099 File", "1099 Report Type", "1099 Report to Print"});
+            !missing.empty()) {
+            ui.showMessage(MessageKind::Error, missing);
+            return;
         }
-        if (!runHook(hooks.Build1099FireFile, "The 1099 file builder")) return;
+        if (!hooks.Build1099FireFile) {
+            runHook(BoardAction(), "The 1099 file builder");
+            return;
+        }
+        if (!hooks.Build1099FireFile(*this)) {
+            // The builder said why; nothing was built to print or export.
+            btnExport.enabled = btnPrint.enabled = false;
+            btnProcess.enabled = true;
+            return;
+        }
         btnExport.enabled = btnPrint.enabled = true;
         btnProcess.enabled = false;
         mnuEdit1099.enabled = true;

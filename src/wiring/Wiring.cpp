@@ -18,7 +18,7 @@ void InstallCoreHooks(Board& board) {
     InstallICESAStyleStateBuilders(board);
     InstallStateW2Builders(board);
     InstallOtherStateFiles(board);
-    board.hooks.Build1099FireFile = [](Board& b) { Build1099FireFile(b); };
+    board.hooks.Build1099FireFile = [](Board& b) { return Build1099FireFile(b); };
     InstallW2Processing(board);
     InstallIcesaExport(board);
 }

@@ -255,10 +255,26 @@ TEST_F(ArchiveTest, AFailedRestoreLeavesTheTablesAsTheyWere) {
     EXPECT_EQ(f->focusRequest, "lstArchive");
     chooseFirst(*f);
     f->btnRestoreClick();
-    EXPECT_TRUE(ui.hasMessage("The following data is required: Submitter EIN, SSA BSO User ID, Contact Name, Contact "
-                              "Phone, Preferred Notification, Preparer Code, Terminating Business, Employment Code"));
+    EXPECT_EQ(ui.messages.back().text,
+              "The following data is required: Preferred Notification, Preparer Code, Terminating Business, "
+              "Employment Code, Kind of Employer and W2 File");
     EXPECT_EQ(f->focusRequest, "veParam");
     EXPECT_EQ(snapshotAll(), before);
+    // Filling what the message names is enough; a row left out of it would
+    // refuse the clerk again.
+    fillRequired(*f);
+    for (const char* row : {"W2 File", "Kind of Employer"}) {
+        f->veParam.setValue(row, "");
+        f->btnRestoreClick();
+        EXPECT_EQ(ui.messages.back().text, std::string("The following data is required: ") + row);
+        EXPECT_EQ(snapshotAll(), before);
+        fillRequired(*f);
+    }
+    const std::string ein = f->veParam.value("Submitter EIN");
+    f->veParam.setValue("Submitter EIN", " ");  // an unset submitter value is a single blank
+    f->btnRestoreClick();
+    EXPECT_EQ(ui.messages.back().text, "The following data is required: Submitter EIN");
+    f->veParam.setValue("Submitter EIN", ein);
 
     // The last file missing: found before anything is emptied.
     fillRequired(*f);

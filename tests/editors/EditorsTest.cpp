@@ -1,6 +1,8 @@
 // The 1099, employer and payroll editors on a board with a real database.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "../fire/FireFixture.h"
 #include "../mainwindow/BoardFixture.h"
 #include "editing/Edit1099Company.h"
@@ -132,6 +134,7 @@ class PayrollEditorTest : public BoardTest {
 protected:
     void SetUp() override {
         BoardTest::SetUp();
+        board->ReportIsUnemployment = true;  // a state report, processed
         board->cboQtr.items = {"1", "2", "3", "4"};
         board->cboQtr.itemIndex = 1;  // second quarter
         board->qtr.UIWageBase = Currency::fromUnits(7000);
@@ -151,6 +154,24 @@ protected:
                     "Amt4, Excess4, Weeks, Hours, JobTitle, Rate) VALUES (?, '111-22-3333', ?, ?, ?, 0, ?, 0, 0, 0, "
                     "0, 0, '0', 12, 'Clerk', '15.5')",
                     {id, first, last, amt1, amt2});
+    }
+    // Every row of the tables the editor may write, as text, in key order.
+    std::string tables() {
+        std::string out;
+        for (const char* sql :
+             {"SELECT * FROM UITR ORDER BY Id", "SELECT * FROM [W2-RW] ORDER BY EmpKey",
+              "SELECT * FROM [W2-RS] ORDER BY EmpKey", "SELECT nKey, JobTitle, Rate FROM Employee ORDER BY nKey",
+              "SELECT * FROM Page2 ORDER BY Id"}) {
+            db::Query q(db);
+            q.setSql(sql);
+            q.open();
+            for (const auto& r : q.rows()) {
+                for (const auto& v : r.values()) out += (v.isNull() ? "NULL" : v.asString()) + "|";
+                out += "\n";
+            }
+            out += "--\n";
+        }
+        return out;
     }
     int indexOf(PayrollEditor& ed, const std::string& text) {
         for (size_t i = 0; i < ed.lstStaffItems.size(); ++i)
@@ -255,6 +276,74 @@ TEST_F(PayrollEditorTest, AddedEmployeeGetsTheNextKeyAndW2Rows) {
     EXPECT_EQ(db::scalar(db, "SELECT TaxWages FROM [W2-RS] WHERE EmpKey = 4").asCurrency(), Currency::fromUnits(1200));
 }
 
+TEST_F(PayrollEditorTest, ClosingWithoutAnEditWritesNothing) {
+    // The W-2 rows hold the year's wages, as a W-2 Process leaves them.
+    db::execSql(db, "INSERT INTO [W2-RW] (EmpKey, FedWages) VALUES (1, 86124.57)");
+    db::execSql(db, "INSERT INTO [W2-RS] (EmpKey, TaxWages) VALUES (1, 86124.57)");
+    db::execSql(db, "UPDATE UITR SET WithHold = -12.5 WHERE Id = 1");
+    const std::string before = tables();
+    const QuarterTotals totals = board->qtr;
+
+    PayrollEditor ed(*board);
+    ASSERT_TRUE(ed.FormCreate());
+    // Looking at every row and leaving its boxes as they are is no edit.
+    for (int i = 0; i < static_cast<int>(ed.lstStaffItems.size()); ++i) {
+        ed.lstStaffClick(i);
+        for (int q = 1; q <= 4; ++q) ed.txtAmtExit(q);
+        ed.txtWithHoldExit();
+        ed.txtHourRateExit();
+        ed.txtLastExit();
+        ed.txtSSNExit();
+        ed.chkGfieldExit();
+    }
+    EXPECT_FALSE(ed.edited());
+    ASSERT_TRUE(ed.FormClose());
+    EXPECT_EQ(tables(), before);
+    EXPECT_EQ(board->qtr.QtrWagesTotal, totals.QtrWagesTotal);
+    EXPECT_TRUE(ui.messages.empty());
+
+    // One changed box is an edit: then the quarter's wages go to the W-2 rows.
+    PayrollEditor again(*board);
+    ASSERT_TRUE(again.FormCreate());
+    again.lstStaffClick(indexOf(again, "Baker, Ann"));
+    again.txtAmt[1].text = "4000.01";
+    again.txtAmtExit(2);
+    EXPECT_TRUE(again.edited());
+    ASSERT_TRUE(again.FormClose());
+    EXPECT_EQ(db::scalar(db, "SELECT FedWages FROM [W2-RW] WHERE EmpKey = 1").asCurrency(), Currency::fromCents(400001));
+}
+
+TEST_F(PayrollEditorTest, WithoutAStateQuarterItRefusesToOpenAndWritesNothing) {
+    db::execSql(db, "INSERT INTO [W2-RW] (EmpKey, FedWages) VALUES (1, 86124.57)");
+    const std::string before = tables();
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+    };
+    const std::vector<Case> cases = {
+        {"the W-2 chosen", [&] { board->ReportIsUnemployment = false, board->CurrentReport = 100; }},
+        {"the 1099 chosen", [&] { board->ReportIsUnemployment = false, board->CurrentReport = 1099; }},
+        {"no quarter chosen", [&] { board->cboQtr.itemIndex = -1; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        board->ReportIsUnemployment = true;
+        board->CurrentReport = 48;
+        board->cboQtr.itemIndex = 1;
+        c.arrange();
+        ui.messages.clear();
+        PayrollEditor ed(*board);
+        EXPECT_FALSE(ed.FormCreate());
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].text,
+                  "Payroll Data edits the quarter of a state report. Choose the state and the quarter, click "
+                  "Process, then open Payroll Data.");
+        EXPECT_TRUE(ed.lstStaffItems.empty());
+        EXPECT_TRUE(ed.FormClose());  // the window closing anyway
+        EXPECT_EQ(tables(), before);
+    }
+}
+
 TEST_F(PayrollEditorTest, NoRowsMeansNoWindowAndNothingWritten) {
     db::execSql(db, "DELETE FROM Page2");
     PayrollEditor ed(*board);
@@ -295,6 +384,9 @@ TEST_F(PayrollEditorTest, ArizonaTrainingTaxAndCreditBalance) {
     board->qtr.UIWageBase = Currency::fromUnits(1000000);
     PayrollEditor ed(*board);
     ASSERT_TRUE(ed.FormCreate());
+    ed.lstStaffClick(indexOf(ed, "Baker, Ann"));
+    ed.txtTitle.text = "Foreman";  // an edit, so that closing recomputes
+    ed.txtTitleExit();
     ASSERT_TRUE(ed.FormClose());
     EXPECT_EQ(board->qtr.QtrTaxableTotal, Currency::fromCents(12345678));
     EXPECT_EQ(board->veRpt.value("7. Training Tax"), "123.46");

@@ -4,8 +4,10 @@
 
 #include "Efw2FileCheck.h"
 #include "W2Employer.h"
+#include "editing/PayrollEditor.h"
 #include "import/LoadQuickBooks.h"
 #include "platform/qbfc/CompanyFileProcessor.h"
+#include "reports/quarterly/ProcessDrivers.h"
 
 namespace taxloom::test {
 namespace {
@@ -100,6 +102,66 @@ TEST_F(SampleCompany, FilesOfTheSampleCompanyAreUnchangedByteForByte) {
         }
         std::filesystem::remove(lastBuild.file);
     }
+}
+
+// Each W-2 row of the year, as text: what the W-2 forms print and the
+// state W-2 files read.
+std::string w2Rows(db::Database& db) {
+    std::string out;
+    for (const char* sql : {"SELECT EmpKey, FedWages, SSWages, McareWages FROM [W2-RW] ORDER BY EmpKey",
+                            "SELECT EmpKey, State, TaxWages, IncomeTax FROM [W2-RS] ORDER BY EmpKey, State"}) {
+        db::Query q(db);
+        q.setSql(sql);
+        q.open();
+        for (const auto& r : q.rows()) {
+            for (const auto& v : r.values()) out += (v.isNull() ? "NULL" : v.asString()) + "|";
+            out += "\n";
+        }
+    }
+    return out;
+}
+
+// A state quarter processed, then the W-2, then "Payroll Data" opened and
+// closed without an edit: the W-2 keeps the year's wages.
+TEST_F(SampleCompany, PayrollDataAfterTheW2ProcessLeavesTheW2Alone) {
+    InstallQuarterlyProcessing(*board);
+    int opened = 0;
+    // The window's work without the window: open, then close untouched.
+    board->hooks.TfrmEdit = [&opened](Board& b) {
+        ++opened;
+        PayrollEditor ed(b);
+        if (ed.FormCreate()) ed.FormClose();
+    };
+    ASSERT_TRUE(board->chooseState("New York"));
+    board->cboQtr.itemIndex = 0;
+    board->cboQtrChange();
+    board->txtYear.text = "2021";
+    board->btnProcessClick();
+    ASSERT_TRUE(board->btnPrint.enabled) << (ui.messages.empty() ? "" : ui.messages.back().text);
+    EXPECT_TRUE(board->PayrollData1.enabled);
+
+    chooseW2("Social Security");
+    board->btnProcessClick();
+    ASSERT_TRUE(board->W2Processed);
+    const std::string before = w2Rows(db);
+    const Currency box1 = db::scalar(db, "SELECT sum(FedWages) FROM [W2-RW]").asCurrency();
+    ASSERT_GT(box1, Currency::fromUnits(100000));
+
+    // The menu item is off while the W-2 is chosen; opened all the same, the
+    // editor refuses and writes nothing.
+    EXPECT_FALSE(board->PayrollData1.enabled);
+    ui.messages.clear();
+    board->PayrollData1Click();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(w2Rows(db), before);
+    EXPECT_EQ(db::scalar(db, "SELECT sum(FedWages) FROM [W2-RW]").asCurrency(), box1);
+    EXPECT_FALSE(ui.hasMessage("The new employee data was incomplete and the data did not save!"));
+
+    // The file written from it holds the year's wages too.
+    statesOverride = 0;
+    ASSERT_TRUE(board->ExportReport());
+    ASSERT_TRUE(lastBuild.ok) << lastBuild.message;
+    EXPECT_EQ(w2Rows(db), before);
 }
 
 }  // namespace

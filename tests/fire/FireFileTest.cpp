@@ -335,28 +335,39 @@ TEST_F(FireTest, ParameterTextsAreValuesNotStatements) {
 
 // ---- Failures ---------------------------------------------------------------
 
-TEST_F(FireTest, RefusedBuildsReportAnErrorAndEnableNothing) {
+TEST_F(FireTest, AFailedBuildShowsItsReasonAndEnablesOnlyProcess) {
     struct Case {
         const char* what;
         std::function<void()> arrange;
+        const char* reason;
     };
     const std::vector<Case> cases = {
-        {"empty tax year", [&] { set("Tax Year", ""); }},
-        {"two-digit tax year", [&] { set("Tax Year", "21"); }},
-        {"quoted tax year", [&] { set("Tax Year", "2021'"); }},
-        {"negative amount", [&] { db::execSql(db, "UPDATE Misc1099 SET Box7 = -5"); }},
-        {"negative withholding alone", [&] { db::execSql(db, "UPDATE Misc1099 SET Box7 = NULL, Box4 = -5"); }},
-        {"no employer row", [&] { db::execSql(db, "DELETE FROM Company"); }},
+        {"empty tax year", [&] { set("Tax Year", ""); }, "the Tax Year must be four digits"},
+        {"two-digit tax year", [&] { set("Tax Year", "21"); }, "the Tax Year must be four digits"},
+        {"quoted tax year", [&] { set("Tax Year", "2021'"); }, "the Tax Year must be four digits"},
+        {"negative amount", [&] { db::execSql(db, "UPDATE Misc1099 SET Box7 = -5"); },
+         "a payee has a negative amount; FIRE amounts cannot be negative"},
+        {"negative withholding alone", [&] { db::execSql(db, "UPDATE Misc1099 SET Box7 = NULL, Box4 = -5"); },
+         "a payee has a negative amount; FIRE amounts cannot be negative"},
+        {"no employer row", [&] { db::execSql(db, "DELETE FROM Company"); }, "there is no employer (Company) row"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
         vendor(1, "Payee", "", "", "111111111", "1 St", "Dover", "DE", "19901");
         amounts(1, {{7, "700"}});
+        // A good build first, so that the failed one has something to undo.
+        board->btnProcessClick();
+        ASSERT_TRUE(board->btnExport.enabled && board->btnPrint.enabled);
+        board->btnProcess.enabled = true;
         c.arrange();
-        board->btnExport.enabled = board->btnPrint.enabled = false;
-        Build1099FireFile(*board);
+        ui.messages.clear();
+        board->btnProcessClick();
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].kind, MessageKind::Error);
+        EXPECT_EQ(ui.messages[0].text, std::string("There was an error building the 1099 data: ") + c.reason);
         EXPECT_EQ(ui.lastStatus(), "There was an error building the 1099 data");
+        EXPECT_TRUE(board->btnProcess.enabled);
         EXPECT_FALSE(board->btnExport.enabled);
         EXPECT_FALSE(board->btnPrint.enabled);
         EXPECT_FALSE(ui.busy);
@@ -389,8 +400,7 @@ TEST_F(FireTest, ProcessChecksItsRowsFirst) {
         SetUp();
         set(caption, "");
         board->btnProcessClick();
-        EXPECT_TRUE(ui.hasMessage("The Contact Name and Phone cannot be blank. Also, you must select a 1099 Report "
-                                  "Type AND a 1099 Report to Print!"));
+        EXPECT_TRUE(ui.hasMessage(std::string("The following data is required: ") + caption));
         EXPECT_EQ(db::scalar(db, "SELECT count(*) FROM wrkFileOut").asInt(), 0);
         EXPECT_TRUE(board->btnProcess.enabled);
         TearDown();

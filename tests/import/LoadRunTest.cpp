@@ -2,6 +2,8 @@
 // the tables, the end of the session, the lists moved to the trash.
 #include "ImportFixture.h"
 
+#include <chrono>
+
 #include "platform/shell/Trash.h"
 
 namespace taxloom::testing {
@@ -115,6 +117,20 @@ TEST_F(LoadRunTest, PayrollAnd1099RunWritesEveryLineInOrderAndFillsTheTables) {
     for (const auto& i : board->lvUnemploy.items) states.push_back(i.caption);
     EXPECT_EQ(states, (std::vector<std::string>{"Colorado", "New York"}));
     EXPECT_FALSE(ui.busy);
+}
+
+// The state reports default to the loaded year, not to today's: in June
+// 2026 a load of 2021 leaves 2021 in the Year box, in the window-text colour.
+TEST_F(LoadRunTest, TheYearBoxShowsTheLoadedYear) {
+    board->todayOverride = std::chrono::year{2026} / 6 / 15;
+    board->ResetMainLists();
+    ASSERT_EQ(board->txtYear.text, "2026");
+    board->txtYear.red = true;
+    options.loadPayroll = true;
+    ASSERT_EQ(run().outcome, LoadQBOutcome::Loaded) << logText();
+    EXPECT_EQ(board->txtYear.text, "2021");
+    EXPECT_FALSE(board->txtYear.red);
+    EXPECT_FALSE(board->txtYear.modified);
 }
 
 TEST_F(LoadRunTest, TheRequestsAreQbxmlOfTheOptionsAndTheYear) {

@@ -2,8 +2,12 @@
 // small windows and the compaction.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "BoardFixture.h"
+#include "mainwindow/HelpPages.h"
 #include "mainwindow/SmallWindows.h"
+#include "shell/EnvGuard.h"
 #include "platform/ini/IniFile.h"
 
 namespace taxloom::testing {
@@ -165,6 +169,39 @@ TEST_F(BoardTest, MenusWithoutTheirWindowSayIt) {
     EXPECT_EQ(opened[2], (dir / "help" / "updates.html").string());
     for (const char* page : {"support.html", "contact.html", "updates.html"})
         EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(TAXLOOM_SOURCE_DIR) / "docs/help" / page)) << page;
+}
+
+// The help items with the program's own opener: a page that is missing, or
+// that no program on the desktop opens, is a message, never silence.
+TEST_F(BoardTest, HelpPagesThatCannotBeOpenedSaySo) {
+    board->hooks.OpenDocument = [](const std::string& a) { taxloom::OpenDocument(a); };
+    EnvGuard env;
+    const std::filesystem::path bin = dir / "bin";
+    std::filesystem::create_directories(bin);
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\nexit 3\n";
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    env.set("PATH", bin.string() + ":/usr/bin:/bin");
+
+    board->Paymarchhelp1Click();  // no help folder at all
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].kind, MessageKind::Error);
+    EXPECT_NE(ui.messages[0].text.find("support.html does not exist"), std::string::npos) << ui.messages[0].text;
+
+    std::filesystem::create_directories(dir / "help");
+    for (const char* page : {"support.html", "contact.html", "updates.html"}) std::ofstream(dir / "help" / page) << "<p>";
+    ui.messages.clear();
+    board->Paymarchhelp1Click();
+    board->mnuContactClick();
+    board->mnuCheckforUpdatesClick();
+    ASSERT_EQ(ui.messages.size(), 3u);
+    for (const auto& m : ui.messages)
+        EXPECT_NE(m.text.find("no program to open it is installed"), std::string::npos) << m.text;
+
+    board->hooks.OpenDocument = nullptr;
+    ui.messages.clear();
+    board->mnuContactClick();
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "Opening help pages is not part of this build of Taxloom25.");
 }
 
 TEST_F(BoardTest, SubmitterWindow) {

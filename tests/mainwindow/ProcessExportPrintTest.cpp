@@ -15,8 +15,8 @@ protected:
         auto& h = board->hooks;
         h.ProcessUnemployment = record("ProcessUnemployment");
         h.ProcessW2Data = record("ProcessW2Data");
-        h.Build1099FireFile = record("Build1099FireFile");
         auto step = [this](std::string what) { return [this, what](Board&) { calls.push_back(what); return true; }; };
+        h.Build1099FireFile = step("Build1099FireFile");
         h.ExportUnemploymentFile = step("ExportUnemploymentFile");
         h.TfrmBuildW2 = record("TfrmBuildW2");
         h.PrintPayTax = record("PrintPayTax");
@@ -140,10 +140,10 @@ TEST_F(ButtonsTest, W2ProcessChecksAndDispatch) {
     addEmployee("123-45-6789");
 
     board->btnProcessClick();
-    EXPECT_TRUE(ui.hasMessage(
-        "The following data is required: Submitter EIN, SSA BSO User ID, Submitter Name, Location Address, Delivery "
-        "Address, City, State, Zip, Contact Name, Contact Phone, Contact E-mail, Preparer Code, Terminating "
-        "Business, Employment Code, Kind of Employer, W2 File and a Report To Print"));
+    // The message names the rows that are empty, and only those.
+    EXPECT_EQ(ui.messages.back().text,
+              "The following data is required: City, State, Zip, Preparer Code, Terminating Business, Employment "
+              "Code, Kind of Employer, W2 File and Report To Print");
 
     fillW2("NY");
     board->btnProcessClick();
@@ -168,6 +168,40 @@ TEST_F(ButtonsTest, W2ProcessChecksAndDispatch) {
     EXPECT_EQ(ini.readString("Data", "Preparer Code"), "Self-Prepared");
 }
 
+// Every required row that is empty or blank is named; filling what the
+// message names is enough. "Location Address" is not required.
+TEST_F(ButtonsTest, W2RequiredRowsAreNamedOneByOne) {
+    addEmployee("123-45-6789");
+    struct Case {
+        std::vector<std::pair<const char*, const char*>> set;
+        const char* message;  // empty: processed
+    };
+    const std::vector<Case> cases = {
+        {{{"Kind of Employer", ""}}, "The following data is required: Kind of Employer"},
+        {{{"W2 File", ""}, {"Kind of Employer", ""}}, "The following data is required: Kind of Employer and W2 File"},
+        {{{"Submitter EIN", " "}, {"Zip", ""}, {"Report To Print", ""}},
+         "The following data is required: Submitter EIN, Zip and Report To Print"},
+        {{{"Contact E-mail", ""}}, "The following data is required: Contact E-mail"},
+        {{{"Location Address", ""}}, ""},
+    };
+    for (const auto& c : cases) {
+        fillW2("Social Security");
+        for (auto [caption, value] : c.set) ASSERT_TRUE(board->veRpt.setValue(caption, value)) << caption;
+        ui.messages.clear();
+        calls.clear();
+        board->btnProcessClick();
+        if (*c.message == '\0') {
+            EXPECT_TRUE(ui.messages.empty()) << ui.messages.front().text;
+            EXPECT_EQ(calls, std::vector<std::string>{"ProcessW2Data"});
+            continue;
+        }
+        ASSERT_EQ(ui.messages.size(), 1u) << c.message;
+        EXPECT_EQ(ui.messages[0].text, c.message);
+        EXPECT_TRUE(calls.empty());
+        EXPECT_TRUE(board->btnProcess.enabled);
+    }
+}
+
 TEST_F(ButtonsTest, W2StateChecks) {
     addEmployee("123-45-6789");
     fillW2("ME");
@@ -184,8 +218,13 @@ TEST_F(ButtonsTest, W2StateChecks) {
     calls.clear();
     board->veRpt.setValue("W2 File", "IA");
     board->btnProcessClick();
+    EXPECT_EQ(ui.messages.back().text,
+              "The following data is required: Iowa Withholding Permit Number and Business eFile Number (BEN)");
     EXPECT_TRUE(calls.empty());
     board->veRpt.setValue("Iowa Withholding Permit Number", "1");
+    board->btnProcessClick();
+    EXPECT_EQ(ui.messages.back().text, "The following data is required: Business eFile Number (BEN)");
+    EXPECT_TRUE(calls.empty());
     board->veRpt.setValue("Business eFile Number (BEN)", "2");
     board->btnProcessClick();
     EXPECT_EQ(calls.back(), "W2Builder IA");
@@ -205,8 +244,8 @@ TEST_F(ButtonsTest, W2StateChecks) {
 TEST_F(ButtonsTest, Process1099) {
     board->chooseYearly("1099");
     board->btnProcessClick();
-    EXPECT_TRUE(ui.hasMessage("The Contact Name and Phone cannot be blank. Also, you must select a 1099 Report Type "
-                              "AND a 1099 Report to Print!"));
+    EXPECT_EQ(ui.messages.back().text,
+              "The following data is required: 1099 File, 1099 Report Type and 1099 Report to Print");
     board->veRpt.setValue("1099 File", "IRS");
     board->veRpt.setValue("1099 Report Type", "1099-NEC");
     board->veRpt.setValue("1099 Report to Print", "NEC 2UP");

@@ -171,6 +171,7 @@ TEST_F(StateProcess, StateChecksOnlyWhereTheyApply) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.state) + " " + c.value);
+        wages(1, "2021-04-15", c.state, "1000");
         chooseState(c.report, c.state, 2, ".02", "50000");
         board->chkElecFile.checked = c.electronic;
         board->veRpt.clear();
@@ -202,6 +203,64 @@ TEST_F(StateProcess, AFailureInsideTheComputationLeavesTheTablesAsTheyWere) {
     EXPECT_TRUE(board->btnProcess.enabled);
 }
 
+// A quarter without a payroll line of the state gives a message naming the
+// quarter and the years loaded, not an empty report that can be printed.
+TEST_F(StateProcess, AQuarterWithoutPayrollSaysSoAndEnablesNothing) {
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        const char* message;  // empty: the quarter has lines and is processed
+    };
+    const std::vector<Case> cases = {
+        {"a year with no data", [&] { board->txtYear.text = "2026"; },
+         "No payroll data for Washington in the 2nd quarter of 2026; the data loaded is of 2021."},
+        {"a quarter with no data", [&] { board->cboQtr.itemIndex = 0; },
+         "No payroll data for Washington in the 1st quarter of 2021; the data loaded is of 2021."},
+        {"data of two years",
+         [&] {
+             wages(1, "2020-05-01", "WA", "300");
+             board->txtYear.text = "2026";
+         },
+         "No payroll data for Washington in the 2nd quarter of 2026; the data loaded is of 2020 to 2021."},
+        {"a state without data",
+         [&] {
+             board->CurrentState = "OR";
+             board->CurrentStateName = "Oregon";
+         },
+         "No payroll data for Oregon in the 2nd quarter of 2021; no payroll data of Oregon is loaded."},
+        {"another state's lines with Ignore State",
+         [&] {
+             board->CurrentState = "OR";
+             board->chkIgnore.checked = true;
+         },
+         ""},
+        {"the last day of the quarter", [&] { db::execSql(db, "UPDATE QBPayroll SET TrxDt = '2021-06-30'"); }, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        board.reset();
+        SetUp();
+        ui.messages.clear();
+        board->CurrentStateName = "Washington";
+        // Print and the editor as an earlier Process of another quarter left them.
+        board->btnPrint.enabled = board->btnExport.enabled = board->PayrollData1.enabled = true;
+        c.arrange();
+        process();
+        if (*c.message == '\0') {
+            EXPECT_TRUE(ui.messages.empty()) << ui.messages.front().text;
+            EXPECT_TRUE(board->btnPrint.enabled);
+            EXPECT_EQ(board->qtr.QtrWagesTotal, M("1000"));
+            continue;
+        }
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].kind, MessageKind::Error);
+        EXPECT_EQ(ui.messages[0].text, c.message);
+        EXPECT_EQ(board->focusRequest, "txtYear");
+        EXPECT_TRUE(board->UnempProcessFailed);
+        EXPECT_FALSE(board->PayrollData1.enabled);
+        expectNotProcessed();
+    }
+}
 
 }  // namespace
 }  // namespace taxloom::testing

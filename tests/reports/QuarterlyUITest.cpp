@@ -326,15 +326,27 @@ TEST_F(StateColumns, NewYorkFourthQuarterProcessBuildsTheWholeYearsStateWages) {
     EXPECT_EQ(money("SELECT TaxWages FROM [W2-RS] WHERE EmpKey = 1 AND State = 'NY'"), M("4250"));
     EXPECT_EQ(money("SELECT IncomeTax FROM [W2-RS] WHERE EmpKey = 1"), M("160"));
     // The third quarter builds the quarter only.
+    wages(1, "2021-08-16", "NY", "500");
+    line(1, "2021-08-16", "NY Withholding", "SWH", "State Withholding Tax", "NY", "-20");
     chooseState(35, "NY", 3, ".041", "11800");
     ProcessUnemployment(*board);
+    ASSERT_FALSE(board->UnempProcessFailed);
     EXPECT_EQ(value("SELECT count(*) FROM [W2-RS]").asInt(), 1);
-    EXPECT_EQ(money("SELECT TaxWages FROM [W2-RS] WHERE EmpKey = 1"), Currency());
-    // A second fourth-quarter Process gives the same wages: the premium line
-    // keeps its sign.
+    EXPECT_EQ(money("SELECT TaxWages FROM [W2-RS] WHERE EmpKey = 1"), M("500"));
+    // A second fourth-quarter Process gives the same quarter wages: the
+    // premium line keeps its sign.
     chooseState(35, "NY", 4, ".041", "11800");
     ProcessUnemployment(*board);
     EXPECT_EQ(board->qtr.QtrWagesTotal, M("2250"));
+    EXPECT_EQ(money("SELECT TaxWages FROM [W2-RS] WHERE EmpKey = 1 AND State = 'NY'"), M("4750"));
+
+    // New York's fourth quarter reports the year's wages: a year whose
+    // fourth quarter paid nothing in New York is still processed.
+    db::execSql(db, "DELETE FROM QBPayroll WHERE TrxDt >= '2021-10-01'");
+    ui.messages.clear();
+    ProcessUnemployment(*board);
+    EXPECT_FALSE(board->UnempProcessFailed) << ui.messages.front().text;
+    EXPECT_EQ(money("SELECT TaxWages FROM [W2-RS] WHERE EmpKey = 1 AND State = 'NY'"), M("2500"));
 }
 
 TEST_F(StateColumns, ColoradoWageClassAndSeasonalMark) {

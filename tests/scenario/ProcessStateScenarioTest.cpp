@@ -311,6 +311,7 @@ TEST_F(ProcessStateScenario, RefusalsExitNonZero) {
         {{"process-state", "--state", "KS", "--quarter", "2"}, 2},                      // no year
         {{"process-state", "--state", "KS", "--quarter", "2", "--year", "2021", "--rate", "2.7%"}, 1},
         {{"process-state", "--state", "KS", "--quarter", "2", "--year", "2021", "--param", "No Such Row=1"}, 1},
+        {{"process-state", "--state", "KS", "--quarter", "2", "--year", "2026"}, 1},    // no payroll that quarter
     };
     for (const auto& c : cases) {
         std::string joined;

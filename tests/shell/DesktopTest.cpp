@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -70,4 +71,30 @@ TEST_F(DesktopTest, RefusesWhatIsNoWebPageOrFile) {
     env.set("PATH", (root / "empty").string());
     EXPECT_THROW(openUrl("https://example.com"), ShellError);
     EXPECT_FALSE(fs::exists(log));
+}
+
+// The opener finds no program, or the program fails: the failure is thrown
+// with its reason, for the window to show.
+TEST_F(DesktopTest, AnOpenerThatFindsNoProgramIsAFailure) {
+    struct Case {
+        int status;
+        const char* reason;
+    };
+    fs::path file = root / "rptPayTax.fr3";
+    std::ofstream(file) << "x";
+    for (const Case& c : {Case{3, "no program to open it is installed"}, Case{4, "no program could open it"},
+                          Case{2, "the file or page does not exist"}}) {
+        SCOPED_TRACE(c.status);
+        std::ofstream(root / "xdg-open") << "#!/bin/sh\nexit " << c.status << "\n";
+        fs::permissions(root / "xdg-open", fs::perms::owner_all);
+        for (auto open : {std::function<void()>([&] { openUrl("https://example.com/help"); }),
+                          std::function<void()>([&] { openFile(file); })}) {
+            try {
+                open();
+                ADD_FAILURE() << "no failure reported";
+            } catch (const ShellError& e) {
+                EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+            }
+        }
+    }
 }

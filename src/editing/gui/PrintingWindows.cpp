@@ -31,9 +31,12 @@ void EditLastReportTemplate(Board& board) {
         board.ui.showMessage(MessageKind::Error, "The report template " + file.string() + " does not exist.");
         return;
     }
-    if (!report::openTemplateInEditor(file))
+    try {
+        report::openTemplateInEditor(file);
+    } catch (const std::exception& e) {
         board.ui.showMessage(MessageKind::Error,
-                             "No program could be started to edit the report template " + file.string() + ".");
+                             "The report template " + file.string() + " could not be opened for editing. " + e.what());
+    }
 }
 
 void InstallPrintingWindowHooks(Board& board, QWidget* parent) {

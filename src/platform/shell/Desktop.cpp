@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -17,8 +18,22 @@ namespace taxloom::shell {
 
 namespace {
 
-// Starts xdg-open with one argument, without a shell, and reaps it in the
-// background so no zombie stays behind. The argument is passed as it is.
+// What xdg-open's exit status says, for the message.
+std::string openerFailure(int code) {
+    switch (code) {
+        case 1: return "the opener did not understand its command line";
+        case 2: return "the file or page does not exist";
+        case 3: return "no program to open it is installed";
+        case 4: return "no program could open it";
+        default: return "the opener ended with status " + std::to_string(code);
+    }
+}
+
+// Starts xdg-open with one argument, without a shell. xdg-open ends at once
+// with a failure status when no program takes the document, so its status
+// is awaited for a moment: a failure is thrown with the reason. Past that
+// moment it is running the program (some run in the foreground), which
+// counts as opened; it is then reaped in the background so no zombie stays.
 void launchOpener(const std::string& argument) {
     std::vector<std::string> args = {"xdg-open", argument};
     std::vector<char*> argv;
@@ -28,6 +43,21 @@ void launchOpener(const std::string& argument) {
     int rc = ::posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv.data(), environ);
     if (rc != 0)
         throw ShellError("The desktop's opener (xdg-open) cannot be started: " + std::string(std::strerror(rc)));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    for (;;) {
+        int status = 0;
+        pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid) {
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
+            throw ShellError("Could not open " + argument + ": " +
+                             (WIFEXITED(status) ? openerFailure(WEXITSTATUS(status))
+                                                : std::string("the opener was stopped by a signal")) +
+                             ".");
+        }
+        if (r < 0 && errno != EINTR) return;  // not ours to wait for any more
+        if (std::chrono::steady_clock::now() >= deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     std::thread([pid] {
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {

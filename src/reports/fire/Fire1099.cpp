@@ -473,7 +473,7 @@ const SoftwareVendorInfo& TheSoftwareVendorInfo() {
     return info;
 }
 
-void Build1099FireFile(Board& board) {
+bool Build1099FireFile(Board& board) {
     board.ui.setBusy(true);
     board.UseEFW2Format = false;
     board.UseICESAFormat = false;
@@ -482,7 +482,7 @@ void Build1099FireFile(Board& board) {
         board.LoadCompanyInfo();
         const Params params = readParams(board);
         FireBuilder(board, params).run();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // A FIRE file without all its records would still be written and
         // reported complete by Export, so the partial records go.
         try {
@@ -490,15 +490,21 @@ void Build1099FireFile(Board& board) {
         } catch (const std::exception&) {
             // The build's own failure is the one reported.
         }
+        // Nothing built: no Print or Export of records that are not there,
+        // and Process stays available for another try.
+        board.btnPrint.enabled = false;
+        board.btnExport.enabled = false;
+        board.btnProcess.enabled = true;
         board.ui.setBusy(false);
         board.ShowStatus("There was an error building the 1099 data");
-        board.ui.processEvents();
-        return;
+        board.ui.showMessage(MessageKind::Error, std::string("There was an error building the 1099 data: ") + e.what());
+        return false;
     }
     board.btnPrint.enabled = true;
     board.btnExport.enabled = true;
     board.ui.setBusy(false);
     board.ShowStatus("1099 data has been processed successfully");
+    return true;
 }
 
 }  // namespace taxloom

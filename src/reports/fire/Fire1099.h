@@ -32,13 +32,14 @@ const SoftwareVendorInfo& TheSoftwareVendorInfo();
 // Summary's nonemployee compensation) and federal tax withheld from Box4.
 // A payee has a payee record only when a box of the chosen kind other than
 // the federal tax withheld holds an amount.
-// Reports through the status line only: "1099 data has been processed
-// successfully" (and Print and Export enabled), or "There was an error
-// building the 1099 data", and then wrkFileOut is left empty: the records
-// of a build that stopped part-way would make an incomplete filing file.
+// On success: status "1099 data has been processed successfully", Print and
+// Export enabled, true. On failure: status "There was an error building the
+// 1099 data", an error message that adds the reason, Print and Export
+// disabled, Process enabled, wrkFileOut left empty (the records of a build
+// that stopped part-way would make an incomplete filing file), false.
 // Refused as an error: an unknown kind, a "Tax Year" that is not four
 // digits, no Company row (the file would lack its payer record), and a
 // negative amount in a box the kind files (FIRE amounts carry no sign).
-void Build1099FireFile(Board& board);
+bool Build1099FireFile(Board& board);
 
 }  // namespace taxloom

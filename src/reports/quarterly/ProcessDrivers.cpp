@@ -1,10 +1,13 @@
 #include "reports/quarterly/ProcessDrivers.h"
 
+#include <chrono>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "datastore/Values.h"
 #include "mainwindow/Board.h"
+#include "platform/db/Query.h"
 #include "platform/shell/Utf8.h"
 #include "reports/quarterly/QuarterlyUI.h"
 #include "reports/w2/W2DataBuild.h"
@@ -68,6 +71,54 @@ bool stateCheckFails(Board& b) {
     return false;
 }
 
+bool isFourDigitYear(const std::string& text) {
+    if (text.size() != 4) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// Empty when the imported payroll has a line of the report's state (of any
+// state with "Ignore State") dated in the quarter; otherwise the message
+// that says so and which years the loaded payroll covers, so that a year
+// typed wrong, or data of another year, is seen before an empty report is.
+std::string noPayrollInQuarter(Board& b, int quarter, const std::string& year) {
+    namespace chr = std::chrono;
+    const int y = std::stoi(year);
+    // New York's fourth quarter reports the wages of the whole year.
+    const unsigned firstMonth = b.CurrentReport == kNY && quarter == 3 ? 1 : static_cast<unsigned>(quarter) * 3 + 1;
+    const unsigned lastMonth = static_cast<unsigned>(quarter) * 3 + 3;
+    const chr::year_month_day first{chr::year{y}, chr::month{firstMonth}, chr::day{1}};
+    const chr::year_month_day last{chr::year_month_day_last{chr::year{y}, chr::month_day_last{chr::month{lastMonth}}}};
+    const bool byState = !b.chkIgnore.checked;
+    std::string where = "WHERE TrxDt BETWEEN ? AND ?";
+    std::vector<db::Value> params = {SQLDateText(first), SQLDateText(last)};
+    if (byState) {
+        where += "\n  AND State = ?";
+        params.emplace_back(b.CurrentState);
+    }
+    if (db::scalar(b.dbMain, "SELECT count(*)\nFROM QBPayroll\n" + where, params).asInt() > 0) return {};
+
+    static const char* const ordinal[] = {"1st", "2nd", "3rd", "4th"};
+    const std::string name = b.CurrentStateName.empty() ? b.CurrentState : b.CurrentStateName;
+    std::string message = "No payroll data" + (byState ? " for " + name : std::string()) + " in the " +
+                          ordinal[quarter] + " quarter of " + year + "; ";
+    db::Query q(b.dbMain);
+    q.setSql(std::string(R"(SELECT min(substr(TrxDt, 1, 4)) AS First, max(substr(TrxDt, 1, 4)) AS Last
+FROM QBPayroll)") + (byState ? "\nWHERE State = ?" : ""));
+    if (byState) q.bindAll({b.CurrentState});
+    q.open();
+    const db::Value from = q.fieldByName("First"), to = q.fieldByName("Last");
+    q.close();
+    if (from.isNull())
+        message += byState ? "no payroll data of " + name + " is loaded." : std::string("no payroll data is loaded.");
+    else if (from.asString() == to.asString())
+        message += "the data loaded is of " + from.asString() + ".";
+    else
+        message += "the data loaded is of " + from.asString() + " to " + to.asString() + ".";
+    return message;
+}
+
 }  // namespace
 
 void ProcessUnemployment(Board& b) {
@@ -88,6 +139,17 @@ void ProcessUnemployment(Board& b) {
         return;
     }
     if (stateCheckFails(b)) return;
+    // A year that is no number fails in the computation, with its own message.
+    if (isFourDigitYear(year)) {
+        const std::string none = noPayrollInQuarter(b, b.cboQtr.itemIndex, year);
+        if (!none.empty()) {
+            // An empty report must not be printed or filed, nor its rows edited.
+            b.btnPrint.enabled = false;
+            b.PayrollData1.enabled = false;
+            failed(b, none, "txtYear");
+            return;
+        }
+    }
 
     b.ShowStatus("Processing Data. This may take a few minutes...");
     b.ui.setBusy(true);

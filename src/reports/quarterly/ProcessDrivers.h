@@ -10,7 +10,11 @@ class Board;
 
 // The driver. Clears UnempProcessFailed; on a failed check shows the check's
 // error, asks for the focus (board.focusRequest), sets UnempProcessFailed and
-// returns. Otherwise runs CalcUnempWages and BuildW2Data for the quarter (New
+// returns. The quarter must have payroll lines of the state (of any state
+// with "Ignore State"): without any, the message names the quarter and the
+// years of the loaded payroll, and Print and "Payroll Data" are disabled
+// (UnempProcessFailed keeps Export so). Otherwise runs CalcUnempWages and
+// BuildW2Data for the quarter (New
 // York's fourth quarter: the whole year) and CurrentState, then enables
 // Print, the report variant, the print options and "Payroll Data".
 // A rate, wage base or year that is no number, or an engine error, leaves the

@@ -101,6 +101,7 @@ TEST_F(EditorWindowsTest, Window1099EditsAPayeeAndRebuildsOnClosing) {
 }
 
 TEST_F(EditorWindowsTest, PayrollWindowEditsWagesAndWritesThemBackOnClose) {
+    board->ReportIsUnemployment = true;
     board->cboQtr.items = {"1", "2", "3", "4"};
     board->cboQtr.itemIndex = 0;
     board->qtr.UIWageBase = Currency::fromUnits(7000);
@@ -128,9 +129,19 @@ TEST_F(EditorWindowsTest, PayrollWindowEditsWagesAndWritesThemBackOnClose) {
 }
 
 TEST_F(EditorWindowsTest, PayrollWindowWithNothingProcessedDoesNotOpen) {
-    board->hooks.TfrmEdit(*board);  // returns at once: no window is shown
+    // Returns at once: no window is shown.
+    board->ReportIsUnemployment = true;
+    board->cboQtr.itemIndex = 0;
+    board->hooks.TfrmEdit(*board);
     ASSERT_FALSE(ui.messages.empty());
     EXPECT_EQ(ui.messages.back().text, "No records found! Has the Process button been clicked yet?");
+    // With the W-2 chosen there is no quarter to edit.
+    board->ReportIsUnemployment = false;
+    board->CurrentReport = 100;
+    board->hooks.TfrmEdit(*board);
+    EXPECT_EQ(ui.messages.back().text,
+              "Payroll Data edits the quarter of a state report. Choose the state and the quarter, click Process, "
+              "then open Payroll Data.");
 }
 
 }  // namespace

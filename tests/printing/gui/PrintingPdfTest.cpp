@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -168,6 +169,32 @@ TEST_F(PrintingPdf, MissingTemplateGivesAnEmptyReport) {
     board->btnEditReportClick();
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_NE(ui.messages[0].text.find("rptPayTax.fr3"), std::string::npos) << ui.messages[0].text;
+}
+
+TEST_F(PrintingPdf, EditReportSaysWhenNoProgramOpensTheTemplate) {
+    printToPdf("EditReport", [&](const ReportOutput& out) { PrintPayTax(*board, out); });
+    // A desktop whose opener finds no program for the template.
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    const QString opener = bin.path() + "/xdg-open";
+    {
+        QFile f(opener);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nexit 3\n");
+    }
+    QFile::setPermissions(opener, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toLocal8Bit() + ":/usr/bin:/bin");
+    InstallPrintingWindowHooks(*board);
+    ui.messages.clear();
+    board->btnEditReportClick();
+    qputenv("PATH", path);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].kind, MessageKind::Error);
+    EXPECT_NE(ui.messages[0].text.find("rptPayTax.fr3 could not be opened for editing"), std::string::npos)
+        << ui.messages[0].text;
+    EXPECT_NE(ui.messages[0].text.find("no program to open it is installed"), std::string::npos)
+        << ui.messages[0].text;
 }
 
 TEST_F(PrintingPdf, PrintButtonShowsTheModalPreview) {

@@ -18,6 +18,7 @@
 #include "platform/report/DisplayFormat.h"
 #include "platform/report/ReportTemplate.h"
 #include "platform/report/gui/ReportRenderer.h"
+#include "platform/shell/ShellError.h"
 #include "report/ReportFixtures.h"
 
 using namespace taxloom::report;
@@ -186,7 +187,7 @@ TEST(ReportPreview, ShowsModallyAndReturnsWhenClosed) {
 }
 
 TEST(ReportEditor, NoEditorForAMissingTemplate) {
-    EXPECT_FALSE(openTemplateInEditor(kReportsDir / "rptNoSuchReport.fr3"));
+    EXPECT_THROW(openTemplateInEditor(kReportsDir / "rptNoSuchReport.fr3"), taxloom::shell::ShellError);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "platform/report/gui/ReportRenderer.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
@@ -13,7 +12,9 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QScreen>
-#include <QUrl>
+
+#include "platform/shell/Desktop.h"
+#include "platform/shell/ShellError.h"
 
 namespace taxloom::report {
 
@@ -174,10 +175,13 @@ void showPreview(const ReportTemplate& report, QWidget* parent, const QString& t
     dialog.exec();
 }
 
-bool openTemplateInEditor(const std::filesystem::path& templateFile) {
+void openTemplateInEditor(const std::filesystem::path& templateFile) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(templateFile, ec)) return false;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(templateFile.string())));
+    if (!std::filesystem::is_regular_file(templateFile, ec))
+        throw shell::ShellError("The report template " + templateFile.string() + " does not exist.");
+    // The shell's opener waits for the desktop's verdict; Qt's would report
+    // success as soon as the opener started, whatever became of the file.
+    shell::openFile(templateFile);
 }
 
 }  // namespace taxloom::report

@@ -31,7 +31,8 @@ void renderToPdf(const RenderedReport& report, const QString& pdfPath);
 void showPreview(const ReportTemplate& report, QWidget* parent, const QString& title = QStringLiteral("Report Preview"));
 
 // "Edit Report": opens the template file in the desktop's program for it.
-// Returns false when there is no such file or nothing could open it.
-bool openTemplateInEditor(const std::filesystem::path& templateFile);
+// Throws shell::ShellError, with the reason, when there is no such file or
+// nothing could open it.
+void openTemplateInEditor(const std::filesystem::path& templateFile);
 
 }  // namespace taxloom::report
