@@ -295,6 +295,11 @@ void Board::txtYearExit() {
     if (!txtYear.modified) return;
     txtYear.modified = false;
     btnProcess.enabled = true;
+    // The figures computed are of the year processed: printed or filed
+    // under another year they would be wrong, so they wait for a Process.
+    btnExport.enabled = btnPrint.enabled = false;
+    PayrollData1.enabled = false;
+    ShowStatus("The year may have changed. You must re-process the report");
 }
 
 bool IsDecimalRateText(const std::string& text) {

@@ -74,11 +74,13 @@ TEST_F(BoardTest, FieldEventsFollowTheButtonRules) {
     };
 
     processed();
+    board->PayrollData1.enabled = true;
     board->txtMo1.text = "7";
     board->txtMo2.text = "8";
     board->cboQtr.itemIndex = 2;
     board->cboQtrChange();
     expectReprocess("quarter");
+    EXPECT_FALSE(board->PayrollData1.enabled);  // its rows are of the quarter processed before
     EXPECT_EQ(board->txtMo1.text, "");
     EXPECT_EQ(board->txtMo2.text, "");
     EXPECT_FALSE(board->cboReport.enabled);
@@ -111,11 +113,14 @@ TEST_F(BoardTest, FieldEventsFollowTheButtonRules) {
     EXPECT_EQ(ticked, 1);
     EXPECT_TRUE(board->mnuSSN.checked);
 
+    // The year too: the quarter computed for 2021 must not print or file
+    // as another year's, nor be edited into the W-2 rows.
     processed();
+    board->PayrollData1.enabled = true;
     board->txtYear.modified = true;
     board->txtYearExit();
-    EXPECT_TRUE(board->btnProcess.enabled);
-    EXPECT_TRUE(board->btnPrint.enabled);  // the year leaves Print and Export
+    expectReprocess("year");
+    EXPECT_FALSE(board->PayrollData1.enabled);
 
     board->cboReport.itemIndex = 0;
     board->cboReportChange();
