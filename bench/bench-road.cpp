@@ -1,0 +1,247 @@
+// bench-road: a payroll bureau's year for one synthetic employer, end to end
+// as the windows run it: the QuickBooks import through "Large File", the
+// Process of the home state's four quarters, the W-2 Process and the EFW2
+// file. Prints each stage's time and memory (the program's own apart from
+// the pages of the mapped database file) and the whole road as one line
+// "road: N s". The employer is generated first, outside the road.
+//
+//   bench-road [--employees 10000] [--dir DIR] [--keep]
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "datastore/CreateTables.h"
+#include "import/LoadQuickBooks.h"
+#include "mainwindow/Board.h"
+#include "mainwindow/ScriptedUserInterface.h"
+#include "platform/db/Query.h"
+#include "platform/qbfc/CompanyFileProcessor.h"
+#include "platform/qbfc/QBSessionManager.h"
+#include "platform/qbfc/SyntheticEmployer.h"
+#include "reports/file/BuildFile.h"
+#include "reports/quarterly/ProcessDrivers.h"
+#include "reports/w2/W2Process.h"
+
+namespace fs = std::filesystem;
+using namespace taxloom;
+using clock_type = std::chrono::steady_clock;
+
+namespace {
+
+long statusKiB(const char* key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string k = std::string(key) + ":";
+    while (std::getline(in, line))
+        if (line.rfind(k, 0) == 0) return std::stol(line.substr(k.size()));
+    return 0;
+}
+
+// The kernel keeps no peak of the anonymous and the file-backed parts of
+// the resident set apart: a thread samples both while a stage runs.
+class MemorySampler {
+public:
+    MemorySampler() : thread_([this] { run(); }) {}
+    ~MemorySampler() { stop(); }
+    void stop() {
+        if (!thread_.joinable()) return;
+        stop_ = true;
+        thread_.join();
+    }
+    double anonMiB() const { return anon_ / 1024.0; }
+    double fileMiB() const { return file_ / 1024.0; }
+
+private:
+    void sample() {
+        anon_ = std::max(anon_.load(), statusKiB("RssAnon"));
+        file_ = std::max(file_.load(), statusKiB("RssFile") + statusKiB("RssShmem"));
+    }
+    void run() {
+        while (!stop_) {
+            sample();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        sample();
+    }
+    std::atomic<bool> stop_{false};
+    std::atomic<long> anon_{0}, file_{0};
+    std::thread thread_;
+};
+
+double total = 0, peakAnon = 0, peakFile = 0;
+
+void stage(const std::string& name, const std::function<std::string()>& work) {
+    MemorySampler sampler;
+    auto t0 = clock_type::now();
+    std::string note = work();
+    double s = std::chrono::duration<double>(clock_type::now() - t0).count();
+    sampler.stop();
+    total += s;
+    peakAnon = std::max(peakAnon, sampler.anonMiB());
+    peakFile = std::max(peakFile, sampler.fileMiB());
+    std::printf("  %-26s %8.2f s  own memory %6.1f MiB, mapped database pages %6.1f MiB  %s\n", name.c_str(), s,
+                sampler.anonMiB(), sampler.fileMiB(), note.c_str());
+    std::fflush(stdout);
+}
+
+void fail(const std::string& what, const ScriptedUserInterface& ui) {
+    std::string text = what;
+    for (const auto& m : ui.messages) text += "\n  " + m.text;
+    throw std::runtime_error(text);
+}
+
+int road(int employees, const fs::path& dir) {
+    qbfc::synth::Options options;
+    options.employees = employees;
+    const int year = options.year;
+    {
+        auto t0 = clock_type::now();
+        qbfc::synth::Generator g(options);
+        auto s = g.writeAll(dir);
+        std::printf("generated %zu employees, %zu payroll lines of the year in %.1f s (not part of the road)\n",
+                    s.employees, s.yearLines, std::chrono::duration<double>(clock_type::now() - t0).count());
+    }
+    ::setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
+    ScriptedUserInterface ui;
+    db::Database db;
+    db.open(dir / "data");
+    CreateAllTables(db);
+    Board b(ui, db);
+    b.folders.BaseDir = dir;
+    b.folders.IniPath = dir / "Taxloom.ini";
+    b.version.MaxQBVersion = 32;
+    b.version.AppCaption = "Taxloom25";
+    b.version.ProgramYear = std::to_string(year);
+    b.version.SSWageBase = b.version.CurrentWageBase = "142800";
+    b.submitter.SubmitterCompany = "Bench Payroll";
+    b.submitter.SubmitterEIN = "12-3456789";
+    b.txtLateYr.text = std::to_string(year);
+
+    stage("import (Large File)", [&] {
+        qbfc::ScopedRequestProcessor processor(std::make_shared<qbfc::CompanyFileProcessor>(dir / "company.qbxml"));
+        import::LoadQBOptions o;
+        o.largeFile = true;
+        o.itemListPath = (dir / "Payroll Item Listing.csv").string();
+        o.payDetailPath = (dir / "large").string();
+        std::vector<std::string> log;
+        import::LoadQBSink sink;
+        sink.log = [&](const std::string& line) { log.push_back(line); };
+        auto result = import::LoadQuickBooksData(b, o, sink);
+        if (!result.completed()) {
+            std::string text = "the import did not complete";
+            for (const auto& l : log) text += "\n  " + l;
+            throw std::runtime_error(text);
+        }
+        return std::to_string(db::scalar(db, "SELECT count(*) FROM QBPayroll").asInt()) + " lines";
+    });
+
+    InstallQuarterlyProcessing(b);
+    b.LoadStateList('Q');
+    const std::string state = options.states.front();
+    const std::string stateName = db::scalar(db, "SELECT StateName FROM States WHERE State = ?", {state}).asString();
+    for (int quarter = 1; quarter <= 4; ++quarter) {
+        stage("Process " + state + " quarter " + std::to_string(quarter), [&] {
+            if (!b.chooseState(stateName)) throw std::runtime_error("the state list has no " + stateName);
+            b.txtYear.text = std::to_string(year);
+            b.txtYear.modified = true;
+            b.txtYearExit();
+            b.cboQtr.itemIndex = quarter - 1;
+            b.cboQtrChange();
+            if (b.veRpt.find("Wage Plan Code") >= 0)
+                b.veRptEdit(static_cast<size_t>(b.veRpt.find("Wage Plan Code")), "S");
+            ui.messages.clear();
+            b.btnProcessClick();
+            for (const auto& m : ui.messages)
+                if (m.kind == MessageKind::Error) fail("Process", ui);
+            if (b.UnempProcessFailed || !b.btnPrint.enabled) fail("Process did not complete", ui);
+            return "wages " + b.qtr.QtrWagesTotal.toString(2) + ", Page2 " + std::to_string(b.qtr.Page2Count);
+        });
+    }
+
+    InstallW2Processing(b);
+    stage("W-2 Process", [&] {
+        const std::string taxYear = std::to_string(year);
+        b.ResetMainLists();
+        if (!b.chooseYearly("W2")) throw std::runtime_error("no W2 report");
+        for (auto [c, v] : {std::pair<const char*, const char*>{"W2 File", "Social Security"},
+                            {"Report To Print", "W3"},
+                            {"Submitter EIN", "12-3456789"},
+                            {"SSA BSO User ID", "BENCH123"},
+                            {"Submitter Name", "Bench Payroll"},
+                            {"Location Address", "Suite 1"},
+                            {"Delivery Address", "1 Main St"},
+                            {"City", "Albany"},
+                            {"State", "NY"},
+                            {"Zip", "12207"},
+                            {"Contact Name", "Pat Bench"},
+                            {"Contact Phone", "5185550100"},
+                            {"Contact E-mail", "pat@benchpayroll.com"},
+                            {"Preparer Code", "Self-Prepared"},
+                            {"Terminating Business", "No"},
+                            {"Employment Code", "Regular"},
+                            {"Kind of Employer", "None Apply"},
+                            {"Tax Year", taxYear.c_str()}})
+            b.veRpt.setValue(c, v);
+        ui.messages.clear();
+        b.btnProcessClick();
+        if (!b.W2Processed) fail("the W-2 Process did not complete", ui);
+        return std::to_string(db::scalar(db, "SELECT count(*) FROM [W2-RW]").asInt()) + " W-2 rows";
+    });
+
+    stage("EFW2 file", [&] {
+        BuildFileResult result;
+        b.hooks.TfrmBuildW2 = [&](Board& bd) {
+            BuildFileInputs in = BuildFileInputsFromBoard(bd);
+            FileProposal p = ProposeFilingFile(in, dir);
+            result = BuildFilingFile(bd.dbMain, in, p, p.path, true);
+        };
+        b.btnExportClick();
+        if (!result.ok) throw std::runtime_error(result.message);
+        return std::to_string(fs::file_size(result.file) / 514) + " records";
+    });
+
+    std::printf("  peak of the program's own memory %.1f MiB; of mapped database pages %.1f MiB\n", peakAnon,
+                peakFile);
+    std::printf("road: %.1f s\n", total);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int employees = 10000;
+    fs::path dir = fs::temp_directory_path() / ("taxloom-bench-road-" + std::to_string(::getpid()));
+    bool keep = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--employees" && i + 1 < argc) employees = std::stoi(argv[++i]);
+        else if (a == "--dir" && i + 1 < argc) dir = argv[++i];
+        else if (a == "--keep") keep = true;
+        else {
+            std::cerr << "usage: bench-road [--employees 10000] [--dir DIR] [--keep]\n";
+            return 2;
+        }
+    }
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    int rc = 1;
+    try {
+        rc = road(employees, dir);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench-road: %s\n", e.what());
+    }
+    if (!keep) fs::remove_all(dir);
+    return rc;
+}
