@@ -6,13 +6,14 @@
 // Each measure runs in a process of its own, so that its peak memory is its
 // own.
 //
-//   bench-import [--rows N ...] [--dir DIR] [--keep]
+//   bench-import [--rows N ...] [--dir DIR] [--keep] [--profile]
 //   (default: 10000, 100000 and 1000000 rows)
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -45,6 +46,33 @@ double peakMiB() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+// --profile: the time of each statement text of an import, from the
+// engine's own profile callback; the slowest are printed after the run.
+bool profiling = false;
+std::map<std::string, std::pair<double, long>> statementSeconds;
+
+int profileCallback(unsigned type, void*, void* stmt, void* nanoseconds) {
+    if (type != SQLITE_TRACE_PROFILE) return 0;
+    const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(stmt));
+    auto& entry = statementSeconds[sql ? sql : "?"];
+    entry.first += static_cast<double>(*static_cast<sqlite3_int64*>(nanoseconds)) / 1e9;
+    entry.second += 1;
+    return 0;
+}
+
+void printProfile() {
+    std::vector<std::pair<double, std::string>> byTime;
+    for (const auto& [sql, v] : statementSeconds) {
+        std::string oneLine;
+        for (char c : sql) oneLine += (c == '\n' ? ' ' : c);
+        if (oneLine.size() > 140) oneLine = oneLine.substr(0, 140) + "...";
+        byTime.emplace_back(v.first, std::to_string(v.second) + "x " + oneLine);
+    }
+    std::sort(byTime.rbegin(), byTime.rend());
+    for (std::size_t i = 0; i < 8 && i < byTime.size(); ++i)
+        std::printf("      %8.3f s  %s\n", byTime[i].first, byTime[i].second.c_str());
 }
 
 double seconds(clock_type::time_point a, clock_type::time_point b) {
@@ -154,6 +182,7 @@ int importRun(bool large, const fs::path& dir) {
     db::Database db;
     db.open(work / "data");
     CreateAllTables(db);
+    if (profiling) sqlite3_trace_v2(db.handle(), SQLITE_TRACE_PROFILE, profileCallback, nullptr);
     Board board(ui, db);
     board.folders.IniPath = work / "Taxloom.ini";
     board.version.MaxQBVersion = 32;
@@ -192,6 +221,7 @@ int importRun(bool large, const fs::path& dir) {
                 "matching %.2f s; %.2f of the bare rate, %.2f of the bare rate without indexes)\n",
                 large ? "Large File" : "qbXML", rows, total, rows / total, peakMiB(), fetch, load, match,
                 bare > 0 ? (rows / total) / bare : 0.0, bareNoIx > 0 ? (rows / total) / bareNoIx : 0.0);
+    if (profiling) printProfile();
 
     // Exactness: every line of the generator is in, with its exact amount,
     // and both roads give the same table, line by line and column by column
@@ -237,8 +267,9 @@ int main(int argc, char** argv) {
         if (a == "--rows" && i + 1 < argc) sizes.push_back(std::atol(argv[++i]));
         else if (a == "--dir" && i + 1 < argc) base = argv[++i];
         else if (a == "--keep") keep = true;
+        else if (a == "--profile") profiling = true;
         else {
-            std::cerr << "usage: bench-import [--rows N ...] [--dir DIR] [--keep]\n";
+            std::cerr << "usage: bench-import [--rows N ...] [--dir DIR] [--keep] [--profile]\n";
             return 2;
         }
     }

@@ -6,6 +6,8 @@
 // "road: N s". The employer is generated first, outside the road.
 //
 //   bench-road [--employees 10000] [--dir DIR] [--keep]
+// With --dir and --keep the generated employer stays in DIR for the next run.
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,6 +62,12 @@ public:
         stop_ = true;
         thread_.join();
     }
+    // Starts the peaks again from the present.
+    void restart() {
+        anon_ = 0;
+        file_ = 0;
+        sample();
+    }
     double anonMiB() const { return anon_ / 1024.0; }
     double fileMiB() const { return file_ / 1024.0; }
 
@@ -81,13 +89,16 @@ private:
 };
 
 double total = 0, peakAnon = 0, peakFile = 0;
+MemorySampler* currentSampler = nullptr;
 
 void stage(const std::string& name, const std::function<std::string()>& work) {
     MemorySampler sampler;
+    currentSampler = &sampler;
     auto t0 = clock_type::now();
     std::string note = work();
     double s = std::chrono::duration<double>(clock_type::now() - t0).count();
     sampler.stop();
+    currentSampler = nullptr;
     total += s;
     peakAnon = std::max(peakAnon, sampler.anonMiB());
     peakFile = std::max(peakFile, sampler.fileMiB());
@@ -102,17 +113,25 @@ void fail(const std::string& what, const ScriptedUserInterface& ui) {
     throw std::runtime_error(text);
 }
 
-int road(int employees, const fs::path& dir) {
+int road(int employees, const fs::path& base) {
     qbfc::synth::Options options;
     options.employees = employees;
     const int year = options.year;
-    {
+    // The employer is generated once per size and kept with --keep; each run
+    // works on a copy, as the import moves the lists it read to the trash.
+    const fs::path employer = base / ("employer-" + std::to_string(employees));
+    if (!fs::exists(employer / "done")) {
         auto t0 = clock_type::now();
+        fs::remove_all(employer);
         qbfc::synth::Generator g(options);
-        auto s = g.writeAll(dir);
+        auto s = g.writeAll(employer);
+        std::ofstream(employer / "done") << s.yearLines;
         std::printf("generated %zu employees, %zu payroll lines of the year in %.1f s (not part of the road)\n",
                     s.employees, s.yearLines, std::chrono::duration<double>(clock_type::now() - t0).count());
     }
+    const fs::path dir = base / "run";
+    fs::remove_all(dir);
+    fs::copy(employer, dir, fs::copy_options::recursive);
     ::setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
     ScriptedUserInterface ui;
     db::Database db;
@@ -137,14 +156,30 @@ int road(int employees, const fs::path& dir) {
         o.payDetailPath = (dir / "large").string();
         std::vector<std::string> log;
         import::LoadQBSink sink;
-        sink.log = [&](const std::string& line) { log.push_back(line); };
+        std::string quickBooksPhase;
+        sink.log = [&](const std::string& line) {
+            log.push_back(line);
+            // QuickBooks is a program of its own; here its stand-in answers
+            // from the company data file inside this process, holding the
+            // whole file while the session is open. Its memory is told
+            // apart: the peaks start again once the session has ended.
+            if (line.rfind("Adding payroll data", 0) == 0 && currentSampler) {
+                char text[160];
+                std::snprintf(text, sizeof text,
+                              "; while QuickBooks answered: own memory %.1f MiB with its stand-in", 
+                              currentSampler->anonMiB());
+                quickBooksPhase = text;
+                ::malloc_trim(0);
+                currentSampler->restart();
+            }
+        };
         auto result = import::LoadQuickBooksData(b, o, sink);
         if (!result.completed()) {
             std::string text = "the import did not complete";
             for (const auto& l : log) text += "\n  " + l;
             throw std::runtime_error(text);
         }
-        return std::to_string(db::scalar(db, "SELECT count(*) FROM QBPayroll").asInt()) + " lines";
+        return std::to_string(db::scalar(db, "SELECT count(*) FROM QBPayroll").asInt()) + " lines" + quickBooksPhase;
     });
 
     InstallQuarterlyProcessing(b);
@@ -234,7 +269,6 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    fs::remove_all(dir);
     fs::create_directories(dir);
     int rc = 1;
     try {

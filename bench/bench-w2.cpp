@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
@@ -177,11 +178,18 @@ int runSize(int employees, int payDates, const std::filesystem::path& dir) {
         return 5;
     }
     const auto bytes = std::filesystem::file_size(result.file);
+    // The written file's digest: a run of another build on the same
+    // employer must print the same one.
+    std::uint64_t digest = 1469598103934665603ull;
+    {
+        std::ifstream in(result.file, std::ios::binary);
+        for (char c; in.get(c);) digest = (digest ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    }
     std::printf("%d employees (%lld payroll lines): fill %.2f s\n", employees, lines, fillSeconds);
     std::printf("RESULT %d process %.3f %.1f\n", employees, processSeconds, processPeak);
     std::printf("RESULT %d file %.3f %.1f\n", employees, fileSeconds, peakMiB());
-    std::printf("  EFW2 file: %llu lines, %llu bytes\n", static_cast<unsigned long long>(bytes / 514),
-                static_cast<unsigned long long>(bytes));
+    std::printf("  EFW2 file: %llu lines, %llu bytes, digest %016llx\n", static_cast<unsigned long long>(bytes / 514),
+                static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(digest));
     std::fflush(stdout);
     return 0;
 }

@@ -310,7 +310,9 @@ std::vector<TableDef> build() {
                   // employee's lines by pay date.
                   index("EmpIdTrxDt", {"EmpId", "TrxDt"}),
                   // The quarter's and month's statements select a state's lines by pay date.
-                  index("StateTrxDt", {"State", "TrxDt"})}});
+                  index("StateTrxDt", {"State", "TrxDt"}),
+                  // The W-2 sums of a quarter select the lines of a tax tracking by pay date.
+                  index("TaxTrackTrxDt", {"TaxTrack", "TrxDt"})}});
 
     t.push_back({"States",
                  {SI("StateId"), S("StateCode", 2), S("State", 8), S("StateName", 40), SI("Image"), I("Excess"),

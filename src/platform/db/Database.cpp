@@ -58,8 +58,13 @@ void Database::configure() {
          "PRAGMA foreign_keys=OFF;"
          "PRAGMA journal_mode=DELETE;"
          "PRAGMA synchronous=NORMAL;"
-         "PRAGMA temp_store=MEMORY;"
-         "PRAGMA cache_size=-262144;"
+         // Reads go through the mapped file; the page cache holds the pages
+         // a write changes until they are written. A year of a large
+         // payroll must not keep hundreds of MiB of them in the program's
+         // memory, nor its sorts and temporary tables: those spill to
+         // temporary files beyond the cache's size.
+         "PRAGMA temp_store=FILE;"
+         "PRAGMA cache_size=-32768;"
          "PRAGMA mmap_size=1073741824;"
          "ATTACH DATABASE ':memory:' AS memory;");
     registerMoneyFunctions(db_);
