@@ -157,8 +157,16 @@ int road(int employees, const fs::path& base) {
         std::vector<std::string> log;
         import::LoadQBSink sink;
         std::string quickBooksPhase;
+        // The stand-in reads the company file as the session begins and
+        // answers the requests of the data step.
+        clock_type::time_point begin{}, opened{}, asked{}, answered{};
         sink.log = [&](const std::string& line) {
             log.push_back(line);
+            const auto now = clock_type::now();
+            if (line.rfind("Begin the session", 0) == 0) begin = now;
+            if (line.rfind("Get the company file name", 0) == 0) opened = now;
+            if (line.rfind("Accessing data", 0) == 0) asked = now;
+            if (line.rfind("Adding company data", 0) == 0) answered = now;
             // QuickBooks is a program of its own; here its stand-in answers
             // from the company data file inside this process, holding the
             // whole file while the session is open. Its memory is told
@@ -179,7 +187,11 @@ int road(int employees, const fs::path& base) {
             for (const auto& l : log) text += "\n  " + l;
             throw std::runtime_error(text);
         }
-        return std::to_string(db::scalar(db, "SELECT count(*) FROM QBPayroll").asInt()) + " lines" + quickBooksPhase;
+        char wait[80];
+        std::snprintf(wait, sizeof wait, " (%.1f s of it waiting for QuickBooks)",
+                      std::chrono::duration<double>((opened - begin) + (answered - asked)).count());
+        return std::to_string(db::scalar(db, "SELECT count(*) FROM QBPayroll").asInt()) + " lines" + wait +
+               quickBooksPhase;
     });
 
     InstallQuarterlyProcessing(b);
