@@ -40,11 +40,13 @@
 #include <vector>
 
 #include "datastore/CreateTables.h"
+#include "datastore/TableDefs.h"
 #include "import/PreparedInsert.h"
 #include "mainwindow/Board.h"
 #include "mainwindow/ScriptedUserInterface.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
+#include "platform/db/Table.h"
 #include "platform/qbfc/SyntheticEmployer.h"
 #include "reports/quarterly/ProcessDrivers.h"
 #include "reports/w2/W2DataBuild.h"
@@ -228,6 +230,10 @@ void splitWages(std::vector<qbfc::PayrollLine>& check, const Items& items, std::
 Filled fillEmployer(db::Database& db, const synth::Generator& g, std::size_t linesPerCheck) {
     Filled f;
     db::Database::Transaction tx(db);
+    // The payroll lines go in as the import writes them: the table's indexes
+    // are built once after the bulk write.
+    db::Table payroll(db, tableDef("QBPayroll"));
+    payroll.dropIndexes();
     db::execSql(db, "INSERT INTO Company (Id, sCompanyName, sLegalName) VALUES (1, ?, ?)",
                 {orEmpty(g.company().CompanyName), orEmpty(g.company().LegalCompanyName)});
 
@@ -321,6 +327,7 @@ VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?))");
         check.push_back(l);
     });
     flush();
+    payroll.createIndexes();
     tx.commit();
     return f;
 }

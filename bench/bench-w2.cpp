@@ -25,9 +25,11 @@
 #include <vector>
 
 #include "datastore/CreateTables.h"
+#include "datastore/TableDefs.h"
 #include "mainwindow/Board.h"
 #include "mainwindow/ScriptedUserInterface.h"
 #include "platform/db/Query.h"
+#include "platform/db/Table.h"
 #include "reports/file/BuildFile.h"
 #include "reports/w2/W2Process.h"
 
@@ -55,6 +57,10 @@ struct Timer {
 void fillEmployer(db::Database& db, int employees, int payDates) {
     static const char* states[] = {"NY", "NJ", "PA", "CA", "IL", "GA", "OH", "MA"};
     db::Database::Transaction tx(db);
+    // The payroll lines go in as the import writes them: the table's indexes
+    // are built once after the bulk write.
+    db::Table payroll(db, tableDef("QBPayroll"));
+    payroll.dropIndexes();
     db::execSql(db,
                 "INSERT INTO Company (Id, sCompanyName, sLegalName, sLegalAddr1, sLegalCity, sLegalState, sLegalZip, "
                 "sFederalNum) VALUES (1, 'Bench', 'Bench Widgets Inc', '1 Main St', 'Albany', 'NY', '12207', "
@@ -117,6 +123,7 @@ void fillEmployer(db::Database& db, int employees, int payDates) {
         }
     }
     sqlite3_finalize(line);
+    payroll.createIndexes();
     tx.commit();
 }
 
