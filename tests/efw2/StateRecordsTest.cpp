@@ -1,6 +1,7 @@
 // RS records: the W-2 file's state rows and the quarter's UI lines, with the
 // variations by target state and report, read at the published positions.
 #include "Efw2Fixture.h"
+#include "datastore/Values.h"
 
 namespace taxloom::test {
 namespace {
@@ -197,6 +198,31 @@ TEST_F(StateRecords, ArchiveGridSuppliesTheIndianaLocation) {
     FillMMREFRS(c, w2("IN"));
     auto rs = records(db, "MMREF-RS");
     EXPECT_EQ(of(rs, 3).at(kSup1, 359), "789777" "00000000000INADV");
+}
+
+// Indiana's supplemental data as the file holds it: the account's digits 8
+// to 10, then the three positions of the location, each blank-filled, never
+// the record store's pad mark.
+TEST_F(StateRecords, IndianaSupplementalDataIsBlankFilledInTheFile) {
+    struct Case {
+        std::string location, account, expected;  // expected: the file's first 24 positions of SupData1
+    };
+    const std::vector<Case> cases = {
+        {"", "0123456789", "789   00000000000INADV  "},
+        {"1", "0123456789", "7891  00000000000INADV  "},
+        {"001", "0123456789", "789001" "00000000000INADV  "},
+        {"2", "012345678", "78 2  00000000000INADV  "},  // a short account keeps the location in place
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("location \"" + c.location + "\", account " + c.account);
+        veRpt.setValue("IN TID Location", c.location);
+        db::execSql(db, "UPDATE [W2-RS] SET AcctNo = ? WHERE EmpKey = 3 AND State = 'IN'", {c.account});
+        auto rs = fill(w2("IN"));
+        const std::string line = RecordToFileLine(of(rs, 3).text, "N");
+        ASSERT_EQ(line.size(), 512u);
+        EXPECT_EQ(line.substr(kSup1 - 1, 24), c.expected);
+        EXPECT_EQ(line.find('_'), std::string::npos) << line;
+    }
 }
 
 class UIStateRecords : public StateRecords {

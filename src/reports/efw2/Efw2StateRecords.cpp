@@ -258,8 +258,12 @@ int FillMMREFRS(const Efw2Context& ctx, const Efw2StateArgs& argsIn) {
         } else if (T == "IN") {
             if (efw2::isEmptyValue(acctNo)) r.blank("StateConNo");
             else r.field("StateConNo", firstChars(acctText, 7), "s");
-            r.field("SupData1",
-                    midChars(acctText, 8, 10) + FormatLayoutField(inTidLocation, "s", 3) + "00000000000INADV", "s");
+            // Each part is formatted to its own width and the whole kept as
+            // it is: formatting the joined text again would turn the parts'
+            // blank positions into underscores of the data.
+            const std::string sup = FormatLayoutField(midChars(acctText, 8, 10), "s", 3) +
+                                    FormatLayoutField(inTidLocation, "s", 3) + "00000000000INADV";
+            r.asIs("SupData1", sup + repeat('_', r.width("SupData1") - static_cast<int>(sup.size())));
         } else if (T == "MA") {
             r.field("StateConNo", a.StateControl, "s");
             const Currency smTax = money(col(s, "SSTax")) + money(col(s, "McareTax"));
