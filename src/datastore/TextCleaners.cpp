@@ -34,6 +34,14 @@ void removeAll(U32& s, std::u32string_view chars) {
 void replaceAll(U32& s, char32_t from, char32_t to) { std::replace(s.begin(), s.end(), from, to); }
 
 bool isAsciiLetter(char32_t c) { return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z'); }
+// The letters of the Latin alphabets (Ñ, é, ø, ß, ř ...): names and addresses
+// keep them; a filing file folds them to their ASCII letters when it is
+// written. The signs among them (× and ÷) are no letters.
+bool isLatinLetter(char32_t c) {
+    if (isAsciiLetter(c)) return true;
+    if (c == U'\u00D7' || c == U'\u00F7') return false;
+    return (c >= U'\u00C0' && c <= U'\u024F') || (c >= U'\u1E00' && c <= U'\u1EFF');
+}
 bool isDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
 
 std::string cleanCompanyText(std::string_view text, bool noParens) {
@@ -42,15 +50,17 @@ std::string cleanCompanyText(std::string_view text, bool noParens) {
     dropLastPair(s, U'{', U'}');
     if (noParens) dropLastPair(s, U'(', U')');
     trim(s);
-    removeAll(s, noParens ? std::u32string_view(U"_.'\",/\\={}()`") : std::u32string_view(U"_.'-,/\\={}`"));
-    replaceAll(s, U'\u00A4', U'n');
-    replaceAll(s, U'\u00A5', U'N');
+    removeAll(s, noParens ? std::u32string_view(U"_.'\",/\\={}()`") : std::u32string_view(U"_.',/\\={}`"));
+    // In code page 437 these two bytes are ñ and Ñ.
+    replaceAll(s, U'\u00A4', U'\u00F1');
+    replaceAll(s, U'\u00A5', U'\u00D1');
     U32 t = s;
     trim(t);
     if (t.empty()) return " ";
     std::erase_if(s, [&](char32_t c) {
-        if (isAsciiLetter(c) || isDigit(c) || c == U' ') return false;
-        if (noParens && (c == U'-' || c == U'&')) return false;
+        // Hyphens belong to names and house numbers ("Nuñez-Peña", "12-B").
+        if (isLatinLetter(c) || isDigit(c) || c == U' ' || c == U'-') return false;
+        if (noParens && c == U'&') return false;
         return true;
     });
     trim(s);
@@ -91,9 +101,8 @@ std::string CleanImportName(std::string_view text) {
     dropLastPair(s, U'{', U'}');
     dropLastPair(s, U'(', U')');
     trim(s);
-    removeAll(s, U"_.'-,/\\={}()#`");
-    replaceAll(s, U'\u00F1', U'n');
-    replaceAll(s, U'\u00D1', U'N');
+    // The hyphen of a double name stays, and so do letters such as ñ.
+    removeAll(s, U"_.',/\\={}()#`");
     std::erase_if(s, isDigit);
     trim(s);
     if (s.empty()) return " ";

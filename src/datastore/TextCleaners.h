@@ -12,20 +12,20 @@
 
 namespace taxloom {
 
-// Company and address fields: drops the braces part; removes _ . ' - , / \ =
-// { } `; turns U+00A4 into "n" and U+00A5 into "N" (the ñ and Ñ of code
-// page 437); then keeps only the letters A to Z and a to z, digits and
-// blanks, trimmed. An empty input, or one with nothing left before the last
+// Company and address fields: drops the braces part; removes _ . ' , / \ =
+// { } `; turns U+00A4 into "ñ" and U+00A5 into "Ñ" (the ñ and Ñ of code
+// page 437); then keeps only letters of the Latin alphabets (with their
+// diacritics), digits, "-" and blanks, trimmed. An empty input, or one with nothing left before the last
 // step, gives a single blank; the last step may leave an empty text.
 std::string CleanImportText(std::string_view text);
 
 // Payee names: like CleanImportText, but drops the parenthesis part as well,
-// removes _ . ' " , / \ = { } ( ) ` (keeping "-"), and keeps "-" and "&".
+// removes _ . ' " , / \ = { } ( ) `, and keeps "&" too.
 std::string CleanImportTextNoParens(std::string_view text);
 
-// First, middle and last names: drops both bracketed parts; removes _ . ' -
-// , / \ = { } ( ) # `; turns ñ into n and Ñ into N; removes digits; trims.
-// Letters of any alphabet stay. Nothing left gives a single blank.
+// First, middle and last names: drops both bracketed parts; removes _ . '
+// , / \ = { } ( ) # `; removes digits; trims. Letters of any alphabet and
+// the hyphen of a double name stay. Nothing left gives a single blank.
 std::string CleanImportName(std::string_view text);
 
 // The payee's company name for a statement: drops both bracketed parts and

@@ -34,6 +34,11 @@ std::string VarTrimOrBlank(const db::Value& v);
 db::Value VarNumberOrZero(const db::Value& v);
 // The characters 0 to 9 of the text, in order.
 std::string DigitsOnly(std::string_view text);
+// A telephone number for a ten-digit field: its digits only, without the
+// leading "1" of a number dialled from abroad ("1 (518) 555-0100" and
+// "(518) 555-0100" both give "5185550100"); digits after the tenth, such as
+// an extension typed after the number, are left off.
+std::string PhoneDigits(std::string_view text);
 // The text with every single quote doubled.
 std::string QuoteSQL(std::string_view text);
 // The text without any occurrence of the character.

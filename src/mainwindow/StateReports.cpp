@@ -3,6 +3,7 @@
 #include <map>
 #include <vector>
 
+#include "datastore/Values.h"
 #include "mainwindow/Board.h"
 #include "mainwindow/StateReports.h"
 
@@ -202,7 +203,12 @@ void Board::applyStateRows(int report) {
         if (v == EIN) return submitter.SubmitterEIN;
         if (v == PIN) return submitter.SubmitterPIN;
         if (v == EMAIL) return submitter.SubmitterEmail;
-        if (v == FEDID) return employer.EmployerFedId;
+        if (v == FEDID) {
+            // The employer values are read on the first Process or Export of
+            // a run; a report chosen before that must not show an empty id.
+            LoadCompanyInfo();
+            return Trim(employer.EmployerFedId);
+        }
         if (v == PROGRAMYEAR) return version.ProgramYear;
         return v;
     };

@@ -22,10 +22,12 @@ TEST(TextCleaners, CleanImportText) {
         {"   ", " "},
         {"{only braces}", " "},
         {"Main St. (Suite 5)", "Main St Suite 5"},    // parentheses are not a dropped part here
-        {"O'Brien-Smith, LLC", "OBrienSmith LLC"},
-        {"Pe\u00A4a Corp", "Pena Corp"},              // code page 437's ñ
-        {"\u00A5u\u00A4ez", "Nunez"},
-        {"Café #1", "Caf 1"},                        // letters beyond A-Z go
+        {"O'Brien-Smith, LLC", "OBrien-Smith LLC"},
+        {"Pe\u00A4a Corp", "Peña Corp"},              // code page 437's ñ
+        {"\u00A5u\u00A4ez", "Ñuñez"},
+        {"418 Peña Street", "418 Peña Street"},      // letters with diacritics stay
+        {"Dvořák Straße 12-B", "Dvořák Straße 12-B"},
+        {"Café #1 ©×", "Café 1"},                     // signs go
         {"&&", ""},                                  // not empty before the last step, empty after
         {"A{x}B{y}C", "AxBC"},                        // only the last pair goes; other braces are removed as characters
         {"Tail} then {head", "Tail then head"},      // closing before opening: nothing dropped
@@ -47,12 +49,13 @@ TEST(TextCleaners, CleanImportTextNoParens) {
 
 TEST(TextCleaners, CleanImportName) {
     const std::vector<Case> cases = {
-        {"Jo-Ann (2nd)", "JoAnn"},
+        {"Jo-Ann (2nd)", "Jo-Ann"},
+        {"Nuñez-Peña", "Nuñez-Peña"},
         {"123", " "},
         {"A {x}BC", "A BC"},
         {"", " "},
-        {"Muñoz", "Munoz"},
-        {"ÑANDU", "NANDU"},
+        {"Muñoz", "Muñoz"},
+        {"ÑANDU", "ÑANDU"},
         {"Zoë", "Zoë"},           // other letters stay
         {"O'Neil #3", "ONeil"},
         {"Smith Jr.", "Smith Jr"},

@@ -33,6 +33,19 @@ TEST(Values, VarNumberOrZeroKeepsOnlyNumbers) {
     EXPECT_TRUE(VarNumberOrZero(Value(1572.37)).isReal());
 }
 
+TEST(Values, PhoneDigitsForATenDigitField) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"(518) 555-0100", "5185550100"},
+        {"518.555.0100", "5185550100"},
+        {"1 (518) 555-0100", "5185550100"},     // the country code
+        {"+1 518 555 0100", "5185550100"},
+        {"518-555-0100 x12", "5185550100"},     // an extension after the number
+        {"555-0100", "5550100"},                // short: as many digits as there are
+        {"", ""},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(PhoneDigits(in), out) << in;
+}
+
 TEST(Values, CharacterRoutines) {
     EXPECT_EQ(DigitsOnly("(555) 123-4567 x9"), "55512345679");
     EXPECT_EQ(DigitsOnly("abc"), "");

@@ -112,5 +112,20 @@ TEST_F(StateUIFile, MississippiHoldsRSRecordsOnly) {
     EXPECT_EQ(lines[0].at(197, 202), "062021");
 }
 
+// The period is that of the quarter processed, whatever the "Tax Year" row
+// holds: it starts as the current calendar year when the report is chosen.
+TEST_F(StateUIFile, MissouriAndMississippiTakeThePeriodFromTheProcessedYear) {
+    for (auto [code, name] : {std::pair{"MO", "Missouri"}, std::pair{"MS", "Mississippi"}}) {
+        SCOPED_TRACE(code);
+        chooseState(code, name);
+        board->veRpt.setValue("Tax Year", "2026");
+        const std::vector<Line> lines = exportLines();
+        ASSERT_EQ(lines.size(), 3u);
+        for (const Line& l : lines) EXPECT_EQ(l.at(197, 202), "062021");
+        db::execSql(db, "DELETE FROM Page2");
+        db::execSql(db, "DELETE FROM Employee");
+    }
+}
+
 }  // namespace
 }  // namespace taxloom::test

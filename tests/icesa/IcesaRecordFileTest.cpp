@@ -129,7 +129,7 @@ TEST_F(IcesaFile, MassachusettsHasEveryRecordAndTotalsEqualTheEmployeeRecords) {
     AddParamRow(board->veRpt, "Account No.", "76-54321");  // corrected from the item's 123-456-7
     board->AddICESARows(true, false, false, false, false, false);
     board->veRpt.setValue("Contact Name", "Joe Lee");
-    board->veRpt.setValue("Contact Phone", "5085550100");
+    board->veRpt.setValue("Contact Phone", "(508) 555-0100");  // its ten digits in the file
     FilingFile f = exportAndBuild("QTRWAGE.TXT");
     ASSERT_EQ(f.lines.size(), 8u);  // A B E S S S T F
     // A: transmitter.
@@ -205,7 +205,7 @@ TEST_F(IcesaFile, KansasHasNoTotalRecordsAndMarksAMissingSsn) {
     db::execSql(db, "UPDATE UITR SET SSN = '' WHERE Id = 3");
     AddParamRow(board->veRpt, "2. Account No.", "");  // an empty row keeps the item's account
     AddParamRow(board->veRpt, "Preparer", "Pat Preparer");
-    AddParamRow(board->veRpt, "Preparer Phone", "7855550199");
+    AddParamRow(board->veRpt, "Preparer Phone", "1-785-555-0199");
     board->AddICESARows(false, true, true, false, false, false);
     board->veRpt.setValue("Suffix Code", "001");
     FilingFile f = exportAndBuild("UIWAGE.TXT");

@@ -298,10 +298,11 @@ TEST_F(IcesaStates, IndianaTotalsNeverLandAmongTheEmployeeRecords) {
     param("Account No.", "12345678");
     param("Location No.", "001");
     param("Contact Name", "Joe Lee");
-    param("Contact Phone", "3175550100");
+    param("Contact Phone", "(317) 555-0100");
     param("Seasonal Indicator", "N");
     // One state W-2 line only: the plan would put the total at SeqNo 6,
-    // among the three employee records.
+    // among the three employee records. The counts are those of the S
+    // records, whatever the state W-2 lines hold.
     db::execSql(db, "INSERT INTO [W2-RS] (EmpKey, State) VALUES (7, 'IN')");
     FilingFile f = exportFile(16, &BuildINUnempFile, "UIWAGE.TXT",
                               {{'A', 275}, {'B', 275}, {'E', 275}, {'S', 275}, {'T', 275}, {'F', 275}});
@@ -312,23 +313,24 @@ TEST_F(IcesaStates, IndianaTotalsNeverLandAmongTheEmployeeRecords) {
     EXPECT_EQ(f.field(0, 6, 14), "987654321");
     EXPECT_EQ(f.field(0, 159, 163), "00000");
     EXPECT_EQ(f.field(0, 164, 193), padRight("JOE LEE", 30));
+    EXPECT_EQ(f.field(0, 194, 203), "3175550100");
     EXPECT_EQ(f.field(2, 173, 187), padRight("123456 001", 15));
     EXPECT_EQ(f.field(2, 188, 189), "09");
     expectEmployees(f, 3, 2, 11, 20, 31, 12, 43, 64, 14);
     EXPECT_EQ(f.field(5, 78, 91), cents(*Currency::parse("3000"), 14));
     EXPECT_EQ(f.field(5, 147, 161), padRight("123456 001", 15));
     EXPECT_EQ(f.field(5, 215, 220), "092021");
-    EXPECT_EQ(f.field(6, 2, 8), "0000001");
+    EXPECT_EQ(f.field(6, 2, 8), "0000003");
     EXPECT_EQ(amountAt(f, 6, 27, 40), sum(f, 3, 3, 64, 77));
     EXPECT_EQ(amountAt(f, 6, 41, 54), sum(f, 3, 3, 78, 91));
     EXPECT_EQ(amountAt(f, 6, 55, 68), sum(f, 3, 3, 92, 105));
-    EXPECT_EQ(f.field(7, 2, 21), "00000000010000000001");
+    EXPECT_EQ(f.field(7, 2, 21), "00000000030000000001");
     EXPECT_EQ(amountAt(f, 7, 41, 55), sum(f, 3, 3, 64, 77));
 }
 
 TEST_F(IcesaStates, WestVirginia) {
     param("Account No.", "12-345");
-    param("Contact Phone", "3045550100");
+    param("Contact Phone", "304.555.0100");
     param("Computer Manufacturer", "Dell");
     FilingFile f = exportFile(50, &BuildWVUnempFile, "QTRWAGES.ES",
                               {{'A', 275}, {'B', 275}, {'E', 275}, {'S', 275}, {'T', 275}, {'F', 275}});
@@ -349,7 +351,7 @@ TEST_F(IcesaStates, WestVirginia) {
 TEST_F(IcesaStates, OhioOutOfStateWages) {
     param("Account No.", "123-4567");
     param("Contact", "Joe Lee");
-    param("Contact Phone", "6145550100");
+    param("Contact Phone", "(614) 555-0100");
     param("Extension", "12");
     param("Third Party Admin Id", "77");
     param("Out of State Wages", "Yes", "YesNo");

@@ -110,11 +110,15 @@ TEST_F(StateReportsTest, ValuesFromTheProgram) {
     choose(2);
     EXPECT_EQ(board->StateNumCode, "01");
     EXPECT_EQ(board->TaxEntityCode, "UITAX");
-    choose(10);  // Florida before the employer values were ever read
-    EXPECT_EQ(board->veRpt.value("Employer FEIN"), "");
-    board->employer.EmployerFedId = "12-3456789";
+    // Florida before the employer values were ever read in this run: the
+    // row shows the employer's id all the same, else the owner's SSN.
+    ASSERT_TRUE(board->employer.EmployerFedId.empty());
+    db::execSql(db, "INSERT INTO Company (sLegalName, sFederalNum, SSN) VALUES ('Acme', '12-3456789', '111-22-3333')");
     choose(10);
     EXPECT_EQ(board->veRpt.value("Employer FEIN"), "12-3456789");
+    db::execSql(db, "UPDATE Company SET sFederalNum = NULL");
+    choose(10);
+    EXPECT_EQ(board->veRpt.value("Employer FEIN"), "111-22-3333");
     choose(16);
     EXPECT_EQ(board->veRpt.value("Location No."), "   ");
     choose(17);  // Kansas: ICESA suffix and employment type after its rows

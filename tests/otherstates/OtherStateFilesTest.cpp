@@ -237,7 +237,7 @@ TEST_F(OtherStates, FloridaRecordsOfEveryKindAndTheLastLineOpen) {
     param("Interest Due", "12.5");
     param("Penalty Due", "0");
     param("Contact Name", "Ann Smith");
-    param("Contact Phone", "3055550100");
+    param("Contact Phone", "(305) 555-0100");
     param("Contact Email", "ann.s-mith@Ledger.com");
     // Six employees: total record at SeqNo 10, trailer at 11.
     addEmployee({11, "456-78-9012", "Cy", "", "Young", "100.00", "0", "0", "", "", "", ""});
@@ -271,6 +271,7 @@ TEST_F(OtherStates, FloridaRecordsOfEveryKindAndTheLastLineOpen) {
     EXPECT_EQ(amountAt(f, 1, 198, 206), Currency());
     EXPECT_EQ(amountAt(f, 1, 207, 217), (q.QtrContribution + *Currency::parse("12.50")).roundToCents());
     EXPECT_EQ(trimmed(f.field(1, 218, 244)), "ANN SMITH");
+    EXPECT_EQ(f.field(1, 245, 254), "3055550100");
     EXPECT_EQ(trimmed(f.field(1, 255, 304)), "ann.s-mith@Ledger.com");
     Currency wages, taxable;
     for (size_t i = 2; i < 8; ++i) {
@@ -284,6 +285,19 @@ TEST_F(OtherStates, FloridaRecordsOfEveryKindAndTheLastLineOpen) {
     EXPECT_EQ(amountAt(f, 7, 59, 69), *Currency::parse("7000"));  // Zimmer: 10000 less 3000
     EXPECT_EQ(f.lines[8], "03" "0000003" "0000002" "0000003");
     EXPECT_EQ(f.lines[9], "99" + today());
+}
+
+TEST_F(OtherStates, FloridaWithoutAnEmployerIdIsRefusedBeforeAnyRecord) {
+    param("Interest Due", "0");
+    param("Penalty Due", "0");
+    for (const char* fein : {"", "   "}) {
+        param("Employer FEIN", fein);
+        db::execSql(db, "INSERT INTO wrkFileOut (SeqNo, FileName, Record) VALUES (1, 'NY-RA', 'old')");
+        StateFileResult r = BuildFLUnempFile(*board);
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.detail.find("Employer FEIN"), std::string::npos) << r.detail;
+        EXPECT_EQ(db::scalar(db, "SELECT count(*) FROM wrkFileOut").asInt(), 0);
+    }
 }
 
 TEST_F(OtherStates, FloridaAmountsDueThatAreNotNumbersFailBeforeAnyRecord) {
@@ -301,7 +315,7 @@ TEST_F(OtherStates, PennsylvaniaPaddedCommaRecordsAndContribution) {
     param("Account No.", "1234567");
     param("Contact", "Ann Smith");
     param("Contact Email", "ann.smith@my-firm.com");
-    param("Contact Phone", "2155550100");
+    param("Contact Phone", "215-555-0100");
     param("Contact Extension", "12");
     board->txtRate.text = ".0307";
     board->qtr.QtrWithholdingTotal = *Currency::parse("-45.67");

@@ -77,7 +77,7 @@ protected:
         param("Contact Name", "Joe Lee");
         param("Contact Phone", "7755550100");
         param("Contact Phone Ext.", "12");
-        param("Contact E-mail", "joe@acme.com");
+        param("Contact E-mail", "joe.lee@acme-tools.com");
         param("Contact Fax", "7755550199");
     }
 };
@@ -169,7 +169,7 @@ TEST_F(EightStates, Nevada) {
     EXPECT_EQ(f.field(0, 296, 317), padRight("SUITE 4", 22));
     EXPECT_EQ(f.field(0, 396, 422), padRight("JOE LEE", 27));
     EXPECT_EQ(f.field(0, 438, 442), "12   ");
-    EXPECT_EQ(f.field(0, 446, 485), padRight("JOE@ACMECOM", 40));
+    EXPECT_EQ(f.field(0, 446, 485), padRight("joe.lee@acme-tools.com", 40));  // as typed
     EXPECT_EQ(f.field(0, 489, 498), "7755550199");
     EXPECT_EQ(f.field(0, 500, 500), "A");
     EXPECT_EQ(f.field(1, 1, 2), "RE");
@@ -208,7 +208,7 @@ TEST_F(EightStates, NewYorkThirdQuarterKeepsEmployeesWithoutWithholdingLine) {
     ASSERT_EQ(f.lines.size(), 7u);
     EXPECT_EQ(f.field(0, 1, 13), "RA11122333344");
     EXPECT_EQ(f.field(0, 274, 317), padRight("SUITE 4", 22) + padRight("12 MAIN ST", 22));
-    EXPECT_EQ(f.field(0, 446, 485), padRight("JOE@ACMECOM", 40));
+    EXPECT_EQ(f.field(0, 446, 485), padRight("joe.lee@acme-tools.com", 40));  // as typed
     EXPECT_EQ(f.field(1, 1, 2), "RE");
     EXPECT_EQ(f.field(1, 8, 18), "987654321  ");
     EXPECT_EQ(f.field(1, 40, 118), padRight("ACME TOOL  DIE", 79));

@@ -128,7 +128,7 @@ protected:
         s.SubmitterCity = "Dover";
         s.SubmitterState = "DE";
         s.SubmitterZip = "19901";
-        s.SubmitterPhone = "3025550100";
+        s.SubmitterPhone = "(302) 555-0100";  // written as its ten digits
         s.SubmitterEIN = "123456789";
         s.SubmitterEmail = "ann@ledger.com";
         auto& e = board->employer;

@@ -277,7 +277,7 @@ protected:
         for (auto [c, v] : {std::pair<std::string, std::string>{"MD MW508 Rep Name", "Ann Smith"},
                             {"MD MW508 Rep Title", "Owner"},
                             {"MD MW508 Rep Date(YYYYMMDD)", "20220131"},
-                            {"MD MW508 Rep Phone(just numbers)", "3025550100"},
+                            {"MD MW508 Rep Phone(just numbers)", "(302) 555-0100"},
                             {"MD MW508 3a. Credits(500CR)", "50.00"},
                             {"MD Central Reg No", "Yes"}})
             set(c, v);

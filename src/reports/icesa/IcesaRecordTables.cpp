@@ -105,7 +105,7 @@ void FillICESAA(Board& b, const std::string& contactName, const std::string& con
         r.field("Zip5", ZipPart(db::Value(e.EmployerZip), "Z"), "s");
         r.asIs("Zip4", IcesaZipExtension(e.EmployerZip));
         r.field("Contact", b.CurrentReport == kIcesaKansas ? contactName : contactTitle, "s");
-        r.field("Phone", contactPhone, "s");
+        r.field("Phone", PhoneDigits(contactPhone), "s");
         r.blank("PhoneExt");
         r.blank("AuthNo");
         r.asIs("C3Data", "Y");

@@ -100,7 +100,7 @@ StateFileResult BuildKYUnempFile(Board& board) {
                   {"TrxState", s.SubmitterState},
                   {"Zip", s.SubmitterZip},
                   {"Contact", b.param("Contact")},
-                  {"Phone", s.SubmitterPhone},
+                  {"Phone", PhoneDigits(s.SubmitterPhone)},
                   {"LastDayQtr", lastDayQtr}});
         b.values("KY-ICESA-E", 2,
                  {{"RecType", "E"},
@@ -151,7 +151,7 @@ StateFileResult BuildCOUnempFile(Board& board) {
                   {"State", s.SubmitterState},
                   {"Zip", s.SubmitterZip},
                   {"Contact", b.param("Preparer")},
-                  {"Phone", DigitsOnly(b.param("Preparer Phone"))},
+                  {"Phone", PhoneDigits(b.param("Preparer Phone"))},
                   {"Email", s.SubmitterEmail}});
         RewriteFieldAsTyped(b.board.dbMain, 1, "CO-ICESA-A", "Email", s.SubmitterEmail);
         b.query("CO-ICESA-S", 2,
@@ -396,7 +396,6 @@ ORDER BY ifnull(e.sLastName, p.LastName), ifnull(e.sFirstName, p.FirstName), p.I
 StateFileResult BuildINUnempFile(Board& board) {
     UnempFileBuilder b(board, kProcessingBuilderTexts, false);
     return b.run([](UnempFileBuilder& b) {
-        const std::int64_t m = b.count("SELECT COUNT(EmpKey) AS RecCnt FROM [W2-RS] WHERE EmpKey IS NOT NULL");
         const std::string suta = efw2::firstChars(b.param("Account No."), 6) + " " + efw2::firstChars(b.param("Location No."), 8);
         const auto& e = b.board.employer;
         const auto& q = b.board.qtr;
@@ -409,7 +408,7 @@ StateFileResult BuildINUnempFile(Board& board) {
                   {"State", e.EmployerState},
                   {"Zip", e.EmployerZip},
                   {"Contact", b.param("Contact Name")},
-                  {"ContactPhone", b.param("Contact Phone")}});
+                  {"ContactPhone", PhoneDigits(b.param("Contact Phone"))}});
         b.values("IN-B", 2,
                  {{"RecId", "B"},
                   {"OrgName", e.EmployerLegalName},
@@ -445,6 +444,8 @@ StateFileResult BuildINUnempFile(Board& board) {
 LEFT JOIN Employee e ON e.nKey = p.Id
 WHERE p.Id IS NOT NULL
 ORDER BY ifnull(e.sLastName, p.LastName), ifnull(e.sFirstName, p.FirstName), p.Id)"});
+        // The totals count the employee records the file holds.
+        const std::int64_t m = b.count("SELECT count(*) FROM wrkFileOut WHERE FileName = 'IN-S'");
         const std::int64_t t = after(b, "IN-S", 4, m + 5);
         b.values("IN-T", t,
                  {{"RecId", "T"},
@@ -477,7 +478,7 @@ StateFileResult BuildWVUnempFile(Board& board) {
                   {"TransCity", e.EmployerCity},
                   {"TransState", e.EmployerState},
                   {"TransZip", e.EmployerZip},
-                  {"TransPhone", b.param("Contact Phone")}});
+                  {"TransPhone", PhoneDigits(b.param("Contact Phone"))}});
         b.values("WV-B", 2,
                  {{"RecId", "B"},
                   {"Year", b.period.year},
@@ -531,7 +532,7 @@ StateFileResult BuildOHUnempFile(Board& board) {
                   {"AcctNo", account},
                   {"Zip", zip5(e.EmployerZip)},
                   {"Contact", b.param("Contact")},
-                  {"Phone", b.param("Contact Phone")},
+                  {"Phone", PhoneDigits(b.param("Contact Phone"))},
                   {"PhoneExt", b.param("Extension")},
                   {"TPAId", b.param("Third Party Admin Id")}});
         b.values("OH-E", 2,

@@ -258,7 +258,10 @@ StateFileResult BuildFLUnempFile(Board& board) {
         const auto& q = b.board.qtr;
         const Currency totalDue = interest + penalty + q.QtrContribution;
         const std::string quarterCode = "0" + b.period.quarterDigit;
-        const std::string fein = b.param("Employer FEIN");
+        const std::string fein = Trim(b.param("Employer FEIN"));
+        // Without it the header and employer records would carry nine zeros.
+        if (DigitsOnly(fein).empty())
+            throw BuildStepError("The row \"Employer FEIN\" is empty: enter the employer's federal id.");
         const std::string account = b.param("Account No.");
         const std::string email = b.param("Contact Email");
         const auto& e = b.board.employer;
@@ -282,7 +285,7 @@ StateFileResult BuildFLUnempFile(Board& board) {
                   {"Penalty", penalty},
                   {"TtlDue", totalDue},
                   {"ContactName", b.param("Contact Name")},
-                  {"ContactPhone", b.param("Contact Phone")},
+                  {"ContactPhone", PhoneDigits(b.param("Contact Phone"))},
                   {"ContactEmail", email}},
                  "Building Employer record...");
         RewriteFieldAsTyped(b.board.dbMain, 2, "FL-E", "ContactEmail", email);
@@ -319,7 +322,7 @@ StateFileResult BuildPAUnempFile(Board& board) {
                              {"ReportType", "O"},
                              {"ContactName", b.param("Contact")},
                              {"ContactEmail", email},
-                             {"ContactPhone", b.param("Contact Phone")},
+                             {"ContactPhone", PhoneDigits(b.param("Contact Phone"))},
                              {"ContactExt", b.param("Contact Extension")}});
             RewriteFieldAsTyped(b.board.dbMain, 1, "PA-CSV-A", "ContactEmail", email, true);
             // The employer's contribution: taxable wages times the rate as

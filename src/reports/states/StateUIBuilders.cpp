@@ -299,6 +299,8 @@ StateFileResult BuildNVUnempFile(Board& board) {
                   {"ContactEmail", b.param("Contact E-mail")},
                   {"ContactFax", b.param("Contact Fax")},
                   {"PreparerCode", preparer}});
+        // The field formatter drops the dots of an address; it goes in as typed.
+        RewriteFieldAsTyped(b.board.dbMain, 1, "NV-RA", "ContactEmail", b.param("Contact E-mail"));
         b.values("NV-RE", 2,
                  {{"RecId", "RE"},
                   {"TermBus", termBus},
@@ -389,6 +391,8 @@ ORDER BY e.sLastName, e.sFirstName, p.Id)";
                   {"Ext", b.param("Contact Phone Ext.")},
                   {"Email", b.param("Contact E-mail")},
                   {"Fax", b.param("Contact Fax")}});
+        // The field formatter drops the dots of an address; it goes in as typed.
+        RewriteFieldAsTyped(b.board.dbMain, 1, "NY-RA", "Email", b.param("Contact E-mail"));
         b.values("NY-RE", 2,
                  {{"RecId", "RE"},
                   {"EmpEIN", e.EmployerFedId},

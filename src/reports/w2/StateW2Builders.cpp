@@ -524,7 +524,7 @@ StateFileResult BuildMDW2File(Board& board, std::chrono::system_clock::time_poin
                     {"RepName", b.param("MD MW508 Rep Name")},
                     {"RepTitle", b.param("MD MW508 Rep Title")},
                     {"RepDate", b.param("MD MW508 Rep Date(YYYYMMDD)")},
-                    {"RepPhone", b.param("MD MW508 Rep Phone(just numbers)")},
+                    {"RepPhone", PhoneDigits(b.param("MD MW508 Rep Phone(just numbers)"))},
                     {"MARegNo", central},
                     {"CreateDate", createDate},
                     {"CreateTime", createTime}});

@@ -4,6 +4,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "datastore/Values.h"
 #include "mainwindow/Board.h"
 #include "platform/db/Query.h"
 #include "reports/efw2/Efw2File.h"
@@ -189,7 +190,12 @@ bool ExportUnemploymentFile(Board& b) {
     if (b.UseEFW2Format) {
         const SubmitterRows rows(b);
         const std::string notify = b.GetParamValue("Preferred Notification");
-        const std::string taxYear = rows.TaxYear.empty() ? b.txtYear.text : rows.TaxYear;
+        // The period is that of the quarter processed: the year typed for the
+        // Process. The "Tax Year" row of the Missouri and Mississippi grids
+        // starts as the current calendar year and says nothing about the
+        // quarter, so it serves only when no year was typed.
+        const std::string processedYear = Trim(b.txtYear.text);
+        const std::string taxYear = processedYear.empty() ? rows.TaxYear : processedYear;
         const int quarter = b.cboQtr.itemIndex + 1;
         if (quarter < 1 || quarter > 4) {
             b.ui.showMessage(MessageKind::Error, "You must select a quarter!");
