@@ -16,7 +16,9 @@ namespace {
 void usage() {
     std::cerr << "usage: taxloom-gen --out DIR [--seed N] [--year YYYY] [--employees N | --rows N]\n"
                  "                   [--states NY,AL,KS,CA,IA] [--frequency weekly|biweekly|semimonthly|monthly]\n"
-                 "                   [--vendors N] [--inactive PERCENT] [--no-local] [--only-year]\n"
+                 "                   [--vendors N] [--inactive PERCENT] [--no-local] [--only-year] [--accents]\n"
+                 "  --states all   every jurisdiction with a profile (the fifty states, DC and PR)\n"
+                 "  --accents  names, streets and vendors with diacritics, some outside Windows-1252\n"
                  "  --rows N   about N payroll report rows in the year (sets the number of employees)\n";
 }
 
@@ -49,11 +51,15 @@ int main(int argc, char** argv) {
             else if (a == "--inactive") options.inactivePercent = static_cast<int>(number(a, value()));
             else if (a == "--no-local") options.localTaxes = false;
             else if (a == "--only-year") options.linesOutsideYear = false;
+            else if (a == "--accents") options.accents = true;
             else if (a == "--states") {
                 options.states.clear();
-                std::stringstream list(value());
-                for (std::string s; std::getline(list, s, ',');)
-                    if (!s.empty()) options.states.push_back(s);
+                const std::string v = value();
+                std::stringstream list(v);
+                if (v == "all") options.states = synth::AllJurisdictions();
+                else
+                    for (std::string s; std::getline(list, s, ',');)
+                        if (!s.empty()) options.states.push_back(s);
             } else if (a == "--frequency") {
                 std::string f = value();
                 if (f == "weekly") options.frequency = synth::PayFrequency::Weekly;

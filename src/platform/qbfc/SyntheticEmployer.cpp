@@ -46,6 +46,12 @@ struct StateInfo {
     std::vector<City> cities;
 };
 
+// Every jurisdiction with a quarterly report: the fifty states, the District
+// of Columbia and Puerto Rico. Rates and wage bases are typical of a new
+// employer; a null withholding rate is a state without a wage income tax.
+// The local taxes are those the reports and W-2 files carry: New York City
+// and Yonkers, Indiana's county tax (named by its county code), the
+// Pennsylvania and Ohio city taxes, and the occupational and earnings taxes.
 const std::vector<StateInfo>& stateTable() {
     static const std::vector<StateInfo> table = {
         {"NY", "3.425", 11800, "4.5",
@@ -81,9 +87,45 @@ const std::vector<StateInfo>& stateTable() {
         {"OR", "2.4", 43800, "6.0", {{"Portland", "97204", nullptr, nullptr}}},
         {"KY", "2.7", 10800, "5.0", {{"Louisville", "40202", "Louisville Occupational Tax", "2.2"}}},
         {"MN", "1.0", 35000, "5.35", {{"Minneapolis", "55401", nullptr, nullptr}}},
+        {"AK", "1.0", 43600, nullptr, {{"Anchorage", "99501", nullptr, nullptr}}},
+        {"AR", "3.1", 10000, "4.4", {{"Little Rock", "72201", nullptr, nullptr}}},
+        {"AZ", "2.0", 8000, "2.5", {{"Phoenix", "85004", nullptr, nullptr}}},
+        {"CT", "3.0", 15000, "5.0", {{"Hartford", "06103", nullptr, nullptr}}},
+        {"DC", "2.7", 9000, "6.0", {{"Washington", "20001", nullptr, nullptr}}},
+        {"DE", "1.8", 16500, "4.8", {{"Wilmington", "19801", nullptr, nullptr}}},
+        {"HI", "3.0", 51600, "6.4", {{"Honolulu", "96813", nullptr, nullptr}}},
+        {"ID", "1.0", 46500, "5.8", {{"Boise", "83702", nullptr, nullptr}}},
+        {"IN", "2.5", 9500, "3.15", {{"Gary", "46402", "45 - Lake County Tax", "1.5"}}},
+        {"LA", "1.21", 7700, "3.5", {{"Baton Rouge", "70801", nullptr, nullptr}}},
+        {"MD", "2.6", 8500, "4.75", {{"Baltimore", "21202", "MD - Baltimore City Tax", "3.2"}}},
+        {"ME", "2.0", 12000, "5.8", {{"Portland", "04101", nullptr, nullptr}}},
+        {"MI", "2.7", 9500, "4.25", {{"Detroit", "48226", "Detroit City Tax", "2.4"}}},
+        {"MT", "1.0", 40500, "5.9", {{"Helena", "59601", nullptr, nullptr}}},
+        {"NC", "1.0", 29600, "4.75", {{"Raleigh", "27601", nullptr, nullptr}}},
+        {"ND", "1.0", 43800, "1.95", {{"Bismarck", "58501", nullptr, nullptr}}},
+        {"NE", "1.25", 9000, "5.0", {{"Omaha", "68102", nullptr, nullptr}}},
+        {"NM", "1.0", 30100, "4.9", {{"Albuquerque", "87102", nullptr, nullptr}}},
+        {"NV", "2.95", 40100, nullptr, {{"Reno", "89501", nullptr, nullptr}}},
+        {"OK", "1.5", 25700, "4.75", {{"Tulsa", "74103", nullptr, nullptr}}},
+        {"RI", "1.2", 28200, "4.75", {{"Providence", "02903", nullptr, nullptr}}},
+        {"SD", "1.2", 15000, nullptr, {{"Sioux Falls", "57104", nullptr, nullptr}}},
+        {"TN", "2.7", 7000, nullptr, {{"Nashville", "37203", nullptr, nullptr}}},
+        {"UT", "1.1", 44800, "4.85", {{"Salt Lake City", "84111", nullptr, nullptr}}},
+        {"VT", "1.0", 14300, "3.35", {{"Burlington", "05401", nullptr, nullptr}}},
+        {"WI", "3.05", 14000, "5.3", {{"Milwaukee", "53202", nullptr, nullptr}}},
+        {"WV", "2.7", 9500, "5.12", {{"Charleston", "25301", nullptr, nullptr}}},
+        {"WY", "1.0", 29100, nullptr, {{"Cheyenne", "82001", nullptr, nullptr}}},
+        {"PR", "1.0", 7000, "7.0", {{"San Juan", "00901", nullptr, nullptr}}},
     };
     return table;
 }
+
+const std::vector<std::string> kFirstAccented = {"José", "Zoë", "Renée", "Björn", "Chloé", "François",
+                                                 "Łukasz", "Søren", "Inés", "Ñuño"};
+const std::vector<std::string> kLastAccented = {"Nuñez-Peña", "Dvořák", "Müller", "Ødegård", "García-Márquez",
+                                                "Šimek", "D'Aubigné", "Großmann", "Lefèvre", "Østergaard"};
+const std::vector<std::string> kStreetsAccented = {"Peña Street", "Avenida Ñandú", "Rue Émile Zola",
+                                                   "Dvořák Lane"};
 
 const StateInfo& stateInfo(const std::string& code) {
     for (const auto& s : stateTable())
@@ -160,6 +202,12 @@ QBDate fromDays(long z) {
 }
 
 }  // namespace
+
+std::vector<std::string> AllJurisdictions() {
+    std::vector<std::string> codes;
+    for (const auto& s : stateTable()) codes.push_back(s.code);
+    return codes;
+}
 
 std::string csvField(std::string_view text) {
     if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
@@ -241,7 +289,7 @@ void Generator::build() {
     company_.CompanyName = "Bluestone Provisions";
     company_.LegalCompanyName = "Bluestone Provisions, Inc.";
     IAddress office;
-    office.Addr1 = "418 Harbor Street";
+    office.Addr1 = options_.accents ? "418 Peña Street" : "418 Harbor Street";
     office.Addr2 = "Suite 200";
     office.City = home.cities.front().city;
     office.State = home.code;
@@ -324,6 +372,11 @@ void Generator::build() {
         auto plan = std::make_shared<EmployeePlan>();
         IEmployeeRet e;
         std::string first = rnd.pick(kFirst), last = rnd.pick(kLast);
+        if (options_.accents && i % 2 == 0) {
+            // Drawn only with accents, so that the plain employer stays the same.
+            first = rnd.pick(kFirstAccented);
+            last = rnd.pick(kLastAccented);
+        }
         std::string middle = rnd.chance(40) ? std::string(1, static_cast<char>('A' + rnd.between(0, 25))) : "";
         std::string name = first + (middle.empty() ? "" : " " + middle + ".") + " " + last;
         for (int k = 2; names.count(name); ++k) name = first + " " + last + " " + std::to_string(k);
@@ -344,6 +397,7 @@ void Generator::build() {
         const City& city = si.cities[rnd.next() % si.cities.size()];
         IAddress a;
         a.Addr1 = std::to_string(rnd.between(10, 9899)) + " " + rnd.pick(kStreets);
+        if (options_.accents && i % 3 == 0) a.Addr1 = std::to_string(10 + i) + " " + kStreetsAccented[i % kStreetsAccented.size()];
         if (rnd.chance(25)) a.Addr2 = "Apt " + std::to_string(rnd.between(1, 40)) + static_cast<char>('A' + rnd.between(0, 5));
         a.City = city.city;
         a.State = state;
@@ -450,9 +504,22 @@ void Generator::build() {
         {"Office Supply Depot", nullptr, nullptr, false},
         {"Summit IT Consulting", nullptr, nullptr, true},
     };
+    static const std::vector<VendorTemplate> accented = {
+        {"Peña Landscaping LLC", nullptr, nullptr, true},
+        {nullptr, "Zoë", "Dvořák", true},
+        {"Metro Power & Light", nullptr, nullptr, false},
+        {"Müller & Brandt, Attorneys at Law", nullptr, nullptr, true},
+        {"O'Malley Plumbing", nullptr, nullptr, true},
+        {"Northeast Food Distributors Inc.", nullptr, nullptr, false},
+        {nullptr, "Łukasz", "Nuñez-Peña", true},
+        {"Château Harborview Properties", nullptr, nullptr, true},
+        {"Office Supply Depot", nullptr, nullptr, false},
+        {"Søren IT Consulting", nullptr, nullptr, true},
+    };
+    const auto& kinds = options_.accents ? accented : templates;
     for (int i = 0; i < options_.vendors; ++i) {
-        const auto& t = templates[static_cast<std::size_t>(i) % templates.size()];
-        int round = i / static_cast<int>(templates.size());
+        const auto& t = kinds[static_cast<std::size_t>(i) % kinds.size()];
+        int round = i / static_cast<int>(kinds.size());
         IVendorRet v;
         v.ListID = "7000" + std::to_string(1000 + i) + "-1577836800";
         std::string suffix = round ? " " + std::to_string(round + 1) : "";

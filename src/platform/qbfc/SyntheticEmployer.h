@@ -37,7 +37,15 @@ struct Options {
     // The company file also holds the last pay date of the year before and
     // the first of the year after, as a real company file would.
     bool linesOutsideYear = true;
+    // Names, streets and vendors with diacritics, some of them letters that
+    // Windows-1252 lacks (Dvořák, Łukasz): half of the employees, the
+    // company's street and some vendors.
+    bool accents = false;
 };
+
+// The two-letter codes of every jurisdiction the generator has a profile for
+// (the fifty states, DC and Puerto Rico), the default home state first.
+std::vector<std::string> AllJurisdictions();
 
 struct PayrollItemDef {
     std::string name, type, amount, limit, expenseAccount, liabilityAccount, state, taxTracking, accountId;
