@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -51,14 +53,68 @@ bool allEmpty(const CsvReader::Record& r) {
                                                  std::to_string(line) + ": " + what);
 }
 
+// Why a text is not an amount: a number too large to be held exactly is
+// told apart from a text that is no number.
+std::string notAnAmount(const std::string& text, const char* column) {
+    std::size_t digits = 0;
+    bool numeric = true;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') ++digits;
+        else if (!std::strchr("$(),.-+ ", c)) numeric = false;
+    }
+    // Sixteen digits or more exceed the about 922 trillion an amount holds.
+    if (numeric && digits >= 16)
+        return "\"" + text + "\" is too large to be held exactly as an amount (" + column + ")";
+    return "\"" + text + "\" is not an amount (" + column + ")";
+}
+
 std::optional<Currency> amountOf(const std::optional<std::string>& field, const std::string& file, std::size_t line,
                                  const char* column) {
     if (!field) return std::nullopt;
     std::string t = trimmed(*field);
     if (t.empty()) return std::nullopt;
     auto c = Currency::parse(t);
-    if (!c) conversionError(file, line, "\"" + t + "\" is not an amount (" + column + ")");
+    if (!c) conversionError(file, line, notAnAmount(t, column));
+    if (!c->fitsDouble())
+        conversionError(file, line, "\"" + t + "\" has more digits than an amount can be stored with exactly (" +
+                                        column + ")");
     return c;
+}
+
+std::string place(const std::string& file, std::size_t line) {
+    return (file.empty() ? std::string() : file + ", ") + "line " + std::to_string(line) + ": ";
+}
+
+const char* const kCorrect = " Please correct and try the load process again.";
+
+// The next record; malformed quoting refuses the list at its line.
+bool nextRecord(CsvReader& reader, CsvReader::Record& rec, const std::string& file, const char* logLine) {
+    try {
+        return reader.next(rec);
+    } catch (const CsvFormatError& e) {
+        throw ListRefusal(logLine, place(file, e.line()) + e.what() + "." + kCorrect);
+    }
+}
+
+// A row with more or fewer fields than the header takes its values from the
+// wrong columns: an unquoted "19,580.74" reads as 19 in its column and
+// shifts every later value.
+void checkFieldCount(const CsvReader::Record& rec, std::size_t expected, const std::string& file, std::size_t line,
+                     const char* logLine) {
+    if (rec.size() == expected) return;
+    throw ListRefusal(logLine, place(file, line) + std::to_string(rec.size()) + " fields where the header has " +
+                                   std::to_string(expected) +
+                                   ". An amount with a comma that is not in quotes, or a missing or extra column, "
+                                   "would put values into the wrong columns." + kCorrect);
+}
+
+// The closing row of a report; a list whose last row is not it was cut short.
+bool isTotalRow(const CsvReader::Record& rec) { return !rec.empty() && rec[0] && sameName(*rec[0], "TOTAL"); }
+
+[[noreturn]] void refuseCut(const std::string& file, std::size_t line, const char* logLine) {
+    throw ListRefusal(logLine, place(file, line) + "the list ends without its TOTAL row: the file is incomplete (cut "
+                                                   "short). Please export the report again and try the load process "
+                                                   "again.");
 }
 
 bool parenthesised(const std::optional<std::string>& field) {
@@ -71,7 +127,8 @@ bool parenthesised(const std::optional<std::string>& field) {
 
 std::string ReadListFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
-    if (!in) throw ListFileError("Cannot open " + file.string());
+    // The system's reason ("Permission denied") tells the user what to fix.
+    if (!in) throw ListFileError("Cannot open " + file.string() + ": " + std::strerror(errno));
     std::string bytes;
     in.seekg(0, std::ios::end);
     auto size = in.tellg();
@@ -80,8 +137,8 @@ std::string ReadListFile(const std::filesystem::path& file) {
         in.seekg(0, std::ios::beg);
         in.read(bytes.data(), size);
     }
-    if (!in) throw ListFileError("Cannot read " + file.string());
-    if (bytes.empty()) throw ListFileError(file.string() + " holds no line");
+    if (!in) throw ListFileError("Cannot read " + file.string() + ": " + std::strerror(errno));
+    if (bytes.empty()) throw ListFileError(file.string() + " is empty: export the report from QuickBooks again");
     std::string_view body(bytes);
     if (body.substr(0, 3) == "\xEF\xBB\xBF") body.remove_prefix(3);
     if (shell::isValidUtf8(body)) return bytes;  // the reader skips the byte-order mark
@@ -111,6 +168,8 @@ bool CsvReader::next(Record& rec) {
         if (!f) f.emplace();
         f->clear();
         if (pos_ < n && text_[pos_] == '"') {
+            const size_t openedAt = lineNo_;
+            bool closed = false;
             ++pos_;
             while (pos_ < n) {
                 char c = text_[pos_];
@@ -121,11 +180,21 @@ bool CsvReader::next(Record& rec) {
                         continue;
                     }
                     ++pos_;
+                    closed = true;
                     break;
                 }
                 if (c == '\n') ++lineNo_;
                 f->push_back(c);
                 ++pos_;
+            }
+            // An unclosed quote would swallow every later line into one field.
+            if (!closed) throw CsvFormatError(openedAt, "a quoted field opens here and is never closed");
+            if (pos_ < n && text_[pos_] != delimiter_ && text_[pos_] != '\r' && text_[pos_] != '\n') {
+                // Across lines this is the opening quote of a later field
+                // taken as the close of one left open further up.
+                if (lineNo_ != openedAt)
+                    throw CsvFormatError(openedAt, "a quoted field opens here and is never closed");
+                throw CsvFormatError(lineNo_, "text follows the closing quote of a field");
             }
         }
         size_t start = pos_;
@@ -158,10 +227,11 @@ bool CsvReader::next(Record& rec) {
 
 // ---- Payroll Item Listing --------------------------------------------------
 
-std::vector<PayrollItemRow> ReadPayrollItemListing(std::string_view text) {
+std::vector<PayrollItemRow> ReadPayrollItemListing(std::string_view text, const std::string& fileName) {
     CsvReader reader(text);
     CsvReader::Record rec;
-    if (!reader.next(rec)) throw ListFileError("The Payroll Item Listing holds no line");
+    if (!nextRecord(reader, rec, fileName, kItemFileLogLine))
+        throw ListFileError(fileName + " holds no line: export the Payroll Item Listing again");
     auto column = [&](std::string_view name) {
         for (size_t i = 0; i < rec.size(); ++i)
             if (rec[i] && sameName(*rec[i], name)) return static_cast<int>(i);
@@ -173,11 +243,13 @@ std::vector<PayrollItemRow> ReadPayrollItemListing(std::string_view text) {
     if (state < 0 && account < 0) throw ListRefusal(kItemFileLogLine, kItemFileMissingStateMessage);
     for (auto [index, name] : {std::pair{item, "Payroll Item"}, {type, "Type"}, {track, "Tax Tracking"}})
         if (index < 0)
-            throw ListRefusal(kItemFileLogLine, std::string("The payroll items file has no \"") + name +
-                                                    "\" column. Please correct and try the load process again");
+            throw ListRefusal(kItemFileLogLine, place(fileName, reader.line()) + "the header has no \"" + name +
+                                                    "\" column." + kCorrect);
+    const size_t fields = rec.size();
     std::vector<PayrollItemRow> rows;
-    while (reader.next(rec)) {
+    while (nextRecord(reader, rec, fileName, kItemFileLogLine)) {
         if (allEmpty(rec)) continue;
+        checkFieldCount(rec, fields, fileName, reader.line(), kItemFileLogLine);
         PayrollItemRow r;
         r.PayrollItem = textAt(rec, item);
         r.Type = textAt(rec, type);
@@ -211,7 +283,8 @@ std::size_t ReadPayrollReportFile(std::string_view text, bool hours, const std::
                                   const std::function<void(const PayrollReportRow&)>& row) {
     CsvReader reader(text);
     CsvReader::Record rec;
-    if (!reader.next(rec)) throw ListFileError(fileName + " holds no line");
+    if (!nextRecord(reader, rec, fileName, kPayrollFileLogLine))
+        throw ListFileError(fileName + " holds no line: export the payroll report again");
     const size_t expected = hours ? 9 : 8;
     if (rec.size() != expected) {
         std::string message = "The payroll file " + fileName + " has " + std::to_string(rec.size()) + " columns where " +
@@ -221,10 +294,28 @@ std::size_t ReadPayrollReportFile(std::string_view text, bool hours, const std::
                               "Please correct and try the load process again.";
         throw ListRefusal(kPayrollFileLogLine, message);
     }
+    // The columns the import reads must stand where the list has them.
     const int amtIndex = static_cast<int>(expected) - 1;
+    std::vector<std::pair<int, const char*>> named = {{2, "Date"}, {3, "Name"}, {4, "Payroll Item"}, {amtIndex, "Amount"}};
+    if (hours) named.emplace_back(7, "Hours");
+    for (auto [index, name] : named) {
+        const auto* h = fieldAt(rec, index);
+        if (!h || !*h || !sameName(**h, name))
+            throw ListRefusal(kPayrollFileLogLine, place(fileName, reader.line()) + "column " +
+                                                       std::to_string(index + 1) + " of the header is \"" +
+                                                       (h && *h ? **h : std::string()) + "\" where \"" + name +
+                                                       "\" is expected." + kCorrect);
+    }
     std::size_t count = 0;
+    bool lastWasTotal = false;
+    std::size_t lastLine = reader.line();
     PayrollReportRow out;
-    while (reader.next(rec)) {
+    while (nextRecord(reader, rec, fileName, kPayrollFileLogLine)) {
+        lastLine = reader.line();
+        // A line of separators alone is as blank as an empty one.
+        if (allEmpty(rec)) continue;
+        checkFieldCount(rec, expected, fileName, reader.line(), kPayrollFileLogLine);
+        lastWasTotal = isTotalRow(rec);
         const auto* amt = fieldAt(rec, amtIndex);
         if (amt && parenthesised(*amt)) throw ListRefusal(kPayrollFileLogLine, kPayrollFileParenthesesMessage);
         const auto* item = fieldAt(rec, 4);
@@ -242,6 +333,7 @@ std::size_t ReadPayrollReportFile(std::string_view text, bool hours, const std::
         if (row) row(out);
         ++count;
     }
+    if (!lastWasTotal) refuseCut(fileName, lastLine, kPayrollFileLogLine);
     return count;
 }
 
@@ -262,7 +354,9 @@ Summary1099Layout Read1099SummaryHeader(const CsvReader::Record& header) {
             size_t digits = q;
             while (q < h.size() && std::isdigit(static_cast<unsigned char>(h[q]))) ++q;
             if (q == digits || q >= h.size() || h[q] != ':') continue;
-            box = std::stoi(h.substr(digits, q - digits));
+            // A number of any length names a box; one beyond the form's
+            // boxes is refused below like any box the import does not load.
+            box = q - digits > 3 ? 999 : std::stoi(h.substr(digits, q - digits));
             break;
         }
         // Box numbers moved between the layouts of the report: the older
@@ -305,25 +399,35 @@ Summary1099Layout Read1099SummaryHeader(const CsvReader::Record& header) {
     return layout;
 }
 
-std::vector<Summary1099Row> Read1099Summary(std::string_view text, Summary1099Layout* layoutOut) {
+std::vector<Summary1099Row> Read1099Summary(std::string_view text, Summary1099Layout* layoutOut,
+                                            const std::string& fileName) {
     CsvReader reader(text);
     CsvReader::Record rec;
-    if (!reader.next(rec)) throw ListFileError("The 1099 Summary holds no line");
+    if (!nextRecord(reader, rec, fileName, kSummary1099LogLine))
+        throw ListFileError(fileName + " holds no line: export the 1099 Summary again");
     Summary1099Layout layout = Read1099SummaryHeader(rec);
+    const size_t fields = rec.size();
     std::vector<Summary1099Row> rows;
-    while (reader.next(rec)) {
+    bool lastWasTotal = false;
+    std::size_t lastLine = reader.line();
+    while (nextRecord(reader, rec, fileName, kSummary1099LogLine)) {
+        lastLine = reader.line();
         if (allEmpty(rec)) continue;
+        checkFieldCount(rec, fields, fileName, reader.line(), kSummary1099LogLine);
+        lastWasTotal = isTotalRow(rec);
         Summary1099Row r;
         r.Name = textAt(rec, 0);
         for (size_t c = 0; c < layout.columnBoxes.size(); ++c) {
             int box = layout.columnBoxes[c];
             if (box == 0) continue;
-            r.Box[static_cast<size_t>(box)] =
-                amountOf(textAt(rec, static_cast<int>(c + 1)), "1099 Summary", reader.line(),
-                         ("Box" + std::to_string(box)).c_str());
+            r.Box[static_cast<size_t>(box)] = amountOf(textAt(rec, static_cast<int>(c + 1)), fileName, reader.line(),
+                                                        ("Box" + std::to_string(box)).c_str());
         }
         rows.push_back(std::move(r));
     }
+    if (!lastWasTotal) refuseCut(fileName, lastLine, kSummary1099LogLine);
+    // The closing row holds the report's totals, no payee.
+    rows.pop_back();
     if (layoutOut) *layoutOut = std::move(layout);
     return rows;
 }

@@ -37,6 +37,18 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Text that is not well-formed comma-separated data: a quoted field that is
+// never closed (reported at the line where it opens) or text after the
+// closing quote of a field.
+class CsvFormatError : public std::runtime_error {
+public:
+    CsvFormatError(std::size_t line, const std::string& what) : std::runtime_error(what), line_(line) {}
+    std::size_t line() const { return line_; }
+
+private:
+    std::size_t line_;
+};
+
 // The whole file as UTF-8: as it is when it is valid UTF-8, else read as
 // Windows-1252. Throws ListFileError when it cannot be read or is empty.
 std::string ReadListFile(const std::filesystem::path& file);
@@ -45,7 +57,8 @@ std::string ReadListFile(const std::filesystem::path& file);
 // lines is never held as a million records: quoted fields may hold commas,
 // line breaks and doubled quotes; lines end in CR LF or LF; blank lines are
 // no records; an empty field reads as nothing (NULL); a byte-order mark at
-// the start is skipped.
+// the start is skipped. Malformed quoting throws CsvFormatError rather than
+// swallowing the lines after it into one field.
 class CsvReader {
 public:
     using Record = std::vector<std::optional<std::string>>;
@@ -74,8 +87,12 @@ struct PayrollItemRow {
 // header must name "State" or "Account ID" (either one is enough), and
 // "Payroll Item", "Type" and "Tax Tracking"; otherwise ListRefusal with the
 // log line "Error in payroll item file". A column the header lacks reads as
-// NULL. The state "(none)" reads as NULL.
-std::vector<PayrollItemRow> ReadPayrollItemListing(std::string_view text);
+// NULL. The state "(none)" reads as NULL. Every row must have as many
+// fields as the header: a row with more or fewer would take its values from
+// the wrong columns, so it is refused (ListRefusal naming `fileName`, the
+// line and both counts), as is malformed quoting.
+std::vector<PayrollItemRow> ReadPayrollItemListing(std::string_view text,
+                                                   const std::string& fileName = "Payroll Item Listing");
 
 inline constexpr const char* kItemFileLogLine = "Error in payroll item file";
 inline constexpr const char* kItemFileMissingStateMessage =
@@ -97,15 +114,20 @@ struct PayrollReportRow {
     std::optional<Currency> Amt;
 };
 
-// Reads one payroll report file. Its columns are, by position: NaOne,
-// NaTwo, TrxDt (month/day/year), EmpName, PayrollItem, PayType, WageBase,
-// [Hours,] Amt. Calls `row` for every line that names a payroll item (the
-// item heading lines, total lines and blank lines name none) and returns
-// how many. Refuses (ListRefusal, log line "Error in payroll file"):
-// an amount written in parentheses on any line, and a header whose number
-// of columns is not that of the column list (with or without Hours), which
-// would shift the amounts into the wrong column. A date or an amount that
-// does not convert throws db::DatabaseError (a conversion error).
+// Reads one payroll report file. Its columns are NaOne, NaTwo, TrxDt
+// (month/day/year), EmpName, PayrollItem, PayType, WageBase, [Hours,] Amt;
+// the header must name "Date", "Name", "Payroll Item", ["Hours",] and
+// "Amount" where the list puts them. Calls `row` for every line that names a
+// payroll item (the item heading lines, total lines and blank lines name
+// none) and returns how many. Refuses (ListRefusal, log line "Error in
+// payroll file", the message naming the file and line): an amount written in
+// parentheses on any line; a header whose number of columns is not that of
+// the column list (with or without Hours) or that lacks one of the names
+// above; a row whose number of fields differs from the header's; malformed
+// quoting; a file whose last row is not the report's "TOTAL" row (a file cut
+// short). A date or an amount that does not convert, or one too large to be
+// held exactly, throws db::DatabaseError (a conversion error) naming the
+// file, the line, the column and the text.
 std::size_t ReadPayrollReportFile(std::string_view text, bool hours, const std::string& fileName,
                                   const std::function<void(const PayrollReportRow&)>& row);
 
@@ -145,9 +167,13 @@ struct Summary1099Row {
     std::array<std::optional<Currency>, 15> Box{};
 };
 
-// Reads the rows of a 1099 Summary (every line after the header). An amount
-// that does not convert throws db::DatabaseError.
-std::vector<Summary1099Row> Read1099Summary(std::string_view text, Summary1099Layout* layout = nullptr);
+// Reads the rows of a 1099 Summary (every line after the header). A row
+// whose number of fields differs from the header's, malformed quoting, and a
+// list whose last row is not its "TOTAL" row (a file cut short) are refused
+// (ListRefusal naming `fileName` and the line). An amount that does not
+// convert throws db::DatabaseError naming the file, line, box and text.
+std::vector<Summary1099Row> Read1099Summary(std::string_view text, Summary1099Layout* layout = nullptr,
+                                            const std::string& fileName = "1099 Summary");
 
 inline constexpr const char* kSummary1099LogLine = "Error in 1099 Summary file";
 

@@ -3,13 +3,19 @@
 #include <cctype>
 #include <charconv>
 
+#include <sqlite3.h>
+
 namespace taxloom::import {
 
 namespace {
 constexpr std::int32_t code(std::uint32_t v) { return static_cast<std::int32_t>(v); }
-}  // namespace
 
-std::string QBComErrorText(std::int32_t c, const std::string& step, const std::string& supportPage) {
+std::string withReason(std::string line, const std::string& reason) {
+    if (!reason.empty()) line += " - " + reason;
+    return line;
+}
+
+std::string comLine(std::int32_t c, const std::string& step, const std::string& supportPage) {
     const char* text = nullptr;
     if (c == code(0x80040416) || c == code(0x80040408))
         text = "QuickBooks is not running. Start QuickBooks! ERROR: ";
@@ -40,7 +46,7 @@ std::string QBComErrorText(std::int32_t c, const std::string& step, const std::s
            step;
 }
 
-std::string QBDatabaseErrorText(int c, const std::string& step, const std::string& supportPage) {
+std::string dbLine(int c, const std::string& step, const std::string& supportPage) {
     if (c == 11949)
         return "There was an error loading the data. Make sure, in QuickBooks, that Taxloom has access to Personal "
                "Data. See " +
@@ -49,8 +55,43 @@ std::string QBDatabaseErrorText(int c, const std::string& step, const std::strin
            step;
 }
 
-std::string GenericErrorText(const std::string& step) {
+}  // namespace
+
+std::string QBComErrorText(std::int32_t c, const std::string& step, const std::string& supportPage,
+                           const std::string& reason) {
+    return withReason(comLine(c, step, supportPage), reason);
+}
+
+std::string QBDatabaseErrorText(int c, const std::string& step, const std::string& supportPage,
+                                const std::string& reason) {
+    return withReason(dbLine(c, step, supportPage), reason);
+}
+
+std::string GenericErrorText(const std::string& step, const std::string& reason) {
+    if (!reason.empty()) return "There was an ERROR loading the data. Error: " + step + " - " + reason;
     return "There was an ERROR loading the data. Error: " + step + " Contact Corvell tech support.";
+}
+
+std::string DatabaseErrorReason(int code, const std::string& text) {
+    // The statement the layer appends in brackets is of no use to the user.
+    std::string message = text;
+    if (auto open = message.find(" ["); open != std::string::npos && !message.empty() && message.back() == ']')
+        message.erase(open);
+    switch (code & 0xff) {
+        case SQLITE_FULL:
+            return "The disk is full: there is no room left to write the data. Free some space and load again. (" +
+                   message + ")";
+        case SQLITE_PERM:
+        case SQLITE_READONLY:
+        case SQLITE_AUTH:
+            return "No permission to write the database. (" + message + ")";
+        case SQLITE_CANTOPEN:
+            return "The file cannot be opened. (" + message + ")";
+        case SQLITE_IOERR:
+            return "The disk could not be written or read. (" + message + ")";
+        default:
+            return message;
+    }
 }
 
 bool QBVersionSupported(const std::string& majorVersion, int maxVersion) {

@@ -5,15 +5,27 @@
 
 namespace taxloom::import {
 
+// Each line may carry `reason`, the failing layer's own text (the file and
+// line, or the XML offset, with the field and value at fault): it follows
+// the error number and step as " - " + reason, so that the user learns what
+// to correct.
+
 // The line of a failed QuickBooks call with result code `code` (compared as
 // a signed 32-bit number) during step `step`.
-std::string QBComErrorText(std::int32_t code, const std::string& step, const std::string& supportPage);
+std::string QBComErrorText(std::int32_t code, const std::string& step, const std::string& supportPage,
+                           const std::string& reason = "");
 
 // The line of a database engine error number `code` during step `step`.
-std::string QBDatabaseErrorText(int code, const std::string& step, const std::string& supportPage);
+std::string QBDatabaseErrorText(int code, const std::string& step, const std::string& supportPage,
+                                const std::string& reason = "");
 
-// The line of any other failure during step `step`.
-std::string GenericErrorText(const std::string& step);
+// The line of any other failure during step `step`; with a reason it says
+// that reason in place of sending the user to support.
+std::string GenericErrorText(const std::string& step, const std::string& reason = "");
+
+// The reason of a database error as the user should read it: a full disk
+// and a missing permission say so before the engine's own text.
+std::string DatabaseErrorReason(int code, const std::string& message);
 
 // Whether the QuickBooks major version text is supported: a whole number no
 // greater than `maxVersion`; a text that is not a whole number passes.

@@ -123,11 +123,16 @@ private:
     void precheckLists();
     bool askAboutHandAddedEmployees();
     void reset();
+    void clearFlags();
     void openSession();
     void checkVersion();
     void checkStatus(const IResponse& response);
     void endSession(bool quiet);
+    void announceItems();
     void importItems();
+    bool reportHasRows() const;
+    void countUnmatchedPayroll();
+    void countUnmatched1099();
     void requestData();
     const IResponse& response(int index) const { return dataRs_->ResponseList.GetAt(index); }
     void company();
@@ -169,8 +174,6 @@ private:
 
     // What the reset changed, to put back after a failure.
     bool resetBegun_ = false;
-    bool prevW2Processed_ = false;
-    bool prevArchiveMode_ = false;
     std::optional<db::Database::Transaction> tx_;
 
     // The lists, read and checked before anything changes.
@@ -178,6 +181,9 @@ private:
     std::vector<fs::path> payFiles_;
     std::vector<Summary1099Row> rows1099_;
     std::vector<fs::path> readFiles_;  // moved to the trash after a completed run
+
+    // The rows the matching drops, told at the end of the run.
+    Unmatched unmatchedPayroll_, unmatched1099_;
 };
 
 LoadQBResult Run::go() {
@@ -194,14 +200,22 @@ LoadQBResult Run::go() {
         precheckLists();
         if (!askAboutHandAddedEmployees()) return ended(LoadQBOutcome::Stopped);
         reset();
-        // QuickBooks is reached before anything is emptied.
+        // QuickBooks is reached, and the year's payroll found in it, before
+        // anything is emptied.
         openSession();
         checkVersion();
-        if (!opt_.multipleFiles) ClearAllTables(b_.qEdit);
-        if (payroll()) importItems();
+        if (payroll()) announceItems();
         hostRq_->ClearRequests();
         hostRq_.reset();
         requestData();
+        if (payroll() && !large() && !reportHasRows()) {
+            cleanUp();
+            rollBack();
+            log(kNoPayrollLine);
+            return ended(LoadQBOutcome::NoPayrollFound);
+        }
+        if (!opt_.multipleFiles) ClearAllTables(b_.qEdit);
+        if (payroll()) importItems();
         company();
         if (payroll()) {
             employees();
@@ -229,6 +243,7 @@ LoadQBResult Run::go() {
         hideBar();
         tx_->commit();
         tx_.reset();
+        clearFlags();
         finish(result);
         return ended(payrollFound_ ? LoadQBOutcome::Loaded : LoadQBOutcome::NoPayrollFound);
     } catch (const Stop&) {
@@ -238,22 +253,24 @@ LoadQBResult Run::go() {
     } catch (const ListRefusal& r) {
         cleanUp();
         log(r.logLine());
+        // The log keeps the reason too: it names the file and the line.
+        if (r.message() != r.logLine()) log(r.message());
         error(r.message());
         rollBack();
         return ended(LoadQBOutcome::Stopped);
     } catch (const qbfc::QBError& e) {
         cleanUp();
-        log(QBComErrorText(e.code(), step_, supportPage()));
+        log(QBComErrorText(e.code(), step_, supportPage(), e.what()));
         rollBack();
         return ended(LoadQBOutcome::Failed);
     } catch (const db::DatabaseError& e) {
         cleanUp();
-        log(QBDatabaseErrorText(e.code(), step_, supportPage()));
+        log(QBDatabaseErrorText(e.code(), step_, supportPage(), DatabaseErrorReason(e.code(), e.what())));
         rollBack();
         return ended(LoadQBOutcome::Failed);
     } catch (const std::exception& e) {
         cleanUp();
-        log(GenericErrorText(step_));
+        log(GenericErrorText(step_, e.what()));
         rollBack();
         return ended(LoadQBOutcome::Failed);
     }
@@ -308,7 +325,7 @@ bool Run::checks() {
 void Run::precheckLists() {
     if (payroll()) {
         step_ = "items";
-        items_ = ReadPayrollItemListing(ReadListFile(opt_.itemListPath));
+        items_ = ReadPayrollItemListing(ReadListFile(opt_.itemListPath), fs::path(opt_.itemListPath).filename().string());
     }
     if (large()) {
         step_ = "payroll-large";
@@ -318,7 +335,8 @@ void Run::precheckLists() {
     }
     if (opt_.load1099) {
         step_ = "1099 Summary";
-        rows1099_ = Read1099Summary(ReadListFile(opt_.summary1099Path));
+        rows1099_ = Read1099Summary(ReadListFile(opt_.summary1099Path), nullptr,
+                                    fs::path(opt_.summary1099Path).filename().string());
     }
     step_.clear();
 }
@@ -344,8 +362,6 @@ WHERE LoadType IS NOT 'E')");
 // cleared; from here on every change is inside the run's transaction.
 void Run::reset() {
     resetBegun_ = true;
-    prevW2Processed_ = b_.W2Processed;
-    prevArchiveMode_ = b_.ArchiveMode;
     b_.qEdit.close();
     tx_.emplace(db_);
     b_.veRpt.clear();
@@ -354,10 +370,22 @@ void Run::reset() {
                        &b_.chkElecFile, &b_.chkIgnore, &b_.lblRptAdj, &b_.lblHeight, &b_.lblWidth, &b_.txtTop,
                        &b_.txtLeft})
         c->visible = false;
-    b_.W2Processed = false;
-    SetArchiveFlag(false, b_.iniPath(), b_.ArchiveMode);
     b_.ui.setBusy(true);
     b_.notifyChanged();
+}
+
+// The W-2 status and the archive flag (in memory and in the settings file)
+// are cleared only once the new data is committed: a run that fails, or is
+// killed, leaves a restored year marked as restored.
+void Run::clearFlags() {
+    b_.W2Processed = false;
+    try {
+        SetArchiveFlag(false, b_.iniPath(), b_.ArchiveMode);
+    } catch (const std::exception& e) {
+        // The data in the tables is the new load, not an archive.
+        b_.ArchiveMode = false;
+        log("The archive flag could not be cleared in " + b_.iniPath().string() + ": " + e.what());
+    }
 }
 
 void Run::rollBack() {
@@ -368,13 +396,6 @@ void Run::rollBack() {
         } catch (...) {
         }
         tx_.reset();
-    }
-    b_.W2Processed = prevW2Processed_;
-    if (b_.ArchiveMode != prevArchiveMode_) {
-        try {
-            SetArchiveFlag(prevArchiveMode_, b_.iniPath(), b_.ArchiveMode);
-        } catch (...) {
-        }
     }
     log(kRolledBackLine);
 }
@@ -459,10 +480,27 @@ void Run::endSession(bool quiet) {
     }
 }
 
-void Run::importItems() {
+void Run::announceItems() {
     hideBar();
     step_ = "items";
     progressLine("Adding payroll item list...");
+}
+
+// Whether the payroll item detail report of the load year has rows. A
+// report that answers with an error status is left to its own check.
+bool Run::reportHasRows() const {
+    const IResponse& r = response(2);
+    if (r.StatusCode != 0) return true;
+    const auto* report = r.DetailAs<qbfc::IReportRet>();
+    if (report && report->NumRows) return *report->NumRows != 0;
+    auto data = report ? report->ReportData() : std::nullopt;
+    return data && data->ORReportDataList.Count() != 0;
+}
+
+// The list read before the data request; written once the tables are
+// emptied.
+void Run::importItems() {
+    step_ = "items";
     db::Database::Transaction tx(db_);
     PreparedInsert ins(db_, R"(INSERT INTO wrkQBPI (PayrollItem, Type, Amount, "Limit", State, TaxTrack, AccountId)
 VALUES (?, ?, ?, ?, ?, ?, ?))");
@@ -608,15 +646,28 @@ void Run::payrollReport() {
                 }
             }
             if (h3 && h4 && h5 && h8) {
+                // Where a value that does not convert stands in the report.
+                auto where = [&] {
+                    return "payroll item detail report, row " + std::to_string(i + 1) + " (" +
+                           std::string(v4.value_or("")) + ", " + std::string(v5.value_or("")) + "): ";
+                };
                 std::optional<std::string> date;
                 if (v3 && !v3->empty()) {
                     date = db::normalizeDate(*v3);
                     if (!date)
-                        throw db::DatabaseError(SQLITE_MISMATCH, "\"" + std::string(*v3) + "\" is not a date (TrxDt)");
+                        throw db::DatabaseError(SQLITE_MISMATCH,
+                                                where() + "\"" + std::string(*v3) + "\" is not a date (TrxDt)");
                 }
+                // An amount that does not convert is refused: stored as 0 it
+                // would file a wrong wage.
                 Currency amt;
-                if (v8)
-                    if (auto c = Currency::parse(*v8)) amt = *c;
+                if (v8 && v8->find_first_not_of(" \t") != std::string_view::npos) {
+                    auto c = Currency::parse(*v8);
+                    if (!c || !c->fitsDouble())
+                        throw db::DatabaseError(SQLITE_MISMATCH, where() + "\"" + std::string(*v8) +
+                                                                     "\" is not an amount that can be held exactly (Amt)");
+                    amt = *c;
+                }
                 stage.add(date ? std::optional<std::string_view>(*date) : std::nullopt,
                           v4.value_or(std::string_view()), v5.value_or(std::string_view()), std::nullopt, amt);
             }
@@ -716,14 +767,81 @@ VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))");
 void Run::matchVendors() {
     step_ = "vendormatch";
     progressLine("Matching vendors and transactions...");
+    countUnmatched1099();
     RunVendorMatching(b_.qEdit);
 }
 
 void Run::matchPayroll() {
     step_ = "match";
     progressLine("Matching employees and payroll. This may take several minutes...");
+    countUnmatchedPayroll();
     RunPayrollMatching(b_.qEdit);
     b_.qEdit.close();
+}
+
+namespace {
+
+// How many rows a matching will drop and the first few names they carry.
+Unmatched unmatchedRows(db::Database& db, const char* countSql, const char* namesSql) {
+    Unmatched u;
+    u.rows = db::scalar(db, countSql).asInt();
+    if (u.rows == 0) return u;
+    db::Query q(db);
+    q.setSql(namesSql);
+    q.open();
+    for (const auto& r : q.rows()) u.names.push_back({r.at(0).isNull() ? std::string() : r.at(0).asString(), r.at(1).asInt()});
+    return u;
+}
+
+}  // namespace
+
+// The staged lines of this run whose employee name is no employee's: the
+// matching drops them.
+void Run::countUnmatchedPayroll() {
+    unmatchedPayroll_ = unmatchedRows(db_, R"(SELECT count(*)
+FROM wrkBigPayFile
+WHERE EmpName IS NULL
+   OR EmpName NOT IN (SELECT sName
+                      FROM Employee
+                      WHERE sName IS NOT NULL))",
+                                      R"(SELECT EmpName, count(*)
+FROM wrkBigPayFile
+WHERE EmpName IS NULL
+   OR EmpName NOT IN (SELECT sName
+                      FROM Employee
+                      WHERE sName IS NOT NULL)
+GROUP BY EmpName
+ORDER BY min(rowid)
+LIMIT 5)");
+}
+
+// The 1099 rows of this run with an amount whose name is no vendor's
+// MatchName: the vendor matching drops them (rows that add up to 0 are
+// dropped whatever their name and are not counted).
+void Run::countUnmatched1099() {
+    unmatched1099_ = unmatchedRows(db_, R"(SELECT count(*)
+FROM Misc1099
+WHERE Id IS NULL
+  AND (Name IS NULL
+       OR Name NOT IN (SELECT MatchName
+                       FROM Vendor
+                       WHERE MatchName IS NOT NULL))
+  AND money_round(ifnull(Box1, 0) + ifnull(Box2, 0) + ifnull(Box3, 0) + ifnull(Box4, 0)
+                  + ifnull(Box5, 0) + ifnull(Box6, 0) + ifnull(Box7, 0) + ifnull(Box8, 0)
+                  + ifnull(Box10, 0) + ifnull(Box13, 0) + ifnull(Box14, 0), 4) <> 0)",
+                                   R"(SELECT Name, count(*)
+FROM Misc1099
+WHERE Id IS NULL
+  AND (Name IS NULL
+       OR Name NOT IN (SELECT MatchName
+                       FROM Vendor
+                       WHERE MatchName IS NOT NULL))
+  AND money_round(ifnull(Box1, 0) + ifnull(Box2, 0) + ifnull(Box3, 0) + ifnull(Box4, 0)
+                  + ifnull(Box5, 0) + ifnull(Box6, 0) + ifnull(Box7, 0) + ifnull(Box8, 0)
+                  + ifnull(Box10, 0) + ifnull(Box13, 0) + ifnull(Box14, 0), 4) <> 0
+GROUP BY Name
+ORDER BY min(rowid)
+LIMIT 5)");
 }
 
 // After the commit: the lists the run read go to the trash (the user
@@ -744,6 +862,13 @@ void Run::finish(LoadQBResult& result) {
             log("Could not move " + f.string() + " to the trash: " + e.what());
         }
     }
+    std::string notLoaded;
+    for (const auto& line : {UnmatchedLine(unmatchedPayroll_, "payroll line", "payroll lines", "employee"),
+                             UnmatchedLine(unmatched1099_, "1099 row", "1099 rows", "vendor")})
+        if (!line.empty()) {
+            log(line);
+            notLoaded += (notLoaded.empty() ? "" : "\n\n") + line;
+        }
     if (!payrollFound_) {
         log(kNoPayrollLine);
     } else {
@@ -754,10 +879,29 @@ void Run::finish(LoadQBResult& result) {
         b_.txtYear.red = false;
         b_.txtYear.modified = false;
     }
+    result.unmatchedPayroll = unmatchedPayroll_;
+    result.unmatched1099 = unmatched1099_;
     b_.ui.setBusy(false);
+    if (!notLoaded.empty()) b_.ui.showMessage(MessageKind::Warning, notLoaded);
 }
 
 }  // namespace
+
+std::string UnmatchedLine(const Unmatched& u, const std::string& singular, const std::string& plural,
+                          const std::string& owner) {
+    if (u.rows == 0) return {};
+    std::string line = std::to_string(u.rows) + " " + (u.rows == 1 ? singular : plural) + " matched no " + owner +
+                       " and " + (u.rows == 1 ? "was" : "were") + " not loaded:";
+    for (size_t i = 0; i < u.names.size(); ++i) {
+        const auto& [name, rows] = u.names[i];
+        line += (i ? ", " : " ") + (name.empty() ? std::string("(no name)") : "\"" + name + "\"") + " (" +
+                std::to_string(rows) + ")";
+    }
+    std::int64_t shown = 0;
+    for (const auto& n : u.names) shown += n.second;
+    if (shown < u.rows) line += ", and others";
+    return line + ".";
+}
 
 LoadQBResult LoadQuickBooksData(Board& board, const LoadQBOptions& options, const LoadQBSink& sink) {
     Run run(board, options, sink);

@@ -5,13 +5,16 @@
 // closing lines. The run works on the Board and reports through a log sink
 // and a progress callback; the Load QuickBooks window provides both.
 //
-// The run is all-or-nothing: every list is read and checked and QuickBooks
-// is reached before a table is emptied, and every change to the tables runs
-// in one transaction. A refusal, a stop or an error rolls the tables, the
-// archive flag and the W-2 processed flag back and says so in the log.
+// The run is all-or-nothing: every list is read and checked, QuickBooks is
+// reached and the load year's payroll found before a table is emptied, and
+// every change to the tables runs in one transaction. The archive flag and
+// the W-2 processed flag are cleared only after the commit. A refusal, a
+// stop or an error leaves the tables and both flags as they were and says
+// so in the log.
 // After a completed run the lists it read are moved to the trash; after any
 // other run they are left as they were. The user's files are never
 // rewritten.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -57,10 +60,24 @@ struct LoadQBSink {
 
 enum class LoadQBOutcome {
     Loaded,          // completed: "The Data is LOADED! ..."
-    NoPayrollFound,  // completed, but the report of the year had no rows
+    NoPayrollFound,  // the report of the load year had no rows: nothing changed
     Stopped,         // a check, a refusal or the user's No: nothing changed
     Failed,          // an error reporter ended it: nothing changed
 };
+
+// Rows of a run that matched no employee (payroll lines) or no vendor (1099
+// rows) and so were not loaded.
+struct Unmatched {
+    std::int64_t rows = 0;
+    // The first few names, in the order the lists gave them, with their rows
+    // ("" for rows without a name).
+    std::vector<std::pair<std::string, std::int64_t>> names;
+};
+
+// '57 payroll lines matched no employee and were not loaded: "Chloe
+// Haddad" (57).' and so on; "" when there are none.
+std::string UnmatchedLine(const Unmatched& unmatched, const std::string& singular, const std::string& plural,
+                          const std::string& owner);
 
 struct LoadQBResult {
     LoadQBOutcome outcome = LoadQBOutcome::Stopped;
@@ -68,7 +85,9 @@ struct LoadQBResult {
     std::string step;
     // The lists moved to the trash after a completed run.
     std::vector<std::filesystem::path> trashed;
-    bool completed() const { return outcome == LoadQBOutcome::Loaded || outcome == LoadQBOutcome::NoPayrollFound; }
+    // What the matching of a completed run dropped.
+    Unmatched unmatchedPayroll, unmatched1099;
+    bool completed() const { return outcome == LoadQBOutcome::Loaded; }
 };
 
 // The run. The load year is the main window's txtLateYr. The QuickBooks

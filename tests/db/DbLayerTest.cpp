@@ -50,6 +50,27 @@ TEST_F(DbLayer, FivePayLinesSumExactlyToTheWageBase) {
     EXPECT_EQ(db::scalar(db, "SELECT total(Amt) FROM Pay WHERE EmpId = 2").asCurrency(), Currency{});
 }
 
+// A sum beyond what an amount holds is an error of the statement, never a
+// wrapped or rounded total.
+TEST_F(DbLayer, SumsAndMoneyFunctionsRefuseAnAmountOverflow) {
+    db::execSql(db, "INSERT INTO Pay (EmpId, Amt) VALUES (1, 900000000000000), (1, 22337203685477), "
+                    "(2, 900000000000000), (2, 100000000000000), (3, 5), (3, '1000000000000000')");
+    EXPECT_EQ(db::scalar(db, "SELECT sum(Amt) FROM Pay WHERE EmpId = 1").asCurrency(), Currency::parse("922337203685477"));
+    for (const char* sql : {"SELECT sum(Amt) FROM Pay WHERE EmpId = 2", "SELECT total(Amt) FROM Pay WHERE EmpId = 2",
+                            "SELECT sum(Amt) FROM Pay WHERE EmpId = 3", "SELECT total(Amt) FROM Pay WHERE EmpId = 3",
+                            "SELECT sum(Amt) OVER (ORDER BY rowid) FROM Pay WHERE EmpId = 2",
+                            "SELECT money_mul(Amt, 2) FROM Pay WHERE EmpId = 1",
+                            "SELECT money('1000000000000000')",
+                            "SELECT money_text(1e300)", "SELECT money_round(922337203685477.5807, 0)"}) {
+        try {
+            db::scalar(db, sql);
+            ADD_FAILURE() << sql;
+        } catch (const db::DatabaseError& e) {
+            EXPECT_NE(std::string(e.what()).find("amount overflow"), std::string::npos) << sql << ": " << e.what();
+        }
+    }
+}
+
 TEST_F(DbLayer, MoneyFunctionsKeepCentsExact) {
     EXPECT_EQ(db::scalar(db, "SELECT money_text(money_trunc(0.29))").asString(), "0.29");
     EXPECT_EQ(db::scalar(db, "SELECT money_trunc(0.29) = 0.29").asInt(), 1);

@@ -85,7 +85,7 @@ TEST(Summary1099Test, HeaderNamesTheBoxesOfItsColumns) {
 TEST(Summary1099Test, TheCaptionDecidesTheBoxOfAMovedPayment) {
     auto nec = import::Read1099Summary(
         ",Box 1: Nonemployee Compensation,Box 4: Federal Income Tax Withheld,TOTAL\r\n"
-        "Rivera Landscaping LLC,\"22,315.64\",100.00,\"22,415.64\"\r\n");
+        "Rivera Landscaping LLC,\"22,315.64\",100.00,\"22,415.64\"\r\nTOTAL,\"22,315.64\",100.00,\"22,415.64\"\r\n");
     ASSERT_EQ(nec.size(), 1u);
     EXPECT_FALSE(nec[0].Box[1]);
     EXPECT_EQ(nec[0].Box[7], Currency::parse("22315.64"));
@@ -120,11 +120,12 @@ TEST(Summary1099Test, AColumnOfAnotherBoxIsRefused) {
 }
 
 TEST(Summary1099Test, RowsTakeTheirAmountsByColumn) {
-    auto rows = import::Read1099Summary(",Box 7: NEC,Box 10: Attorney,TOTAL\r\nLaw,,\"1,000.00\",1000.00\r\n");
+    auto rows = import::Read1099Summary(
+        ",Box 7: NEC,Box 10: Attorney,TOTAL\r\nLaw,,\"1,000.00\",1000.00\r\nTOTAL,,\"1,000.00\",1000.00\r\n");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_FALSE(rows[0].Box[7]);
     EXPECT_EQ(rows[0].Box[10], Currency::parse("1000"));
-    EXPECT_THROW(import::Read1099Summary(",Box 7: NEC,TOTAL\r\nLaw,abc,1\r\n"), db::DatabaseError);
+    EXPECT_THROW(import::Read1099Summary(",Box 7: NEC,TOTAL\r\nLaw,abc,1\r\nTOTAL,1,1\r\n"), db::DatabaseError);
 }
 
 class Summary1099RunTest : public ImportTest {};
@@ -135,7 +136,8 @@ TEST_F(Summary1099RunTest, AnUnknownBoxColumnRefusesTheRunAndLeavesTheFile) {
     std::string bad = ",Box 7: Nonemployee Compensation,Box 9: Direct Sales,TOTAL\r\nBaker Legal (LLP),100.00,1,100\r\n";
     writeFile(options.summary1099Path, bad);
     EXPECT_EQ(run().outcome, import::LoadQBOutcome::Stopped);
-    EXPECT_EQ(logLines, (std::vector<std::string>{"Error in 1099 Summary file"}));
+    ASSERT_EQ(logLines.size(), 2u);
+    EXPECT_EQ(logLines[0], "Error in 1099 Summary file");
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_NE(ui.messages[0].text.find("Box 9: Direct Sales"), std::string::npos);
     EXPECT_EQ(readAll(options.summary1099Path), bad);
@@ -147,7 +149,7 @@ TEST_F(Summary1099RunTest, A1099SummaryInWindowsCodePageLoads) {
     options.load1099 = true;
     // "Baker Legal (LLP)" in the file, and a name with an e acute in
     // Windows-1252 that matches no vendor.
-    writeFile(options.summary1099Path, ",Box 7: NEC,TOTAL\r\nBaker Legal (LLP),10.00,10.00\r\nCaf\xE9,5.00,5.00\r\n");
+    writeFile(options.summary1099Path, ",Box 7: NEC,TOTAL\r\nBaker Legal (LLP),10.00,10.00\r\nCaf\xE9,5.00,5.00\r\nTOTAL,15.00,15.00\r\n");
     ASSERT_TRUE(run().completed()) << logText();
     EXPECT_EQ(count("Misc1099"), 1);
     EXPECT_EQ(value("SELECT Box7 FROM Misc1099 WHERE Id = 2").asCurrency(), Currency::parse("10"));

@@ -141,7 +141,8 @@ TEST_F(FailureTest, NotRunningWhileConnectingHasNoStepName) {
     auto result = run();
     EXPECT_EQ(result.outcome, LoadQBOutcome::Failed);
     EXPECT_EQ(result.step, "");
-    EXPECT_EQ(logLines[logLines.size() - 2], "QuickBooks is not running. Start QuickBooks! ERROR: ");
+    EXPECT_EQ(logLines[logLines.size() - 2].rfind("QuickBooks is not running. Start QuickBooks! ERROR:  - ", 0), 0u)
+        << logLines[logLines.size() - 2];
     EXPECT_EQ(logLines.back(), import::kRolledBackLine);
     EXPECT_EQ(processor->count(ScriptedProcessor::kBeginSession), 0);
     EXPECT_EQ(processor->count(ScriptedProcessor::kEndSession), 0);
@@ -152,7 +153,7 @@ TEST_F(FailureTest, NotRunningWhileConnectingHasNoStepName) {
 TEST_F(FailureTest, NotRunningDuringTheHostQueryNamesConnect) {
     processor->failCall(ScriptedProcessor::kProcessRequest, hr::kQuickBooksNotRunning, 1);
     EXPECT_EQ(run().outcome, LoadQBOutcome::Failed);
-    EXPECT_TRUE(logHas("QuickBooks is not running. Start QuickBooks! ERROR: connect")) << logText();
+    EXPECT_TRUE(logHasPrefix("QuickBooks is not running. Start QuickBooks! ERROR: connect - ")) << logText();
     EXPECT_EQ(processor->count(ScriptedProcessor::kEndSession), 1);
     EXPECT_EQ(processor->count(ScriptedProcessor::kCloseConnection), 1);
 }
@@ -161,7 +162,7 @@ TEST_F(FailureTest, AFailingEndSessionDoesNotHideTheLine) {
     processor->failCall(ScriptedProcessor::kProcessRequest, hr::kCannotLock, 2);
     processor->failCall(ScriptedProcessor::kEndSession, hr::kUnexpected);
     EXPECT_EQ(run().outcome, LoadQBOutcome::Failed);
-    EXPECT_TRUE(logHas("Unable to lock necessary data. Try again later. ERROR: getData")) << logText();
+    EXPECT_TRUE(logHasPrefix("Unable to lock necessary data. Try again later. ERROR: getData - ")) << logText();
     EXPECT_EQ(processor->count(ScriptedProcessor::kCloseConnection), 1);
 }
 
@@ -171,8 +172,9 @@ TEST_F(FailureTest, ADatabaseErrorDuringMatchingRollsEverythingBack) {
     auto result = run();
     EXPECT_EQ(result.outcome, LoadQBOutcome::Failed);
     EXPECT_EQ(result.step, "match");
+    // The engine's own text follows the number and the step.
     EXPECT_EQ(logLines[logLines.size() - 2],
-              "There was a database error. See " + support() + " for details. ERROR: TL-1811-match");
+              "There was a database error. See " + support() + " for details. ERROR: TL-1811-match - no");
     EXPECT_EQ(logLines.back(), import::kRolledBackLine);
     db.exec("DROP TRIGGER fail_match");
     expectNothingChanged();
@@ -183,7 +185,8 @@ TEST_F(FailureTest, AnEmptyListEndsWithTheGenericLineBeforeAnythingChanges) {
     loadOnce();
     writeFile(options.summary1099Path, "");
     EXPECT_EQ(run().outcome, LoadQBOutcome::Failed);
-    EXPECT_EQ(logLines, (std::vector<std::string>{import::GenericErrorText("1099 Summary")}));
+    EXPECT_EQ(logLines, (std::vector<std::string>{import::GenericErrorText(
+                            "1099 Summary", options.summary1099Path + " is empty: export the report from QuickBooks again")}));
     EXPECT_TRUE(processor->calls().empty());
     writeFile(options.summary1099Path, readAll(importDataDir() / "1099.csv"));
     expectNothingChanged();
@@ -195,7 +198,7 @@ TEST_F(FailureTest, AnItemListWithoutStateAndAccountIdIsRefusedBeforeQuickBooksI
                       "Salary,Yearly Salary,,,Payroll Expenses,,Compensation\r\n";
     writeFile(options.itemListPath, bad);
     EXPECT_EQ(run().outcome, LoadQBOutcome::Stopped);
-    EXPECT_EQ(logLines, (std::vector<std::string>{"Error in payroll item file"}));
+    EXPECT_EQ(logLines, (std::vector<std::string>{"Error in payroll item file", import::kItemFileMissingStateMessage}));
     EXPECT_TRUE(ui.hasMessage(import::kItemFileMissingStateMessage));
     EXPECT_TRUE(processor->calls().empty());
     EXPECT_EQ(readAll(options.itemListPath), bad);

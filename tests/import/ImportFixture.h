@@ -116,6 +116,10 @@ protected:
     bool logHas(const std::string& line) const {
         return std::find(logLines.begin(), logLines.end(), line) != logLines.end();
     }
+    // A line that begins with `prefix` (an error line followed by its reason).
+    bool logHasPrefix(const std::string& prefix) const {
+        return std::any_of(logLines.begin(), logLines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+    }
     std::string logText() const {
         std::string s;
         for (const auto& l : logLines) s += l + "\n";

@@ -26,7 +26,8 @@ protected:
                       : ",Paycheck,01/15/2021,Ana O'Neil,Salary,1001,,\"2,500.00\"\r\n";
         pay1 += hours ? ",Paycheck,1/15/2021,Ana O'Neil,NY - Unemployment Company,1001,,,102.50\r\n"
                       : ",Paycheck,1/15/2021,Ana O'Neil,NY - Unemployment Company,1001,,102.50\r\n";
-        pay1 += hours ? "Total Salary,,,,,,,,2602.50\r\n\r\n" : "Total Salary,,,,,,,2602.50\r\n\r\n";
+        pay1 += hours ? "Total Salary,,,,,,,,2602.50\r\nTOTAL,,,,,,,,2602.50\r\n\r\n"
+                      : "Total Salary,,,,,,,2602.50\r\nTOTAL,,,,,,,2602.50\r\n\r\n";
         writeFile(large / "pay1.csv", pay1);
         std::string pay2 = h;
         pay2 += hours ? ",Paycheck,01/15/2021,Ben Cole,Hourly,1002,,40.5,1000.00\r\n"
@@ -96,7 +97,9 @@ TEST_F(LargeFileTest, ParenthesisedAmountsAreRefusedBeforeAnythingChanges) {
         writeFile(large / "pay3.csv", bad);
         ui.messages.clear();
         EXPECT_EQ(run().outcome, LoadQBOutcome::Stopped) << amount;
-        EXPECT_EQ(logLines, (std::vector<std::string>{"Error in payroll file"})) << logText();
+        EXPECT_EQ(logLines, (std::vector<std::string>{import::kPayrollFileLogLine,
+                                                      import::kPayrollFileParenthesesMessage}))
+            << logText();
         EXPECT_TRUE(ui.hasMessage(import::kPayrollFileParenthesesMessage));
         EXPECT_EQ(readAll(large / "pay3.csv"), bad);
         EXPECT_TRUE(fs::exists(large / "pay1.csv"));
@@ -107,7 +110,8 @@ TEST_F(LargeFileTest, ParenthesisedAmountsAreRefusedBeforeAnythingChanges) {
     // load.
     writeFile(large / "pay3.csv", std::string(kHeader) +
                                       ",Paycheck,01/15/2021,Dan Eve (temp),Salary,1001,,2500.00\r\n"
-                                      ",Paycheck,01/15/2021,Ana O'Neil,Federal Withholding,1001,,\"-1,234.56\"\r\n");
+                                      ",Paycheck,01/15/2021,Ana O'Neil,Federal Withholding,1001,,\"-1,234.56\"\r\n"
+                                      "TOTAL,,,,,,,1265.44\r\n");
     EXPECT_TRUE(run().completed()) << logText();
     EXPECT_EQ(value("SELECT Amt FROM QBPayroll WHERE PayrollItem = 'Federal Withholding'").asCurrency(),
               Currency::parse("-1234.56"));
@@ -117,7 +121,8 @@ TEST_F(LargeFileTest, AFileWithoutTheHoursColumnIsRefusedWhenHoursAreTicked) {
     writeFiles(false);
     options.hoursWorked = true;
     EXPECT_EQ(run().outcome, LoadQBOutcome::Stopped);
-    EXPECT_EQ(logLines, (std::vector<std::string>{"Error in payroll file"}));
+    ASSERT_FALSE(logLines.empty());
+    EXPECT_EQ(logLines[0], "Error in payroll file");
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_NE(ui.messages[0].text.find("Payroll2.CSV has 8 columns where 9 are expected"), std::string::npos)
         << ui.messages[0].text;
@@ -132,7 +137,10 @@ TEST_F(LargeFileTest, AnEmptyFolderLoadsNoPayroll) {
 TEST_F(LargeFileTest, AMissingFolderIsAGenericErrorOfItsStep) {
     options.payDetailPath = (dir / "nowhere").string();
     EXPECT_EQ(run().outcome, LoadQBOutcome::Failed);
-    EXPECT_EQ(logLines, (std::vector<std::string>{import::GenericErrorText("payroll-large")}));
+    // The line says why: the folder is missing.
+    ASSERT_EQ(logLines.size(), 1u);
+    EXPECT_EQ(logLines[0].rfind("There was an ERROR loading the data. Error: payroll-large - ", 0), 0u) << logLines[0];
+    EXPECT_NE(logLines[0].find("nowhere"), std::string::npos) << logLines[0];
 }
 
 TEST_F(LargeFileTest, ADateThatIsNoDateIsAConversionError) {

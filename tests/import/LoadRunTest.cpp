@@ -40,6 +40,8 @@ TEST_F(LoadRunTest, PayrollAnd1099RunWritesEveryLineInOrderAndFillsTheTables) {
         "Matching employees and payroll. This may take several minutes...",
         "Moved to the trash: " + options.summary1099Path,
         "Moved to the trash: " + options.itemListPath,
+        "1 payroll line matched no employee and was not loaded: \"Zed Ghost\" (1).",
+        "1 1099 row matched no vendor and was not loaded: \"Unknown Payee\" (1).",
         "The Data is LOADED! Close this form and select a report...",
     };
     EXPECT_EQ(logLines, expected);

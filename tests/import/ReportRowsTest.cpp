@@ -2,6 +2,8 @@
 // stored, and how their amounts convert.
 #include "ImportFixture.h"
 
+#include "mainwindow/HelpPages.h"
+
 namespace taxloom::testing {
 namespace {
 
@@ -14,7 +16,7 @@ TEST_F(ReportRowsTest, OnlyDataRowsWithAllFourColumnsAreStored) {
 <DataRow rowNumber="2"><ColData colID="2" value="Paycheck"/><ColData colID="3" value="2021-01-15"/><ColData colID="4" value="Ana O'Neil"/><ColData colID="5" value="Salary"/><ColData colID="8" value="2500.10"/></DataRow>
 <DataRow rowNumber="3"><ColData colID="3" value="2021-01-15"/><ColData colID="4" value="Ben Cole"/><ColData colID="5" value="Salary"/><ColData colID="7" value="1.00"/></DataRow>
 <DataRow rowNumber="4"><ColData colID="3" value="2021-01-15"/><ColData colID="4" value="Dan Eve"/><ColData colID="5" value="Salary"/><ColData colID="8"/></DataRow>
-<DataRow rowNumber="5"><ColData colID="3" value="2021-01-22"/><ColData colID="4" value="Dan Eve"/><ColData colID="5" value="Salary"/><ColData colID="8" value="n/a"/></DataRow>
+<DataRow rowNumber="5"><ColData colID="3" value="2021-01-22"/><ColData colID="4" value="Dan Eve"/><ColData colID="5" value="Salary"/><ColData colID="8" value="  "/></DataRow>
 <SubtotalRow rowNumber="6"><ColData colID="3" value="2021-01-22"/><ColData colID="4" value="Dan Eve"/><ColData colID="5" value="Salary"/><ColData colID="8" value="2500.10"/></SubtotalRow>
 <TotalRow rowNumber="7"><ColData colID="3" value="2021-01-22"/><ColData colID="4" value="Dan Eve"/><ColData colID="5" value="Salary"/><ColData colID="8" value="2500.10"/></TotalRow>
 </ReportData></ReportRet>)";
@@ -28,13 +30,33 @@ TEST_F(ReportRowsTest, OnlyDataRowsWithAllFourColumnsAreStored) {
     EXPECT_EQ(q.rows()[0]["Amt"].asCurrency(), Currency::parse("2500.10"));
     EXPECT_EQ(q.rows()[1]["TrxDt"].asString(), "2021-01-15");
     EXPECT_TRUE(q.rows()[1]["Amt"].asCurrency().isZero());  // no value
-    EXPECT_TRUE(q.rows()[2]["Amt"].asCurrency().isZero());  // not a number
+    EXPECT_TRUE(q.rows()[2]["Amt"].asCurrency().isZero());  // blank
     EXPECT_EQ(count("Employee", "sName = 'Ben Cole'"), 0);  // no payroll line left
 
     // The bar counted every element of the report, text and total rows too.
     auto shown = std::find_if(bars.begin(), bars.end(), [](const auto& b) { return b.visible && b.maximum == 7; });
     ASSERT_NE(shown, bars.end());
     EXPECT_EQ(std::find_if(shown, bars.end(), [](const auto& b) { return !b.visible; })[-1].position, 7);
+}
+
+// An amount that is no number, or one too large to keep exactly, is never
+// stored as 0 or as a wrapped number: the run is refused and says where.
+TEST_F(ReportRowsTest, AnAmountThatDoesNotConvertRefusesTheRun) {
+    for (const std::string amount : {"n/a", "1000000000000000", "99999999999999.99"}) {
+        processor->setResponse("PayrollDetailReportQueryRq",
+                               R"(<ReportRet><NumRows>2</NumRows><ReportData>
+<DataRow rowNumber="1"><ColData colID="3" value="2021-03-31"/><ColData colID="4" value="Ana O'Neil"/><ColData colID="5" value="Salary"/><ColData colID="8" value="100.00"/></DataRow>
+<DataRow rowNumber="2"><ColData colID="3" value="2021-03-31"/><ColData colID="4" value="Ana O'Neil"/><ColData colID="5" value="Federal Withholding"/><ColData colID="8" value=")" +
+                                   amount + R"("/></DataRow>
+</ReportData></ReportRet>)");
+        EXPECT_EQ(run().outcome, import::LoadQBOutcome::Failed) << amount;
+        EXPECT_TRUE(logHas("There was a database error. See " +
+                           HelpPageAddress(HelpPage::Support, board->folders.AppPath) +
+                           " for details. ERROR: TL-20-payroll - payroll item detail report, row 2 (Ana O'Neil, "
+                           "Federal Withholding): \"" + amount + "\" is not an amount that can be held exactly (Amt)"))
+            << logText();
+        EXPECT_EQ(count("QBPayroll"), 0);
+    }
 }
 
 TEST_F(ReportRowsTest, ThousandsSeparatorsAndNegativesConvertExactly) {

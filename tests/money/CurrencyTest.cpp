@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
+
 #include "platform/money/Currency.h"
 
 using taxloom::Currency;
@@ -40,6 +43,46 @@ TEST(Currency, RatesAreExactDecimals) {
     EXPECT_EQ((C("12345.67") * Decimal::fromDouble(0.034)).toString(4), "419.7528");
     EXPECT_EQ(Decimal::parse("0.0270")->toString(), "0.027");
     EXPECT_EQ(Decimal::fromDouble(0.1 + 0.2).toString(), "0.3");
+}
+
+// The largest amount is 922337203685477.5807; past it nothing wraps around.
+TEST(Currency, AnAmountBeyondTheRangeIsRefusedNotWrapped) {
+    EXPECT_EQ(C("922337203685477.58").raw(), INT64_MAX - 7);
+    EXPECT_EQ(C("-922337203685477.58").raw(), INT64_MIN + 8);
+    for (const char* big : {"1000000000000000", "922337203685477.59", "-922337203685477.59", "(1000000000000000)",
+                            "\"1,000,000,000,000,000.00\"", "99999999999999999999"})
+        EXPECT_FALSE(Currency::parse(big)) << big;
+    EXPECT_THROW(Currency::fromDecimal(Decimal{1000000000000000, 0}), taxloom::MoneyOverflow);
+}
+
+// Commas are thousands separators only: "19,58" is no amount, never 1958.
+TEST(Currency, CommasMustGroupThousands) {
+    for (const char* ok : {"1,234", "12,345.6", "1,234,567.89", "-1,000", "(2,884.62)"})
+        EXPECT_TRUE(Currency::parse(ok)) << ok;
+    for (const char* bad : {"19,58", "1,23.45", "12,3456", ",123", "1,,234", "1234,567", "1,234,56"})
+        EXPECT_FALSE(Currency::parse(bad)) << bad;
+    EXPECT_EQ(C("19,580.74").raw(), 195807400);
+}
+
+TEST(Currency, ArithmeticThatOverflowsThrows) {
+    const Currency max = Currency::fromRaw(INT64_MAX), min = Currency::fromRaw(INT64_MIN), tick = Currency::fromRaw(1);
+    EXPECT_THROW(max + tick, taxloom::MoneyOverflow);
+    EXPECT_THROW(min - tick, taxloom::MoneyOverflow);
+    EXPECT_THROW(-min, taxloom::MoneyOverflow);
+    EXPECT_THROW(min.abs(), taxloom::MoneyOverflow);
+    EXPECT_THROW(max * std::int64_t{2}, taxloom::MoneyOverflow);
+    EXPECT_THROW(max * *Decimal::parse("1.5"), taxloom::MoneyOverflow);
+    EXPECT_THROW(C("500000000000000") * C("2"), taxloom::MoneyOverflow);
+    EXPECT_THROW(Currency::fromCents(INT64_MAX / 10), taxloom::MoneyOverflow);
+    EXPECT_THROW(Currency::fromUnits(1000000000000000), taxloom::MoneyOverflow);
+    Currency sum = C("900000000000000");
+    EXPECT_THROW(sum += C("100000000000000"), taxloom::MoneyOverflow);
+    EXPECT_EQ(sum, C("900000000000000"));  // unchanged by the refused addition
+    Currency diff = C("-900000000000000");
+    EXPECT_THROW(diff -= C("100000000000000"), taxloom::MoneyOverflow);
+    // Right at the edges the results are exact.
+    EXPECT_EQ((max - tick + tick).raw(), INT64_MAX);
+    EXPECT_EQ((C("461168601842738.79") * std::int64_t{2}).toString(2), "922337203685477.58");
 }
 
 TEST(Currency, GeneralFormat) {

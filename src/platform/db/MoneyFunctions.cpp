@@ -5,6 +5,8 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <cstdint>
+#include <exception>
 #include <string>
 
 #include "platform/db/Database.h"
@@ -14,38 +16,67 @@ namespace taxloom::db {
 
 namespace {
 
-constexpr double kMaxExact = 9.0e14;
+// Below this a value times 10000 stays under 2^53, where llround is exact;
+// larger values go through their decimal text.
+constexpr double kMaxExact = 9.0e11;
 
-// Ten-thousandths of a value; false for NULL. Text is parsed as a decimal
-// (a text that is no number counts as 0, as SQLite's sum does).
-bool toRaw(sqlite3_value* v, __int128& raw, bool& isReal) {
+enum class Raw { Null, Ok, Overflow };
+
+// Ten-thousandths of a value. A text that is no number counts as 0, as
+// SQLite's sum does; a value too large to be held as an exact amount is an
+// overflow, never a wrapped or zeroed amount.
+Raw toRaw(sqlite3_value* v, __int128& raw, bool& isReal) {
     switch (sqlite3_value_type(v)) {
     case SQLITE_NULL:
-        return false;
+        return Raw::Null;
     case SQLITE_INTEGER:
         raw = (__int128)sqlite3_value_int64(v) * 10000;
-        return true;
+        return Raw::Ok;
     case SQLITE_FLOAT: {
         double d = sqlite3_value_double(v);
         isReal = true;
-        if (std::fabs(d) < kMaxExact) raw = std::llround(d * 10000.0);
-        else raw = Currency::fromDouble(d).raw();
-        return true;
+        if (std::fabs(d) < kMaxExact) {
+            raw = std::llround(d * 10000.0);
+            return Raw::Ok;
+        }
+        try {
+            raw = Currency::fromDouble(d).raw();
+        } catch (const std::exception&) {
+            return Raw::Overflow;  // also an infinity
+        }
+        return Raw::Ok;
     }
     default: {
         const char* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
-        auto c = Currency::parse(t ? t : "");
+        std::string_view text(t ? t : "");
         isReal = true;
-        raw = c ? c->raw() : 0;
-        return true;
+        auto c = Currency::parse(text);
+        if (c) raw = c->raw();
+        else raw = 0;
+        // A number too large for an amount is not "no number".
+        if (!c && Decimal::parse(text)) return Raw::Overflow;
+        return Raw::Ok;
     }
     }
 }
 
+constexpr const char* kOverflow = "amount overflow: a value is too large to be held as an exact amount";
+
+bool fitsRaw(__int128 raw) { return raw <= INT64_MAX && raw >= INT64_MIN; }
+
+// The running sum lives in SQLite's aggregate context, which is only 8-byte
+// aligned: the 128-bit total is kept as two 64-bit halves.
 struct SumState {
-    __int128 raw;
+    std::uint64_t lo;
+    std::int64_t hi;
     bool any;
     bool real;
+    bool overflow;
+    __int128 get() const { return (__int128)((unsigned __int128)(std::uint64_t)hi << 64 | lo); }
+    void set(__int128 v) {
+        lo = static_cast<std::uint64_t>(v);
+        hi = static_cast<std::int64_t>(v >> 64);
+    }
 };
 
 void sumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -53,8 +84,10 @@ void sumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (!s) return;
     __int128 raw = 0;
     bool real = false;
-    if (!toRaw(argv[0], raw, real)) return;
-    s->raw += raw;
+    Raw r = toRaw(argv[0], raw, real);
+    if (r == Raw::Null) return;
+    if (r == Raw::Overflow) s->overflow = true;
+    else s->set(s->get() + raw);
     s->any = true;
     s->real |= real;
 }
@@ -64,11 +97,12 @@ void sumInverse(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (!s) return;
     __int128 raw = 0;
     bool real = false;
-    if (!toRaw(argv[0], raw, real)) return;
-    s->raw -= raw;
+    if (toRaw(argv[0], raw, real) != Raw::Ok) return;
+    s->set(s->get() - raw);
 }
 
 void resultRaw(sqlite3_context* ctx, __int128 raw, bool real) {
+    if (!fitsRaw(raw)) { sqlite3_result_error(ctx, kOverflow, -1); return; }
     if (!real && raw % 10000 == 0) sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(raw / 10000));
     else sqlite3_result_double(ctx, static_cast<double>(static_cast<std::int64_t>(raw)) / 10000.0);
 }
@@ -76,13 +110,28 @@ void resultRaw(sqlite3_context* ctx, __int128 raw, bool real) {
 void sumValue(sqlite3_context* ctx) {
     auto* s = static_cast<SumState*>(sqlite3_aggregate_context(ctx, 0));
     if (!s || !s->any) { sqlite3_result_null(ctx); return; }
-    resultRaw(ctx, s->raw, s->real);
+    if (s->overflow) { sqlite3_result_error(ctx, kOverflow, -1); return; }
+    resultRaw(ctx, s->get(), s->real);
 }
 
 void totalValue(sqlite3_context* ctx) {
     auto* s = static_cast<SumState*>(sqlite3_aggregate_context(ctx, 0));
-    __int128 raw = s ? s->raw : 0;
+    if (s && s->overflow) { sqlite3_result_error(ctx, kOverflow, -1); return; }
+    __int128 raw = s ? s->get() : 0;
+    if (!fitsRaw(raw)) { sqlite3_result_error(ctx, kOverflow, -1); return; }
     sqlite3_result_double(ctx, static_cast<double>(static_cast<std::int64_t>(raw)) / 10000.0);
+}
+
+// The value of a money function's first argument as an amount: false when
+// the result is already set (NULL, or an error for a value out of range).
+bool amountArg(sqlite3_context* ctx, sqlite3_value* v, Currency& out) {
+    __int128 raw = 0;
+    bool real = false;
+    Raw r = toRaw(v, raw, real);
+    if (r == Raw::Null) { sqlite3_result_null(ctx); return false; }
+    if (r == Raw::Overflow || !fitsRaw(raw)) { sqlite3_result_error(ctx, kOverflow, -1); return false; }
+    out = Currency::fromRaw(static_cast<std::int64_t>(raw));
+    return true;
 }
 
 int decimalsArg(int argc, sqlite3_value** argv) {
@@ -110,56 +159,64 @@ Decimal factorOf(sqlite3_value* v) {
 
 // money_mul(amount, factor): the product rounded half to even at four decimals.
 void moneyMul(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    __int128 raw = 0;
-    bool real = false;
-    if (!toRaw(argv[0], raw, real) || sqlite3_value_type(argv[1]) == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
-    Currency c = Currency::fromRaw(static_cast<std::int64_t>(raw)) * factorOf(argv[1]);
-    sqlite3_result_double(ctx, c.toDouble());
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    Currency amount;
+    if (!amountArg(ctx, argv[0], amount)) return;
+    try {
+        sqlite3_result_double(ctx, (amount * factorOf(argv[1])).toDouble());
+    } catch (const std::exception&) {
+        sqlite3_result_error(ctx, kOverflow, -1);
+    }
 }
 
 // money_round(amount [, decimals=2]): half away from zero.
 void moneyRound(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    __int128 raw = 0;
-    bool real = false;
-    if (!toRaw(argv[0], raw, real)) { sqlite3_result_null(ctx); return; }
+    Currency amount;
+    if (!amountArg(ctx, argv[0], amount)) return;
     std::int64_t unit = pow10(4 - decimalsArg(argc, argv));
-    std::int64_t q = roundHalfAwayDiv(raw, unit);
-    sqlite3_result_double(ctx, Currency::fromRaw(q * unit).toDouble());
+    try {
+        std::int64_t q = roundHalfAwayDiv(amount.raw(), unit);
+        sqlite3_result_double(ctx, (Currency::fromRaw(q) * unit).toDouble());
+    } catch (const std::exception&) {
+        sqlite3_result_error(ctx, kOverflow, -1);
+    }
 }
 
 // money_trunc(amount [, decimals=2]): toward zero, from the four-decimal value.
 void moneyTrunc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    __int128 raw = 0;
-    bool real = false;
-    if (!toRaw(argv[0], raw, real)) { sqlite3_result_null(ctx); return; }
+    Currency amount;
+    if (!amountArg(ctx, argv[0], amount)) return;
     std::int64_t unit = pow10(4 - decimalsArg(argc, argv));
-    std::int64_t q = static_cast<std::int64_t>(raw / unit);
-    sqlite3_result_double(ctx, Currency::fromRaw(q * unit).toDouble());
+    sqlite3_result_double(ctx, Currency::fromRaw(amount.raw() / unit * unit).toDouble());
 }
 
 // money_text(amount [, decimals=2]): "1234.50", "." as separator.
 void moneyText(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    __int128 raw = 0;
-    bool real = false;
-    if (!toRaw(argv[0], raw, real)) { sqlite3_result_null(ctx); return; }
-    std::string s = Currency::fromRaw(static_cast<std::int64_t>(raw)).toString(decimalsArg(argc, argv));
-    sqlite3_result_text(ctx, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+    Currency amount;
+    if (!amountArg(ctx, argv[0], amount)) return;
+    try {
+        std::string s = amount.toString(decimalsArg(argc, argv));
+        sqlite3_result_text(ctx, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+    } catch (const std::exception&) {
+        sqlite3_result_error(ctx, kOverflow, -1);
+    }
 }
 
 // money_cents(amount): whole cents, half away from zero, as an integer.
 void moneyCents(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    __int128 raw = 0;
-    bool real = false;
-    if (!toRaw(argv[0], raw, real)) { sqlite3_result_null(ctx); return; }
-    sqlite3_result_int64(ctx, roundHalfAwayDiv(raw, 100));
+    Currency amount;
+    if (!amountArg(ctx, argv[0], amount)) return;
+    sqlite3_result_int64(ctx, amount.roundedCents());
 }
 
 // money(x): the value as an exact amount of four decimals.
 void moneyValue(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    __int128 raw = 0;
-    bool real = false;
-    if (!toRaw(argv[0], raw, real)) { sqlite3_result_null(ctx); return; }
-    sqlite3_result_double(ctx, Currency::fromRaw(static_cast<std::int64_t>(raw)).toDouble());
+    Currency amount;
+    if (!amountArg(ctx, argv[0], amount)) return;
+    sqlite3_result_double(ctx, amount.toDouble());
 }
 
 }  // namespace

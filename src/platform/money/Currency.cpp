@@ -1,5 +1,6 @@
 #include "platform/money/Currency.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -22,7 +23,28 @@ std::string int128ToString(__int128 v) {
     if (neg) s.insert(s.begin(), '-');
     return s;
 }
+std::int64_t narrow(__int128 v, const char* what) {
+    if (v > INT64_MAX || v < INT64_MIN) throw MoneyOverflow(std::string("amount overflow: the ") + what +
+                                                            " is too large to be held exactly");
+    return static_cast<std::int64_t>(v);
+}
+// "1,234,567" is grouped in threes; "1,23" and "12,3456" are not.
+bool validGrouping(std::string_view p) {
+    size_t comma = p.find(',');
+    if (comma == std::string_view::npos) return true;
+    if (comma == 0 || comma > 3 || (p.size() - comma) % 4 != 0) return false;
+    for (size_t i = comma; i < p.size(); i += 4) {
+        if (p[i] != ',') return false;
+        for (size_t k = i + 1; k <= i + 3; ++k)
+            if (p[k] == ',') return false;
+    }
+    return true;
+}
 }  // namespace
+
+void Currency::overflow(const char* what) {
+    throw MoneyOverflow(std::string("amount overflow: the ") + what + " is too large to be held exactly");
+}
 
 std::int64_t roundHalfEvenDiv(__int128 value, __int128 divisor) {
     bool neg = value < 0;
@@ -30,7 +52,7 @@ std::int64_t roundHalfEvenDiv(__int128 value, __int128 divisor) {
     __int128 q = a / divisor, r = a % divisor;
     __int128 twice = r * 2;
     if (twice > divisor || (twice == divisor && (q % 2) == 1)) ++q;
-    return static_cast<std::int64_t>(neg ? -q : q);
+    return narrow(neg ? -q : q, "result");
 }
 
 std::int64_t roundHalfAwayDiv(__int128 value, __int128 divisor) {
@@ -38,7 +60,7 @@ std::int64_t roundHalfAwayDiv(__int128 value, __int128 divisor) {
     __int128 a = neg ? -value : value;
     __int128 q = a / divisor, r = a % divisor;
     if (r * 2 >= divisor) ++q;
-    return static_cast<std::int64_t>(neg ? -q : q);
+    return narrow(neg ? -q : q, "result");
 }
 
 std::optional<Decimal> Decimal::parse(std::string_view text) {
@@ -48,6 +70,7 @@ std::optional<Decimal> Decimal::parse(std::string_view text) {
     if (b == e) return std::nullopt;
     bool neg = false;
     if (text[b] == '-' || text[b] == '+') { neg = text[b] == '-'; ++b; }
+    if (!validGrouping(text.substr(b, std::min(text.find('.', b), e) - b))) return std::nullopt;
     __int128 m = 0;
     int scale = 0, digits = 0;
     bool point = false;
@@ -117,7 +140,7 @@ Currency Currency::fromDouble(double value) {
 }
 
 Currency Currency::fromDecimal(const Decimal& d) {
-    if (d.scale <= 4) return fromRaw(static_cast<std::int64_t>(d.mantissa * pow10i(4 - d.scale)));
+    if (d.scale <= 4) return fromRaw(narrow(d.mantissa * pow10i(4 - d.scale), "amount"));
     return fromRaw(roundHalfEvenDiv(d.mantissa, pow10i(d.scale - 4)));
 }
 
@@ -132,8 +155,20 @@ std::optional<Currency> Currency::parse(std::string_view text) {
     }
     auto d = Decimal::parse(s);
     if (!d) return std::nullopt;
-    Currency c = fromDecimal(*d);
-    return paren ? -c.abs() : c;
+    try {
+        Currency c = fromDecimal(*d);
+        return paren ? -c.abs() : c;
+    } catch (const MoneyOverflow&) {
+        return std::nullopt;
+    }
+}
+
+bool Currency::fitsDouble() const {
+    try {
+        return fromDouble(toDouble()) == *this;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 std::int64_t Currency::roundedCents() const { return roundHalfAwayDiv(raw_, 100); }
@@ -142,7 +177,7 @@ std::int64_t Currency::truncatedCents() const { return raw_ / 100; }
 std::string Currency::toString(int decimals) const {
     if (decimals < 0) decimals = 0;
     if (decimals > 4) decimals = 4;
-    std::int64_t v = roundHalfAwayDiv(raw_, pow10i(4 - decimals));
+    std::int64_t v = decimals == 4 ? raw_ : roundHalfAwayDiv(raw_, pow10i(4 - decimals));
     bool neg = v < 0;
     std::string digits = int128ToString(neg ? -(__int128)v : (__int128)v);
     if (decimals > 0) {
@@ -156,7 +191,7 @@ std::string Currency::toGeneral() const { return toDecimal().toString(); }
 
 Currency Currency::operator*(const Decimal& factor) const {
     __int128 p = (__int128)raw_ * factor.mantissa;
-    if (factor.scale == 0) return fromRaw(static_cast<std::int64_t>(p));
+    if (factor.scale == 0) return fromRaw(narrow(p, "product"));
     return fromRaw(roundHalfEvenDiv(p, pow10i(factor.scale)));
 }
 

@@ -3,10 +3,18 @@
 // the payroll source. Amounts never travel through double between steps.
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace taxloom {
+
+// An amount beyond what a Currency holds exactly (about 922 trillion):
+// thrown instead of wrapping around, so that no wrong number is stored.
+class MoneyOverflow : public std::overflow_error {
+public:
+    using std::overflow_error::overflow_error;
+};
 
 // An exact decimal of any scale up to 18 digits: used for rates typed as text
 // (".034", "0.0345") so that a product is computed without binary rounding.
@@ -14,8 +22,10 @@ struct Decimal {
     std::int64_t mantissa = 0;  // value = mantissa / 10^scale
     int scale = 0;
 
-    // Parses "123", "-1.5", ".034", "1,234.56" (commas ignored), " 7 ".
-    // Returns nothing for text that is not a plain decimal number.
+    // Parses "123", "-1.5", ".034", "1,234.56", " 7 ". Commas are accepted
+    // only as thousands separators ("1,234", never "1,23" or "12,3456").
+    // Returns nothing for text that is not a plain decimal number or has more
+    // than 18 significant digits.
     static std::optional<Decimal> parse(std::string_view text);
     // The shortest decimal that reads back as this double (15 significant digits).
     static Decimal fromDouble(double value);
@@ -30,16 +40,21 @@ public:
 
     constexpr Currency() = default;
     static constexpr Currency fromRaw(std::int64_t raw) { Currency c; c.raw_ = raw; return c; }
-    static constexpr Currency fromCents(std::int64_t cents) { return fromRaw(cents * 100); }
-    static constexpr Currency fromUnits(std::int64_t units) { return fromRaw(units * kScale); }
+    static constexpr Currency fromCents(std::int64_t cents) { return fromRaw(checkedMul(cents, 100)); }
+    static constexpr Currency fromUnits(std::int64_t units) { return fromRaw(checkedMul(units, kScale)); }
     // Rounds half away from zero to four decimals (a stored REAL back to money).
     static Currency fromDouble(double value);
     // Exact parse of a decimal text; more than four decimals round half to even.
     // Accepts a leading "-", "(...)" for negatives, "$" and "," grouping.
+    // Nothing for a text that is no amount or one too large to hold exactly.
     static std::optional<Currency> parse(std::string_view text);
+    // Throws MoneyOverflow when the value does not fit.
     static Currency fromDecimal(const Decimal& d);
 
     constexpr std::int64_t raw() const { return raw_; }
+    // Whether the amount comes back unchanged from a double, as tables keep
+    // amounts: true up to 15 significant digits.
+    bool fitsDouble() const;
     double toDouble() const { return static_cast<double>(raw_) / kScale; }
     Decimal toDecimal() const { return Decimal{raw_, 4}; }
 
@@ -52,7 +67,7 @@ public:
 
     Currency roundToCents() const { return fromCents(roundedCents()); }
     Currency truncToCents() const { return fromCents(truncatedCents()); }
-    Currency abs() const { return fromRaw(raw_ < 0 ? -raw_ : raw_); }
+    Currency abs() const { return raw_ < 0 ? -*this : *this; }
 
     // "1234.56" with exactly `decimals` digits after the point (0..4),
     // rounded half away from zero; "." whatever the locale.
@@ -60,27 +75,45 @@ public:
     // The general number format: no trailing zeros, no grouping ("1234.5", "0").
     std::string toGeneral() const;
 
-    // Products and quotients round half to even at four decimals.
+    // Products and quotients round half to even at four decimals. Every
+    // operation throws MoneyOverflow rather than wrap around.
     Currency operator*(const Decimal& factor) const;
     Currency operator*(Currency other) const { return *this * other.toDecimal(); }
-    Currency operator*(std::int64_t n) const { return fromRaw(raw_ * n); }
+    constexpr Currency operator*(std::int64_t n) const { return fromRaw(checkedMul(raw_, n)); }
     Currency operator/(std::int64_t n) const;
 
-    constexpr Currency operator+(Currency o) const { return fromRaw(raw_ + o.raw_); }
-    constexpr Currency operator-(Currency o) const { return fromRaw(raw_ - o.raw_); }
-    constexpr Currency operator-() const { return fromRaw(-raw_); }
-    Currency& operator+=(Currency o) { raw_ += o.raw_; return *this; }
-    Currency& operator-=(Currency o) { raw_ -= o.raw_; return *this; }
+    constexpr Currency operator+(Currency o) const { return fromRaw(checkedAdd(raw_, o.raw_)); }
+    constexpr Currency operator-(Currency o) const { return fromRaw(checkedSub(raw_, o.raw_)); }
+    constexpr Currency operator-() const { return fromRaw(checkedSub(0, raw_)); }
+    constexpr Currency& operator+=(Currency o) { raw_ = checkedAdd(raw_, o.raw_); return *this; }
+    constexpr Currency& operator-=(Currency o) { raw_ = checkedSub(raw_, o.raw_); return *this; }
     constexpr auto operator<=>(const Currency&) const = default;
     constexpr bool isZero() const { return raw_ == 0; }
 
 private:
+    [[noreturn]] static void overflow(const char* what);
+    static constexpr std::int64_t checkedAdd(std::int64_t a, std::int64_t b) {
+        std::int64_t r = 0;
+        if (__builtin_add_overflow(a, b, &r)) overflow("sum");
+        return r;
+    }
+    static constexpr std::int64_t checkedSub(std::int64_t a, std::int64_t b) {
+        std::int64_t r = 0;
+        if (__builtin_sub_overflow(a, b, &r)) overflow("difference");
+        return r;
+    }
+    static constexpr std::int64_t checkedMul(std::int64_t a, std::int64_t b) {
+        std::int64_t r = 0;
+        if (__builtin_mul_overflow(a, b, &r)) overflow("product");
+        return r;
+    }
     std::int64_t raw_ = 0;
 };
 
-// Divides a 128-bit value by a power of ten, rounding half to even.
+// Divides a 128-bit value by a power of ten, rounding half to even. Throws
+// MoneyOverflow when the quotient does not fit in 64 bits.
 std::int64_t roundHalfEvenDiv(__int128 value, __int128 divisor);
-// Divides rounding half away from zero.
+// Divides rounding half away from zero; MoneyOverflow as above.
 std::int64_t roundHalfAwayDiv(__int128 value, __int128 divisor);
 
 }  // namespace taxloom

@@ -1,0 +1,316 @@
+// Damaged company data and lists: each is loaded exactly or refused with a
+// message naming the file and the line (or the XML offset) and the text at
+// fault, and a refusal leaves the tables, the flags in Taxloom.ini and the
+// lists as they were.
+#include "ImportFixture.h"
+
+#include "datastore/Housekeeping.h"
+
+namespace taxloom::testing {
+namespace {
+
+using import::LoadQBOutcome;
+
+const char* kPayHeader = ",Type,Date,Name,Payroll Item,Num,Wage Base,Amount\r\n";
+
+class DamagedInputTest : public ImportTest {
+public:
+    void SetUp() override {
+        ImportTest::SetUp();
+        large = dir / "large";
+        fs::create_directories(large);
+        companyXml = readAll(dir / "company.qbxml");
+    }
+    // A completed load of payroll and 1099 data, marked as a restored year
+    // whose W-2 was processed; the lists copied back for the next run.
+    void loadOnce() {
+        options.load1099 = true;
+        ASSERT_TRUE(run().completed()) << logText();
+        fs::copy_file(importDataDir() / "items.csv", options.itemListPath);
+        fs::copy_file(importDataDir() / "1099.csv", options.summary1099Path);
+        SetArchiveFlag(true, board->iniPath(), board->ArchiveMode);
+        board->W2Processed = true;
+        snapshot = tablesText();
+    }
+    std::string tablesText() {
+        std::string s;
+        for (const char* t : {"Company", "Employee", "QBPayroll", "Vendor", "Misc1099", "wrkQBPI", "wrkBigPayFile"})
+            s += std::string(t) + "\n" + dump(t);
+        return s;
+    }
+    std::string iniArchive() { return IniFile(board->iniPath()).readString("General", "Archive", ""); }
+    // Everything the user is told: the log and every message shown.
+    std::string told() {
+        std::string s = logText();
+        for (const auto& m : ui.messages) s += m.text + "\n";
+        return s;
+    }
+    void putXml(const std::string& from, const std::string& to) {
+        auto p = companyXml.find(from);
+        ASSERT_NE(p, std::string::npos) << from;
+        companyXml.replace(p, from.size(), to);
+        writeFile(dir / "company.qbxml", companyXml);
+    }
+
+    fs::path large;
+    std::string companyXml;
+    std::string snapshot;
+};
+
+TEST_F(DamagedInputTest, EachDamageIsRefusedWithItsPlaceAndChangesNothing) {
+    struct Case {
+        std::string name;
+        std::function<void(DamagedInputTest&)> damage;
+        bool largeFile;
+        std::vector<std::string> told;  // each must be in the log or a message
+    };
+    const std::string items = readAll(importDataDir() / "items.csv");
+    const std::string summary = readAll(importDataDir() / "1099.csv");
+    auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        auto p = text.find(from);
+        EXPECT_NE(p, std::string::npos) << from;
+        if (p != std::string::npos) text.replace(p, from.size(), to);
+        return text;
+    };
+    auto payFile = [&](const std::string& body) {
+        return [this, body](DamagedInputTest&) { writeFile(large / "pay1.csv", std::string(kPayHeader) + body); };
+    };
+    const std::string goodPayLine = ",Paycheck,01/15/2021,Ana O'Neil,Salary,1001,,2500.00\r\n";
+    const std::vector<Case> cases = {
+        {"1099 amount of 16 digits",
+         [&](DamagedInputTest&) {
+             writeFile(options.summary1099Path, replaced(summary, "900.50,1500.50", "\"1000000000000000\",1500.50"));
+         },
+         false,
+         {"1099.csv, line 3: \"1000000000000000\" is too large to be held exactly as an amount (Box7)",
+          "ERROR: TL-20-1099 Summary"}},
+        {"1099 amount with an unquoted thousands separator",
+         [&](DamagedInputTest&) {
+             writeFile(options.summary1099Path, replaced(summary, "\"Dee O'Hara Consulting\",600.00,900.50",
+                                                           "\"Dee O'Hara Consulting\",600.00,19,580.74"));
+         },
+         false,
+         {"Error in 1099 Summary file", "1099.csv, line 3: 5 fields where the header has 4"}},
+        {"1099 Summary cut before its TOTAL row",
+         [&](DamagedInputTest&) {
+             writeFile(options.summary1099Path, summary.substr(0, summary.find("Unknown Payee")));
+         },
+         false,
+         {"Error in 1099 Summary file", "1099.csv, line 4: the list ends without its TOTAL row"}},
+        {"1099 Summary with an unclosed quote",
+         [&](DamagedInputTest&) {
+             writeFile(options.summary1099Path, replaced(summary, "\"Dee O'Hara Consulting\"", "\"Dee O'Hara Consulting"));
+         },
+         false,
+         {"1099.csv, line 3: a quoted field opens here and is never closed"}},
+        {"1099 Summary header naming a box of eleven digits",
+         [&](DamagedInputTest&) {
+             writeFile(options.summary1099Path, replaced(summary, "Box 1: Rents", "Box 99999999999: Rents"));
+         },
+         false,
+         {"Box 99999999999: Rents\" for a box that cannot be loaded"}},
+        {"empty 1099 Summary",
+         [&](DamagedInputTest&) { writeFile(options.summary1099Path, ""); },
+         false,
+         {"1099.csv is empty: export the report from QuickBooks again"}},
+        {"item listing with a header cell deleted",
+         [&](DamagedInputTest&) {
+             writeFile(options.itemListPath, replaced(items, "Liability Account,State", "State"));
+         },
+         false,
+         {"Error in payroll item file", "items.csv, line 2: 9 fields where the header has 8"}},
+        {"item listing with an unclosed quote in its fourth line",
+         [&](DamagedInputTest&) {
+             writeFile(options.itemListPath, replaced(items, "4.1%,\"12,000.00\"", "4.1%,\"12,000.00"));
+         },
+         false,
+         {"items.csv, line 5: a quoted field opens here and is never closed"}},
+        {"pay file amount of 16 digits",
+         payFile(goodPayLine + ",Paycheck,01/15/2021,Ana O'Neil,Salary,1001,,1000000000000000\r\nTOTAL,,,,,,,1\r\n"),
+         true,
+         {"pay1.csv, line 3: \"1000000000000000\" is too large to be held exactly as an amount (Amt)",
+          "ERROR: TL-20-payroll-large"}},
+        {"pay file amount of 16 digits that the tables cannot keep exactly",
+         payFile(",Paycheck,01/15/2021,Ana O'Neil,Salary,1001,,99999999999999.99\r\nTOTAL,,,,,,,1\r\n"),
+         true,
+         {"pay1.csv, line 2: \"99999999999999.99\" has more digits than an amount can be stored with exactly (Amt)"}},
+        {"pay file amount with an unquoted thousands separator",
+         payFile(",Paycheck,01/15/2021,Ana O'Neil,Salary,1001,,2,884.62\r\nTOTAL,,,,,,,2884.62\r\n"),
+         true,
+         {"Error in payroll file", "pay1.csv, line 2: 9 fields where the header has 8"}},
+        {"pay file with an unclosed quote swallowing later lines",
+         payFile(goodPayLine + ",Paycheck,01/15/2021,\"Ana O'Neil,Salary,1001,,100.00\r\n" + goodPayLine +
+                 "TOTAL,,,,,,,5100.00\r\n"),
+         true,
+         {"pay1.csv, line 3: a quoted field opens here and is never closed"}},
+        {"pay file cut mid-way",
+         payFile(goodPayLine + ",Paycheck,01/15/2021,Ana O'Neil,Fed"),
+         true,
+         {"pay1.csv, line 3: 5 fields where the header has 8"}},
+        {"pay file cut at a line end",
+         payFile(goodPayLine + goodPayLine),
+         true,
+         {"pay1.csv, line 3: the list ends without its TOTAL row"}},
+        {"pay file with a date that is no date",
+         payFile(",Paycheck,02/30/2021,Ana O'Neil,Salary,1001,,2500.00\r\nTOTAL,,,,,,,2500.00\r\n"),
+         true,
+         {"pay1.csv, line 2: \"02/30/2021\" is not a date (TrxDt)"}},
+        {"pay file header without its Payroll Item column name",
+         [&](DamagedInputTest&) {
+             writeFile(large / "pay1.csv", ",Type,Date,Name,Item,Num,Wage Base,Amount\r\n" + goodPayLine +
+                                                 "TOTAL,,,,,,,2500.00\r\n");
+         },
+         true,
+         {"pay1.csv, line 1: column 5 of the header is \"Item\" where \"Payroll Item\" is expected"}},
+        {"company file that is no well-formed XML",
+         [&](DamagedInputTest&) { putXml("<CompanyRet>", "<CompanyRet><Broken>"); },
+         false,
+         {"at character", "ERROR: ", "company.qbxml"}},
+        {"company file payroll line of 16 digits",
+         [&](DamagedInputTest&) {
+             putXml("item=\"Salary\" hours=\"80\" amount=\"2500.00\"",
+                      "item=\"Salary\" hours=\"80\" amount=\"1000000000000000\"");
+         },
+         false,
+         {"payroll line 2: bad amount \"1000000000000000\""}},
+    };
+    loadOnce();
+    const std::string goodXml = companyXml;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.messages.clear();
+        options.largeFile = c.largeFile;
+        if (c.largeFile) writeFile(large / "pay0.csv", std::string(kPayHeader) + goodPayLine + "TOTAL,,,,,,,2500.00\r\n");
+        c.damage(*this);
+        const std::string itemsBefore = readAll(options.itemListPath), summaryBefore = readAll(options.summary1099Path);
+        auto result = run();
+        EXPECT_FALSE(result.completed());
+        const std::string all = told();
+        for (const auto& t : c.told) EXPECT_NE(all.find(t), std::string::npos) << "missing: " << t << "\n" << all;
+        EXPECT_EQ(all.find("Contact Corvell tech support"), std::string::npos) << all;
+        EXPECT_EQ(all.find("LOADED"), std::string::npos) << all;
+        EXPECT_EQ(tablesText(), snapshot);
+        EXPECT_TRUE(board->ArchiveMode);
+        EXPECT_EQ(iniArchive(), "1");
+        EXPECT_TRUE(board->W2Processed);
+        EXPECT_EQ(readAll(options.itemListPath), itemsBefore);
+        EXPECT_EQ(readAll(options.summary1099Path), summaryBefore);
+        // Back to good inputs for the next case.
+        writeFile(options.itemListPath, items);
+        writeFile(options.summary1099Path, summary);
+        fs::remove_all(large);
+        fs::create_directories(large);
+        companyXml = goodXml;
+        writeFile(dir / "company.qbxml", companyXml);
+    }
+}
+
+// The same lists with their amounts quoted, their closing rows and Windows
+// line ends load exactly, to the cent.
+TEST_F(DamagedInputTest, LargeAmountsThatFitLoadExactly) {
+    options.largeFile = true;
+    options.load1099 = true;
+    writeFile(large / "pay1.csv", std::string(kPayHeader) +
+                                      ",Paycheck,01/15/2021,Ana O'Neil,Salary,1001,,\"9,999,999,999,999.99\"\r\n"
+                                      ",Paycheck,01/15/2021,Ana O'Neil,Federal Withholding,1001,,-0.01\r\n"
+                                      "TOTAL,,,,,,,\"9,999,999,999,999.98\"\r\n");
+    writeFile(options.summary1099Path,
+              ",Box 7: Nonemployee Compensation,TOTAL\r\nBaker Legal (LLP),\"123,456,789,012.34\",1\r\nTOTAL,1,1\r\n");
+    ASSERT_TRUE(run().completed()) << logText();
+    EXPECT_EQ(value("SELECT money_text(Amt) FROM QBPayroll WHERE PayrollItem = 'Salary'").asString(),
+              "9999999999999.99");
+    EXPECT_EQ(value("SELECT money_text(sum(Amt)) FROM QBPayroll").asString(), "9999999999999.98");
+    EXPECT_EQ(value("SELECT money_text(Box7) FROM Misc1099").asString(), "123456789012.34");
+}
+
+// A restored year stays marked as restored in the settings file until the
+// new data is committed: a run killed at any step before leaves the flag and
+// the data of the restore together.
+TEST_F(DamagedInputTest, TheArchiveFlagChangesOnlyAfterTheCommit) {
+    loadOnce();
+    std::vector<std::string> seen;
+    import::LoadQBSink sink;
+    sink.log = [&](const std::string& line) {
+        logLines.push_back(line);
+        seen.push_back(line + " | ini=" + iniArchive() + " mode=" + (board->ArchiveMode ? "1" : "0") +
+                       " w2=" + (board->W2Processed ? "1" : "0"));
+    };
+    logLines.clear();
+    ASSERT_TRUE(import::LoadQuickBooksData(*board, options, sink).completed()) << logText();
+    bool matched = false;
+    for (const auto& s : seen) {
+        if (s.rfind("Matching employees and payroll", 0) == 0) {
+            matched = true;
+            EXPECT_NE(s.find("ini=1 mode=1 w2=1"), std::string::npos) << s;
+        }
+        if (s.rfind(import::kDataLoadedLine, 0) == 0) EXPECT_NE(s.find("ini=0 mode=0 w2=0"), std::string::npos) << s;
+    }
+    EXPECT_TRUE(matched);
+    EXPECT_EQ(iniArchive(), "0");
+}
+
+// A load year without payroll is found out before a table is emptied or a
+// list moved to the trash.
+TEST_F(DamagedInputTest, ALoadYearWithoutPayrollChangesNothing) {
+    loadOnce();
+    board->txtLateYr.text = "2019";
+    auto result = run();
+    EXPECT_EQ(result.outcome, LoadQBOutcome::NoPayrollFound);
+    EXPECT_EQ(logLines.back(), import::kNoPayrollLine);
+    EXPECT_FALSE(logHas(import::kDataLoadedLine));
+    EXPECT_TRUE(result.trashed.empty());
+    EXPECT_EQ(tablesText(), snapshot);
+    EXPECT_EQ(iniArchive(), "1");
+    EXPECT_TRUE(board->W2Processed);
+    EXPECT_EQ(readAll(options.itemListPath), readAll(importDataDir() / "items.csv"));
+}
+
+// Lines of names that match no employee, and 1099 rows of no vendor, are
+// counted and named; the matching itself is unchanged.
+TEST_F(DamagedInputTest, UnmatchedLinesAreCountedAndNamed) {
+    options.largeFile = true;
+    options.load1099 = true;
+    // "Chloé" written in Windows-1252 while QuickBooks knows no such
+    // employee: its lines are not loaded, and the run says so.
+    writeFile(large / "pay1.csv", std::string(kPayHeader) +
+                                      ",Paycheck,01/15/2021,Ana O'Neil,Salary,1001,,2500.00\r\n"
+                                      ",Paycheck,01/15/2021,Chlo\xE9 Haddad,Salary,1002,,2884.62\r\n"
+                                      ",Paycheck,01/15/2021,Chlo\xE9 Haddad,Federal Withholding,1002,,-300.00\r\n"
+                                      ",Paycheck,01/15/2021,Zed Unknown,Salary,1003,,10.00\r\n"
+                                      "TOTAL,,,,,,,5094.62\r\n");
+    auto result = run();
+    ASSERT_TRUE(result.completed()) << logText();
+    EXPECT_EQ(result.unmatchedPayroll.rows, 3);
+    ASSERT_EQ(result.unmatchedPayroll.names.size(), 2u);
+    EXPECT_EQ(result.unmatchedPayroll.names[0], (std::pair<std::string, std::int64_t>{"Chlo\xC3\xA9 Haddad", 2}));
+    const std::string payLine =
+        "3 payroll lines matched no employee and were not loaded: \"Chlo\xC3\xA9 Haddad\" (2), \"Zed Unknown\" (1).";
+    EXPECT_TRUE(logHas(payLine)) << logText();
+    // The fixture's "Unknown Payee" has an amount and no vendor; "Acme
+    // Rentals" adds up to 0 and the TOTAL row closes the list: neither counts.
+    EXPECT_EQ(result.unmatched1099.rows, 1);
+    const std::string line1099 = "1 1099 row matched no vendor and was not loaded: \"Unknown Payee\" (1).";
+    EXPECT_TRUE(logHas(line1099)) << logText();
+    EXPECT_EQ(logLines.back(), import::kDataLoadedLine);
+    EXPECT_TRUE(ui.hasMessage(payLine + "\n\n" + line1099));
+    EXPECT_EQ(count("QBPayroll"), 1);
+}
+
+TEST(UnmatchedLineTest, NamesTheFirstFewAndSaysWhenThereAreMore) {
+    import::Unmatched u;
+    EXPECT_EQ(import::UnmatchedLine(u, "payroll line", "payroll lines", "employee"), "");
+    u.rows = 9;
+    u.names = {{"", 2}, {"A", 1}};
+    EXPECT_EQ(import::UnmatchedLine(u, "payroll line", "payroll lines", "employee"),
+              "9 payroll lines matched no employee and were not loaded: (no name) (2), \"A\" (1), and others.");
+}
+
+TEST(DatabaseErrorReasonTest, AFullDiskAndAMissingPermissionSaySo) {
+    EXPECT_EQ(import::DatabaseErrorReason(13, "database or disk is full").find("The disk is full"), 0u);
+    EXPECT_EQ(import::DatabaseErrorReason(8, "attempt to write a readonly database").find("No permission"), 0u);
+    EXPECT_EQ(import::DatabaseErrorReason(3338, "disk I/O error").find("The disk could not be written"), 0u);
+    EXPECT_EQ(import::DatabaseErrorReason(1811, "no"), "no");
+}
+
+}  // namespace
+}  // namespace taxloom::testing
