@@ -358,8 +358,9 @@ WHERE LoadType IS NOT 'E')");
     return false;
 }
 
-// Step 6: the main window's report controls are hidden and the flags
-// cleared; from here on every change is inside the run's transaction.
+// Step 6: the main window's report controls are hidden; from here on every
+// change to the tables is inside the run's transaction (the flags follow
+// the commit, clearFlags).
 void Run::reset() {
     resetBegun_ = true;
     b_.qEdit.close();

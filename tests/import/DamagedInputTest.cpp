@@ -296,6 +296,25 @@ TEST_F(DamagedInputTest, UnmatchedLinesAreCountedAndNamed) {
     EXPECT_EQ(count("QBPayroll"), 1);
 }
 
+// A database that cannot grow (a full disk) fails the run with a line that
+// says so, and the data stays as it was.
+TEST_F(DamagedInputTest, AFullDiskSaysSo) {
+    loadOnce();
+    // More lines than the pages the emptied tables give back.
+    options.largeFile = true;
+    std::string pay = kPayHeader;
+    for (int i = 0; i < 3000; ++i) pay += ",Paycheck,01/15/2021,Ana O'Neil,Salary," + std::to_string(1000 + i) + ",,1.00\r\n";
+    writeFile(large / "pay1.csv", pay + "TOTAL,,,,,,,3000.00\r\n");
+    const auto pages = value("PRAGMA page_count").asInt();
+    db.exec("PRAGMA max_page_count = " + std::to_string(pages));
+    EXPECT_EQ(run().outcome, LoadQBOutcome::Failed);
+    EXPECT_NE(logText().find("ERROR: TL-13-"), std::string::npos) << logText();
+    EXPECT_NE(logText().find("The disk is full"), std::string::npos) << logText();
+    db.exec("PRAGMA max_page_count = 1073741823");
+    EXPECT_EQ(tablesText(), snapshot);
+    EXPECT_EQ(iniArchive(), "1");
+}
+
 TEST(UnmatchedLineTest, NamesTheFirstFewAndSaysWhenThereAreMore) {
     import::Unmatched u;
     EXPECT_EQ(import::UnmatchedLine(u, "payroll line", "payroll lines", "employee"), "");
