@@ -262,7 +262,9 @@ Summary1099Layout Read1099SummaryHeader(const CsvReader::Record& header) {
             size_t digits = q;
             while (q < h.size() && std::isdigit(static_cast<unsigned char>(h[q]))) ++q;
             if (q == digits || q >= h.size() || h[q] != ':') continue;
-            box = std::stoi(h.substr(digits, q - digits));
+            // A number of any length names a box; one beyond the form's
+            // boxes is refused below like any box the import does not load.
+            box = q - digits > 3 ? 999 : std::stoi(h.substr(digits, q - digits));
             break;
         }
         // Box numbers moved between the layouts of the report: the older
