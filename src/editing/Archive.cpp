@@ -13,7 +13,10 @@
 #include "platform/db/Delimited.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
+#include "editing/ArchiveFiles.h"
 #include "platform/ini/IniFile.h"
+#include "platform/shell/PrivateFile.h"
+#include "platform/shell/Sha256.h"
 #include "reports/efw2/Efw2RecordTables.h"
 #include "reports/w2/StateW2Builders.h"
 
@@ -23,13 +26,13 @@ namespace {
 
 constexpr const char* kListFile = "Archive.ini";
 
-std::string readWholeFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw db::DatabaseError(14 /* SQLITE_CANTOPEN */, "Cannot open the archive file " + file.string());
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) throw db::DatabaseError(10 /* SQLITE_IOERR */, "Cannot read the archive file " + file.string());
-    return ss.str();
+// The keys of an archive's section that tell each file's rows and digest:
+// "EmpRows", "EmpSHA256" for "-Emp.bak". Archives made before these keys
+// existed have none and are checked by their content alone.
+std::string fileKey(const ArchiveTableFile& f, const char* what) {
+    std::string stem = f.suffix;
+    stem = stem.substr(1, stem.find('.') - 1);
+    return stem + what;
 }
 
 }  // namespace
@@ -202,14 +205,21 @@ void ArchiveForm::btnArchiveClick() {
         db::ExportOptions opt;
         opt.delimiter = '|';
         opt.header = true;
+        // Each file's rows and digest go into the archive list, so that a
+        // restore can tell a file cut or changed since from the one written.
+        std::vector<std::pair<std::int64_t, std::string>> checks;
         for (const ArchiveTableFile& f : ArchiveTableFiles()) {
             const std::filesystem::path final = ArchiveFilePath(dir, id, f.suffix);
             std::filesystem::path tmp = final;
             tmp += ".tmp";
             board.qEdit.setSql("SELECT * FROM " + db::quoteName(f.table));
-            written.emplace_back(tmp, final);
-            db::exportDelimitedFile(board.qEdit, tmp, opt);
+            const std::string text = db::exportDelimitedText(board.qEdit, opt);
             board.qEdit.close();
+            // What the restore could not read back is never archived.
+            const std::int64_t rows = CheckArchiveText(f.table, text, final.filename().string());
+            written.emplace_back(tmp, final);
+            shell::writePrivateFile(tmp, text);
+            checks.emplace_back(rows, shell::Sha256Hex(text));
             ArchiveStatus(f.archived);
             board.ui.processEvents();
         }
@@ -221,11 +231,16 @@ void ArchiveForm::btnArchiveClick() {
         ini.writeString(id, "ArchiveDate", ArchiveDateText(board.today()));
         ini.writeString(id, "TaxYear", txtYear.text);
         ini.writeString(id, "TLVersion", board.version.AppVersion);
+        for (size_t i = 0; i < checks.size(); ++i) {
+            ini.writeString(id, fileKey(ArchiveTableFiles()[i], "Rows"), std::to_string(checks[i].first));
+            ini.writeString(id, fileKey(ArchiveTableFiles()[i], "SHA256"), checks[i].second);
+        }
         ini.save();
         ArchiveStatus("Archive complete!");
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         board.qEdit.close();
         dropTemporaries();
+        ArchiveStatus(e.what());
         ArchiveStatus("Archive Error!");
     }
 }
@@ -242,11 +257,6 @@ void ArchiveForm::rebuildEfw2Records() {
     const int q = b.cboQtr.itemIndex;
     // Without a chosen quarter the period is the year's end, as for the W-2.
     const std::string period = std::string(q >= 0 && q < 4 ? lastMonth[q] : "12") + row("Tax Year");
-    b.CurrentReport = kW2ReportId;
-    // The W-2 is the report now: no state quarter for the payroll editor.
-    b.ReportIsUnemployment = false;
-    b.PayrollData1.enabled = false;
-    SetArchiveFlag(true, b.iniPath(), b.ArchiveMode);
 
     const std::string target = row("W2 File");
     Efw2Counts counts;
@@ -255,8 +265,12 @@ void ArchiveForm::rebuildEfw2Records() {
     // A state target's totals are those of its own state lines, as the W-2
     // data build leaves them for a state file.
     if (target.size() == 2) {
-        ctx.W2StateWagesTotal = VarNumberOrZero(db::scalar(b.dbMain, "SELECT sum(TaxWages) FROM [W2-RS] WHERE State = ?", {target})).asCurrency();
-        ctx.W2StateTaxTotal = VarNumberOrZero(db::scalar(b.dbMain, "SELECT sum(IncomeTax) FROM [W2-RS] WHERE State = ?", {target})).asCurrency();
+        ctx.W2StateWagesTotal =
+            VarNumberOrZero(db::scalar(b.dbMain, "SELECT sum(TaxWages) FROM [W2-RS] WHERE State = ?", {target}))
+                .asCurrency();
+        ctx.W2StateTaxTotal =
+            VarNumberOrZero(db::scalar(b.dbMain, "SELECT sum(IncomeTax) FROM [W2-RS] WHERE State = ?", {target}))
+                .asCurrency();
     }
     try {
         ClearMMREFTables(b.dbMain);
@@ -325,8 +339,10 @@ void ArchiveForm::runStateW2Builder() {
     const auto& builders = StateW2FileBuilders();
     auto it = builders.find(target);
     if (it == builders.end()) return;
+    // A state file that cannot be built fails the whole restore: its records
+    // would otherwise stand half-built beside the restored data.
     StateFileResult r = it->second(b);
-    if (!r) refuse(r.message + (r.detail.empty() ? "" : ":\n" + r.detail));
+    if (!r) throw std::runtime_error(r.message + (r.detail.empty() ? "" : ":\n" + r.detail));
 }
 
 void ArchiveForm::btnRestoreClick() {
@@ -348,8 +364,8 @@ void ArchiveForm::btnRestoreClick() {
 
     // The report controls of the main window go away until a report is chosen.
     b.veRpt.visible = false;
-    for (Control* c : {&b.lblVal, &b.grpPrint, &b.grpEmployee, &b.btnProcess, &b.btnPrint, &b.btnExport,
-                       &b.chkElecFile, &b.chkIgnore, &b.lblRptAdj, &b.lblHeight, &b.lblWidth, &b.txtTop, &b.txtLeft})
+    for (Control* c : {&b.lblVal, &b.grpPrint, &b.grpEmployee, &b.btnProcess, &b.btnPrint, &b.btnExport, &b.chkElecFile,
+                       &b.chkIgnore, &b.lblRptAdj, &b.lblHeight, &b.lblWidth, &b.txtTop, &b.txtLeft})
         c->visible = false;
     b.W2Processed = false;
 
@@ -362,30 +378,63 @@ void ArchiveForm::btnRestoreClick() {
         const std::string id = company.FedId;
         try {
             ArchiveStatus("Restoring data for " + id + "...", true);
-            // Every file is read before anything is emptied, and the emptying
-            // and the six imports are one transaction: a missing or broken
-            // archive file leaves the tables as they were.
-            std::vector<std::string> texts;
-            for (const ArchiveTableFile& f : ArchiveTableFiles())
-                texts.push_back(readWholeFile(ArchiveFilePath(b.folders.ArchiveDir, id, f.suffix)));
-            {
+            // Every file is read and checked before anything is emptied: a
+            // missing, cut or damaged file leaves the data as it was.
+            IniFile ini(ArchiveListPath(b));
+            std::vector<std::pair<std::string, std::int64_t>> files;
+            for (const ArchiveTableFile& f : ArchiveTableFiles()) {
+                const std::filesystem::path path = ArchiveFilePath(b.folders.ArchiveDir, id, f.suffix);
+                const std::string name = path.filename().string();
+                std::string text = ReadArchiveFile(path);
+                const std::string digest = ini.readString(id, fileKey(f, "SHA256"));
+                if (!digest.empty() && shell::Sha256Hex(text) != digest)
+                    throw ArchiveFileError("The archive file " + name +
+                                           " is not the file that was archived: it has been changed or cut since");
+                const std::int64_t rows = CheckArchiveText(f.table, text, name);
+                const std::string listed = ini.readString(id, fileKey(f, "Rows"));
+                if (!listed.empty() && listed != std::to_string(rows))
+                    throw ArchiveFileError("The archive file " + name + " holds " + std::to_string(rows) +
+                                           " rows where the archive list says " + listed);
+                files.emplace_back(std::move(text), rows);
+            }
+            // The emptying, the six imports and the rebuilt records are one
+            // transaction: a failure in any step, the last included, leaves
+            // every table as it was.
+            try {
                 db::Database::Transaction tx(b.dbMain);
                 ClearAllTables(b.qEdit);
                 db::ImportOptions opt;
                 opt.delimiter = '|';
                 opt.hasHeader = true;
                 opt.byHeaderName = true;
-                for (size_t i = 0; i < texts.size(); ++i) {
+                for (size_t i = 0; i < files.size(); ++i) {
                     const ArchiveTableFile& f = ArchiveTableFiles()[i];
-                    db::importDelimitedText(b.dbMain, f.table, texts[i], opt);
+                    const std::int64_t n = db::importDelimitedText(b.dbMain, f.table, files[i].first, opt);
+                    if (n != files[i].second)
+                        throw ArchiveFileError(std::string("Only ") + std::to_string(n) + " of the " +
+                                               std::to_string(files[i].second) + " rows of " + f.table +
+                                               " could be restored");
                     ArchiveStatus(f.restored);
                     b.ui.processEvents();
                 }
+                b.LoadCompanyInfo();
+                rebuildEfw2Records();
+                runStateW2Builder();
                 tx.commit();
+            } catch (...) {
+                // The employer values shown are those of the data kept.
+                try {
+                    b.LoadCompanyInfo();
+                } catch (const std::exception&) {
+                }
+                throw;
             }
-            b.LoadCompanyInfo();
-            rebuildEfw2Records();
-            runStateW2Builder();
+            // Archive mode and the W-2 as the report only once the data is in.
+            b.CurrentReport = kW2ReportId;
+            // The W-2 is the report now: no state quarter for the payroll editor.
+            b.ReportIsUnemployment = false;
+            b.PayrollData1.enabled = false;
+            SetArchiveFlag(true, b.iniPath(), b.ArchiveMode);
         } catch (const std::exception& e) {
             error = e.what();
         }

@@ -12,6 +12,7 @@
 #include "platform/db/Table.h"
 #include "platform/ini/IniFile.h"
 #include "platform/shell/PrivateFile.h"
+#include "platform/shell/Sha256.h"
 
 namespace taxloom::testing {
 
@@ -36,16 +37,18 @@ protected:
     }
 
     void seed() {
-        db::execSql(db,
-                    "INSERT INTO Company (Id, sCompanyName, sLegalName, sLegalAddr1, sLegalCity, sLegalState, sLegalZip, "
-                    "sFederalNum, StateTaxId) VALUES (1, 'Pipe | \"Quote\" Co', 'Pipe Co LLC', '1 Main', 'Dover', "
-                    "'DE', '19901-1234', '12-3456789', NULL)");
-        db::execSql(db,
-                    "INSERT INTO Employee (nKey, sName, sFirstName, sMidName, sLastName, sAddr2, sCity, sState, sZip, "
-                    "sSSAN, bQualPensionPlan, iExemptions, ClassName) VALUES "
-                    "(7, 'Ann Zorn', 'Ann', NULL, 'Zorn', 'Line1\r\nLine2', 'Dover', 'DE', '19901', '111-22-3333', 1, "
-                    "2, 'Office'),"
-                    "(9, 'Bo O''Neil', 'Bo', 'Q', 'O''Neil', '2 Elm', 'Erie', 'PA', '16501', '222-33-4444', 0, 0, NULL)");
+        db::execSql(
+            db,
+            "INSERT INTO Company (Id, sCompanyName, sLegalName, sLegalAddr1, sLegalCity, sLegalState, sLegalZip, "
+            "sFederalNum, StateTaxId) VALUES (1, 'Pipe | \"Quote\" Co', 'Pipe Co LLC', '1 Main', 'Dover', "
+            "'DE', '19901-1234', '12-3456789', NULL)");
+        db::execSql(
+            db,
+            "INSERT INTO Employee (nKey, sName, sFirstName, sMidName, sLastName, sAddr2, sCity, sState, sZip, "
+            "sSSAN, bQualPensionPlan, iExemptions, ClassName) VALUES "
+            "(7, 'Ann Zorn', 'Ann', NULL, 'Zorn', 'Line1\r\nLine2', 'Dover', 'DE', '19901', '111-22-3333', 1, "
+            "2, 'Office'),"
+            "(9, 'Bo O''Neil', 'Bo', 'Q', 'O''Neil', '2 Elm', 'Erie', 'PA', '16501', '222-33-4444', 0, 0, NULL)");
         db::execSql(db,
                     "INSERT INTO [W2-RW] (EmpKey, FedWages, FedTax, SSWages, SSTax, McareWages, McareTax, k401, "
                     "RetirePlan, Statutory, ThirdParty, Box14) VALUES "
@@ -59,7 +62,8 @@ protected:
                     "INSERT INTO [W2-Local] (EmpKey, State, LocName, LocType, LocalWage, LocalTax) VALUES "
                     "(9, 'PA', 'Erie', 'City', 0.1, 0.0001)");
         // Data of the other tables, which a restore replaces with nothing.
-        db::execSql(db, "INSERT INTO QBPayroll (PayrollItem, State, EmpId, EmpName, Amt) VALUES ('Wages', 'DE', 7, 'A', 5)");
+        db::execSql(
+            db, "INSERT INTO QBPayroll (PayrollItem, State, EmpId, EmpName, Amt) VALUES ('Wages', 'DE', 7, 'A', 5)");
         db::execSql(db, "INSERT INTO Vendor (Id, Name) VALUES (1, 'V')");
     }
 
@@ -113,7 +117,8 @@ TEST_F(ArchiveTest, ArchiveThenRestoreGivesBackTheW2TablesExactly) {
     EXPECT_EQ(f->txtFedId.text, "12-3456789");
     EXPECT_EQ(f->txtCurrent.text, "Pipe | \"Quote\" Co");
     EXPECT_EQ(f->txtYear.text, "2021");
-    EXPECT_EQ(f->memInstr, (std::vector<std::string>{"A current company was found", "No archived companies were found"}));
+    EXPECT_EQ(f->memInstr,
+              (std::vector<std::string>{"A current company was found", "No archived companies were found"}));
     EXPECT_FALSE(f->btnRestore.enabled);
 
     f->btnArchiveClick();
@@ -136,7 +141,18 @@ TEST_F(ArchiveTest, ArchiveThenRestoreGivesBackTheW2TablesExactly) {
     EXPECT_EQ(recs[1][3].value_or(""), "123|45");
 
     IniFile ini(dir / "Archive.ini");
-    EXPECT_EQ(ini.readSection("12-3456789"), (std::vector<std::string>{"CoName", "ArchiveDate", "TaxYear", "TLVersion"}));
+    EXPECT_EQ(ini.readSection("12-3456789"),
+              (std::vector<std::string>{"CoName", "ArchiveDate", "TaxYear", "TLVersion", "CoRows", "CoSHA256",
+                                        "EmpRows", "EmpSHA256", "LocalRows", "LocalSHA256", "RORows", "ROSHA256",
+                                        "RSRows", "RSSHA256", "RWRows", "RWSHA256"}));
+    // Rows and digests of the files as written.
+    for (const auto& [stem, rows] : std::vector<std::pair<std::string, std::string>>{
+             {"Co", "1"}, {"Emp", "2"}, {"Local", "1"}, {"RO", "1"}, {"RS", "2"}, {"RW", "2"}}) {
+        EXPECT_EQ(ini.readString("12-3456789", stem + "Rows"), rows) << stem;
+        EXPECT_EQ(ini.readString("12-3456789", stem + "SHA256"),
+                  shell::Sha256Hex(slurp(archiveDir() / ("12-3456789-" + stem + ".bak"))))
+            << stem;
+    }
     EXPECT_EQ(ini.readString("12-3456789", "CoName"), "Pipe | \"Quote\" Co");
     EXPECT_EQ(ini.readString("12-3456789", "ArchiveDate"), "6/15/2022");
     EXPECT_EQ(ini.readString("12-3456789", "TaxYear"), "2021");
@@ -189,8 +205,14 @@ TEST_F(ArchiveTest, FederalIds) {
         const char* id;
         bool ok;
     };
-    for (const Case& c : {Case{"12-3456789", true}, {"AB-CDEFGHI", true}, {"123456789", false}, {"12/3456789", false},
-                          {"12-34567890", false}, {"12-345678", false}, {"12-345\n789", false}, {"12-345]789", false}})
+    for (const Case& c : {Case{"12-3456789", true},
+                          {"AB-CDEFGHI", true},
+                          {"123456789", false},
+                          {"12/3456789", false},
+                          {"12-34567890", false},
+                          {"12-345678", false},
+                          {"12-345\n789", false},
+                          {"12-345]789", false}})
         EXPECT_EQ(IsFedIdFormat(c.id), c.ok) << c.id;
     EXPECT_EQ(FedIdToInt("12-3456789"), 123456789);
     EXPECT_EQ(IntToFedId(123456789), "12-3456789");
@@ -310,10 +332,10 @@ TEST_F(ArchiveTest, ArchivingAgainReplacesAndOtherYearsAreNotListed) {
     f = openForm();
     EXPECT_EQ(f->memInstr.back(), "1 archived companies were found");
     f->btnArchiveClick();
-    EXPECT_EQ(f->memInstr, (std::vector<std::string>{"Removed old archive information", "Company data archived",
-                                                     "Employee data archived", "Local tax data archived",
-                                                     "RO data archived", "RS data archived", "RW data archived",
-                                                     "Archive complete!"}));
+    EXPECT_EQ(f->memInstr,
+              (std::vector<std::string>{"Removed old archive information", "Company data archived",
+                                        "Employee data archived", "Local tax data archived", "RO data archived",
+                                        "RS data archived", "RW data archived", "Archive complete!"}));
     EXPECT_NE(slurp(archiveDir() / "12-3456789-RW.bak").find("|777|"), std::string::npos);
     EXPECT_EQ(IniFile(dir / "Archive.ini").readSections(), std::vector<std::string>{"12-3456789"});
 
@@ -337,12 +359,223 @@ TEST_F(ArchiveTest, MaineCheckSkipsItsBuilderButTheRestoreStands) {
     chooseFirst(*f);
     db::execSql(db, "INSERT INTO wrkFileOut (SeqNo, FileName, Record) VALUES (1, 'old', 'x')");
     f->btnRestoreClick();
-    EXPECT_TRUE(ui.hasMessage(
-        "The Submitter EIN field must be 11 characters (Maine account number and two digit suffix)."));
+    EXPECT_TRUE(
+        ui.hasMessage("The Submitter EIN field must be 11 characters (Maine account number and two digit suffix)."));
     EXPECT_EQ(f->memInstr.back(), "Restore complete!");
     EXPECT_TRUE(board->ArchiveMode);
     EXPECT_EQ(db::scalar(db, "SELECT count(*) FROM wrkFileOut WHERE FileName <> 'old'").asInt(), 0);
     EXPECT_EQ(db::scalar(db, "SELECT count(*) FROM [MMREF-RW]").asInt(), 2);
+}
+
+// Damaged archives, each refused before anything is emptied, with the data,
+// archive mode and the record tables exactly as they were. An archive made
+// before the archive list held rows and digests is checked by its content;
+// one made now is refused at its digest as well.
+TEST_F(ArchiveTest, DamagedArchivesAreRefusedAndChangeNothing) {
+    using Damage = std::function<void(const std::filesystem::path& dir, IniFile& ini)>;
+    auto rewrite = [](const std::filesystem::path& file, const std::function<std::string(std::string)>& change) {
+        shell::writePrivateFile(file, change(slurp(file)));
+    };
+    auto file = [](const std::filesystem::path& dir, const char* suffix) {
+        return dir / (std::string("12-3456789") + suffix);
+    };
+    auto replaceAll = [](std::string s, const std::string& from, const std::string& to) {
+        for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
+            s.replace(p, from.size(), to);
+        return s;
+    };
+    struct Case {
+        const char* name;
+        Damage damage;
+        const char* withDigests;  // the reason when the archive list holds digests
+        const char* old;          // the reason for an archive without them; nullptr: its content is sound
+    };
+    const char* changed = "12-3456789-Emp.bak is not the file that was archived: it has been changed or cut since";
+    const std::vector<Case> cases = {
+        {"company file cut to its header",
+         [&](auto& d, auto&) {
+             rewrite(file(d, "-Co.bak"), [](std::string t) { return t.substr(0, t.find("\r\n") + 2); });
+         },
+         "12-3456789-Co.bak is not the file that was archived", "12-3456789-Co.bak holds no employer row"},
+        {"employee file cut to its header",
+         [&](auto& d, auto&) {
+             rewrite(file(d, "-Emp.bak"), [](std::string t) { return t.substr(0, t.find("\r\n") + 2); });
+         },
+         changed, nullptr},
+        {"employee file cut in half",
+         [&](auto& d, auto&) { rewrite(file(d, "-Emp.bak"), [](std::string t) { return t.substr(0, t.size() / 2); }); },
+         changed, "12-3456789-Emp.bak, line "},
+        {"a quoted text cut after a line break it holds",
+         [&](auto& d, auto&) {
+             rewrite(file(d, "-Emp.bak"), [](std::string t) { return t.substr(0, t.find("Line1\r\n") + 7); });
+         },
+         changed, "12-3456789-Emp.bak, line 2: a quote opened here is never closed"},
+        {"column removed",
+         [&](auto& d, auto&) {
+             // The header's "FedTax" and the matching field of each row.
+             rewrite(file(d, "-RW.bak"), [&](std::string t) {
+                 t = replaceAll(t, "|\"FedTax\"", "");
+                 t = replaceAll(t, "|5000.01|", "|");
+                 return replaceAll(t, "|-3.25|", "|");
+             });
+         },
+         "12-3456789-RW.bak is not the file that was archived",
+         "12-3456789-RW.bak, line 1: the column \"FedTax\" of W2-RW is missing"},
+        {"a row one field short",
+         [&](auto& d, auto&) {
+             rewrite(file(d, "-RO.bak"), [&](std::string t) { return replaceAll(t, "|12.5|", "|"); });
+         },
+         "12-3456789-RO.bak is not the file that was archived",
+         "12-3456789-RO.bak, line 2: the line has 8 fields where the column names line has 9"},
+        {"text in an amount column",
+         [&](auto& d, auto&) {
+             rewrite(file(d, "-RW.bak"), [&](std::string t) { return replaceAll(t, "|52345.6789|", "|abc|"); });
+         },
+         "12-3456789-RW.bak is not the file that was archived",
+         "12-3456789-RW.bak, line 2: the field \"FedWages\" holds \"abc\", which is not an amount"},
+        {"an amount too large to hold",
+         [&](auto& d, auto&) {
+             rewrite(file(d, "-RS.bak"),
+                     [&](std::string t) { return replaceAll(t, "|2100.5|", "|1000000000000000|"); });
+         },
+         "12-3456789-RS.bak is not the file that was archived",
+         "12-3456789-RS.bak, line 2: the field \"IncomeTax\" holds \"1000000000000000\", which is not an amount"},
+        {"text in place of an employee key",
+         [&](auto& d, auto&) {
+             rewrite(file(d, "-Local.bak"), [&](std::string t) { return replaceAll(t, "\r\n9|", "\r\n\"9\"|"); });
+         },
+         "12-3456789-Local.bak is not the file that was archived",
+         "12-3456789-Local.bak, line 2: the field \"EmpKey\" holds the text \"9\", which is not a whole number"},
+        {"empty file", [&](auto& d, auto&) { shell::writePrivateFile(file(d, "-Local.bak"), ""); },
+         "12-3456789-Local.bak is empty", "12-3456789-Local.bak is empty"},
+        {"folder in place of a file",
+         [&](auto& d, auto&) {
+             std::filesystem::remove(file(d, "-RO.bak"));
+             std::filesystem::create_directory(file(d, "-RO.bak"));
+         },
+         "is a folder where the archive file 12-3456789-RO.bak should be",
+         "is a folder where the archive file 12-3456789-RO.bak should be"},
+        {"a sound file that is not the one archived",
+         [&](auto& d, auto&) {
+             rewrite(file(d, "-RW.bak"), [&](std::string t) { return replaceAll(t, "|52345.6789|", "|52345.6788|"); });
+         },
+         "12-3456789-RW.bak is not the file that was archived", nullptr},
+        {"rows not those of the archive list", [&](auto&, auto& ini) { ini.writeString("12-3456789", "EmpRows", "3"); },
+         "12-3456789-Emp.bak holds 2 rows where the archive list says 3",
+         "12-3456789-Emp.bak holds 2 rows where the archive list says 3"},
+    };
+    for (bool digests : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (digests ? ", archive with digests" : ", archive without digests"));
+            const char* reason = digests ? c.withDigests : c.old;
+            if (!reason) continue;
+            std::filesystem::remove_all(archiveDir());
+            std::filesystem::remove(dir / "Archive.ini");
+            for (const char* t : {"Company", "Employee", "W2-Local", "W2-RO", "W2-RS", "W2-RW", "QBPayroll", "Vendor"})
+                db::execSql(db, "DELETE FROM " + db::quoteName(t));
+            seed();
+            auto f = openForm();
+            f->btnArchiveClick();
+            ASSERT_EQ(f->memInstr.back(), "Archive complete!");
+            {
+                IniFile ini(dir / "Archive.ini");
+                if (!digests)
+                    for (const char* stem : {"Co", "Emp", "Local", "RO", "RS", "RW"}) {
+                        ini.deleteKey("12-3456789", std::string(stem) + "Rows");
+                        ini.deleteKey("12-3456789", std::string(stem) + "SHA256");
+                    }
+                c.damage(archiveDir(), ini);
+            }
+            // The data now differs from the archive, and the record tables are filled.
+            db::execSql(db, "UPDATE [W2-RW] SET FedWages = FedWages + 1");
+            db::execSql(db, "DELETE FROM [MMREF-RA]");
+            db::execSql(db, "INSERT INTO [MMREF-RA] (RecId) VALUES ('RA')");
+            const auto before = snapshotAll();
+            const std::string iniBefore = slurp(board->iniPath());
+
+            f = openForm();
+            fillRequired(*f);
+            chooseFirst(*f);
+            ui.messages.clear();
+            f->btnRestoreClick();
+            EXPECT_EQ(f->memInstr.back(), "Restore Error!");
+            ASSERT_EQ(ui.messages.size(), 1u);
+            EXPECT_EQ(ui.messages[0].kind, MessageKind::Error);
+            EXPECT_NE(ui.messages[0].text.find(reason), std::string::npos) << ui.messages[0].text;
+            EXPECT_EQ(std::count(f->memInstr.begin(), f->memInstr.end(), "Employee data restored"), 0);
+            EXPECT_EQ(snapshotAll(), before);
+            EXPECT_FALSE(board->ArchiveMode);
+            EXPECT_EQ(slurp(board->iniPath()), iniBefore);
+        }
+    }
+}
+
+// A restore whose last step fails (here the final EFW2 record) keeps the
+// employer's data: the emptying and the imports are undone with it.
+TEST_F(ArchiveTest, AFailureInTheRecordRebuildUndoesTheWholeRestore) {
+    auto f = openForm();
+    f->btnArchiveClick();
+    ASSERT_EQ(f->memInstr.back(), "Archive complete!");
+    db::execSql(db, "UPDATE Company SET sCompanyName = 'Kept Co'");
+    db::execSql(db, "UPDATE [W2-RW] SET FedWages = 1");
+    db::execSql(db, "INSERT INTO [MMREF-RA] (RecId) VALUES ('RA')");
+    board->LoadCompanyInfo();
+    const auto before = snapshotAll();
+    const std::string iniBefore = slurp(board->iniPath());
+    db::execSql(db,
+                "CREATE TEMP TRIGGER failLastRecord BEFORE INSERT ON [MMREF-RF] "
+                "BEGIN SELECT RAISE(ABORT, 'no space left on the disk'); END");
+
+    f = openForm();
+    fillRequired(*f);
+    chooseFirst(*f);
+    f->btnRestoreClick();
+    EXPECT_EQ(f->memInstr.back(), "Restore Error!");
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_NE(ui.messages[0].text.find("no space left on the disk"), std::string::npos) << ui.messages[0].text;
+    EXPECT_EQ(snapshotAll(), before);
+    EXPECT_FALSE(board->ArchiveMode);
+    EXPECT_EQ(slurp(board->iniPath()), iniBefore);
+    EXPECT_EQ(board->employer.EmployerTradeName, "Kept Co");
+
+    // Once the cause is gone the same archive restores.
+    db::execSql(db, "DROP TRIGGER failLastRecord");
+    ui.messages.clear();
+    f->lstArchiveClick(0);
+    f->btnRestoreClick();
+    EXPECT_EQ(f->memInstr.back(), "Restore complete!");
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_TRUE(board->ArchiveMode);
+    EXPECT_EQ(db::scalar(db, "SELECT sCompanyName FROM Company").asString(), "Pipe | \"Quote\" Co");
+    EXPECT_EQ(db::scalar(db, "SELECT count(*) FROM [MMREF-RF]").asInt(), 1);
+}
+
+// An archive written before the archive list held rows and digests restores
+// as it always did.
+TEST_F(ArchiveTest, AnArchiveWithoutDigestsRestores) {
+    const auto archived = snapshotAll();
+    auto f = openForm();
+    f->btnArchiveClick();
+    ASSERT_EQ(f->memInstr.back(), "Archive complete!");
+    {
+        // The section as an earlier version left it.
+        IniFile ini(dir / "Archive.ini");
+        for (const std::string& key : ini.readSection("12-3456789"))
+            if (key != "CoName" && key != "ArchiveDate" && key != "TaxYear" && key != "TLVersion")
+                ini.deleteKey("12-3456789", key);
+        ASSERT_EQ(ini.readSection("12-3456789").size(), 4u);
+    }
+    db::execSql(db, "DELETE FROM [W2-RW]");
+    f = openForm();
+    fillRequired(*f);
+    chooseFirst(*f);
+    f->btnRestoreClick();
+    EXPECT_TRUE(ui.messages.empty()) << ui.messages[0].text;
+    EXPECT_EQ(f->memInstr.back(), "Restore complete!");
+    const auto after = snapshotAll();
+    for (const char* t : {"Company", "Employee", "W2-Local", "W2-RO", "W2-RS", "W2-RW"})
+        EXPECT_EQ(after.at(t), archived.at(t)) << t;
+    EXPECT_TRUE(board->ArchiveMode);
 }
 
 }  // namespace taxloom::testing

@@ -79,6 +79,12 @@ std::optional<Decimal> Decimal::parse(std::string_view text) {
         if (c == ',' && !point) continue;
         if (c == '.' && !point) { point = true; continue; }
         if (c < '0' || c > '9') return std::nullopt;
+        if (point && scale >= 18) {
+            // More decimals than a Decimal holds: zeros change nothing, any
+            // other digit could not be held exactly.
+            if (c == '0') continue;
+            return std::nullopt;
+        }
         if (digits >= 18) {
             // Beyond 18 significant digits only zeros after the point are harmless.
             if (point && c == '0') continue;

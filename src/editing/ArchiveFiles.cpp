@@ -1,0 +1,249 @@
+#include "editing/ArchiveFiles.h"
+
+#include <strings.h>
+
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "datastore/TableDefs.h"
+#include "platform/db/Delimited.h"
+
+namespace taxloom {
+
+namespace {
+
+std::string at(const std::string& fileName, std::size_t line) {
+    return fileName + ", line " + std::to_string(line) + ": ";
+}
+
+// Values are shown as they stand, but never so long that the message
+// becomes unreadable.
+std::string shown(std::string_view value) {
+    std::string v(value.substr(0, 40));
+    if (value.size() > 40) v += "...";
+    return "\"" + v + "\"";
+}
+
+bool allDigits(std::string_view s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// "-12", "0": a whole number that fits 64 bits (and `limit` when given).
+bool isWholeNumber(std::string_view s, std::int64_t lowest, std::int64_t highest) {
+    bool negative = !s.empty() && s.front() == '-';
+    std::string_view digits = negative ? s.substr(1) : s;
+    if (!allDigits(digits)) return false;
+    while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
+    if (digits.size() > 18) return false;
+    std::int64_t v = 0;
+    for (char c : digits) v = v * 10 + (c - '0');
+    if (negative) v = -v;
+    return v >= lowest && v <= highest;
+}
+
+// "-1234.5678", "0.1": a plain decimal as the archive writes a number, whose
+// whole part an amount of ten-thousandths in 64 bits can hold.
+bool isAmount(std::string_view s) {
+    if (!s.empty() && s.front() == '-') s.remove_prefix(1);
+    auto dot = s.find('.');
+    std::string_view whole = s.substr(0, dot);
+    if (!allDigits(whole)) return false;
+    if (dot != std::string_view::npos && !allDigits(s.substr(dot + 1))) return false;
+    while (whole.size() > 1 && whole.front() == '0') whole.remove_prefix(1);
+    // 922337203685477.5807 is the largest amount; the whole part is checked
+    // below it so that rounding the decimals can never carry past it.
+    if (whole.size() > 15) return false;
+    return whole.size() < 15 || whole < std::string_view("922337203685477");
+}
+
+std::string typeError(db::FieldType type) {
+    switch (type) {
+        case db::FieldType::String:
+        case db::FieldType::Memo:
+            return "which is not a text in quotes";
+        case db::FieldType::SmallInt:
+            return "which is not a whole number from -32768 to 32767";
+        case db::FieldType::Integer:
+            return "which is not a whole number";
+        case db::FieldType::Boolean:
+            return "which is not 0 or 1";
+        case db::FieldType::Currency:
+        case db::FieldType::Float:
+            return "which is not an amount";
+        case db::FieldType::Date:
+            return "which is not a date written yyyy-mm-dd";
+    }
+    return "which is not of its column's type";
+}
+
+bool fits(const ArchiveField& f, db::FieldType type) {
+    if (f.null()) return true;
+    switch (type) {
+        case db::FieldType::String:
+        case db::FieldType::Memo:
+            return f.quoted;
+        case db::FieldType::SmallInt:
+            return !f.quoted && isWholeNumber(f.text, -32768, 32767);
+        case db::FieldType::Integer:
+            return !f.quoted && isWholeNumber(f.text, INT64_MIN + 1, INT64_MAX);
+        case db::FieldType::Boolean:
+            return !f.quoted && (f.text == "0" || f.text == "1");
+        case db::FieldType::Currency:
+        case db::FieldType::Float:
+            return !f.quoted && isAmount(f.text);
+        case db::FieldType::Date: {
+            if (!f.quoted) return false;
+            auto d = db::normalizeDate(f.text);
+            return d && *d == f.text;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string ReadArchiveFile(const std::filesystem::path& file) {
+    const std::string name = file.filename().string();
+    std::error_code ec;
+    const auto status = std::filesystem::status(file, ec);
+    if (!std::filesystem::exists(status))
+        throw ArchiveFileError("The archive file " + name + " is missing from " + file.parent_path().string());
+    if (std::filesystem::is_directory(status))
+        throw ArchiveFileError(file.string() + " is a folder where the archive file " + name + " should be");
+    if (!std::filesystem::is_regular_file(status))
+        throw ArchiveFileError(file.string() + " is not an ordinary file and cannot be an archive file");
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw ArchiveFileError("The archive file " + file.string() + " cannot be opened");
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) throw ArchiveFileError("The archive file " + file.string() + " cannot be read");
+    std::string text = ss.str();
+    if (text.empty())
+        throw ArchiveFileError("The archive file " + name +
+                               " is empty: it holds not even the line of column names, so the archive is damaged");
+    return text;
+}
+
+std::vector<ArchiveRecord> SplitArchiveText(std::string_view text, const std::string& fileName) {
+    std::vector<ArchiveRecord> out;
+    std::size_t i = 0, line = 1;
+    const std::size_t n = text.size();
+    if (n >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") i = 3;
+    while (i < n) {
+        ArchiveRecord rec;
+        rec.line = line;
+        bool ended = false;
+        while (!ended) {
+            ArchiveField f;
+            if (i < n && text[i] == '"') {
+                const std::size_t opened = line;
+                f.quoted = true;
+                ++i;
+                for (;;) {
+                    if (i >= n)
+                        throw ArchiveFileError(
+                            at(fileName, opened) +
+                            "a quote opened here is never closed (the file is cut short or damaged)");
+                    const char c = text[i];
+                    if (c == '"') {
+                        if (i + 1 < n && text[i + 1] == '"') {
+                            f.text += '"';
+                            i += 2;
+                            continue;
+                        }
+                        ++i;
+                        break;
+                    }
+                    if (c == '\n') ++line;
+                    f.text += c;
+                    ++i;
+                }
+                if (i < n && text[i] != '|' && text[i] != '\r' && text[i] != '\n')
+                    throw ArchiveFileError(at(fileName, line) + "text follows the closing quote of a field");
+            } else {
+                while (i < n && text[i] != '|' && text[i] != '\r' && text[i] != '\n') {
+                    if (text[i] == '"')
+                        throw ArchiveFileError(at(fileName, line) + "a quote stands inside the field " +
+                                               shown(f.text + '"'));
+                    f.text += text[i++];
+                }
+            }
+            rec.fields.push_back(std::move(f));
+            if (i >= n)
+                throw ArchiveFileError(at(fileName, line) + "the last line has no line end: the file is cut short");
+            if (text[i] == '|') {
+                ++i;
+                continue;
+            }
+            if (text[i] == '\r') {
+                if (i + 1 >= n || text[i + 1] != '\n')
+                    throw ArchiveFileError(at(fileName, line) + "a carriage return stands outside quotes");
+                ++i;
+            }
+            ++i;  // the line feed
+            ++line;
+            ended = true;
+        }
+        out.push_back(std::move(rec));
+    }
+    return out;
+}
+
+std::int64_t CheckArchiveText(const std::string& table, std::string_view text, const std::string& fileName) {
+    if (text.empty()) throw ArchiveFileError("The archive file " + fileName + " is empty");
+    const db::TableDef& def = tableDef(table);
+    const std::vector<ArchiveRecord> records = SplitArchiveText(text, fileName);
+    if (records.empty()) throw ArchiveFileError("The archive file " + fileName + " holds no line of column names");
+
+    // The header names each column of the table once; the rows' fields are
+    // checked by the type of the column their header names.
+    const ArchiveRecord& header = records.front();
+    std::vector<const db::FieldDef*> columns;
+    std::vector<bool> seen(def.fields.size(), false);
+    for (const ArchiveField& h : header.fields) {
+        const db::FieldDef* found = nullptr;
+        for (std::size_t k = 0; k < def.fields.size(); ++k) {
+            const std::string& name = def.fields[k].name;
+            if (name.size() == h.text.size() && strncasecmp(name.data(), h.text.data(), name.size()) == 0) {
+                if (seen[k])
+                    throw ArchiveFileError(at(fileName, header.line) + "the column " + shown(h.text) +
+                                           " is named twice");
+                seen[k] = true;
+                found = &def.fields[k];
+                break;
+            }
+        }
+        if (!found)
+            throw ArchiveFileError(at(fileName, header.line) + "the column " + shown(h.text) + " is no column of " +
+                                   table);
+        columns.push_back(found);
+    }
+    for (std::size_t k = 0; k < def.fields.size(); ++k)
+        if (!seen[k])
+            throw ArchiveFileError(at(fileName, header.line) + "the column \"" + def.fields[k].name + "\" of " + table +
+                                   " is missing");
+
+    for (std::size_t r = 1; r < records.size(); ++r) {
+        const ArchiveRecord& rec = records[r];
+        if (rec.fields.size() != columns.size())
+            throw ArchiveFileError(at(fileName, rec.line) + "the line has " + std::to_string(rec.fields.size()) +
+                                   " fields where the column names line has " + std::to_string(columns.size()));
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            const ArchiveField& f = rec.fields[k];
+            if (!fits(f, columns[k]->type))
+                throw ArchiveFileError(at(fileName, rec.line) + "the field \"" + columns[k]->name + "\" holds " +
+                                       (f.quoted ? "the text " : "") + shown(f.text) + ", " +
+                                       typeError(columns[k]->type));
+        }
+    }
+    const auto rows = static_cast<std::int64_t>(records.size() - 1);
+    if (table == "Company" && rows == 0)
+        throw ArchiveFileError("The archive file " + fileName + " holds no employer row");
+    return rows;
+}
+
+}  // namespace taxloom
