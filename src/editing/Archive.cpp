@@ -14,6 +14,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 #include "platform/ini/IniFile.h"
+#include "platform/shell/PrivateFile.h"
 #include "reports/efw2/Efw2RecordTables.h"
 #include "reports/w2/StateW2Builders.h"
 
@@ -198,7 +199,7 @@ void ArchiveForm::btnArchiveClick() {
         if (ini.sectionExists(id)) ArchiveStatus("Removed old archive information", true);
 
         const std::filesystem::path dir = board.folders.ArchiveDir;
-        std::filesystem::create_directories(dir);
+        shell::makePrivateFolders(dir);
         db::ExportOptions opt;
         opt.delimiter = '|';
         opt.header = true;
@@ -223,10 +224,12 @@ void ArchiveForm::btnArchiveClick() {
         ini.writeString(id, "TLVersion", board.version.AppVersion);
         ini.save();
         ArchiveStatus("Archive complete!");
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         board.qEdit.close();
         dropTemporaries();
         ArchiveStatus("Archive Error!");
+        // What failed and where (a full disk, a folder that cannot be written).
+        ArchiveStatus(e.what());
     }
 }
 
