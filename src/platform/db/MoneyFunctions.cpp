@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "platform/db/Database.h"
@@ -42,11 +43,22 @@ bool toRaw(sqlite3_value* v, __int128& raw, bool& isReal) {
     }
 }
 
+// Lives in SQLite's aggregate context, which is only 8-byte aligned: the
+// 128-bit total (16-byte aligned as a type) is kept as bytes and copied in
+// and out, never read in place.
 struct SumState {
-    __int128 raw;
+    unsigned char rawBytes[sizeof(__int128)];
     bool any;
     bool real;
+
+    __int128 raw() const {
+        __int128 v;
+        std::memcpy(&v, rawBytes, sizeof v);
+        return v;
+    }
+    void setRaw(__int128 v) { std::memcpy(rawBytes, &v, sizeof v); }
 };
+static_assert(alignof(SumState) <= 8);
 
 void sumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
     auto* s = static_cast<SumState*>(sqlite3_aggregate_context(ctx, sizeof(SumState)));
@@ -54,7 +66,7 @@ void sumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
     __int128 raw = 0;
     bool real = false;
     if (!toRaw(argv[0], raw, real)) return;
-    s->raw += raw;
+    s->setRaw(s->raw() + raw);
     s->any = true;
     s->real |= real;
 }
@@ -65,7 +77,7 @@ void sumInverse(sqlite3_context* ctx, int, sqlite3_value** argv) {
     __int128 raw = 0;
     bool real = false;
     if (!toRaw(argv[0], raw, real)) return;
-    s->raw -= raw;
+    s->setRaw(s->raw() - raw);
 }
 
 void resultRaw(sqlite3_context* ctx, __int128 raw, bool real) {
@@ -76,12 +88,12 @@ void resultRaw(sqlite3_context* ctx, __int128 raw, bool real) {
 void sumValue(sqlite3_context* ctx) {
     auto* s = static_cast<SumState*>(sqlite3_aggregate_context(ctx, 0));
     if (!s || !s->any) { sqlite3_result_null(ctx); return; }
-    resultRaw(ctx, s->raw, s->real);
+    resultRaw(ctx, s->raw(), s->real);
 }
 
 void totalValue(sqlite3_context* ctx) {
     auto* s = static_cast<SumState*>(sqlite3_aggregate_context(ctx, 0));
-    __int128 raw = s ? s->raw : 0;
+    __int128 raw = s ? s->raw() : 0;
     sqlite3_result_double(ctx, static_cast<double>(static_cast<std::int64_t>(raw)) / 10000.0);
 }
 
