@@ -201,7 +201,7 @@ void ArchiveForm::btnArchiveClick() {
         if (ini.sectionExists(id)) ArchiveStatus("Removed old archive information", true);
 
         const std::filesystem::path dir = board.folders.ArchiveDir;
-        std::filesystem::create_directories(dir);
+        shell::makePrivateFolders(dir);
         db::ExportOptions opt;
         opt.delimiter = '|';
         opt.header = true;
@@ -240,6 +240,7 @@ void ArchiveForm::btnArchiveClick() {
     } catch (const std::exception& e) {
         board.qEdit.close();
         dropTemporaries();
+        // What failed and where (a full disk, a folder that cannot be written).
         ArchiveStatus(e.what());
         ArchiveStatus("Archive Error!");
     }

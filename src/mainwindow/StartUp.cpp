@@ -7,6 +7,7 @@
 #include "mainwindow/HelpPages.h"
 #include "platform/ini/IniFile.h"
 #include "platform/shell/Folders.h"
+#include "platform/shell/PrivateFile.h"
 
 namespace taxloom {
 
@@ -27,14 +28,15 @@ bool folderExists(const fs::path& p) {
     return fs::exists(folderOf(p), ec);
 }
 
-// Creates a folder (and its parents); false when it cannot be made.
-bool makeFolder(const fs::path& p, bool privateToUser) {
-    std::error_code ec;
-    fs::path f = folderOf(p);
-    if (fs::is_directory(f, ec)) return true;
-    fs::create_directories(f, ec);
-    if (ec || !fs::is_directory(f)) return false;
-    if (privateToUser) fs::permissions(f, fs::perms::owner_all, fs::perm_options::replace, ec);
+// Creates a folder (and its parents), each one it makes readable by the
+// user alone whatever the umask: every folder of the program ends up holding
+// Social Security numbers. False when it cannot be made.
+bool makeFolder(const fs::path& p) {
+    try {
+        shell::makePrivateFolders(folderOf(p));
+    } catch (const shell::ShellError&) {
+        return false;
+    }
     return true;
 }
 
@@ -114,8 +116,8 @@ bool StartUp(Board& b, const StartUpOptions& options) {
     }
 
     // 7, 8.
-    if (!makeFolder(f.BaseDir, false)) return fail(creatingProblem(f.BaseDir));
-    if (!makeFolder(f.ArchiveDir, true)) return fail(creatingProblem(f.ArchiveDir));
+    if (!makeFolder(f.BaseDir)) return fail(creatingProblem(f.BaseDir));
+    if (!makeFolder(f.ArchiveDir)) return fail(creatingProblem(f.ArchiveDir));
 
     // 9. The database: opened, or created in one transaction. A creation that
     // fails leaves no data folder behind, so the next start tries afresh.
@@ -129,7 +131,7 @@ bool StartUp(Board& b, const StartUpOptions& options) {
             return fail(e.what());
         }
     } else {
-        if (!makeFolder(f.DataDir, true)) return fail(creatingProblem(f.DataDir));
+        if (!makeFolder(f.DataDir)) return fail(creatingProblem(f.DataDir));
         try {
             b.dbMain.open(folderOf(f.DataDir));
             if (options.createTables)

@@ -2,7 +2,14 @@
 // statements written for another engine: exact sums, cents, products,
 // parameters across a script, transactions, errors, dates and LIKE.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <stdexcept>
 
 #include "platform/db/Query.h"
@@ -208,4 +215,75 @@ TEST_F(DbLayer, InMemoryWorkTableCutsTextsAndCanBeRecreated) {
     EXPECT_EQ(db::scalar(db, "SELECT count(*) FROM memory.wrkTmp").asInt(), 0);
     // The work table is not part of the database file's tables.
     EXPECT_EQ(db::scalar(db, "SELECT count(*) FROM main.sqlite_master WHERE name LIKE 'wrkTmp%'").asInt(), 0);
+}
+
+namespace {
+
+mode_t modeOf(const std::filesystem::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+    return st.st_mode & 07777;
+}
+
+std::string readAll(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+// Compress Database's copy holds every Social Security number of the
+// database: the user's alone, never written through a link, and an earlier
+// copy stays whole when a new one cannot be made.
+TEST(DatabaseBackup, CopyIsPrivateReplacesWhateverHadItsNameAndFailsWhole) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("taxloom-backup-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    db::Database db;
+    db.open(dir);
+    db::execSql(db, "CREATE TABLE Employee (sSSAN TEXT, Filler BLOB)");
+    db::execSql(db, "INSERT INTO Employee VALUES ('123-45-6789', zeroblob(300000))");
+    const fs::path backup = db.file().string() + ".bak";
+    const fs::path pointee = dir / "elsewhere";
+    std::ofstream(pointee) << "not a backup";
+    ::chmod(pointee.c_str(), 0644);
+
+    for (bool link : {false, true}) {
+        SCOPED_TRACE(link ? "a link at the backup's name" : "an earlier backup readable by all");
+        fs::remove(backup);
+        if (link) {
+            fs::create_symlink(pointee, backup);
+        } else {
+            std::ofstream(backup) << "earlier";
+            ::chmod(backup.c_str(), 0644);
+        }
+        EXPECT_EQ(db::optimizeDatabase(db), backup);
+        EXPECT_EQ(modeOf(backup), 0600u);
+        EXPECT_FALSE(fs::is_symlink(backup));
+        db::Database copy;
+        copy.openFile(backup.string());
+        EXPECT_EQ(db::scalar(copy, "SELECT sSSAN FROM Employee").asString(), "123-45-6789");
+    }
+    EXPECT_EQ(readAll(pointee), "not a backup");
+    EXPECT_EQ(modeOf(pointee), 0644u);
+
+    // A copy that cannot be finished (the file grows past what is allowed).
+    const std::string earlier = readAll(backup);
+    {
+        auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit saved{};
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit l = saved;
+        l.rlim_cur = 64 * 1024;
+        ::setrlimit(RLIMIT_FSIZE, &l);
+        EXPECT_THROW(db::optimizeDatabase(db), db::DatabaseError);
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        ::signal(SIGXFSZ, oldHandler);
+    }
+    EXPECT_EQ(readAll(backup), earlier);
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"Taxloom.db", "Taxloom.db.bak", "elsewhere"}));
+    db.close();
+    fs::remove_all(dir);
 }

@@ -28,7 +28,8 @@ protected:
         dir = std::filesystem::temp_directory_path() /
               ("taxloom-efw2file-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
         std::filesystem::create_directories(dir);
-        db.openFile(":memory:");
+        // On disk where a test kills a child process working on the same file.
+        db.openFile(onDisk ? (dir / "Taxloom.db").string() : std::string(":memory:"));
         CreateAllTables(db);
         board = std::make_unique<Board>(ui, db);
         Board& b = *board;
@@ -163,6 +164,7 @@ protected:
     ScriptedUserInterface ui;
     std::unique_ptr<Board> board;
     int statesOverride = -1;
+    bool onDisk = false;
     BuildFileResult lastBuild;
     std::vector<std::string> progress;
 };

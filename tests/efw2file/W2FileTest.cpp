@@ -2,11 +2,13 @@
 // small employer, then the EFW2 file read back from disk and checked
 // against the published rules.
 #include <algorithm>
+#include <functional>
 
 #include "Efw2FileCheck.h"
 #include "W2Employer.h"
 #include "platform/ini/IniFile.h"
 #include "reports/efw2/Efw2File.h"
+#include "support/KilledMidway.h"
 
 namespace taxloom::test {
 namespace {
@@ -224,24 +226,84 @@ TEST_F(W2File, AdjustmentFieldsOnlyForThePreprintedForm) {
     EXPECT_FALSE(board->txtTop.visible || board->lblRptAdj.visible);
 }
 
-TEST_F(W2File, FailedProcessLeavesNoRecordsToWrite) {
+// Rows of every table a W-2 Process builds, in a fixed order: equal before
+// and after a failed Process when the Process is one transaction.
+std::string w2ProcessTables(db::Database& db) {
+    std::string all;
+    for (const char* t : {"W2", "W2-RW", "W2-RS", "W2-Local", "MMREF-RA", "MMREF-RE", "MMREF-RW", "MMREF-RO",
+                          "MMREF-RS", "MMREF-RT", "MMREF-RU", "MMREF-RF"}) {
+        db::Query q(db);
+        q.setSql(std::string("SELECT * FROM [") + t + "] ORDER BY rowid");
+        q.open();
+        all += std::string("[") + t + "]\n";
+        for (const auto& r : q.rows()) {
+            for (size_t i = 0; i < r.size(); ++i) all += r.at(i).asString() + "|";
+            all += "\n";
+        }
+        q.close();
+    }
+    return all;
+}
+
+TEST_F(W2File, FailedProcessLeavesEveryTableAsItWas) {
+    struct Case {
+        const char* what;
+        std::function<void()> inject;
+    };
+    const std::vector<Case> cases = {
+        {"a wage base that is no number", [&] { board->version.CurrentWageBase = "abc"; }},
+        {"the last record table refuses its row",
+         [&] {
+             db::execSql(db, "CREATE TEMP TRIGGER fail_rf BEFORE INSERT ON [MMREF-RF]\n"
+                             "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        addPayroll();
+        chooseW2("Social Security");
+        board->btnProcessClick();
+        ASSERT_TRUE(board->W2Processed);
+        const std::string before = w2ProcessTables(db);
+        const int rsBefore = board->RSRecordCount;
+        // New payroll, then a second Process that fails part-way.
+        employee(20, "Nora", "", "Quill", "201-01-0101");
+        wages(20, "2021-05-01", "NJ", "777");
+        c.inject();
+        board->btnProcess.enabled = true;
+        ASSERT_TRUE(board->btnExport.enabled && board->btnPrint.enabled);
+        EXPECT_ANY_THROW(board->btnProcessClick());
+        EXPECT_FALSE(board->W2Processed);
+        EXPECT_FALSE(ui.busy);
+        EXPECT_EQ(w2ProcessTables(db), before);
+        EXPECT_EQ(board->RSRecordCount, rsBefore);
+        // The records of the last run are whole, but not what was asked for
+        // now: neither Export nor Print offers them.
+        EXPECT_FALSE(board->btnExport.enabled);
+        EXPECT_FALSE(board->btnPrint.enabled);
+        EXPECT_TRUE(board->btnProcess.enabled);
+    }
+}
+
+TEST_F(W2File, KilledProcessLeavesEveryTableAsItWas) {
+    onDisk = true;
+    TearDown();
+    SetUp();
     addPayroll();
     chooseW2("Social Security");
     board->btnProcessClick();
     ASSERT_TRUE(board->W2Processed);
-    // A second Process that fails half-way (a wage base that is no number).
-    board->version.CurrentWageBase = "abc";
-    board->btnProcess.enabled = true;
-    EXPECT_ANY_THROW(board->btnProcessClick());
-    EXPECT_FALSE(board->W2Processed);
-    EXPECT_FALSE(ui.busy);
-    for (const char* t : {"MMREF-RA", "MMREF-RE", "MMREF-RW", "MMREF-RT", "MMREF-RF"})
-        EXPECT_EQ(db::scalar(db, std::string("SELECT count(*) FROM [") + t + "]").asInt(), 0) << t;
-    // An Export now refuses instead of writing an empty "complete" file.
-    board->btnExportClick();
-    EXPECT_FALSE(lastBuild.ok);
-    EXPECT_NE(lastBuild.message.find("Run Process"), std::string::npos) << lastBuild.message;
-    EXPECT_FALSE(std::filesystem::exists(dir / "W2REPORT.txt"));
+    const std::string before = w2ProcessTables(db);
+    employee(20, "Nora", "", "Quill", "201-01-0101");
+    wages(20, "2021-05-01", "NJ", "777");
+    // Killed as it writes the final record, every other table built.
+    ASSERT_TRUE(taxloom::testing::KilledMidway(db,
+                                      "CREATE TEMP TRIGGER kill_rf BEFORE INSERT ON [MMREF-RF]\n"
+                                      "BEGIN SELECT kill_here(); END",
+                                      [&] { ProcessW2Data(*board); }));
+    EXPECT_EQ(w2ProcessTables(db), before);
 }
 
 TEST_F(W2File, ProgressTextsOfTheBuild) {

@@ -12,6 +12,7 @@
 #include "Pub1220Check.h"
 #include "platform/ini/IniFile.h"
 #include "reports/fire/Fire1099.h"
+#include "support/KilledMidway.h"
 
 namespace taxloom::testing {
 namespace {
@@ -390,6 +391,34 @@ TEST_F(FireTest, RebuildReplacesEarlierRecords) {
     EXPECT_FALSE(board->UseEFW2Format);
     EXPECT_FALSE(board->UseICESAFormat);
     EXPECT_EQ(db::scalar(db, "SELECT count(*) FROM wrkFileOut WHERE FileName = 'AL-RS'").asInt(), 0);
+}
+
+TEST_F(FireTest, KilledBuildLeavesTheEarlierRecordsAsTheyWere) {
+    onDisk = true;
+    TearDown();
+    SetUp();
+    vendor(1, "Payee", "", "", "111111111", "1 St", "Dover", "DE", "19901");
+    amounts(1, {{7, "700"}});
+    Build1099FireFile(*board);
+    auto records = [&] {
+        db::Query q(db);
+        q.setSql("SELECT SeqNo, FileName, Record FROM wrkFileOut ORDER BY rowid");
+        q.open();
+        std::string all;
+        for (const auto& r : q.rows()) all += r.at(0).asString() + "|" + r.at(1).asString() + "|" + r.at(2).asString() + "\n";
+        return all;
+    };
+    const std::string before = records();
+    ASSERT_EQ(db::scalar(db, "SELECT count(*) FROM wrkFileOut WHERE substr(Record, 1, 1) = 'F'").asInt(), 1) << before;
+    vendor(2, "Second Payee", "", "", "222222222", "2 St", "Dover", "DE", "19901");
+    amounts(2, {{7, "200"}});
+    // Killed as it writes the end-of-transmission record, every other built.
+    ASSERT_TRUE(KilledMidway(db,
+                             "CREATE TEMP TRIGGER kill_f BEFORE INSERT ON wrkFileOut\n"
+                             "WHEN substr(NEW.Record, 1, 1) = 'F'\n"
+                             "BEGIN SELECT kill_here(); END",
+                             [&] { Build1099FireFile(*board); }));
+    EXPECT_EQ(records(), before);
 }
 
 // ---- The 1099 Process, Print and Export of the main window -----------------

@@ -28,7 +28,8 @@ class BoardTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = freshDir("board");
-        db.openFile(":memory:");
+        // On disk where a test kills a child process working on the same file.
+        db.openFile(onDisk ? (dir / "Taxloom.db").string() : std::string(":memory:"));
         CreateAllTables(db);
         board = std::make_unique<Board>(ui, db);
         board->folders.BaseDir = dir;
@@ -77,6 +78,7 @@ protected:
     }
 
     std::filesystem::path dir;
+    bool onDisk = false;
     db::Database db;
     ScriptedUserInterface ui;
     std::unique_ptr<Board> board;

@@ -2,6 +2,8 @@
 // another build, the settings file's older name, and the failures.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <fstream>
 
@@ -104,6 +106,21 @@ TEST_F(StartUpTest, FirstRunCreatesEverything) {
     EXPECT_EQ(optionsOpened, 1);
     FormClose(*b);
     EXPECT_FALSE(b->dbMain.isOpen());
+}
+
+TEST_F(StartUpTest, FoldersAndFilesOfAFirstRunAreTheUsersAloneWhateverTheUmask) {
+    const mode_t old = ::umask(0);
+    auto b = start();
+    ::umask(old);
+    ASSERT_TRUE(lastResult) << (ui.messages.empty() ? "" : ui.messages.back().text);
+    auto mode = [](const fs::path& p) {
+        struct stat st {};
+        EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+        return st.st_mode & 0777;
+    };
+    for (const fs::path& p : {base, base / "Taxloom Data", base / "Taxloom Archive"}) EXPECT_EQ(mode(p), 0700u) << p;
+    EXPECT_EQ(mode(base / "Taxloom.ini"), 0600u);
+    EXPECT_EQ(mode(b->dbMain.file()), 0600u);
 }
 
 TEST_F(StartUpTest, SecondRunOpensTheSameDatabase) {

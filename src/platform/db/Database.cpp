@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "platform/shell/PrivateFile.h"
+
 namespace taxloom::db {
 
 Database::~Database() { close(); }
@@ -28,9 +30,11 @@ void Database::fail(int rc, std::string_view what) const {
 }
 
 void Database::open(const std::filesystem::path& directory) {
-    std::error_code ec;
-    std::filesystem::create_directories(directory, ec);
-    if (ec) throw DatabaseError(SQLITE_CANTOPEN, "Cannot create the data folder " + directory.string() + ": " + ec.message());
+    try {
+        shell::makePrivateFolders(directory);
+    } catch (const shell::ShellError& e) {
+        throw DatabaseError(SQLITE_CANTOPEN, e.what());
+    }
     directory_ = directory;
     openFile((directory / kFileName).string());
 }

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/db/Query.h"
+#include "platform/shell/PrivateFile.h"
 
 namespace taxloom::db {
 
@@ -135,10 +136,17 @@ std::filesystem::path optimizeDatabase(Database& db) {
     std::filesystem::path file = db.file();
     std::filesystem::path backup = file;
     backup += ".bak";
-    std::error_code ec;
-    std::filesystem::remove(backup, ec);
     // VACUUM INTO writes a consistent copy even while the connection is open.
-    execSql(db, "VACUUM INTO ?", {backup.string()});
+    // It goes into an empty private file beside the backup, which takes the
+    // backup's name only when complete: the earlier backup stays whole until
+    // then, and the copy of the Social Security numbers is the user's alone.
+    try {
+        shell::PrivateFileReplacement copy(backup);
+        execSql(db, "VACUUM INTO ?", {copy.temporaryPath().string()});
+        copy.commit();
+    } catch (const shell::ShellError& e) {
+        throw DatabaseError(SQLITE_CANTOPEN, e.what());
+    }
     db.exec("VACUUM");
     return backup;
 }

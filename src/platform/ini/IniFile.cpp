@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "platform/shell/CodePage.h"
+#include "platform/shell/PrivateFile.h"
 
 namespace taxloom {
 
@@ -252,36 +253,12 @@ void IniFile::save() const {
         for (auto& l : sections_[i].lines) text += (l.key ? *l.key + "=" + l.value : l.value) + "\r\n";
     }
 
-    fs::path dir = path_.parent_path().empty() ? fs::path(".") : path_.parent_path();
-    std::string tmpl = (dir / ("." + path_.filename().string() + ".XXXXXX")).string();
-    int fd = ::mkstemp(tmpl.data());
-    if (fd < 0)
-        throw IniError("The settings file " + path_.string() + " cannot be written: " + std::strerror(errno));
-    auto fail = [&](int err) {
-        ::close(fd);
-        ::unlink(tmpl.c_str());
-        throw IniError("The settings file " + path_.string() + " cannot be written: " + std::strerror(err));
-    };
-    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0) fail(errno);
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail(errno);
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (::fsync(fd) != 0) fail(errno);
-    if (::close(fd) != 0) {
-        int err = errno;
-        ::unlink(tmpl.c_str());
-        throw IniError("The settings file " + path_.string() + " cannot be written: " + std::strerror(err));
-    }
-    if (::rename(tmpl.c_str(), path_.c_str()) != 0) {
-        int err = errno;
-        ::unlink(tmpl.c_str());
-        throw IniError("The settings file " + path_.string() + " cannot be written: " + std::strerror(err));
+    // Settings hold the submitter's identity; written like every other
+    // private file: whole or not at all.
+    try {
+        shell::writePrivateFile(path_, text);
+    } catch (const shell::ShellError& e) {
+        throw IniError(e.what());
     }
 }
 

@@ -478,13 +478,18 @@ bool Build1099FireFile(Board& board) {
     board.UseEFW2Format = false;
     board.UseICESAFormat = false;
     try {
+        // The records are built in one transaction: a failure or a kill
+        // part-way leaves the output table as it was, never a FIRE file
+        // without all its records.
+        db::Database::Transaction tx(board.dbMain);
         db::execSql(board.dbMain, "DELETE FROM wrkFileOut");
         board.LoadCompanyInfo();
         const Params params = readParams(board);
         FireBuilder(board, params).run();
+        tx.commit();
     } catch (const std::exception& e) {
-        // A FIRE file without all its records would still be written and
-        // reported complete by Export, so the partial records go.
+        // Rolled back whole; what the output table held before belongs to
+        // another build and must not be exported as this one's, so it goes.
         try {
             db::execSql(board.dbMain, "DELETE FROM wrkFileOut");
         } catch (const std::exception&) {

@@ -125,7 +125,13 @@ void ProcessW2Data(Board& b) {
     const std::string period = "12" + rows.TaxYear;
 
     b.W2Processed = false;
+    const int savedRSRecordCount = b.RSRecordCount;
     try {
+        // The W-2 tables and every record table are built in one
+        // transaction: a failure or a kill part-way leaves all of them as
+        // they were, never the wage rows of this run beside the totals of
+        // the last.
+        db::Database::Transaction tx(b.dbMain);
         ClearMMREFTables(b.dbMain);
         b.LoadCompanyInfo();
 
@@ -160,12 +166,13 @@ void ProcessW2Data(Board& b) {
         FillMMREFRU(ctx);
         step(b, "Processing W2 Data - EFW2C-RF");
         FillMMREFRF(ctx, rows.W2File, kW2ReportId);
+        tx.commit();
     } catch (...) {
-        // A half-filled set of records must never reach a file.
-        try {
-            ClearMMREFTables(b.dbMain);
-        } catch (const std::exception&) {
-        }
+        // The tables hold the last complete Process, which is not what the
+        // user asked for now: nothing that would print or file it stays on.
+        b.RSRecordCount = savedRSRecordCount;
+        b.btnExport.enabled = false;
+        b.btnPrint.enabled = false;
         b.ShowStatus("");
         throw;
     }
@@ -211,7 +218,10 @@ bool ExportUnemploymentFile(Board& b) {
         Efw2Context ctx{b.dbMain, b.veRpt, b.submitter, b.employer, counts};
 
         BusyCursor cursor(b.ui);
+        const int savedRSRecordCount = b.RSRecordCount;
         try {
+            // All the record tables or none: a failure leaves them as they were.
+            db::Database::Transaction tx(b.dbMain);
             ClearMMREFTables(b.dbMain);
             if (b.CurrentReport == kNewHampshire) {
                 step(b, "Processing - EFW2C-RA");
@@ -232,12 +242,9 @@ bool ExportUnemploymentFile(Board& b) {
                 FillMMREFRS(ctx, withYear.rs(b, b.CurrentReport, period, rows.W2File));
                 b.RSRecordCount = counts.RSRecordCount;
             }
+            tx.commit();
         } catch (const std::exception& e) {
-            // Half-filled record tables must never reach the Build File window.
-            try {
-                ClearMMREFTables(b.dbMain);
-            } catch (const std::exception&) {
-            }
+            b.RSRecordCount = savedRSRecordCount;
             b.ShowStatus("");
             b.ui.showMessage(MessageKind::Error, std::string("There was an error building the unemployment file:\n") + e.what());
             return false;

@@ -13,7 +13,13 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "platform/report/DisplayFormat.h"
 #include "platform/report/ReportTemplate.h"
@@ -161,6 +167,40 @@ TEST(ReportPdf, MissingTemplateGivesOneBlankPageWithoutError) {
 TEST(ReportPdf, UnwritablePdfIsAnError) {
     ReportTemplate t = ReportTemplate::load(kReportsDir, "rptSum1099.fr3");
     EXPECT_THROW(renderToPdf(t, outputDir() + "/no-such-folder/x.pdf"), ReportError);
+}
+
+// A printed 1099 holds full Social Security numbers: the PDF is the user's
+// alone whatever existed at its name, and a link there is not followed.
+TEST(ReportPdf, PdfIsForTheUserAloneAndReplacesWhateverHadItsName) {
+    ReportTemplate t = ReportTemplate::load(kReportsDir, "rptSum1099.fr3");
+    t.setVariable("CoName", quotedText(kEmployer));
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    const std::string pointee = folder + "/elsewhere.pdf";
+    const std::string pdf = folder + "/1099.pdf";
+    std::ofstream(pointee) << "someone else's file";
+    ::chmod(pointee.c_str(), 0644);
+    auto mode = [](const std::string& p) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+        return st.st_mode & 07777;
+    };
+    for (bool link : {false, true}) {
+        SCOPED_TRACE(link ? "a link at the name" : "an earlier PDF readable by all");
+        std::remove(pdf.c_str());
+        if (link) {
+            ASSERT_EQ(::symlink(pointee.c_str(), pdf.c_str()), 0);
+        } else {
+            std::ofstream(pdf) << "earlier";
+            ::chmod(pdf.c_str(), 0666);
+        }
+        renderToPdf(t, QString::fromStdString(pdf));
+        EXPECT_EQ(mode(pdf), 0600u);
+        EXPECT_GE(readPdf(QString::fromStdString(pdf)).pages, 1);
+    }
+    std::ifstream in(pointee);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "someone else's file");
+    EXPECT_EQ(mode(pointee), 0644u);
 }
 
 TEST(ReportPreview, ShowsModallyAndReturnsWhenClosed) {

@@ -1,5 +1,6 @@
 #include "platform/report/gui/ReportRenderer.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
@@ -14,6 +15,7 @@
 #include <QScreen>
 
 #include "platform/shell/Desktop.h"
+#include "platform/shell/PrivateFile.h"
 #include "platform/shell/ShellError.h"
 
 namespace taxloom::report {
@@ -132,16 +134,26 @@ void paintReport(QPagedPaintDevice& device, const RenderedReport& report) {
 }
 
 void renderToPdf(const RenderedReport& report, const QString& pdfPath) {
+    // Painted in memory, then written whole through the private writer: a
+    // 1099 or W-2 form holds full Social Security numbers, so the file is
+    // the user's alone, and a failed write keeps an earlier file intact.
+    QByteArray bytes;
     {
-        QPdfWriter writer(pdfPath);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
         writer.setResolution(600);
         writer.setCreator(QStringLiteral("Taxloom"));
         writer.setTitle(QFileInfo(pdfPath).completeBaseName());
         paintReport(writer, report);
     }
-    QFileInfo written(pdfPath);
-    if (!written.exists() || written.size() == 0)
-        throw ReportError("the PDF file " + pdfPath.toStdString() + " could not be written");
+    if (bytes.isEmpty()) throw ReportError("the PDF file " + pdfPath.toStdString() + " could not be painted");
+    try {
+        shell::writePrivateFile(std::filesystem::path(pdfPath.toStdString()),
+                                std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    } catch (const shell::ShellError& e) {
+        throw ReportError(e.what());
+    }
 }
 
 void renderToPdf(const ReportTemplate& report, const QString& pdfPath) { renderToPdf(report.render(), pdfPath); }
