@@ -143,6 +143,14 @@ Efw2FileSummary WriteEfw2Records(db::Database& db, const Efw2FileOptions& o, con
             "The W2 records are incomplete (the submitter, employer, total or final record is missing). Run Process "
             "for the W2 again before building the file.");
 
+    // A W-2 file files employees: without a single employee record (no
+    // employee has W-2 wages for this target) there is nothing to file.
+    if (w2 && db::scalar(db, "SELECT count(*) FROM [MMREF-RW]").asInt() == 0)
+        throw Efw2FileError("The W2 file has no employee (RW) records: no employee has W-2 wages for " +
+                            (o.w2File.empty() || o.w2File == "Social Security" ? std::string("this year")
+                                                                                : "the state " + o.w2File) +
+                            ". The file was not written.");
+
     // A state W-2 file whose state parts come from a builder of its own:
     // without them (the builder failed or never ran) the file would pass
     // for complete while lacking what the state asks for.
