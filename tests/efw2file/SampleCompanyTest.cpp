@@ -164,5 +164,39 @@ TEST_F(SampleCompany, PayrollDataAfterTheW2ProcessLeavesTheW2Alone) {
     EXPECT_EQ(w2Rows(db), before);
 }
 
+// Every W-2 target of the sample company through Process and Export: each
+// file passes the layout check before it is written (a refusal by the check
+// reads "Line n (...)"); a target the sample has no employees for says so.
+TEST_F(SampleCompany, EveryW2TargetPassesTheLayoutCheck) {
+    chooseW2("Social Security");
+    const int row = board->veRpt.find("W2 File");
+    ASSERT_GE(row, 0);
+    const std::vector<std::string> targets = board->veRpt.rows()[static_cast<size_t>(row)].pickList;
+    ASSERT_GT(targets.size(), 10u);
+    int built = 0;
+    for (const auto& t : targets) {
+        SCOPED_TRACE(t);
+        chooseW2(t);
+        board->btnProcess.enabled = true;
+        try {
+            board->btnProcessClick();
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "Process: " << e.what();
+            continue;
+        }
+        if (!board->W2Processed) continue;  // a state builder that wants parameters the sample lacks
+        board->ExportReport();
+        EXPECT_NE(lastBuild.message.rfind("Line ", 0), 0u) << lastBuild.message;
+        if (lastBuild.ok) {
+            ++built;
+            const std::string bytes = readBytes(lastBuild.file);
+            for (unsigned char c : bytes) ASSERT_TRUE((c >= 0x20 && c <= 0x7E) || c == '\r' || c == '\n') << int(c);
+        }
+    }
+    // The targets the sample has employees and parameters for (federal,
+    // California, New York, New Jersey at least).
+    EXPECT_GE(built, 4);
+}
+
 }  // namespace
 }  // namespace taxloom::test

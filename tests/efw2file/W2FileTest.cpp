@@ -324,6 +324,19 @@ TEST_F(W2File, RecordOfTheWrongLengthStopsTheFile) {
     EXPECT_FALSE(std::filesystem::exists(dir / "W2REPORT.txt"));
 }
 
+TEST_F(W2File, AFileWithoutEmployeeRecordsIsRefused) {
+    addPayroll();
+    chooseW2("Social Security");
+    board->btnProcessClick();
+    ASSERT_TRUE(board->W2Processed);
+    // As for a state target where the employer paid no wages.
+    db.exec("DELETE FROM [MMREF-RW]");
+    board->btnExportClick();
+    EXPECT_FALSE(lastBuild.ok);
+    EXPECT_NE(lastBuild.message.find("no employee (RW) records"), std::string::npos) << lastBuild.message;
+    EXPECT_FALSE(std::filesystem::exists(dir / "W2REPORT.txt"));
+}
+
 // The state records a state W-2 builder of its own leaves in wrkFileOut
 // (Idaho's RS records, its RV total) take the place of the RS table's.
 TEST_F(W2File, StateBuilderRecordsAndTotalRecord) {

@@ -314,11 +314,17 @@ TEST_F(FireTest, PayeeNames) {
     EXPECT_EQ(trimRight(at(misc.of('B')[1], kBName, 40)), "SMITH & SONS, INC.");
 }
 
-TEST_F(FireTest, NoPayeesGivesTCAndFWithZeros) {
-    FireFile f = CheckPub1220File(processAndWrite());
-    ASSERT_EQ(f.records.size(), 4u);
-    EXPECT_EQ(at(f.records[2], kSeqStart, 8), "00000003");
-    EXPECT_EQ(at(f.records[2], kCTotal1, 18), std::string(18, '0'));
+TEST_F(FireTest, NoPayeesIsRefusedAndNothingWritten) {
+    // A payer record must be followed by its payee records: a file of T, A,
+    // C and F alone would be rejected, so it is not written.
+    board->btnProcess.enabled = true;
+    board->btnProcessClick();
+    BuildFileInputs in = BuildFileInputsFromBoard(*board);
+    FileProposal p = ProposeFilingFile(in, dir);
+    BuildFileResult r = BuildFilingFile(db, in, p, p.path, false);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.message.find("Line 3 (C-1099Misc record)"), std::string::npos) << r.message;
+    EXPECT_FALSE(std::filesystem::exists(p.path));
 }
 
 // ---- Values from outside stay values ---------------------------------------

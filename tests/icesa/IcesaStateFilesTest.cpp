@@ -299,7 +299,7 @@ TEST_F(IcesaStates, IndianaTotalsNeverLandAmongTheEmployeeRecords) {
     param("Location No.", "001");
     param("Contact Name", "Joe Lee");
     param("Contact Phone", "(317) 555-0100");
-    param("Seasonal Indicator", "N");
+    param("Seasonal Indicator", "0");  // a number field: a letter would be refused
     // One state W-2 line only: the plan would put the total at SeqNo 6,
     // among the three employee records. The counts are those of the S
     // records, whatever the state W-2 lines hold.

@@ -393,7 +393,8 @@ TEST_F(OtherStates, NewMexicoCommaRecordsWithoutPadding) {
     EXPECT_FALSE(board->btnPrint.enabled);
     BuildFileInputs in = BuildFileInputsFromBoard(*board);
     FileProposal p = ProposeFilingFile(in, dir);
-    ASSERT_TRUE(BuildFilingFile(db, in, p, p.path, false).ok);
+    BuildFileResult written = BuildFilingFile(db, in, p, p.path, false);
+    ASSERT_TRUE(written.ok) << written.message;
     FilingFile f(readBytes(dir / "UIWAGE.CSV"));
     ASSERT_EQ(f.lines.size(), 3u);
     EXPECT_FALSE(f.openLast);

@@ -194,37 +194,59 @@ protected:
     }
 };
 
+// A record of `layout` beginning with `text`, blank to the layout's length.
+std::string padded(const std::string& layout, const std::string& text) {
+    const auto length = static_cast<std::size_t>(LayoutForCheck(layout).length);
+    return text + std::string(length > text.size() ? length - text.size() : 0, '_');
+}
+
 TEST_F(RecordFile, RecordsInSeqNoOrderWithBlanksAndLineEnds) {
-    addRecord(3, "NV-RF", "RF__");
-    addRecord(1, "NV-RA", "RA_x");
-    addRecord(2, "NV-RS", "RS\r\nmore");  // a record holding CR LF gives two lines
+    addRecord(3, "NV-RF", padded("NV-RF", "RF"));
+    addRecord(1, "NV-RA", padded("NV-RA", "RA_x"));
+    addRecord(2, "NV-RE", padded("NV-RE", "RE") .replace(25, 1, "0"));  // TermBus is a digit
     BuildFileResult r = build(34, dir);
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_EQ(r.message, "Nevada UIWAGE.TXT file is complete");
-    EXPECT_EQ(readBytes(dir / "UIWAGE.TXT"), "RA x\r\nRS\r\nmore\r\nRF  \r\n");
+    const std::string bytes = readBytes(dir / "UIWAGE.TXT");
+    ASSERT_EQ(bytes.size(), 3u * 514);
+    EXPECT_EQ(bytes.substr(0, 6), "RA x  ");
+    EXPECT_EQ(bytes.substr(512, 4), "\r\nRE");
+    EXPECT_EQ(bytes.substr(2 * 514, 4), "RF  ");
+    EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
+
+    // A record holding CR LF would be two short lines: refused.
+    std::filesystem::remove(dir / "UIWAGE.TXT");
+    db.exec("DELETE FROM wrkFileOut WHERE SeqNo = 2");
+    addRecord(2, "NV-RE", "RE\r\n" + padded("NV-RE", "RE").substr(4));
+    r = build(34, dir);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message.rfind("Line 2 (NV-RE record): the record is 2 characters long instead of 512.", 0), 0u)
+        << r.message;
+    EXPECT_FALSE(std::filesystem::exists(dir / "UIWAGE.TXT"));
 }
 
 TEST_F(RecordFile, FloridaEndsWithoutALineBreak) {
-    addRecord(1, "FL-H", "H1");
-    addRecord(2, "FL-F", "F\r\n2\n");
+    addRecord(1, "FL-H", "H1123456789_______");
+    addRecord(2, "FL-F", "F1\r\n20210331\n");
     BuildFileResult r = build(10, dir);
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_EQ(r.file, dir / "UCT62103.txt");
     EXPECT_EQ(r.message, "Florida UCT62103.txt is complete");
-    EXPECT_EQ(readBytes(r.file), "H1\r\nF2");
+    EXPECT_EQ(readBytes(r.file), "H1123456789       \r\nF120210331");
 }
 
-TEST_F(RecordFile, WrittenInWindows1252AndRefusesWhatItCannotEncode) {
-    addRecord(1, "OR-MMREF-RE", "RE_RENÉ_D\xE2\x80\x99" "ARCY");  // É and a typographic apostrophe
-    ASSERT_TRUE(build(38, dir).ok);
-    EXPECT_EQ(readBytes(dir / "wagerpt"), "RE REN\xC9" " D\x92" "ARCY\r\n");
-
-    std::filesystem::remove(dir / "wagerpt");
-    addRecord(2, "OR-MMREF-RS", "RS_\xC5\x81UKASZ");  // Ł has no Windows-1252 byte
-    BuildFileResult r = build(38, dir);
-    EXPECT_FALSE(r.ok);
-    EXPECT_NE(r.message.find("record 2 (OR-MMREF-RS)"), std::string::npos) << r.message;
-    EXPECT_FALSE(std::filesystem::exists(dir / "wagerpt")) << "nothing is written";
+TEST_F(RecordFile, RefusesBytesOutsidePrintableAscii) {
+    // What the record writers fold never reaches here; a record stored
+    // otherwise is refused before a byte is written, naming its field.
+    for (const std::string& name : {std::string("REN\xC3\x89"), std::string("\xC5\x81UKASZ"), std::string("TAB\tX")}) {
+        SCOPED_TRACE(name);
+        db.exec("DELETE FROM wrkFileOut");
+        addRecord(1, "OR-MMREF-RE", padded("OR-MMREF-RE", "RE" + std::string(37, '_') + name));
+        BuildFileResult r = build(38, dir);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.message.rfind("Line 1 (OR-MMREF-RE record), field EmplrName: byte 0x", 0), 0u) << r.message;
+        EXPECT_FALSE(std::filesystem::exists(dir / "wagerpt")) << "nothing is written";
+    }
 }
 
 TEST_F(RecordFile, RefusesRecordsOfAnotherReportAndAnEmptyTable) {
@@ -251,7 +273,7 @@ TEST_F(RecordFile, RefusesRecordsOfAnotherReportAndAnEmptyTable) {
 }
 
 TEST_F(RecordFile, AFolderThatCannotBeWrittenIsReported) {
-    addRecord(1, "VA-RE", "RE");
+    addRecord(1, "VA-RE", padded("VA-RE", "RE"));
     BuildFileResult r = build(46, dir / "missing" / "folder");
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.message.find("cannot be created"), std::string::npos) << r.message;

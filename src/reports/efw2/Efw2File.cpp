@@ -53,7 +53,7 @@ std::size_t characters(std::string_view s) {
 
 class Writer {
 public:
-    Writer(const Efw2LineSink& sink, const std::function<void(const std::string&)>& progress)
+    Writer(const Efw2RecordSink& sink, const std::function<void(const std::string&)>& progress)
         : sink_(sink), progress_(progress) {}
 
     void progress(const std::string& text) {
@@ -62,7 +62,7 @@ public:
 
     // A stored record as one or more lines (a record that holds CR LF pairs
     // is several lines); every line must be a whole record.
-    void record(std::string_view stored, const std::string& what) {
+    void record(std::string_view stored, const std::string& layout, const std::string& what, const std::string& who = {}) {
         std::string text = RecordToFileLine(stored, "N");
         std::size_t start = 0;
         while (true) {
@@ -72,7 +72,7 @@ public:
             if (characters(line) != kRecordLength)
                 throw Efw2FileError("The " + what + " is " + std::to_string(characters(line)) +
                                     " characters long instead of 512; the file was not completed.");
-            sink_(line, what);
+            sink_(layout, line, who);
             ++lines;
             if (end == std::string::npos) break;
             start = end + 2;
@@ -82,7 +82,7 @@ public:
     int lines = 0;
 
 private:
-    const Efw2LineSink& sink_;
+    const Efw2RecordSink& sink_;
     const std::function<void(const std::string&)>& progress_;
 };
 
@@ -119,6 +119,17 @@ ORDER BY EmpKey, SeqNo)")
 
 Efw2FileSummary WriteEfw2File(db::Database& db, const Efw2FileOptions& o, const Efw2LineSink& sink,
                               const std::function<void(const std::string&)>& progress) {
+    return WriteEfw2Records(
+        db, o,
+        [&](std::string_view layout, std::string_view line, const std::string& who) {
+            std::string what(layout.substr(layout.size() - 2));
+            sink(line, what + " record" + (who.empty() ? "" : " of " + who));
+        },
+        progress);
+}
+
+Efw2FileSummary WriteEfw2Records(db::Database& db, const Efw2FileOptions& o, const Efw2RecordSink& sink,
+                                 const std::function<void(const std::string&)>& progress) {
     const bool w2 = o.report == kW2ReportId;
     const bool withStates = !w2 || o.includeStateRecords;
     Efw2FileSummary summary;
@@ -131,6 +142,14 @@ Efw2FileSummary WriteEfw2File(db::Database& db, const Efw2FileOptions& o, const 
         throw Efw2FileError(
             "The W2 records are incomplete (the submitter, employer, total or final record is missing). Run Process "
             "for the W2 again before building the file.");
+
+    // A W-2 file files employees: without a single employee record (no
+    // employee has W-2 wages for this target) there is nothing to file.
+    if (w2 && db::scalar(db, "SELECT count(*) FROM [MMREF-RW]").asInt() == 0)
+        throw Efw2FileError("The W2 file has no employee (RW) records: no employee has W-2 wages for " +
+                            (o.w2File.empty() || o.w2File == "Social Security" ? std::string("this year")
+                                                                                : "the state " + o.w2File) +
+                            ". The file was not written.");
 
     // A state W-2 file whose state parts come from a builder of its own:
     // without them (the builder failed or never ran) the file would pass
@@ -151,9 +170,9 @@ Efw2FileSummary WriteEfw2File(db::Database& db, const Efw2FileOptions& o, const 
 
     Writer out(sink, progress);
     out.progress("Adding RA data...");
-    if (ra) out.record(*ra, "RA record");
+    if (ra) out.record(*ra, "MMREF-RA", "RA record");
     out.progress("Adding RE data...");
-    if (re) out.record(*re, "RE record");
+    if (re) out.record(*re, "MMREF-RE", "RE record");
 
     // The optional records: the first of each employee.
     out.progress("Adding RW and RO data...");
@@ -167,24 +186,26 @@ Efw2FileSummary WriteEfw2File(db::Database& db, const Efw2FileOptions& o, const 
     const bool anyRO = !firstRO.empty();
     std::map<std::int64_t, std::vector<std::string>> states;
     if (withStates) states = stateRecordsByEmployee(db, o.w2File, w2);
+    const std::string stateLayout = w2 && (o.w2File == "ID" || o.w2File == "ME") ? o.w2File + "-RS" : "MMREF-RS";
     std::set<std::int64_t> statesWritten;
 
     {
         db::Query q(db);
         q.setSql(recordSql("MMREF-RW")).forEach([&](const db::Row& r) {
             const std::int64_t key = r["EmpKey"].asInt();
-            const std::string who = " of employee " + std::to_string(key);
-            out.record(r["Rec"].asString(), "RW record" + who);
+            const std::string employee = "employee " + std::to_string(key);
+            const std::string who = " of " + employee;
+            out.record(r["Rec"].asString(), "MMREF-RW", "RW record" + who, employee);
             ++summary.rwRecords;
             if (auto it = firstRO.find(key); it != firstRO.end()) {
-                out.record(it->second, "RO record" + who);
+                out.record(it->second, "MMREF-RO", "RO record" + who, employee);
                 ++summary.roRecords;
                 firstRO.erase(it);  // one RO per employee, even for a key with two RW rows
             }
             if (withStates && statesWritten.insert(key).second) {
                 if (auto it = states.find(key); it != states.end())
                     for (const auto& s : it->second) {
-                        out.record(s, "state record" + who);
+                        out.record(s, stateLayout, "state record" + who, employee);
                         ++summary.stateRecords;
                     }
             }
@@ -197,17 +218,18 @@ Efw2FileSummary WriteEfw2File(db::Database& db, const Efw2FileOptions& o, const 
         for (const auto& [key, recs] : states) {
             if (statesWritten.count(key)) continue;
             for (const auto& s : recs) {
-                out.record(s, "RS record of employee " + std::to_string(key));
+                out.record(s, stateLayout, "RS record of employee " + std::to_string(key),
+                           "employee " + std::to_string(key));
                 ++summary.stateRecords;
             }
         }
     }
 
     out.progress("Adding RT data...");
-    if (rt) out.record(*rt, "RT record");
+    if (rt) out.record(*rt, "MMREF-RT", "RT record");
     if (anyRO) {
         out.progress("Adding RU data...");
-        if (auto ru = firstRecord(db, "MMREF-RU")) out.record(*ru, "RU record");
+        if (auto ru = firstRecord(db, "MMREF-RU")) out.record(*ru, "MMREF-RU", "RU record");
     }
     // The state total record of the state W-2 files that have one. It
     // belongs to the state records: a file without them has no RV.
@@ -223,11 +245,11 @@ ORDER BY SeqNo
 LIMIT 1)")
                 .bind(o.w2File + "-RV")
                 .open();
-            if (!q.isEmpty()) out.record(q.fieldByName("Record").asString(), "RV record");
+            if (!q.isEmpty()) out.record(q.fieldByName("Record").asString(), o.w2File + "-RV", "RV record");
         }
     }
     out.progress("Adding RF data...");
-    if (rf) out.record(*rf, "RF record");
+    if (rf) out.record(*rf, "MMREF-RF", "RF record");
     summary.lines = out.lines;
     return summary;
 }
@@ -241,9 +263,13 @@ void RegisterEfw2FileAssembler() {
             o.report = ctx.inputs.report;
             o.w2File = ctx.inputs.param ? ctx.inputs.param("W2 File") : std::string();
             o.includeStateRecords = ctx.includeStateRecords;
+            ctx.format = o.report == kW2ReportId ? Efw2W2FileFormat(o.w2File) : Efw2StateUIFileFormat();
             try {
-                WriteEfw2File(
-                    ctx.db, o, [&](std::string_view line, std::string_view what) { ctx.text->line(line, what); },
+                WriteEfw2Records(
+                    ctx.db, o,
+                    [&](std::string_view layout, std::string_view line, const std::string& who) {
+                        ctx.text->record(layout, line, who);
+                    },
                     ctx.progress);
             } catch (const Efw2FileError& e) {
                 throw BuildFileError(e.what());

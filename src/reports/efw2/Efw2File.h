@@ -55,6 +55,9 @@ public:
 // Receives each line (UTF-8, without line end) with a name for error
 // messages ("RW record of employee 12").
 using Efw2LineSink = std::function<void(std::string_view line, std::string_view what)>;
+// Receives each line with its record layout ("MMREF-RW", "ID-RS", "IN-RV")
+// and the employee it belongs to ("employee 12"; empty for the others).
+using Efw2RecordSink = std::function<void(std::string_view layout, std::string_view line, const std::string& who)>;
 
 // Passes the lines of the file to `sink` in file order; `progress` receives
 // "Adding RA data..." and the like. Throws Efw2FileError (nothing is passed
@@ -63,6 +66,8 @@ using Efw2LineSink = std::function<void(std::string_view line, std::string_view 
 // length stops the build at that record) and the database's errors.
 Efw2FileSummary WriteEfw2File(db::Database& db, const Efw2FileOptions& options, const Efw2LineSink& sink,
                               const std::function<void(const std::string&)>& progress = {});
+Efw2FileSummary WriteEfw2Records(db::Database& db, const Efw2FileOptions& options, const Efw2RecordSink& sink,
+                                 const std::function<void(const std::string&)>& progress = {});
 
 // Plugs WriteEfw2File into the Build File writer as the EFW2 kind's
 // assembler (FilingFileAssemblers). Idempotent.

@@ -242,6 +242,18 @@ void FilingText::line(std::string_view utf8, std::string_view what) {
 
 void FilingText::text(std::string_view utf8, std::string_view what) { bytes_ += shell::encodeWindows1252(utf8, what); }
 
+void FilingText::record(std::string_view layout, std::string_view utf8, std::string who, bool lineEnd) {
+    std::string bytes;
+    try {
+        bytes = shell::encodeWindows1252(utf8, layout);
+    } catch (const shell::EncodeError&) {
+        bytes = std::string(utf8);
+    }
+    bytes_ += bytes;
+    if (lineEnd) bytes_ += "\r\n";
+    records_.push_back(FileRecord{std::string(layout), std::move(bytes), std::move(who)});
+}
+
 std::map<FilingFileKind, FileAssembler>& FilingFileAssemblers() {
     static std::map<FilingFileKind, FileAssembler> m;
     return m;
@@ -261,20 +273,30 @@ void WriteRecordFile(db::Database& db, FilingText& out, const std::vector<std::s
                                      name + "\"). Process and Export this report again.");
         }
     }
-    q.setSql("SELECT SeqNo, FileName, Record FROM wrkFileOut ORDER BY SeqNo").open();
+    q.setSql("SELECT SeqNo, FileName, Record, EmpKey FROM wrkFileOut ORDER BY SeqNo").open();
     if (q.isEmpty()) throw BuildFileError("There are no records to write. Process and Export this report again.");
     const auto& rows = q.rows();
     for (size_t i = 0; i < rows.size(); ++i) {
         const auto& r = rows[i];
-        std::string what = "record " + std::to_string(r.at(0).asInt()) + " (" + r.at(1).asString() + ")";
+        const std::string layout = r.at(1).asString();
+        const std::string key = r.at(3).isNull() ? std::string() : r.at(3).asString();
+        std::string who = key.empty() || key == "0" ? std::string() : "employee " + key;
         std::string line = RecordToFileLine(r.at(2).asString(), "N");
-        if (lastLineOpen && i + 1 == rows.size()) {
+        const bool last = i + 1 == rows.size();
+        if (lastLineOpen && last) {
             std::string closed;
             for (char c : line)
                 if (c != '\r' && c != '\n') closed += c;
-            out.text(closed, what);
-        } else {
-            out.line(line, what);
+            out.record(layout, closed, who, false);
+            continue;
+        }
+        // A record holding line ends is several lines, each checked as one.
+        std::size_t start = 0;
+        while (true) {
+            std::size_t end = line.find("\r\n", start);
+            out.record(layout, std::string_view(line).substr(start, end == std::string::npos ? std::string::npos : end - start), who);
+            if (end == std::string::npos) break;
+            start = end + 2;
         }
     }
 }
@@ -337,6 +359,7 @@ BuildFileResult BuildFilingFile(db::Database& db, const BuildFileInputs& in, con
             ctx.text = &text;
             switch (p.kind) {
             case FilingFileKind::Records:
+                ctx.format = RecordFileFormat(in.report);
                 WriteRecordFile(db, text, p.acceptedLayouts, p.lastLineOpen);
                 break;
             case FilingFileKind::Efw2:
@@ -363,6 +386,8 @@ BuildFileResult BuildFilingFile(db::Database& db, const BuildFileInputs& in, con
                 result.message = outcome.message.empty() ? "No records found, file NOT created" : outcome.message;
                 return result;
             }
+            // Nothing reaches the disk before every record matched its layout.
+            CheckFilingRecords(text.records(), ctx.format ? *ctx.format : CommaFileFormat());
             if (p.alabamaW2) text.bytes() = JoinAlabamaW2Records(text.bytes());
             writeBytes(result.file, text.bytes());
         }

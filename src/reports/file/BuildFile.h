@@ -12,12 +12,14 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/db/Database.h"
+#include "reports/file/LayoutCheck.h"
 
 namespace taxloom {
 
@@ -87,15 +89,21 @@ std::string SafeFileNamePart(std::string_view text);
 
 // The bytes of a filing file: UTF-8 text in, Windows-1252 out. A character
 // that Windows-1252 lacks throws shell::EncodeError naming `what`.
+// `record` also keeps the line with its layout for the check that runs
+// before the file is written (CheckFilingRecords); a line it cannot encode
+// is kept as it came, so that the check names its line, field and employee.
 class FilingText {
 public:
     void line(std::string_view utf8, std::string_view what);  // ends with CR LF
     void text(std::string_view utf8, std::string_view what);  // no line end
+    void record(std::string_view layout, std::string_view utf8, std::string who, bool lineEnd = true);
     const std::string& bytes() const { return bytes_; }
     std::string& bytes() { return bytes_; }
+    const std::vector<FileRecord>& records() const { return records_; }
 
 private:
     std::string bytes_;
+    std::vector<FileRecord> records_;
 };
 
 // Where an assembler is told what to write.
@@ -107,6 +115,9 @@ struct FileAssemblyContext {
     std::filesystem::path file;         // the target file
     FilingText* text;                   // where to write; null for the exports that write the file themselves
     std::function<void(const std::string&)> progress;  // "Adding RA data..." and the like
+    // The format the records of `text` are checked against before the file
+    // is written; an assembler sets it (the record file's is set already).
+    std::optional<FileFormat> format = std::nullopt;
 };
 struct AssemblyOutcome {
     bool fileWritten = true;  // false: nothing to write ("No records found, file NOT created")
@@ -131,7 +142,9 @@ struct BuildFileResult {
     bool nothingToWrite = false;  // an export that found no rows: no file, no error
 };
 
-// "Build": writes the file for the path field's text. Never throws.
+// "Build": writes the file for the path field's text, after its records
+// passed CheckFilingRecords (a violation is the result's message and
+// nothing is written). Never throws.
 BuildFileResult BuildFilingFile(db::Database& db, const BuildFileInputs& in, const FileProposal& p,
                                 const std::filesystem::path& pathField, bool includeStateRecords,
                                 const std::function<void(const std::string&)>& progress = {});

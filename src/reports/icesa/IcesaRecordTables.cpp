@@ -467,9 +467,18 @@ void InstallIcesaExport(Board& /*board*/) {
     std::call_once(once, [] {
         FilingFileAssemblers()[FilingFileKind::Icesa] = [](FileAssemblyContext& ctx) -> AssemblyOutcome {
             if (!ctx.text) throw BuildFileError("The ICESA file has nowhere to be written.");
+            ctx.format = IcesaFileFormat(ctx.inputs.report != kIcesaKansas);
             WriteIcesaFile(
                 ctx.db, ctx.inputs.report,
-                [&](std::string_view line, std::string_view what) { ctx.text->line(line, what); }, ctx.progress);
+                [&](std::string_view line, std::string_view what) {
+                    // An employee record names its employee by the name it holds.
+                    std::string who;
+                    if (what.substr(0, 1) == "S" && line.size() >= 42)
+                        who = "employee " + Trim(std::string(line.substr(30, 12))) + " " +
+                              Trim(std::string(line.substr(10, 20)));
+                    ctx.text->record("ICESA-" + std::string(what.substr(0, 1)), line, who);
+                },
+                ctx.progress);
             return AssemblyOutcome{};
         };
     });

@@ -94,6 +94,20 @@ std::string foldExport(const std::string& text) {
 // Writes an export's text as a filing file: ASCII, for the user alone.
 void writeExport(const std::filesystem::path& file, const std::string& utf8) {
     std::string bytes = shell::encodeWindows1252(foldExport(utf8), file.filename().string());
+    // The same check as every filing file before it reaches the disk.
+    std::vector<FileRecord> lines;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find("\r\n", start);
+        lines.push_back(FileRecord{"", bytes.substr(start, end == std::string::npos ? std::string::npos : end - start), {}});
+        if (end == std::string::npos) break;
+        start = end + 2;
+    }
+    try {
+        CheckFilingRecords(lines, CommaFileFormat());
+    } catch (const LayoutCheckError& e) {
+        throw BuildFileError(e.what());
+    }
     try {
         shell::writePrivateFile(file, bytes);
     } catch (const shell::ShellError& e) {
@@ -104,7 +118,7 @@ void writeExport(const std::filesystem::path& file, const std::string& utf8) {
 AssemblyOutcome writeLines(FileAssemblyContext& ctx, const char* progress, const std::vector<std::string>& rows) {
     if (!ctx.text) throw BuildFileError("The comma-separated file has nowhere to be written.");
     ctx.progress(progress);
-    for (size_t i = 0; i < rows.size(); ++i) ctx.text->line(foldLine(rows[i], i + 1), "line " + std::to_string(i + 1));
+    for (size_t i = 0; i < rows.size(); ++i) ctx.text->record("", foldLine(rows[i], i + 1), {});
     return AssemblyOutcome{};
 }
 
@@ -230,7 +244,7 @@ void RegisterCommaFilingFileAssemblers() {
             auto rows = GeorgiaW2Lines(ctx.db, param(ctx, "GA Withholding Id"), param(ctx, "Submitter EIN"),
                                        param(ctx, "Tax Year"));
             for (size_t i = 0; i < rows.size(); ++i)
-                ctx.text->line(foldLine(rows[i], i + 1), "line " + std::to_string(i + 1));
+                ctx.text->record("", foldLine(rows[i], i + 1), {});
             return AssemblyOutcome{};
         };
         m[FilingFileKind::GenericExport] = [](FileAssemblyContext& ctx) {

@@ -1,0 +1,623 @@
+#include "reports/file/LayoutCheck.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+
+#include "datastore/TableDefs.h"
+#include "layouts/FileLayouts.h"
+
+namespace taxloom {
+
+// ---- Layouts ------------------------------------------------------------------
+
+const CheckField* CheckLayout::field(std::string_view n) const {
+    for (const auto& f : fields)
+        if (f.name == n) return &f;
+    return nullptr;
+}
+
+const CheckField* CheckLayout::fieldAt(int pos) const {
+    for (const auto& f : fields)
+        if (pos >= f.start && pos < f.start + f.size) return &f;
+    return nullptr;
+}
+
+LayoutCheckError::LayoutCheckError(std::string message, int line, std::string layout, std::string field,
+                                   std::string who)
+    : std::runtime_error(std::move(message)),
+      line_(line),
+      layout_(std::move(layout)),
+      field_(std::move(field)),
+      who_(std::move(who)) {}
+
+namespace {
+
+// The number fields of the EFW2 and ICESA record tables, whose columns carry
+// widths but no types. Columns not named are text. "?" after a name: the
+// field may be left blank where it does not apply.
+struct TableTypes {
+    const char* table;
+    const char* digits;  // 'n'
+    const char* money;   // 'c'
+};
+constexpr TableTypes kRecordTableTypes[] = {
+    {"MMREF-RA", "EIN", ""},
+    {"MMREF-RE", "TaxYr EIN", ""},
+    {"MMREF-RW", "SSN",
+     "Wages Tax SSWages SSTax McareWages McareTax SSTips EarnedIncome? DependentCare Comp401k Comp403b Comp408k "
+     "Comp457b Comp501c CombatPay? Distrib457 DistribNot457 NonTaxCombat? EmpLife Stock? Def409A? Roth401k Roth403b "
+     "CostEmpHealth SmallEmpHealth"},
+    {"MMREF-RO", "",
+     "AllocTips UncolTips MedAcct RetireAcct AdoptionExp UncolSSLifeIns UncolMcareLifeIns Inc409A HIREExempt? Roth457 "
+     "QualEquity AggDefer PRTaxWages PRComm PRAllow PRTips PRTtlWages PRTax RetireFund ISWages ISTax"},
+    {"MMREF-RS", "", "TtlWages? TtlTaxWages? TaxWages? IncomeTax? LocTaxWages? LocTax?"},
+    {"MMREF-RT", "NoRWRec",
+     "FedWages FedTax SSWages SSTax McareWages McareTax SSTips EarnedIncome? DependentCare Comp401K Comp403b Comp408k "
+     "Comp457b Comp501c CombatPay? Distrib457 DistribNot457 NonTaxCombat EmpLife ThirdParty Stock Def409a Roth401k "
+     "Roth403b CostEmpHealth SmallEmpHealth"},
+    {"MMREF-RU", "NoRORec",
+     "AllocTips UncolTips MedAcct RetireAcct AdoptionExp UncolSSLifeIns UncolMcareLifeIns Inc409A HIREExempt? Roth457 "
+     "QualEquity AggDefer PRTaxWages PRComm PRAllow PRTips PRTtlWages PRTax RetireFund ISWages ISTax"},
+    {"MMREF-RF", "NoRWRec?", ""},
+    {"ICESA-A", "Year FedEIN", ""},
+    {"ICESA-B", "Year FedEIN", ""},
+    {"ICESA-E", "Year FedEIN", ""},
+    {"ICESA-S", "",
+     "QTRGrossWage QTRTaxTTLWage QTRExcessWage QTRTaxableWage QTRDisabilityWage? QTRTipWage? StateTaxWage? "
+     "TaxWithheld?"},
+    {"ICESA-T", "TtlEmployees", "GrossWage UnWage ExcessWage TaxableWage TipWage? TaxesDue? TaxWage? TaxWithheld?"},
+    {"ICESA-F", "TtlEmployees TtlEmployers", "GrossWage UnWage ExcessWage TaxWage DisabilityWage? TipWage?"},
+};
+
+std::vector<std::string> words(std::string_view s) {
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && s[i] == ' ') ++i;
+        std::size_t j = i;
+        while (j < s.size() && s[j] != ' ') ++j;
+        if (j > i) out.emplace_back(s.substr(i, j - i));
+        i = j;
+    }
+    return out;
+}
+
+CheckLayout layoutOfTable(const TableTypes& types) {
+    std::map<std::string, std::pair<char, bool>> typed;
+    for (const auto& w : words(types.digits)) {
+        bool blank = w.back() == '?';
+        typed[blank ? w.substr(0, w.size() - 1) : w] = {'n', blank};
+    }
+    for (const auto& w : words(types.money)) {
+        bool blank = w.back() == '?';
+        typed[blank ? w.substr(0, w.size() - 1) : w] = {'c', blank};
+    }
+    CheckLayout l;
+    l.name = types.table;
+    int pos = 1;
+    for (const auto& f : tableDef(types.table).fields) {
+        if (f.type != db::FieldType::String) continue;  // the employee key is no part of the record
+        CheckField c{f.name, pos, f.size};
+        if (auto it = typed.find(f.name); it != typed.end()) {
+            c.type = it->second.first;
+            c.blankAllowed = it->second.second;
+            typed.erase(it);
+        }
+        l.fields.push_back(c);
+        pos += f.size;
+    }
+    if (!typed.empty()) throw LayoutCheckError("The record table " + l.name + " has no column " + typed.begin()->first);
+    l.length = pos - 1;
+    return l;
+}
+
+std::map<std::string, CheckLayout, std::less<>> buildLayouts() {
+    std::map<std::string, CheckLayout, std::less<>> out;
+    for (const auto& row : FileLayoutRows()) {
+        CheckLayout& l = out[row.fileName];
+        l.name = row.fileName;
+        if (row.fieldStart == 0) continue;  // the employee key writes no field
+        l.delimited = row.fieldEnd == 0;
+        // A field stands where the writer puts it: after the sizes of the
+        // fields before it. (Three layout rows give a size that differs
+        // from their span; their records follow the sizes.)
+        CheckField f{row.fieldName, l.delimited ? row.fieldStart : l.length + 1, row.fieldSize,
+                     row.fieldType.empty() ? 's' : row.fieldType.front()};
+        l.fields.push_back(f);
+        if (!l.delimited) l.length += row.fieldSize;
+    }
+    for (const auto& t : kRecordTableTypes) out[t.table] = layoutOfTable(t);
+    return out;
+}
+
+const std::map<std::string, CheckLayout, std::less<>>& layouts() {
+    static const auto all = buildLayouts();
+    return all;
+}
+
+// ---- Order --------------------------------------------------------------------
+
+struct OrderItem {
+    std::set<std::string> names;  // a leaf: the layouts it accepts
+    std::vector<OrderItem> group;  // a group: its items
+    int min = 1, max = 1;          // max < 0: no limit
+};
+
+std::vector<OrderItem> parseOrder(const std::vector<std::string>& tokens, std::size_t& i, bool inGroup) {
+    std::vector<OrderItem> items;
+    while (i < tokens.size()) {
+        std::string t = tokens[i++];
+        if (t == "}" || t == "}?" || t == "}*" || t == "}+") {
+            if (!inGroup) throw LayoutCheckError("Unbalanced order rule");
+            --i;
+            return items;
+        }
+        OrderItem item;
+        if (t == "{") {
+            item.group = parseOrder(tokens, i, true);
+            if (i >= tokens.size()) throw LayoutCheckError("Unbalanced order rule");
+            t = tokens[i++];  // "}" and its mark
+        } else {
+            char mark = t.back();
+            std::string names = (mark == '?' || mark == '*' || mark == '+') ? t.substr(0, t.size() - 1) : t;
+            std::size_t s = 0;
+            while (true) {
+                std::size_t bar = names.find('|', s);
+                item.names.insert(names.substr(s, bar == std::string::npos ? std::string::npos : bar - s));
+                if (bar == std::string::npos) break;
+                s = bar + 1;
+            }
+        }
+        switch (t.back()) {
+        case '?': item.min = 0; item.max = 1; break;
+        case '*': item.min = 0; item.max = -1; break;
+        case '+': item.min = 1; item.max = -1; break;
+        default: break;
+        }
+        items.push_back(std::move(item));
+    }
+    if (inGroup) throw LayoutCheckError("Unbalanced order rule");
+    return items;
+}
+
+std::string describe(const OrderItem& item) {
+    if (item.group.empty()) {
+        std::string s;
+        for (const auto& n : item.names) s += (s.empty() ? "" : " or ") + n;
+        return s;
+    }
+    return describe(item.group.front());
+}
+
+struct OrderFailure {
+    std::size_t at = 0;
+    std::string expected;
+};
+
+// Greedy match of `items` from `pos`; the layouts of one format never stand
+// in two places that compete for the same record, so greedy is exact.
+std::optional<std::size_t> matchItems(const std::vector<OrderItem>& items, const std::vector<FileRecord>& recs,
+                                      std::size_t pos, OrderFailure& fail);
+
+// Whether one occurrence of `item` starts at `pos`: the position after it,
+// nothing when it does not start there, or a failure inside a started group.
+std::optional<std::size_t> matchOnce(const OrderItem& item, const std::vector<FileRecord>& recs, std::size_t pos,
+                                     OrderFailure& fail, bool& broken) {
+    if (item.group.empty()) {
+        if (pos < recs.size() && item.names.count(recs[pos].layout)) return pos + 1;
+        return std::nullopt;
+    }
+    OrderFailure inner;
+    auto r = matchItems(item.group, recs, pos, inner);
+    if (r && *r > pos) return r;
+    if (!r && inner.at > pos) {
+        broken = true;
+        fail = inner;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> matchItems(const std::vector<OrderItem>& items, const std::vector<FileRecord>& recs,
+                                      std::size_t pos, OrderFailure& fail) {
+    for (const auto& item : items) {
+        int count = 0;
+        while (item.max < 0 || count < item.max) {
+            bool broken = false;
+            auto next = matchOnce(item, recs, pos, fail, broken);
+            if (broken) return std::nullopt;
+            if (!next) break;
+            pos = *next;
+            ++count;
+        }
+        if (count < item.min) {
+            fail = {pos, describe(item)};
+            return std::nullopt;
+        }
+    }
+    return pos;
+}
+
+std::string lineText(int line) { return "Line " + std::to_string(line); }
+
+[[noreturn]] void refuse(int line, const std::string& layout, const std::string& field, const std::string& who,
+                         const std::string& problem) {
+    std::string m = lineText(line);
+    if (!layout.empty()) m += " (" + layout + " record)";
+    if (!field.empty()) m += ", field " + field;
+    if (!who.empty()) m += ", " + who;
+    m += ": " + problem + ". The file was not written.";
+    throw LayoutCheckError(m, line, layout, field, who);
+}
+
+void checkOrder(const std::vector<FileRecord>& recs, const FileFormat& format) {
+    if (format.order.empty()) return;
+    std::vector<std::string> tokens = words(format.order);
+    std::size_t i = 0;
+    const std::vector<OrderItem> items = parseOrder(tokens, i, false);
+    OrderFailure fail;
+    auto end = matchItems(items, recs, 0, fail);
+    if (end && *end == recs.size()) return;
+    if (end) fail = {*end, "the end of the file"};
+    if (fail.at >= recs.size())
+        refuse(static_cast<int>(recs.size()), recs.empty() ? "" : recs.back().layout, "", "",
+               "the file ends where a " + fail.expected + " record belongs (the " + format.name +
+                   " file has no such record)");
+    const auto& r = recs[fail.at];
+    refuse(static_cast<int>(fail.at + 1), r.layout, "", r.who,
+           "this record is out of the " + format.name + " order (expected " +
+               (fail.expected == "the end of the file" ? fail.expected : "a " + fail.expected + " record") + ")");
+}
+
+// ---- Fields -------------------------------------------------------------------
+
+bool isBlank(std::string_view s) { return std::all_of(s.begin(), s.end(), [](char c) { return c == ' '; }); }
+bool isDigits(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool isNumberType(char t) { return t == 'c' || t == 'n' || t == '4'; }
+
+// The fields of a record: text of each field of the layout.
+std::vector<std::string_view> splitFields(const CheckLayout& l, std::string_view text, char sep) {
+    std::vector<std::string_view> out;
+    if (l.delimited) {
+        std::size_t s = 0;
+        while (true) {
+            std::size_t e = text.find(sep, s);
+            out.push_back(text.substr(s, e == std::string_view::npos ? std::string_view::npos : e - s));
+            if (e == std::string_view::npos) break;
+            s = e + 1;
+        }
+    } else {
+        for (const auto& f : l.fields) out.push_back(text.substr(static_cast<std::size_t>(f.start - 1), static_cast<std::size_t>(f.size)));
+    }
+    return out;
+}
+
+// A number field's value in its smallest unit (cents for money, the
+// number itself for digits); delimited money may carry its point.
+long long numberOf(std::string_view s, char type, bool delimited) {
+    if (isBlank(s)) return 0;
+    if (delimited && type == 'c') {
+        bool neg = !s.empty() && s.front() == '-';
+        if (neg) s.remove_prefix(1);
+        std::size_t dot = s.find('.');
+        std::string whole(s.substr(0, dot));
+        std::string frac = dot == std::string_view::npos ? "" : std::string(s.substr(dot + 1));
+        frac = (frac + "00").substr(0, 2);
+        long long v = std::stoll((whole.empty() ? "0" : whole) + frac);
+        return neg ? -v : v;
+    }
+    return std::stoll(std::string(s));
+}
+
+// A number of a delimited record: digits, or for amounts (and numbers given
+// as typed, "4.30") digits with a decimal point.
+bool validDelimitedNumber(std::string_view s, char type) {
+    if (s.empty()) return true;
+    if (type == 'c' && s.front() == '-') s.remove_prefix(1);
+    std::size_t dot = s.find('.');
+    if (dot == std::string_view::npos) return isDigits(s);
+    std::string_view w = s.substr(0, dot), f = s.substr(dot + 1);
+    return (w.empty() || isDigits(w)) && isDigits(f) && (type != 'c' || f.size() <= 2);
+}
+
+void checkRecord(const FileRecord& r, int line, const CheckLayout& l, const FileFormat& format) {
+    // Printable ASCII, named by the field holding the byte.
+    for (std::size_t i = 0; i < r.text.size(); ++i) {
+        auto c = static_cast<unsigned char>(r.text[i]);
+        if (c >= 0x20 && c <= 0x7E) continue;
+        std::string field;
+        if (!l.delimited) {
+            if (auto f = l.fieldAt(static_cast<int>(i) + 1)) field = f->name;
+        } else if (!l.fields.empty()) {
+            auto column = static_cast<std::size_t>(std::count(r.text.begin(), r.text.begin() + static_cast<long>(i), format.separator));
+            if (column < l.fields.size()) field = l.fields[column].name;
+        }
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%02X", c);
+        refuse(line, l.name, field, r.who,
+               std::string("byte ") + hex + " at position " + std::to_string(i + 1) + " is not printable ASCII");
+    }
+    if (l.fields.empty()) return;  // a line without a layout: its characters only
+
+    const int length = format.recordLength > 0 ? format.recordLength : l.length;
+    if (!l.delimited && static_cast<int>(r.text.size()) != length)
+        refuse(line, l.name, "", r.who,
+               "the record is " + std::to_string(r.text.size()) + " characters long instead of " +
+                   std::to_string(length));
+    auto values = splitFields(l, r.text, format.separator);
+    if (l.delimited && values.size() != l.fields.size())
+        refuse(line, l.name, "", r.who,
+               "the record has " + std::to_string(values.size()) + " fields instead of " +
+                   std::to_string(l.fields.size()));
+
+    for (std::size_t k = 0; k < l.fields.size(); ++k) {
+        const CheckField& f = l.fields[k];
+        std::string_view v = values[k];
+        if (l.delimited && static_cast<int>(v.size()) > f.size)
+            refuse(line, l.name, f.name, r.who,
+                   "\"" + std::string(v) + "\" is longer than the field's " + std::to_string(f.size) + " characters");
+        if (isNumberType(f.type)) {
+            bool ok = l.delimited ? validDelimitedNumber(v, f.type) : (isDigits(v) || (f.blankAllowed && isBlank(v)));
+            if (!ok) refuse(line, l.name, f.name, r.who, "\"" + std::string(v) + "\" is not all digits");
+        }
+    }
+    for (const auto& name : format.required) {
+        for (std::size_t k = 0; k < l.fields.size(); ++k)
+            if (l.fields[k].name == name && isBlank(values[k]))
+                refuse(line, l.name, name, r.who, "the field is required but blank");
+    }
+}
+
+// ---- Totals -------------------------------------------------------------------
+
+bool inSet(std::string_view names, std::string_view layout) {
+    std::size_t s = 0;
+    while (true) {
+        std::size_t bar = names.find('|', s);
+        if (names.substr(s, bar == std::string_view::npos ? std::string_view::npos : bar - s) == layout) return true;
+        if (bar == std::string_view::npos) return false;
+        s = bar + 1;
+    }
+}
+
+long long fieldNumber(const FileRecord& r, const CheckLayout& l, const std::string& fieldName, char sep) {
+    auto values = splitFields(l, r.text, sep);
+    for (std::size_t k = 0; k < l.fields.size(); ++k)
+        if (l.fields[k].name == fieldName) return numberOf(values[k], l.fields[k].type, l.delimited);
+    throw LayoutCheckError("The record " + l.name + " has no field " + fieldName);
+}
+
+void checkTotals(const std::vector<FileRecord>& recs, const FileFormat& format) {
+    for (const auto& rule : format.totals) {
+        long long sum = 0;
+        for (std::size_t i = 0; i < recs.size(); ++i) {
+            const FileRecord& r = recs[i];
+            if (inSet(rule.detail, r.layout)) {
+                sum += rule.detailField.empty() ? 1
+                                                : fieldNumber(r, LayoutForCheck(r.layout), rule.detailField, format.separator);
+            }
+            if (r.layout == rule.total) {
+                const long long stated = fieldNumber(r, LayoutForCheck(r.layout), rule.totalField, format.separator);
+                if (stated != sum)
+                    refuse(static_cast<int>(i + 1), r.layout, rule.totalField, "",
+                           "the total reads " + std::to_string(stated) + " but its " + rule.detail + " records " +
+                               (rule.detailField.empty() ? "number " : "add up to ") + std::to_string(sum) +
+                               (rule.detailField.empty() ? "" : " (" + rule.detailField + ")"));
+                sum = 0;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+const CheckLayout& LayoutForCheck(std::string_view layoutName) {
+    static const CheckLayout none;
+    if (layoutName.empty()) return none;
+    const auto& all = layouts();
+    auto it = all.find(layoutName);
+    if (it == all.end()) throw LayoutCheckError("No record layout is named \"" + std::string(layoutName) + "\"");
+    return it->second;
+}
+
+void CheckFilingRecords(const std::vector<FileRecord>& records, const FileFormat& format) {
+    if (records.empty()) {
+        if (format.mayBeEmpty) return;
+        throw LayoutCheckError("The " + format.name + " file has no records. The file was not written.");
+    }
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const FileRecord& r = records[i];
+        const CheckLayout* l = nullptr;
+        try {
+            l = &LayoutForCheck(r.layout);
+        } catch (const LayoutCheckError&) {
+            refuse(static_cast<int>(i + 1), r.layout, "", r.who, "no record layout has this name");
+        }
+        checkRecord(r, static_cast<int>(i + 1), *l, format);
+    }
+    checkOrder(records, format);
+    checkTotals(records, format);
+}
+
+// ---- Formats ------------------------------------------------------------------
+
+namespace {
+
+std::vector<TotalRule> sums(const std::string& total, const std::string& detail,
+                            std::initializer_list<std::pair<const char*, const char*>> fields) {
+    std::vector<TotalRule> out;
+    for (const auto& [t, d] : fields) out.push_back({total, t, detail, d});
+    return out;
+}
+
+void append(std::vector<TotalRule>& to, const std::vector<TotalRule>& more) { to.insert(to.end(), more.begin(), more.end()); }
+
+const std::vector<std::string> kRecordIds = {"RecId", "RecID", "RecType", "Ident", "Id"};
+
+std::vector<std::string> requiredWith(std::initializer_list<const char*> more) {
+    std::vector<std::string> r = kRecordIds;
+    r.insert(r.end(), more.begin(), more.end());
+    return r;
+}
+
+// The state records a state W-2 builder leaves in place of [MMREF-RS], and
+// the state total records.
+constexpr const char* kEfw2StateRecords = "MMREF-RS|ID-RS|ME-RS";
+constexpr const char* kEfw2StateTotals = "IA-RV|ID-RV|IL-RV|IN-RV|OK-RV";
+
+FileFormat makeEfw2W2(std::string_view w2File) {
+    FileFormat f;
+    f.name = "W-2";
+    // At least one employee record: a W-2 file without one has nothing to file.
+    f.order = std::string("MMREF-RA MMREF-RE { MMREF-RW MMREF-RO? ") + kEfw2StateRecords + "* }+ MMREF-RT MMREF-RU? " +
+              kEfw2StateTotals + "? MMREF-RF";
+    f.required = requiredWith({"EIN", "TaxYr", "EmployerName", "CoName", "SubmitName", "LastName", "FirstName"});
+    // The state records of a builder of their own stand among the EFW2
+    // records with the rest of their line blank.
+    f.recordLength = 512;
+    f.totals = {{"MMREF-RT", "NoRWRec", "MMREF-RW", ""}, {"MMREF-RF", "NoRWRec", "MMREF-RW", ""},
+                {"MMREF-RU", "NoRORec", "MMREF-RO", ""}};
+    // Massachusetts puts its state amounts where the federal ones stand.
+    const bool ma = w2File == "MA";
+    if (!ma) {
+        append(f.totals, sums("MMREF-RT", "MMREF-RW",
+                              {{"FedWages", "Wages"}, {"FedTax", "Tax"}, {"SSTips", "SSTips"},
+                               {"CostEmpHealth", "CostEmpHealth"}, {"SmallEmpHealth", "SmallEmpHealth"}}));
+    }
+    append(f.totals, sums("MMREF-RT", "MMREF-RW",
+                          {{"SSWages", "SSWages"}, {"SSTax", "SSTax"}, {"McareWages", "McareWages"},
+                           {"McareTax", "McareTax"}, {"DependentCare", "DependentCare"}, {"Comp401K", "Comp401k"},
+                           {"Comp403b", "Comp403b"}, {"Comp408k", "Comp408k"}, {"Comp457b", "Comp457b"},
+                           {"Comp501c", "Comp501c"}, {"Distrib457", "Distrib457"}, {"DistribNot457", "DistribNot457"},
+                           {"EmpLife", "EmpLife"}, {"Roth401k", "Roth401k"}, {"Roth403b", "Roth403b"}}));
+    append(f.totals, sums("MMREF-RU", "MMREF-RO",
+                          {{"AllocTips", "AllocTips"}, {"MedAcct", "MedAcct"}, {"RetireAcct", "RetireAcct"},
+                           {"AdoptionExp", "AdoptionExp"}, {"QualEquity", "QualEquity"}, {"AggDefer", "AggDefer"}}));
+    return f;
+}
+
+}  // namespace
+
+const FileFormat& Efw2W2FileFormat(std::string_view w2File) {
+    static std::mutex m;
+    static std::map<std::string, std::unique_ptr<FileFormat>, std::less<>> cache;
+    std::lock_guard<std::mutex> lock(m);
+    auto& slot = cache[std::string(w2File)];
+    if (!slot) slot = std::make_unique<FileFormat>(makeEfw2W2(w2File));
+    return *slot;
+}
+
+const FileFormat& Efw2StateUIFileFormat() {
+    static const FileFormat f = [] {
+        FileFormat f;
+        f.name = "state unemployment (EFW2)";
+        // Missouri and Mississippi file their state records alone.
+        f.order = "MMREF-RA? MMREF-RE? MMREF-RS* MMREF-RT? MMREF-RF?";
+        f.recordLength = 512;
+        f.required = requiredWith({"EIN", "TaxYr", "EmployerName"});
+        return f;
+    }();
+    return f;
+}
+
+const FileFormat& IcesaFileFormat(bool withTotals) {
+    static const FileFormat kansas = [] {
+        FileFormat f;
+        f.name = "ICESA";
+        f.order = "ICESA-A ICESA-B? { ICESA-E ICESA-S* }+";
+        f.required = requiredWith({"FedEIN"});
+        return f;
+    }();
+    if (!withTotals) return kansas;
+    static const FileFormat f = [] {
+        FileFormat f;
+        f.name = "ICESA";
+        f.order = "ICESA-A ICESA-B? { ICESA-E ICESA-S* ICESA-T }+ ICESA-F";
+        f.required = requiredWith({"FedEIN"});
+        f.totals = {{"ICESA-T", "TtlEmployees", "ICESA-S", ""}, {"ICESA-F", "TtlEmployees", "ICESA-S", ""},
+                    {"ICESA-F", "TtlEmployers", "ICESA-E", ""}};
+        append(f.totals, sums("ICESA-T", "ICESA-S",
+                              {{"UnWage", "QTRTaxTTLWage"},
+                               {"ExcessWage", "QTRExcessWage"}, {"TaxableWage", "QTRTaxableWage"}}));
+        append(f.totals, sums("ICESA-F", "ICESA-S",
+                              {{"UnWage", "QTRTaxTTLWage"},
+                               {"ExcessWage", "QTRExcessWage"}, {"TaxWage", "QTRTaxableWage"}}));
+        return f;
+    }();
+    return f;
+}
+
+const FileFormat& FireFileFormat() {
+    static const FileFormat f = [] {
+        FileFormat f;
+        f.name = "1099";
+        const std::string b = "B-1099Misc|B-1099Int|B-1099NEC";
+        f.order = "T-1099Misc { A-1099Misc " + b + "+ C-1099Misc K-1099Misc* }+ F-1099Misc";
+        f.required = requiredWith({});
+        f.totals = {{"C-1099Misc", "NoOfPayees", b, ""}, {"F-1099Misc", "NoARec", "A-1099Misc", ""}};
+        for (const char* k : {"1", "2", "3", "4", "5", "6", "7", "8", "9", "A", "B", "C", "D", "E", "F", "G", "H", "J"})
+            f.totals.push_back({"C-1099Misc", std::string("Ttl") + k, b, std::string("Amt") + k});
+        return f;
+    }();
+    return f;
+}
+
+const FileFormat& CommaFileFormat() {
+    static const FileFormat f = [] {
+        FileFormat f;
+        f.name = "comma-separated";
+        f.mayBeEmpty = true;  // a quarter without wage lines gives an empty line file
+        return f;
+    }();
+    return f;
+}
+
+FileFormat RecordFileFormat(int report) {
+    if (report == 1099) return FireFileFormat();
+    FileFormat f;
+    f.name = "record";
+    f.required = requiredWith({});
+    // The order of the formats whose records a state builder leaves in
+    // wrkFileOut; the others are checked record by record.
+    static const std::map<int, std::string> orders = {
+        {2, "AL-RA AL-RE AL-RS* AL-RT AL-RF"},
+        {16, "IN-A IN-B? { IN-E IN-S* IN-T }+ IN-F"},
+        {18, "KY-ICESA-A { KY-ICESA-E KY-ICESA-S* KY-ICESA-T }+"},
+        {34, "NV-RA NV-RE NV-RS* NV-RV? NV-RF"},
+        {35, "NY-RA NY-RE NY-RS* NY-RU NY-RF"},
+        {36, "OH-A { OH-E OH-S* OH-T }+ OH-F"},
+        {37, "{ OK-ICESA-E OK-ICESA-S* OK-ICESA-T }+"},
+        {41, "SC-RA SC-RE SC-RW* SC-RT SC-RF"},
+        {50, "WV-A WV-B? { WV-E WV-S* WV-T }+ WV-F"},
+    };
+    if (auto it = orders.find(report); it != orders.end()) f.order = it->second;
+    static const std::map<int, std::vector<TotalRule>> totals = {
+        {2, {{"AL-RT", "TtlEmployees", "AL-RS", ""}, {"AL-RT", "TtlWages", "AL-RS", "Wages"},
+             {"AL-RF", "TtlEmployees", "AL-RS", ""}}},
+        {16, {{"IN-T", "TtlEmp", "IN-S", ""}, {"IN-T", "GrossWages", "IN-S", "GrossWages"},
+              {"IN-T", "ExcessWages", "IN-S", "ExcessWages"}, {"IN-T", "TaxWages", "IN-S", "TaxWages"},
+              {"IN-F", "TtlEmployees", "IN-S", ""}, {"IN-F", "TtlEmployers", "IN-E", ""},
+              {"IN-F", "GrossWages", "IN-S", "GrossWages"}, {"IN-F", "ExcessWages", "IN-S", "ExcessWages"},
+              {"IN-F", "TaxWages", "IN-S", "TaxWages"}}},
+        {18, {{"KY-ICESA-T", "GrossWages", "KY-ICESA-S", "Wages"}}},
+        {35, {{"NY-RU", "NoRSRecs", "NY-RS", ""}}},
+        {36, {{"OH-T", "NoOfEmp", "OH-S", ""}, {"OH-T", "Wages", "OH-S", "Wages"}}},
+        // Oklahoma counts only the employees paid in the quarter.
+        {37, {{"OK-ICESA-T", "TtlWages", "OK-ICESA-S", "Wages"},
+              {"OK-ICESA-T", "TtlTaxWages", "OK-ICESA-S", "TaxWages"}}},
+        {41, {{"SC-RT", "Wages", "SC-RW", "Wages"},
+              {"SC-RF", "NoRWRec", "SC-RW", ""}, {"SC-RF", "Wages", "SC-RW", "Wages"}}},
+        {50, {{"WV-T", "Wages", "WV-S", "Wages"}, {"WV-F", "TtlEmp", "WV-S", ""}, {"WV-F", "TtlEmployers", "WV-E", ""},
+              {"WV-F", "Wages", "WV-S", "Wages"}}},
+    };
+    if (auto it = totals.find(report); it != totals.end()) f.totals = it->second;
+    return f;
+}
+
+}  // namespace taxloom

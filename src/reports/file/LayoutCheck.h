@@ -1,0 +1,116 @@
+#pragma once
+// The check every filing file passes before it is written: each record
+// against its layout (length, digits in the number fields, printable ASCII,
+// required fields filled), the records in the order of the file's format,
+// and every total and count record equal to the sum or count of the records
+// it totals. One checker for every format: the layouts are the same tables
+// that build the records (the layout rows of wrkFiles, the EFW2 and ICESA
+// record tables), and what a format adds (order, required fields, totals)
+// is data in LayoutCheck.cpp, not code per state.
+//
+// Use: the writer collects each line it writes as a FileRecord (layout name,
+// text as written, who it belongs to) and calls CheckFilingRecords before a
+// byte reaches the disk. FilingText::record does the collecting for the
+// Build File writer, and BuildFilingFile runs the check.
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace taxloom {
+
+struct BuildFileInputs;
+struct FileProposal;
+
+// One field as the checker reads it. Positions count from 1; in a
+// delimited layout `start` is the column number.
+struct CheckField {
+    std::string name;
+    int start = 0;
+    int size = 0;
+    char type = 's';           // 'c' money, '4' amount, 'n' digits; anything else is text
+    bool blankAllowed = false;  // a number field that may be all blanks (then read as 0)
+};
+
+struct CheckLayout {
+    std::string name;
+    bool delimited = false;
+    int length = 0;  // characters of a fixed-width record
+    std::vector<CheckField> fields;
+    const CheckField* field(std::string_view name) const;
+    // The field holding the 1-based position `pos` (fixed width); null when none.
+    const CheckField* fieldAt(int pos) const;
+};
+
+// The layout of a record kind: the compiled-in layout rows ("AL-RS",
+// "B-1099NEC"), or an EFW2 or ICESA record table ("MMREF-RW", "ICESA-S").
+// Throws LayoutCheckError for an unknown name.
+const CheckLayout& LayoutForCheck(std::string_view layoutName);
+
+// A total or count field and what it totals: the records of `detail` (one
+// or more layouts joined by "|") since the previous record of `total`.
+// An empty `detailField` counts the records.
+struct TotalRule {
+    std::string total;
+    std::string totalField;
+    std::string detail;
+    std::string detailField;
+};
+
+// What a file's format asks beyond each record's layout.
+struct FileFormat {
+    std::string name;
+    // The record order: layout names separated by blanks, each optionally
+    // followed by "?" (at most once), "*" (any number) or "+" (at least
+    // once); "A|B" accepts either layout; "{ ... }" groups, with the same
+    // marks. Empty: any order.
+    std::string order;
+    // Fields that must not be blank, by name, in whichever layout has them.
+    std::vector<std::string> required;
+    std::vector<TotalRule> totals;
+    char separator = ',';  // between the fields of a delimited layout
+    int recordLength = 0;  // every fixed-width record this long (0: its layout's length)
+    bool mayBeEmpty = false;
+};
+
+// One line of a filing file as it is written (without its line end).
+struct FileRecord {
+    std::string layout;
+    std::string text;
+    std::string who;  // "employee 12", "payee 3"; empty for the file's own records
+};
+
+// A file that must not be written. The message names the line, the record
+// kind, the field and the employee where they apply.
+class LayoutCheckError : public std::runtime_error {
+public:
+    LayoutCheckError(std::string message, int line = 0, std::string layout = {}, std::string field = {},
+                     std::string who = {});
+    int line() const { return line_; }
+    const std::string& layout() const { return layout_; }
+    const std::string& field() const { return field_; }
+    const std::string& who() const { return who_; }
+
+private:
+    int line_;
+    std::string layout_, field_, who_;
+};
+
+// Checks the records of one file against their layouts and the format;
+// throws LayoutCheckError at the first violation.
+void CheckFilingRecords(const std::vector<FileRecord>& records, const FileFormat& format);
+
+// The formats of the files the program writes.
+const FileFormat& Efw2W2FileFormat(std::string_view w2File);  // the W-2 ("Social Security" or a state)
+const FileFormat& Efw2StateUIFileFormat();                      // Missouri, Mississippi, New Hampshire
+// Kansas, Massachusetts, Texas; Kansas files no total records.
+const FileFormat& IcesaFileFormat(bool withTotals = true);
+const FileFormat& FireFileFormat();                              // the 1099 file
+// The format of a record file (the records of wrkFileOut) of a report:
+// the layouts' own checks, and the order and totals the report's format has.
+FileFormat RecordFileFormat(int report);
+// The format of a comma-separated line file or export of the Build File
+// writer: printable ASCII and a fixed number of fields.
+const FileFormat& CommaFileFormat();
+
+}  // namespace taxloom
