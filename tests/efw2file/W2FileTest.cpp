@@ -3,6 +3,7 @@
 // against the published rules.
 #include <algorithm>
 
+#include "../mainwindow/ProgressCheck.h"
 #include "Efw2FileCheck.h"
 #include "W2Employer.h"
 #include "platform/ini/IniFile.h"
@@ -168,6 +169,8 @@ TEST_F(W2File, ProcessShowsEachStepAndWarnsAboutMissingNames) {
     for (const auto& s : ui.statuses)
         if (std::find(expected.begin(), expected.end(), s) != expected.end()) seen.push_back(s);
     EXPECT_EQ(seen, expected);
+    taxloom::testing::ExpectProgressRun(ui.progress, true);
+    EXPECT_EQ(ui.progress.front().second, 9);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].kind, MessageKind::Warning);
     EXPECT_EQ(ui.messages[0].text,
@@ -232,7 +235,9 @@ TEST_F(W2File, FailedProcessLeavesNoRecordsToWrite) {
     // A second Process that fails half-way (a wage base that is no number).
     board->version.CurrentWageBase = "abc";
     board->btnProcess.enabled = true;
+    ui.progress.clear();
     EXPECT_ANY_THROW(board->btnProcessClick());
+    taxloom::testing::ExpectProgressRun(ui.progress, false);
     EXPECT_FALSE(board->W2Processed);
     EXPECT_FALSE(ui.busy);
     for (const char* t : {"MMREF-RA", "MMREF-RE", "MMREF-RW", "MMREF-RT", "MMREF-RF"})
