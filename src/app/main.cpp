@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
     taxloom::TfrmMain frmMain(board);
     ui.setParent(&frmMain);
     ui.setStatusLabel(frmMain.statusLabel());
+    ui.setProgressBar(frmMain.progressBar());
 
     // The work and the windows of the other subsystems.
     taxloom::InstallCoreHooks(board);

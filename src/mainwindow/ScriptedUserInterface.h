@@ -3,6 +3,7 @@
 // question; answers questions from a queue (default Yes).
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mainwindow/UserInterface.h"
@@ -22,6 +23,8 @@ public:
     bool defaultAnswer = true;
     bool busy = false;
     int eventsProcessed = 0;
+    // Every progress call as (done, total); (0, 0) is the bar taken away.
+    std::vector<std::pair<int, int>> progress;
     bool echo = false;  // also print to standard error (the scenario driver)
 
     void showStatus(const std::string& text) override;
@@ -29,6 +32,7 @@ public:
     bool ask(const std::string& text) override;
     void setBusy(bool b) override { busy = b; }
     void processEvents() override { ++eventsProcessed; }
+    void showProgress(int done, int total) override { progress.emplace_back(done, total); }
 
     std::string lastStatus() const { return statuses.empty() ? std::string() : statuses.back(); }
     bool hasMessage(const std::string& text) const;

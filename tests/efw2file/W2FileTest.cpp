@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "../mainwindow/ProgressCheck.h"
 #include "Efw2FileCheck.h"
 #include "W2Employer.h"
 #include "platform/ini/IniFile.h"
@@ -170,6 +171,8 @@ TEST_F(W2File, ProcessShowsEachStepAndWarnsAboutMissingNames) {
     for (const auto& s : ui.statuses)
         if (std::find(expected.begin(), expected.end(), s) != expected.end()) seen.push_back(s);
     EXPECT_EQ(seen, expected);
+    taxloom::testing::ExpectProgressRun(ui.progress, true);
+    EXPECT_EQ(ui.progress.front().second, 9);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].kind, MessageKind::Warning);
     EXPECT_EQ(ui.messages[0].text,

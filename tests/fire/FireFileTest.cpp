@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../mainwindow/BoardFixture.h"
+#include "../mainwindow/ProgressCheck.h"
 #include "FireFixture.h"
 #include "Pub1220Check.h"
 #include "platform/ini/IniFile.h"
@@ -448,6 +449,7 @@ TEST_F(FireTest, ProcessEnablesExportPrintAndTheEditorAndStoresTheRows) {
     set("1099 Report to Print", "MISC Universal");
     board->btnProcessClick();
     EXPECT_EQ(ui.lastStatus(), "1099 data has been processed successfully");
+    ExpectProgressRun(ui.progress, true);
     EXPECT_TRUE(board->btnExport.enabled);
     EXPECT_TRUE(board->btnPrint.enabled);
     EXPECT_FALSE(board->btnProcess.enabled);

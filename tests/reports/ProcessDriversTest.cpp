@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "../mainwindow/ProgressCheck.h"
 #include "PayrollFixture.h"
 #include "reports/quarterly/ProcessDrivers.h"
 
@@ -42,8 +43,20 @@ TEST_F(StateProcess, ProcessComputesEnablesPrintExportAndDisablesProcess) {
     EXPECT_FALSE(board->btnProcess.enabled);
     EXPECT_FALSE(ui.busy);
     EXPECT_EQ(ui.lastStatus(), "Select print options and click print to preview the report(s)");
-    ASSERT_GE(ui.statuses.size(), 2u);
-    EXPECT_EQ(ui.statuses[ui.statuses.size() - 2], "Processing Data. This may take a few minutes...");
+    // Each step of the second quarter named in turn, the bar moving with them.
+    const std::vector<std::string> steps = {"Processing Data. This may take a few minutes...",
+                                            "Processing Data - Employees...",
+                                            "Processing Data - Quarter 1 wages...",
+                                            "Processing Data - Quarter 2 wages...",
+                                            "Processing Data - Totals...",
+                                            "Processing Data - Employee lines...",
+                                            "Processing Data - Monthly counts...",
+                                            "Processing Data - W-2 data of the quarter...",
+                                            "Select print options and click print to preview the report(s)"};
+    EXPECT_EQ(ui.statuses, steps);
+    ExpectProgressRun(ui.progress, true);
+    EXPECT_EQ(ui.progress.front().second, 7);
+    EXPECT_GE(ui.eventsProcessed, 7);
 }
 
 TEST_F(StateProcess, WithoutElectronicFileExportStaysDisabled) {
@@ -196,7 +209,9 @@ TEST_F(StateProcess, AFailureInsideTheComputationLeavesTheTablesAsTheyWere) {
     board->btnProcess.enabled = true;
     board->version.CurrentWageBase = "n/a";  // the W-2 step fails after the UI tables were rebuilt
     wages(1, "2021-05-14", "WA", "500");
+    ui.progress.clear();
     EXPECT_THROW(process(), std::exception);
+    ExpectProgressRun(ui.progress, false);
     EXPECT_EQ(board->qtr.QtrWagesTotal, totals.QtrWagesTotal);
     EXPECT_EQ(money("SELECT Amt2 FROM UITR WHERE Id = 1"), M("1000"));
     EXPECT_FALSE(ui.busy);

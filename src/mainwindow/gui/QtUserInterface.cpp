@@ -50,4 +50,17 @@ void QtUserInterface::setBusy(bool busy) {
 
 void QtUserInterface::processEvents() { QCoreApplication::processEvents(); }
 
+void QtUserInterface::showProgress(int done, int total) {
+    if (!progress_) return;
+    if (total <= 0) {
+        progress_->reset();
+        progress_->setVisible(false);
+        return;
+    }
+    progress_->setRange(0, total);
+    progress_->setValue(done < 0 ? 0 : (done > total ? total : done));
+    progress_->setVisible(true);
+    progress_->repaint();
+}
+
 }  // namespace taxloom

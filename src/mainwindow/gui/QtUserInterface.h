@@ -3,6 +3,7 @@
 // the main window, the busy cursor and pending window messages.
 #include <QLabel>
 #include <QPointer>
+#include <QProgressBar>
 #include <QWidget>
 #include <QString>
 
@@ -17,16 +18,20 @@ public:
     void setParent(QWidget* parent) { parent_ = parent; }
     // The status bar's panel; statuses before it exists go nowhere.
     void setStatusLabel(QLabel* label) { status_ = label; }
+    // The status bar's progress bar; progress before it exists goes nowhere.
+    void setProgressBar(QProgressBar* bar) { progress_ = bar; }
 
     void showStatus(const std::string& text) override;
     void showMessage(MessageKind kind, const std::string& text) override;
     bool ask(const std::string& text) override;
     void setBusy(bool busy) override;
     void processEvents() override;
+    void showProgress(int done, int total) override;
 
 private:
     QPointer<QWidget> parent_;
     QPointer<QLabel> status_;
+    QPointer<QProgressBar> progress_;
     bool busy_ = false;
 };
 

@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
@@ -151,6 +152,11 @@ void TfrmMain::build() {
     stbMain_->setMinimumWidth(300);
     statusBar()->setObjectName(QStringLiteral("stbMainBar"));
     statusBar()->addWidget(stbMain_, 1);
+    progress_ = new QProgressBar(this);
+    progress_->setObjectName(QStringLiteral("pbMain"));
+    progress_->setMaximumWidth(200);
+    progress_->setVisible(false);
+    statusBar()->addPermanentWidget(progress_);
 }
 
 QAction* TfrmMain::action(QMenu* menu, MenuItem& item, const char* name, void (Board::*onClick)(),

@@ -3,6 +3,7 @@
 // Board's handlers and redraws from it. Every control carries its name as
 // its Qt object name.
 #include <QMainWindow>
+#include <QProgressBar>
 #include <map>
 
 #include "mainwindow/Board.h"
@@ -30,6 +31,8 @@ public:
     Board& board() { return board_; }
     // The status bar's panel (for the Qt user interface).
     QLabel* statusLabel() const { return stbMain_; }
+    // The status bar's progress bar for long work; hidden when none runs.
+    QProgressBar* progressBar() const { return progress_; }
 
 public slots:
     // Redraws every control from the board.
@@ -71,6 +74,7 @@ private:
     QPushButton* pnlYearly_ = nullptr;
     QTableWidget* veRpt_ = nullptr;
     QLabel* stbMain_ = nullptr;
+    QProgressBar* progress_ = nullptr;
     QComboBox* cboQtr_ = nullptr;
     QComboBox* cboReport_ = nullptr;
     QComboBox* cboFile_ = nullptr;

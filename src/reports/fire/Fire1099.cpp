@@ -218,6 +218,9 @@ public:
         const std::int64_t payees = payeeCount();
         const std::string amountCodes = amountCodesText();
 
+        // T, A, B, C, the states' K when combined, and F.
+        ProgressSteps progress(b_.ui, p_.combined ? 6 : 5);
+        progress_ = &progress;
         status("Building T record...");
         buildT(payees);
         status("Building A record...");
@@ -238,12 +241,17 @@ public:
         }
         status("Building F record...");
         buildF(payees, payees + 4 + states);
+        progress.finish();
+        progress_ = nullptr;
     }
 
 private:
     void status(const std::string& text) {
         b_.ShowStatus(text);
-        b_.ui.processEvents();
+        if (progress_)
+            progress_->advance();
+        else
+            b_.ui.processEvents();
     }
 
     db::Query query(const std::string& sql) {
@@ -452,6 +460,7 @@ private:
 
     Board& b_;
     db::Database& db_;
+    ProgressSteps* progress_ = nullptr;  // the bar of the running build
     const Params& p_;
     std::array<int, 18> boxes_{};
     std::string payeeFrom_;

@@ -154,6 +154,8 @@ void ProcessUnemployment(Board& b) {
     b.ShowStatus("Processing Data. This may take a few minutes...");
     b.ui.setBusy(true);
     b.ui.processEvents();
+    // The quarter's computation, then its W-2 data.
+    ProgressSteps progress(b.ui, CalcUnempWagesSteps(b.cboQtr.itemIndex + 1) + 1);
 
     // The computation and the W-2 data of the quarter stand or fall together.
     const QuarterTotals savedTotals = b.qtr;
@@ -161,7 +163,7 @@ void ProcessUnemployment(Board& b) {
     const bool savedEdited = b.MonthCountsEdited;
     try {
         db::Database::Transaction tx(b.dbMain);
-        CalcUnempWages(b);
+        CalcUnempWages(b, &progress);
 
         static const char* first[] = {"1/1/", "4/1/", "7/1/", "10/1/"};
         static const char* last[] = {"3/31/", "6/30/", "9/30/", "12/31/"};
@@ -170,6 +172,8 @@ void ProcessUnemployment(Board& b) {
         if (b.CurrentReport == kNY && q == 3) from = "1/1/" + year;
         const std::string& wageBase =
             b.version.CurrentWageBase.empty() ? b.version.SSWageBase : b.version.CurrentWageBase;
+        b.ShowStatus("Processing Data - W-2 data of the quarter...");
+        progress.advance();
         BuildW2Data(b.dbMain, from, to, b.CurrentState, wageBase);
         tx.commit();
     } catch (...) {
@@ -182,7 +186,7 @@ void ProcessUnemployment(Board& b) {
         throw;
     }
 
-    b.ui.processEvents();
+    progress.finish();
     b.ShowStatus("Select print options and click print to preview the report(s)");
     b.btnPrint.enabled = true;
     b.cboReport.enabled = true;

@@ -413,8 +413,13 @@ void FillUitrMonths(Board& b, const std::string& quarterColumn, const std::strin
     }
 }
 
-void CalcUnempWages(Board& b) {
+void CalcUnempWages(Board& b, ProgressSteps* progress) {
     auto& db = b.dbMain;
+    auto step = [&](const std::string& text) {
+        if (!progress) return;
+        b.ShowStatus("Processing Data - " + text);
+        progress->advance();
+    };
 
     // 1.-2. Rate and wage base, checked before any table changes.
     const std::string rateText = Trim(b.txtRate.text);
@@ -436,6 +441,7 @@ void CalcUnempWages(Board& b) {
         b.qtr.UIWageBase = base;
 
         // 3.-4. One row per employee.
+        step("Employees...");
         exec(db, "DELETE FROM UITR");
         exec(db, "DELETE FROM UITRQtr");
         exec(db,
@@ -448,11 +454,13 @@ void CalcUnempWages(Board& b) {
 
         // 5.-6. Wages and excess of each quarter up to the chosen one.
         for (int q = 1; q <= quarter; ++q) {
+            step("Quarter " + std::to_string(q) + " wages...");
             setQuarterWages(b, q, year);
             setQuarterExcess(db, q, base);
         }
 
         // 7.
+        step("Totals...");
         CalcUITRTotals(b, quarter, rate);
         b.LoadCompanyInfo();
 
@@ -476,6 +484,7 @@ void CalcUnempWages(Board& b) {
         }
 
         // 9.
+        step("Employee lines...");
         BuildPage2(b, quarter);
 
         // 10. Colorado's seasonal mark.
@@ -487,6 +496,7 @@ void CalcUnempWages(Board& b) {
         }
 
         // 11. Monthly counts, unless the user typed them since the last run.
+        step("Monthly counts...");
         std::vector<int> counts;
         if (!b.MonthCountsEdited) {
             for (int k = 1; k <= 3; ++k) counts.push_back(CountPaidInMonth(b, (quarter - 1) * 3 + k));

@@ -18,6 +18,7 @@
 namespace taxloom {
 
 class Board;
+class ProgressSteps;
 
 // A rate, wage base or year typed by the user that is not a number. Raised
 // before any table changes; the main window shows its text.
@@ -35,7 +36,10 @@ struct BoundStatement {
 // The whole quarterly report of the chosen state. All or nothing: when a
 // step fails the tables and the board's totals and counts stay as they were
 // and the error reaches the caller.
-void CalcUnempWages(Board& board);
+// With `progress`, each step names itself on the status line and moves the
+// bar: CalcUnempWagesSteps(quarter) steps in all.
+void CalcUnempWages(Board& board, ProgressSteps* progress = nullptr);
+constexpr int CalcUnempWagesSteps(int quarter) { return quarter + 4; }
 
 // The statement that fills UITRQtr with each employee's UI wages of the
 // period (month/day/year texts) for the wage class of the report number.

@@ -17,9 +17,9 @@ namespace {
 
 constexpr int kNewHampshire = 31;
 
-void step(Board& b, const std::string& status) {
+void step(Board& b, ProgressSteps& progress, const std::string& status) {
     b.ShowStatus(status);
-    b.ui.processEvents();
+    progress.advance();
 }
 
 Currency currencyOf(const std::string& text) { return Currency::parse(text).value_or(Currency{}); }
@@ -126,6 +126,8 @@ void ProcessW2Data(Board& b) {
 
     b.W2Processed = false;
     const int savedRSRecordCount = b.RSRecordCount;
+    // The employees' data and the eight record kinds.
+    ProgressSteps progress(b.ui, 9);
     try {
         // The W-2 tables and every record table are built in one
         // transaction: a failure or a kill part-way leaves all of them as
@@ -135,7 +137,7 @@ void ProcessW2Data(Board& b) {
         ClearMMREFTables(b.dbMain);
         b.LoadCompanyInfo();
 
-        step(b, "Processing W2 Data - Getting employee data...");
+        step(b, progress, "Processing W2 Data - Getting employee data...");
         const std::string wageBase =
             b.version.CurrentWageBase.empty() ? b.version.SSWageBase : b.version.CurrentWageBase;
         const W2BuildTotals totals =
@@ -147,24 +149,24 @@ void ProcessW2Data(Board& b) {
         ctx.W2StateWagesTotal = currencyOf(totals.W2StateWagesTotal);
         ctx.W2StateTaxTotal = currencyOf(totals.W2StateTaxTotal);
 
-        step(b, "Processing W2 Data - EFW2C-RA");
+        step(b, progress, "Processing W2 Data - EFW2C-RA");
         FillMMREFRA(ctx, rows.ra(rows.UserId, ""));
-        step(b, "Processing W2 Data - EFW2C-RE");
+        step(b, progress, "Processing W2 Data - EFW2C-RE");
         FillMMREFRE(ctx, rows.re());
-        step(b, "Processing W2 Data - EFW2C-RW");
+        step(b, progress, "Processing W2 Data - EFW2C-RW");
         FillMMREFRW(ctx);
-        step(b, "Processing W2 Data - EFW2C-RO");
+        step(b, progress, "Processing W2 Data - EFW2C-RO");
         FillMMREFRO(ctx);
-        step(b, "Processing - EFW2C-RS");
+        step(b, progress, "Processing - EFW2C-RS");
         // The W-2 file's state records are those of the W-2, whatever report
         // the window shows.
         FillMMREFRS(ctx, rows.rs(b, kW2ReportId, period, rows.W2File));
         b.RSRecordCount = counts.RSRecordCount;
-        step(b, "Processing W2 Data - EFW2C-RT");
+        step(b, progress, "Processing W2 Data - EFW2C-RT");
         FillMMREFRT(ctx, rows.W2File, kW2ReportId);
-        step(b, "Processing W2 Data - EFW2C-RU");
+        step(b, progress, "Processing W2 Data - EFW2C-RU");
         FillMMREFRU(ctx);
-        step(b, "Processing W2 Data - EFW2C-RF");
+        step(b, progress, "Processing W2 Data - EFW2C-RF");
         FillMMREFRF(ctx, rows.W2File, kW2ReportId);
         tx.commit();
     } catch (...) {
@@ -177,6 +179,7 @@ void ProcessW2Data(Board& b) {
         throw;
     }
 
+    progress.finish();
     b.ShowStatus("W2 processing complete");
     b.btnPrint.enabled = true;
     b.W2Processed = true;
@@ -219,26 +222,27 @@ bool ExportUnemploymentFile(Board& b) {
 
         BusyCursor cursor(b.ui);
         const int savedRSRecordCount = b.RSRecordCount;
+        ProgressSteps progress(b.ui, b.CurrentReport == kNewHampshire ? 4 : 1);
         try {
             // All the record tables or none: a failure leaves them as they were.
             db::Database::Transaction tx(b.dbMain);
             ClearMMREFTables(b.dbMain);
             if (b.CurrentReport == kNewHampshire) {
-                step(b, "Processing - EFW2C-RA");
+                step(b, progress, "Processing - EFW2C-RA");
                 b.LoadCompanyInfo();
                 FillMMREFRA(ctx, withYear.ra(b.GetParamValue("Account No."), notify));
-                step(b, "Processing - EFW2C-RE");
+                step(b, progress, "Processing - EFW2C-RE");
                 FillMMREFRE(ctx, withYear.re());
-                step(b, "Processing - EFW2C-RS");
+                step(b, progress, "Processing - EFW2C-RS");
                 FillMMREFRS(ctx, withYear.rs(b, b.CurrentReport, period, "NH"));
                 b.RSRecordCount = counts.RSRecordCount;
-                step(b, "Processing - EFW2C-RF");
+                step(b, progress, "Processing - EFW2C-RF");
                 FillMMREFRF(ctx, rows.W2File, b.CurrentReport);
             } else {
                 // Missouri and Mississippi: the RS records alone. Their grids
                 // have no "W2 File" row; the state fill applies Missouri's own
                 // rules for report 25 all the same.
-                step(b, "Processing - EFW2C-RS");
+                step(b, progress, "Processing - EFW2C-RS");
                 FillMMREFRS(ctx, withYear.rs(b, b.CurrentReport, period, rows.W2File));
                 b.RSRecordCount = counts.RSRecordCount;
             }
@@ -249,6 +253,7 @@ bool ExportUnemploymentFile(Board& b) {
             b.ui.showMessage(MessageKind::Error, std::string("There was an error building the unemployment file:\n") + e.what());
             return false;
         }
+        progress.finish();
         b.ShowStatus("Processing complete");
         return true;
     }

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -26,6 +27,7 @@
 #include "mainwindow/SmallWindows.h"
 #include "mainwindow/StartUp.h"
 #include "mainwindow/gui/Pictures.h"
+#include "mainwindow/gui/QtUserInterface.h"
 #include "mainwindow/gui/SmallDialogs.h"
 #include "mainwindow/gui/TfrmMain.h"
 #include "platform/db/Query.h"
@@ -337,6 +339,33 @@ TEST_F(TfrmMainTest, AboutWindowShowsItsTextsWhole) {
     for (QLabel* above : w.findChildren<QLabel*>())
         if (above != warning) { EXPECT_FALSE(above->geometry().intersects(warning->geometry()))
             << above->text().toStdString(); }
+}
+
+// Long work moves the status bar's bar through the port, and a run that ends
+// (whole or failed) takes the bar away.
+TEST_F(TfrmMainTest, ProgressOfLongWorkShowsInTheStatusBar) {
+    QtUserInterface qtUi;
+    qtUi.setProgressBar(window->progressBar());
+    window->show();
+    QProgressBar* bar = window->findChild<QProgressBar*>("pbMain");
+    ASSERT_EQ(bar, window->progressBar());
+    EXPECT_FALSE(bar->isVisible());
+    for (bool fails : {false, true}) {
+        SCOPED_TRACE(fails);
+        try {
+            ProgressSteps progress(qtUi, 4);
+            EXPECT_TRUE(bar->isVisible());
+            EXPECT_EQ(bar->maximum(), 4);
+            progress.advance();
+            progress.advance();
+            EXPECT_EQ(bar->value(), 1);
+            if (fails) throw std::runtime_error("the work fails half-way");
+            progress.finish();
+            EXPECT_EQ(bar->value(), 4);
+        } catch (const std::runtime_error&) {
+        }
+        EXPECT_FALSE(bar->isVisible());
+    }
 }
 
 TEST(Pictures, EveryStateHasItsTile) {

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -42,6 +43,9 @@ TfrmBuildW2::TfrmBuildW2(Board& board, QWidget* parent, std::filesystem::path de
     lblMsg->setWordWrap(true);
     lblMsg->setStyleSheet("color: blue;");
     lblMsg->setMinimumHeight(60);
+    pbBuild = new QProgressBar(this);
+    pbBuild->setObjectName("pbBuild");
+    pbBuild->setVisible(false);
     btnBuild = new QPushButton("Build", this);
     btnBuild->setObjectName("btnBuild");
     btnClose = new QPushButton("Close", this);
@@ -59,6 +63,7 @@ TfrmBuildW2::TfrmBuildW2(Board& board, QWidget* parent, std::filesystem::path de
     layout->addLayout(pathRow);
     layout->addWidget(chkStates);
     layout->addWidget(lblMsg);
+    layout->addWidget(pbBuild);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -100,12 +105,17 @@ void TfrmBuildW2::btnBuildClick() {
         !board_.ui.ask("The file " + target.string() + " already exists. Do you want to replace it?"))
         return;
     btnBuild->setEnabled(false);
+    // The writer names its steps but not how many there are: the bar only
+    // shows that the work goes on.
+    pbBuild->setRange(0, 0);
+    pbBuild->setVisible(true);
     auto progress = [this](const std::string& text) {
         lblMsg->setText(q(text));
         QApplication::processEvents();
     };
     BuildFileResult r = BuildFilingFile(board_.dbMain, inputs_, proposal_, txtPath->text().toStdString(),
                                         chkStates->isChecked(), progress);
+    pbBuild->setVisible(false);
     btnBuild->setEnabled(true);
     if (r.ok) {
         written_ = target;

@@ -11,6 +11,7 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 
 namespace taxloom {
@@ -29,6 +30,7 @@ public:
     QPushButton* btnFile;
     QCheckBox* chkStates;
     QLabel* lblMsg;
+    QProgressBar* pbBuild;  // moves while Build writes, hidden otherwise
     QPushButton* btnBuild;
     QPushButton* btnClose;
 
