@@ -243,7 +243,7 @@ TEST_F(DamagedInputTest, TheArchiveFlagChangesOnlyAfterTheCommit) {
             matched = true;
             EXPECT_NE(s.find("ini=1 mode=1 w2=1"), std::string::npos) << s;
         }
-        if (s.rfind(import::kDataLoadedLine, 0) == 0) EXPECT_NE(s.find("ini=0 mode=0 w2=0"), std::string::npos) << s;
+        if (s.rfind(import::kDataLoadedLine, 0) == 0) { EXPECT_NE(s.find("ini=0 mode=0 w2=0"), std::string::npos) << s; }
     }
     EXPECT_TRUE(matched);
     EXPECT_EQ(iniArchive(), "0");
