@@ -162,8 +162,8 @@ int bareInsert(long rows, const fs::path& dir, bool withIndexes) {
     }
     double t = seconds(t0, clock_type::now());
     sqlite3_finalize(st);
-    std::printf("  %-10s %9zu rows %8.2f s %10.0f rows/s  peak %6.0f MiB\n",
-                withIndexes ? "bare" : "bare, no ix", all.size(), t, all.size() / t, peakMiB());
+    std::printf("  %-10s %9zu rows %8.2f s %10.0f rows/s  peak %6.0f MiB\n", withIndexes ? "bare" : "bare, no ix",
+                all.size(), t, all.size() / t, peakMiB());
     std::ofstream(dir / (withIndexes ? "bare-rate.txt" : "bare-noix-rate.txt")) << all.size() / t;
     std::ofstream(dir / "total.txt") << all.size() << ' ' << total.toString(4);
     return 0;
@@ -217,10 +217,11 @@ int importRun(bool large, const fs::path& dir) {
     double bare = 0, bareNoIx = 0;
     std::ifstream(dir / "bare-rate.txt") >> bare;
     std::ifstream(dir / "bare-noix-rate.txt") >> bareNoIx;
-    std::printf("  %-10s %9ld rows %8.2f s %10.0f rows/s  peak %6.0f MiB   (QuickBooks %.2f s, rows %.2f s, "
-                "matching %.2f s; %.2f of the bare rate, %.2f of the bare rate without indexes)\n",
-                large ? "Large File" : "qbXML", rows, total, rows / total, peakMiB(), fetch, load, match,
-                bare > 0 ? (rows / total) / bare : 0.0, bareNoIx > 0 ? (rows / total) / bareNoIx : 0.0);
+    std::printf(
+        "  %-10s %9ld rows %8.2f s %10.0f rows/s  peak %6.0f MiB   (QuickBooks %.2f s, rows %.2f s, "
+        "matching %.2f s; %.2f of the bare rate, %.2f of the bare rate without indexes)\n",
+        large ? "Large File" : "qbXML", rows, total, rows / total, peakMiB(), fetch, load, match,
+        bare > 0 ? (rows / total) / bare : 0.0, bareNoIx > 0 ? (rows / total) / bareNoIx : 0.0);
     if (profiling) printProfile();
 
     // Exactness: every line of the generator is in, with its exact amount,

@@ -85,7 +85,8 @@ void printProfile(const StatementProfile& p, int top) {
     }
     std::sort(byTime.rbegin(), byTime.rend());
     for (int i = 0; i < top && i < static_cast<int>(byTime.size()); ++i)
-        std::printf("      %8.3f s  %s\n", byTime[static_cast<size_t>(i)].first, byTime[static_cast<size_t>(i)].second.c_str());
+        std::printf("      %8.3f s  %s\n", byTime[static_cast<size_t>(i)].first,
+                    byTime[static_cast<size_t>(i)].second.c_str());
 }
 
 bool profiling = false;
@@ -172,13 +173,17 @@ StageResult stage(const std::string& name, const std::function<std::string()>& w
     auto t1 = std::chrono::steady_clock::now();
     sampler->stop();
     activeProfile = nullptr;
-    StageResult r{name, std::chrono::duration<double>(t1 - t0).count(), peakKiB() / 1024.0, note,
-                  sampler->anonMiB(), sampler->fileMiB()};
+    StageResult r{name,
+                  std::chrono::duration<double>(t1 - t0).count(),
+                  peakKiB() / 1024.0,
+                  note,
+                  sampler->anonMiB(),
+                  sampler->fileMiB()};
     sampler.reset();
     std::printf("  %-32s %9.3f s  peak %7.1f MiB (%+7.1f in the stage)  %s\n", name.c_str(), r.seconds, r.peakMiB,
                 (peakKiB() - before) / 1024.0, note.c_str());
-    std::printf("  %-32s peak of the program's own memory %.1f MiB, of mapped database pages %.1f MiB\n", "",
-                r.anonMiB, r.fileMiB);
+    std::printf("  %-32s peak of the program's own memory %.1f MiB, of mapped database pages %.1f MiB\n", "", r.anonMiB,
+                r.fileMiB);
     if (profiling) printProfile(profile, 6);
     std::fflush(stdout);
     return r;
@@ -322,7 +327,8 @@ VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?))");
     };
     const int year = g.options().year;
     g.forEachLine({year, 1, 1}, {year, 12, 31}, [&](const qbfc::PayrollLine& l) {
-        if (!check.empty() && (check.front().employee != l.employee || check.front().date.toString() != l.date.toString()))
+        if (!check.empty() &&
+            (check.front().employee != l.employee || check.front().date.toString() != l.date.toString()))
             flush();
         check.push_back(l);
     });
@@ -365,7 +371,7 @@ std::string tableDigest(db::Database& db, const std::string& table, const std::s
         ++rows;
         for (std::size_t c = 0; c < row.size(); ++c) {
             const db::Value& v = row.at(c);
-            std::string text = v.isNull() ? std::string("\x01")
+            std::string text = v.isNull()   ? std::string("\x01")
                                : v.isReal() ? v.asCurrency().toString(4)
                                             : v.asString();
             for (unsigned char ch : text) h = (h ^ ch) * 1099511628211ull;
@@ -377,7 +383,7 @@ std::string tableDigest(db::Database& db, const std::string& table, const std::s
     return buf;
 }
 
-fs::path digestFile;                        // --digests FILE
+fs::path digestFile;                         // --digests FILE
 std::map<std::string, std::string> digests;  // "<employees> <stage>" -> digest
 int digestMismatches = 0;
 
@@ -408,10 +414,10 @@ void checkDigest(int employees, const std::string& stageName, const std::string&
 }
 
 std::string quarterDigest(db::Database& db, const Board& b) {
-    return "wages " + b.qtr.QtrWagesTotal.toString(4) + " excess " + b.qtr.QtrExcessTotal.toString(4) +
-           " withheld " + b.qtr.QtrWithholdingTotal.toString(4) + " Page2 " + tableDigest(db, "Page2", "rowid") +
-           " UITR " + tableDigest(db, "UITR", "Id") + " W2-RW " + tableDigest(db, "[W2-RW]", "EmpKey") +
-           " W2-RS " + tableDigest(db, "[W2-RS]", "EmpKey, State, AcctNo") + " W2-Local " +
+    return "wages " + b.qtr.QtrWagesTotal.toString(4) + " excess " + b.qtr.QtrExcessTotal.toString(4) + " withheld " +
+           b.qtr.QtrWithholdingTotal.toString(4) + " Page2 " + tableDigest(db, "Page2", "rowid") + " UITR " +
+           tableDigest(db, "UITR", "Id") + " W2-RW " + tableDigest(db, "[W2-RW]", "EmpKey") + " W2-RS " +
+           tableDigest(db, "[W2-RS]", "EmpKey, State, AcctNo") + " W2-Local " +
            tableDigest(db, "[W2-Local]", "EmpKey, State, LocName, LocType");
 }
 
@@ -479,8 +485,7 @@ SizeResult runSize(int employees, std::size_t linesPerCheck, const std::string& 
     board.version.ProgramYear = "2021";
     InstallQuarterlyProcessing(board);
     board.LoadStateList('Q');
-    const std::string stateName =
-        db::scalar(db, "SELECT StateName FROM States WHERE State = ?", {state}).asString();
+    const std::string stateName = db::scalar(db, "SELECT StateName FROM States WHERE State = ?", {state}).asString();
 
     const std::string y = std::to_string(options.year);
     for (int quarter : {2, 4}) {
@@ -489,9 +494,10 @@ SizeResult runSize(int employees, std::size_t linesPerCheck, const std::string& 
         const std::string name = "Process " + state + " quarter " + std::to_string(quarter);
         result.stages.push_back(
             stage(name, [&] { return processQuarter(board, ui, stateName, options.year, quarter); }));
-        std::printf("  %-32s baseline: one plain grouped pass over %s's lines of January to the quarter's end "
-                    "%.3f s; the Process takes %.1f times it\n",
-                    "", state.c_str(), plain, result.stages.back().seconds / plain);
+        std::printf(
+            "  %-32s baseline: one plain grouped pass over %s's lines of January to the quarter's end "
+            "%.3f s; the Process takes %.1f times it\n",
+            "", state.c_str(), plain, result.stages.back().seconds / plain);
         checkDigest(employees, name, quarterDigest(db, board));
     }
     const double plainYear = plainPass(db, "", y + "-01-01", y + "-12-31");
@@ -502,8 +508,9 @@ SizeResult runSize(int employees, std::size_t linesPerCheck, const std::string& 
              << db::scalar(db, "SELECT count(*) FROM [W2-RS]").asInt() << " state rows";
         return note.str();
     }));
-    std::printf("  %-32s baseline: one plain grouped pass over the year's lines %.3f s; the build takes %.1f times it\n",
-                "", plainYear, result.stages.back().seconds / plainYear);
+    std::printf(
+        "  %-32s baseline: one plain grouped pass over the year's lines %.3f s; the build takes %.1f times it\n", "",
+        plainYear, result.stages.back().seconds / plainYear);
     checkDigest(employees, "W-2 data build",
                 "W2-RW " + tableDigest(db, "[W2-RW]", "EmpKey") + " W2-RO " + tableDigest(db, "[W2-RO]", "EmpKey") +
                     " W2-RS " + tableDigest(db, "[W2-RS]", "EmpKey, State, AcctNo") + " W2-Local " +
@@ -531,19 +538,21 @@ int main(int argc, char** argv) {
         std::string a = argv[i];
         if (a == "--employees" && i + 1 < argc) sizes = sizesOf(argv[++i]);
         else if (a == "--state" && i + 1 < argc) state = argv[++i];
-        else if (a == "--lines-per-check" && i + 1 < argc) linesPerCheck = static_cast<std::size_t>(std::stoul(argv[++i]));
+        else if (a == "--lines-per-check" && i + 1 < argc)
+            linesPerCheck = static_cast<std::size_t>(std::stoul(argv[++i]));
         else if (a == "--keep" && i + 1 < argc) keep = argv[++i];
         else if (a == "--profile") profiling = true;
         else if (a == "--cache-mib" && i + 1 < argc) cacheMiB = std::stol(argv[++i]);
         else if (a == "--digests" && i + 1 < argc) digestFile = argv[++i];
         else {
-            std::cerr << "usage: bench-process [--employees 100,1000,10000] [--lines-per-check 15] [--state XX] [--keep DIR] [--profile]\n"
+            std::cerr << "usage: bench-process [--employees 100,1000,10000] [--lines-per-check 15] [--state XX] "
+                         "[--keep DIR] [--profile]\n"
                          "                     [--cache-mib N] [--digests FILE]\n";
             return 2;
         }
     }
-    const fs::path base = keep.empty() ? fs::temp_directory_path() / ("bench-process-" + std::to_string(::getpid()))
-                                       : keep;
+    const fs::path base =
+        keep.empty() ? fs::temp_directory_path() / ("bench-process-" + std::to_string(::getpid())) : keep;
     if (!resetPeak()) std::printf("(the peak memory of a stage is the process's peak so far)\n");
     // Each size runs in a child process of its own, so that its memory is
     // its own; the child hands its stage results back through a pipe.

@@ -173,8 +173,7 @@ int road(int employees, const fs::path& base) {
             // apart: the peaks start again once the session has ended.
             if (line.rfind("Adding payroll data", 0) == 0 && currentSampler) {
                 char text[160];
-                std::snprintf(text, sizeof text,
-                              "; while QuickBooks answered: own memory %.1f MiB with its stand-in", 
+                std::snprintf(text, sizeof text, "; while QuickBooks answered: own memory %.1f MiB with its stand-in",
                               currentSampler->anonMiB());
                 quickBooksPhase = text;
                 ::malloc_trim(0);
@@ -259,8 +258,7 @@ int road(int employees, const fs::path& base) {
         return std::to_string(fs::file_size(result.file) / 514) + " records";
     });
 
-    std::printf("  peak of the program's own memory %.1f MiB; of mapped database pages %.1f MiB\n", peakAnon,
-                peakFile);
+    std::printf("  peak of the program's own memory %.1f MiB; of mapped database pages %.1f MiB\n", peakAnon, peakFile);
     std::printf("road: %.1f s\n", total);
     return 0;
 }

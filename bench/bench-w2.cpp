@@ -45,9 +45,7 @@ double peakMiB() {
 
 struct Timer {
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-    double seconds() const {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
+    double seconds() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); }
 };
 
 // A deterministic employer: every employee paid on each pay date in one or
@@ -151,14 +149,24 @@ int runSize(int employees, int payDates, const std::filesystem::path& dir) {
 
     b.ResetMainLists();
     if (!b.chooseYearly("W2")) return 3;
-    for (auto [c, v] : {std::pair<const char*, const char*>{"W2 File", "Social Security"}, {"Report To Print", "W3"},
-                        {"Submitter EIN", "12-3456789"}, {"SSA BSO User ID", "BENCH123"},
-                        {"Submitter Name", "Bench Payroll"}, {"Location Address", "Suite 1"},
-                        {"Delivery Address", "1 Main St"}, {"City", "Albany"}, {"State", "NY"}, {"Zip", "12207"},
-                        {"Contact Name", "Pat Bench"}, {"Contact Phone", "5185550100"},
-                        {"Contact E-mail", "pat@benchpayroll.com"}, {"Preparer Code", "Self-Prepared"},
-                        {"Terminating Business", "No"}, {"Employment Code", "Regular"},
-                        {"Kind of Employer", "None Apply"}, {"Tax Year", "2021"}})
+    for (auto [c, v] : {std::pair<const char*, const char*>{"W2 File", "Social Security"},
+                        {"Report To Print", "W3"},
+                        {"Submitter EIN", "12-3456789"},
+                        {"SSA BSO User ID", "BENCH123"},
+                        {"Submitter Name", "Bench Payroll"},
+                        {"Location Address", "Suite 1"},
+                        {"Delivery Address", "1 Main St"},
+                        {"City", "Albany"},
+                        {"State", "NY"},
+                        {"Zip", "12207"},
+                        {"Contact Name", "Pat Bench"},
+                        {"Contact Phone", "5185550100"},
+                        {"Contact E-mail", "pat@benchpayroll.com"},
+                        {"Preparer Code", "Self-Prepared"},
+                        {"Terminating Business", "No"},
+                        {"Employment Code", "Regular"},
+                        {"Kind of Employer", "None Apply"},
+                        {"Tax Year", "2021"}})
         b.veRpt.setValue(c, v);
 
     Timer process;
@@ -278,8 +286,8 @@ int main(int argc, char** argv) {
             }
         if (first && last && first != last && first->seconds > 0)
             std::printf("growth %-8s x%.1f time for x%.1f employees (peak MiB x%.2f)\n", stage,
-                        last->seconds / first->seconds,
-                        static_cast<double>(last->employees) / first->employees, last->peak / first->peak);
+                        last->seconds / first->seconds, static_cast<double>(last->employees) / first->employees,
+                        last->peak / first->peak);
     }
     if (keep.empty()) std::filesystem::remove_all(base);
     return 0;

@@ -53,9 +53,9 @@ struct UsageError : std::runtime_error {
 };
 
 // Option values checked as the user gives them (UsageError otherwise).
-int quarterArg(const std::string& text);          // 1..4
-std::string yearArg(const std::string& text);     // four digits
-std::string stateArg(const std::string& text);    // two capital letters
+int quarterArg(const std::string& text);        // 1..4
+std::string yearArg(const std::string& text);   // four digits
+std::string stateArg(const std::string& text);  // two capital letters
 
 // A field the user types into and then leaves.
 void typeInto(Control& box, const std::string& text);
@@ -81,5 +81,6 @@ void buildFileInto(Board& board, const std::filesystem::path& folder, std::optio
 
 #define TAXLOOM_SCENARIO_CONCAT2(a, b) a##b
 #define TAXLOOM_SCENARIO_CONCAT(a, b) TAXLOOM_SCENARIO_CONCAT2(a, b)
-#define TAXLOOM_SCENARIO_COMMAND(name, usage, fn) \
-    static const bool TAXLOOM_SCENARIO_CONCAT(scenarioCommand_, __LINE__) = ::taxloom::scenario::registerCommand(name, usage, fn)
+#define TAXLOOM_SCENARIO_COMMAND(name, usage, fn)                           \
+    static const bool TAXLOOM_SCENARIO_CONCAT(scenarioCommand_, __LINE__) = \
+        ::taxloom::scenario::registerCommand(name, usage, fn)

@@ -53,5 +53,4 @@ int runFire(Scenario& s, const Args& args) {
 
 }  // namespace
 
-TAXLOOM_SCENARIO_COMMAND("fire", "--kind NEC|MISC|INT --out DIR [--param \"Caption=Value\"]...",
-                         runFire);
+TAXLOOM_SCENARIO_COMMAND("fire", "--kind NEC|MISC|INT --out DIR [--param \"Caption=Value\"]...", runFire);

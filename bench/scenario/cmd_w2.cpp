@@ -27,7 +27,8 @@ std::string targetOf(const std::string& text) {
     if (text == "Social Security") return text;
     bool letters = text.size() == 2;
     for (char c : text) letters = letters && c >= 'A' && c <= 'Z';
-    if (!letters) throw UsageError("--target must be \"Social Security\" or a two-letter state code, not \"" + text + "\"");
+    if (!letters)
+        throw UsageError("--target must be \"Social Security\" or a two-letter state code, not \"" + text + "\"");
     return text;
 }
 

@@ -8,13 +8,15 @@ namespace taxloom {
 
 const std::vector<std::string_view>& ClearedTableNames() {
     static const std::vector<std::string_view> names = {
-        "Company",   "Employee",   "fireA",      "fireB",      "fireC",         "fireF",      "fireT",
-        "ICESA-A",   "ICESA-B",    "ICESA-E",    "ICESA-F",    "ICESA-S",       "ICESA-T",    "Misc1099",
-        "MMREF-RA",  "MMREF-RE",   "MMREF-RF",   "MMREF-RO",   "MMREF-RS",      "MMREF-RT",   "MMREF-RU",
-        "MMREF-RW",  "Page2",      "PTPayroll",  "QBPayroll",  "UITR",          "UITRQtr",    "UITRTotal",
-        "Vendor",    "W2",         "W2-Local",   "W2-RO",      "W2-RS",         "W2-RW",      "W2Sub",
-        "wrkAccounts", "wrkBigPayFile", "wrkFileOut", "wrkMisc1099", "wrkPTEmp", "wrkPTFields", "wrkPTMatch",
-        "wrkPTPayroll", "wrkPTW2",  "wrkQBEmp",   "wrkQBPI",    "wrkW2Edit",     "zCalcTotals", "zParams",
+        "Company",       "Employee",   "fireA",       "fireB",     "fireC",       "fireF",
+        "fireT",         "ICESA-A",    "ICESA-B",     "ICESA-E",   "ICESA-F",     "ICESA-S",
+        "ICESA-T",       "Misc1099",   "MMREF-RA",    "MMREF-RE",  "MMREF-RF",    "MMREF-RO",
+        "MMREF-RS",      "MMREF-RT",   "MMREF-RU",    "MMREF-RW",  "Page2",       "PTPayroll",
+        "QBPayroll",     "UITR",       "UITRQtr",     "UITRTotal", "Vendor",      "W2",
+        "W2-Local",      "W2-RO",      "W2-RS",       "W2-RW",     "W2Sub",       "wrkAccounts",
+        "wrkBigPayFile", "wrkFileOut", "wrkMisc1099", "wrkPTEmp",  "wrkPTFields", "wrkPTMatch",
+        "wrkPTPayroll",  "wrkPTW2",    "wrkQBEmp",    "wrkQBPI",   "wrkW2Edit",   "zCalcTotals",
+        "zParams",
     };
     return names;
 }

@@ -94,7 +94,8 @@ std::optional<std::string> parseTime(std::string_view text) {
     size_t pos = 0;
     while (n < 3) {
         size_t colon = t.find(':', pos);
-        std::string_view piece = std::string_view(t).substr(pos, colon == std::string::npos ? std::string::npos : colon - pos);
+        std::string_view piece =
+            std::string_view(t).substr(pos, colon == std::string::npos ? std::string::npos : colon - pos);
         if (piece.empty() || piece.size() > 2) return std::nullopt;
         for (char ch : piece)
             if (!std::isdigit(static_cast<unsigned char>(ch))) return std::nullopt;
@@ -275,7 +276,7 @@ BoundSql BuildUpdateSQL(const BoundForm& form, int tag, int userNumber, std::str
 }
 
 BoundSql BuildSelectSQL(const BoundForm& form, int tag, std::string_view table, std::string_view keyField,
-                              std::int64_t keyValue) {
+                        std::int64_t keyValue) {
     checkTableName(table);
     std::string fields;
     for (const auto& c : form) {
@@ -303,8 +304,8 @@ std::string FormatMoneyHashDot00(const Currency& amount) {
     return s;
 }
 
-void LoadFormFields(BoundForm& form, int tag, std::int64_t keyValue, std::string_view table,
-                    std::string_view keyField, db::Query& query, const BoundSql& statement) {
+void LoadFormFields(BoundForm& form, int tag, std::int64_t keyValue, std::string_view table, std::string_view keyField,
+                    db::Query& query, const BoundSql& statement) {
     BoundSql st = statement.empty() ? BuildSelectSQL(form, tag, table, keyField, keyValue) : statement;
     if (st.empty()) return;
     struct Closer {
@@ -414,8 +415,7 @@ void SetCheckListBits(std::string_view bits, BoundControl& c) {
 
 std::string GetCheckListBits(const BoundControl& c) {
     std::string bits;
-    for (size_t i = 0; i < c.items.size(); ++i)
-        bits += i < c.itemChecked.size() && c.itemChecked[i] ? '1' : '0';
+    for (size_t i = 0; i < c.items.size(); ++i) bits += i < c.itemChecked.size() && c.itemChecked[i] ? '1' : '0';
     return bits;
 }
 

@@ -118,7 +118,7 @@ BoundSql BuildUpdateSQL(const BoundForm& form, int tag, int userNumber, std::str
 
 // SELECT fields FROM table [WHERE keyField = ?] over the controls of the tag.
 BoundSql BuildSelectSQL(const BoundForm& form, int tag, std::string_view table, std::string_view keyField,
-                              std::int64_t keyValue);
+                        std::int64_t keyValue);
 
 // Fills the controls of the tag from the first row of the statement (built by
 // BuildSelectSQL when `statement` is empty). A NULL value, or an empty
@@ -127,8 +127,8 @@ BoundSql BuildSelectSQL(const BoundForm& form, int tag, std::string_view table, 
 // by the value; a combo or list box selects the item of that key (none when
 // no item has it); a check-list box takes the bits. The query is closed
 // afterwards, also when the statement fails (the error then propagates).
-void LoadFormFields(BoundForm& form, int tag, std::int64_t keyValue, std::string_view table,
-                    std::string_view keyField, db::Query& query, const BoundSql& statement = {});
+void LoadFormFields(BoundForm& form, int tag, std::int64_t keyValue, std::string_view table, std::string_view keyField,
+                    db::Query& query, const BoundSql& statement = {});
 
 // Empties the controls of the tag: edits and memos blank, check boxes
 // unchecked, no selection, every check-list item unchecked, pickers today /

@@ -12,8 +12,8 @@ struct StateRow {
     const char* code;   // FIPS state number ("PR" for Puerto Rico)
     const char* state;  // postal code
     const char* name;
-    int image;          // picture index: states by name, PR at 38, DC after WA
-    int excess;         // default taxable UI wage base, whole dollars
+    int image;             // picture index: states by name, PR at 38, DC after WA
+    int excess;            // default taxable UI wage base, whole dollars
     const char* fedState;  // combined federal/state filing code, "" for none
 };
 
@@ -81,11 +81,8 @@ struct YearlyRow {
 };
 
 constexpr YearlyRow kYearly[] = {
-    {100, "W2", "W2", "W2 Reports"},
-    {101, "EZ", "EZ", "940-EZ"},
-    {102, "C3", "Co1093", "CO 1093"},
-    {103, "C4", "Co1094", "CO 1094"},
-    {1099, "M1", "Misc1099", "1099 Misc"},
+    {100, "W2", "W2", "W2 Reports"},  {101, "EZ", "EZ", "940-EZ"},           {102, "C3", "Co1093", "CO 1093"},
+    {103, "C4", "Co1094", "CO 1094"}, {1099, "M1", "Misc1099", "1099 Misc"},
 };
 
 struct CODataRow {
@@ -94,9 +91,8 @@ struct CODataRow {
 };
 
 constexpr CODataRow kCOData[] = {
-    {"Q1", 3, 1, 9},  {"Q2", 7, 5, 3},  {"Q3", 1, 9, 7},  {"Q4", 1, 9, 7},
-    {"Jan", 1, 0, 9}, {"Feb", 0, 9, 8}, {"Mar", 9, 8, 7}, {"Apr", 8, 7, 6},
-    {"May", 7, 6, 5}, {"Jun", 6, 5, 4}, {"Jul", 5, 4, 3}, {"Aug", 4, 3, 2},
+    {"Q1", 3, 1, 9},  {"Q2", 7, 5, 3},  {"Q3", 1, 9, 7},  {"Q4", 1, 9, 7},  {"Jan", 1, 0, 9}, {"Feb", 0, 9, 8},
+    {"Mar", 9, 8, 7}, {"Apr", 8, 7, 6}, {"May", 7, 6, 5}, {"Jun", 6, 5, 4}, {"Jul", 5, 4, 3}, {"Aug", 4, 3, 2},
     {"Sep", 3, 2, 1}, {"Oct", 0, 9, 8}, {"Nov", 9, 8, 7}, {"Dec", 8, 7, 6},
 };
 

@@ -25,7 +25,9 @@ FieldDef D(std::string name) { return {std::move(name), FieldType::Date, 0}; }
 FieldDef M(std::string name) { return {std::move(name), FieldType::Memo, 0}; }
 
 IndexDef primary(std::vector<std::string> fields) { return {"", std::move(fields), true}; }
-IndexDef index(std::string name, std::vector<std::string> fields) { return {std::move(name), std::move(fields), false}; }
+IndexDef index(std::string name, std::vector<std::string> fields) {
+    return {std::move(name), std::move(fields), false};
+}
 
 // Appends fields to a list (so that long runs of one type read as one line).
 Fields& add(Fields& f, std::initializer_list<FieldDef> more) {
@@ -54,8 +56,8 @@ std::vector<TableDef> build() {
 
     // Input and reference tables.
     {
-        Fields f = {I("nKey"), S("sName", 31), S("sFullName", 159), I("nNestLevel"), I("kParent"), S("sAcctType", 12),
-                    S("sSpecAcct", 16), S("sDescr", 29), S("sAcctNum", 7)};
+        Fields f = {I("nKey"),          S("sName", 31),     S("sFullName", 159), I("nNestLevel"), I("kParent"),
+                    S("sAcctType", 12), S("sSpecAcct", 16), S("sDescr", 29),     S("sAcctNum", 7)};
         t.push_back({"Accounts", f, {}});
     }
     t.push_back({"COData", {S("Type", 3), I("Yr2005"), I("Yr2006"), I("Yr2007")}, {}});
@@ -66,119 +68,201 @@ std::vector<TableDef> build() {
                  {primary({"Id"})}});
     t.push_back({"DataFiles", {S("Product", 2), S("DataFile", 250), B("LastUsed"), S("FileType", 2)}, {}});
     t.push_back({"Employee",
-                 {I("nKey"), S("sPTKey", 20), S("sName", 41), S("sFirstName", 25), S("sMidName", 5), S("sLastName", 25),
-                  S("sAddr2", 41), S("sAddr3", 41), S("sAddr4", 41), S("sCity", 41), S("sState", 2), S("sZip", 21),
-                  S("sPhone", 21), S("sSSAN", 11), B("bQualPensionPlan"), S("ClassName", 159), S("sEmpType", 15),
-                  I("iExemptions"), S("LoadType", 1), S("JobTitle", 41), S("Rate", 40)},
+                 {I("nKey"),           S("sPTKey", 20),   S("sName", 41),   S("sFirstName", 25), S("sMidName", 5),
+                  S("sLastName", 25),  S("sAddr2", 41),   S("sAddr3", 41),  S("sAddr4", 41),     S("sCity", 41),
+                  S("sState", 2),      S("sZip", 21),     S("sPhone", 21),  S("sSSAN", 11),      B("bQualPensionPlan"),
+                  S("ClassName", 159), S("sEmpType", 15), I("iExemptions"), S("LoadType", 1),    S("JobTitle", 41),
+                  S("Rate", 40)},
                  // The index named sPTKey is on nKey, not on sPTKey.
                  {primary({"nKey"}), index("sPTKey", {"nKey"}), index("sName", {"sName"})}});
 
     // IRS FIRE record tables.
     {
         Fields f;
-        addTexts(f, {{"RecType", 1}, {"PayYr", 4}, {"LastYr", 1}, {"TIN", 9}, {"TransCode", 5}, {"Replace", 2},
-                     {"Blank1", 5}, {"TestFile", 1}, {"FrgnEntity", 1}, {"TransName1", 40}, {"TransName2", 40},
-                     {"CoName1", 40}, {"CoName2", 40}, {"CoAdd", 40}, {"CoCity", 4}, {"CoState", 4}, {"CoZip", 4},
-                     {"Blank2", 15}, {"TtlPayees", 8}, {"Contact", 40}, {"ContactPhone", 15}, {"ContactEmail", 35},
-                     {"CartTape", 2}, {"ElecReplaceFile", 15}, {"MediaNo", 6}, {"Blank3", 83}, {"RecSeqNo", 8},
-                     {"VendId", 1}, {"VendName", 40}, {"VendAdd", 40}, {"VendCity", 40}, {"VendState", 2},
-                     {"VendZip", 9}, {"VendContact", 40}, {"VendContactPhone", 15}, {"VendContactEmail", 35},
-                     {"VendFrgnId", 1}, {"Blank4", 8}, {"Blank5", 2}});
+        addTexts(f, {{"RecType", 1},
+                     {"PayYr", 4},
+                     {"LastYr", 1},
+                     {"TIN", 9},
+                     {"TransCode", 5},
+                     {"Replace", 2},
+                     {"Blank1", 5},
+                     {"TestFile", 1},
+                     {"FrgnEntity", 1},
+                     {"TransName1", 40},
+                     {"TransName2", 40},
+                     {"CoName1", 40},
+                     {"CoName2", 40},
+                     {"CoAdd", 40},
+                     {"CoCity", 4},
+                     {"CoState", 4},
+                     {"CoZip", 4},
+                     {"Blank2", 15},
+                     {"TtlPayees", 8},
+                     {"Contact", 40},
+                     {"ContactPhone", 15},
+                     {"ContactEmail", 35},
+                     {"CartTape", 2},
+                     {"ElecReplaceFile", 15},
+                     {"MediaNo", 6},
+                     {"Blank3", 83},
+                     {"RecSeqNo", 8},
+                     {"VendId", 1},
+                     {"VendName", 40},
+                     {"VendAdd", 40},
+                     {"VendCity", 40},
+                     {"VendState", 2},
+                     {"VendZip", 9},
+                     {"VendContact", 40},
+                     {"VendContactPhone", 15},
+                     {"VendContactEmail", 35},
+                     {"VendFrgnId", 1},
+                     {"Blank4", 8},
+                     {"Blank5", 2}});
         t.push_back({"fireT", f, {}});
     }
     {
         Fields f;
-        addTexts(f, {{"RecType", 1}, {"PayYr", 4}, {"Blank1", 6}, {"TIN", 9}, {"PayNameCtrl", 4}, {"LastFiling", 1},
-                     {"ComboFedSt", 1}, {"ReturnType", 1}, {"AmtCodes", 14}, {"Blank2", 6}, {"OrigFileId", 1},
-                     {"ReplaceFile", 1}, {"CorrectFile", 1}, {"Blank3", 1}, {"FrgnEntity", 1}, {"PayerName1", 40},
-                     {"PayerName2", 40}, {"TransAgent", 1}, {"PayerShipAdd", 40}, {"PayerCity", 40}, {"PayerState", 2},
-                     {"PayerZip", 9}, {"PayerPhone", 15}, {"Blank4", 260}, {"RecSeqNo", 8}, {"Blank5", 241},
-                     {"Blank6", 2}});
+        addTexts(f,
+                 {{"RecType", 1},     {"PayYr", 4},       {"Blank1", 6},      {"TIN", 9},           {"PayNameCtrl", 4},
+                  {"LastFiling", 1},  {"ComboFedSt", 1},  {"ReturnType", 1},  {"AmtCodes", 14},     {"Blank2", 6},
+                  {"OrigFileId", 1},  {"ReplaceFile", 1}, {"CorrectFile", 1}, {"Blank3", 1},        {"FrgnEntity", 1},
+                  {"PayerName1", 40}, {"PayerName2", 40}, {"TransAgent", 1},  {"PayerShipAdd", 40}, {"PayerCity", 40},
+                  {"PayerState", 2},  {"PayerZip", 9},    {"PayerPhone", 15}, {"Blank4", 260},      {"RecSeqNo", 8},
+                  {"Blank5", 241},    {"Blank6", 2}});
         t.push_back({"fireA", f, {}});
     }
     {
         Fields f;
-        addTexts(f, {{"RecType", 1}, {"PayYr", 4}, {"CorrectReturn", 1}, {"NameCtrl", 4}, {"TINType", 1}, {"TIN", 9},
-                     {"PayeeAcctNo", 20}, {"PayerOffCode", 4}, {"Blank1", 10}, {"PayAmt1", 12}, {"PayAmt2", 12},
-                     {"PayAmt3", 12}, {"PayAmt4", 12}, {"PayAmt5", 12}, {"PayAmt6", 12}, {"PayAmt7", 12},
-                     {"PayAmt8", 12}, {"PayAmt9", 12}, {"PayAmtA", 12}, {"PayAmtB", 12}, {"PayAmtC", 12},
-                     {"PayAmtD", 12}, {"PayAmtE", 12}, {"Reserved", 24}, {"FrgnCountry", 1}, {"PayeeName1", 40},
-                     {"PayeeName2", 40}, {"Blank2", 40}, {"PayeeAdd", 40}, {"Blank3", 40}, {"PayeeCity", 40},
-                     {"PayeeState", 2}, {"PayeeZip", 9}, {"Blank4", 1}, {"RecSeqNo", 8}, {"TINNotice", 1},
-                     {"Blank5", 2}, {"DirSales", 1}, {"Blank6", 115}, {"SpecData", 60}, {"StateTaxHeld", 12},
-                     {"LocalTaxHeld", 12}, {"FedStateCode", 2}, {"Blank7", 2}});
+        addTexts(
+            f, {{"RecType", 1},       {"PayYr", 4},         {"CorrectReturn", 1}, {"NameCtrl", 4},  {"TINType", 1},
+                {"TIN", 9},           {"PayeeAcctNo", 20},  {"PayerOffCode", 4},  {"Blank1", 10},   {"PayAmt1", 12},
+                {"PayAmt2", 12},      {"PayAmt3", 12},      {"PayAmt4", 12},      {"PayAmt5", 12},  {"PayAmt6", 12},
+                {"PayAmt7", 12},      {"PayAmt8", 12},      {"PayAmt9", 12},      {"PayAmtA", 12},  {"PayAmtB", 12},
+                {"PayAmtC", 12},      {"PayAmtD", 12},      {"PayAmtE", 12},      {"Reserved", 24}, {"FrgnCountry", 1},
+                {"PayeeName1", 40},   {"PayeeName2", 40},   {"Blank2", 40},       {"PayeeAdd", 40}, {"Blank3", 40},
+                {"PayeeCity", 40},    {"PayeeState", 2},    {"PayeeZip", 9},      {"Blank4", 1},    {"RecSeqNo", 8},
+                {"TINNotice", 1},     {"Blank5", 2},        {"DirSales", 1},      {"Blank6", 115},  {"SpecData", 60},
+                {"StateTaxHeld", 12}, {"LocalTaxHeld", 12}, {"FedStateCode", 2},  {"Blank7", 2}});
         t.push_back({"fireB", f, {}});
     }
     {
         Fields f;
-        addTexts(f, {{"RecType", 1}, {"NoOfPayee", 8}, {"Blank1", 6}, {"Total1", 18}, {"Total2", 18}, {"Total3", 18},
-                     {"Total4", 18}, {"Total5", 18}, {"Total6", 18}, {"Total7", 18}, {"Total8", 18}, {"Total9", 18},
-                     {"TotalA", 18}, {"TotalB", 18}, {"TotalC", 18}, {"TotalD", 18}, {"TotalE", 18}, {"Blank2", 232},
-                     {"RecSeqNo", 8}, {"Blank3", 241}, {"Blank4", 2}});
+        addTexts(f, {{"RecType", 1},  {"NoOfPayee", 8}, {"Blank1", 6},  {"Total1", 18}, {"Total2", 18}, {"Total3", 18},
+                     {"Total4", 18},  {"Total5", 18},   {"Total6", 18}, {"Total7", 18}, {"Total8", 18}, {"Total9", 18},
+                     {"TotalA", 18},  {"TotalB", 18},   {"TotalC", 18}, {"TotalD", 18}, {"TotalE", 18}, {"Blank2", 232},
+                     {"RecSeqNo", 8}, {"Blank3", 241},  {"Blank4", 2}});
         t.push_back({"fireC", f, {}});
     }
     {
         Fields f;
-        addTexts(f, {{"RecType", 1}, {"NoARec", 8}, {"Zero", 21}, {"Blank1", 19}, {"TtlPayees", 8}, {"Blank2", 200},
-                     {"Blank3", 242}, {"RecSeqNo", 8}, {"Blank4", 241}, {"Blank5", 2}});
+        addTexts(f, {{"RecType", 1},
+                     {"NoARec", 8},
+                     {"Zero", 21},
+                     {"Blank1", 19},
+                     {"TtlPayees", 8},
+                     {"Blank2", 200},
+                     {"Blank3", 242},
+                     {"RecSeqNo", 8},
+                     {"Blank4", 241},
+                     {"Blank5", 2}});
         t.push_back({"fireF", f, {}});
     }
 
     // ICESA record tables (275 characters a record).
     {
         Fields f;
-        addTexts(f, {{"Ident", 1}, {"Year", 4}, {"FedEIN", 9}, {"EntityCode", 4}, {"Blanks1", 5}, {"Name", 50},
-                     {"Address", 40}, {"City", 25}, {"State", 2}, {"Blanks2", 13}, {"Zip5", 5}, {"Zip4", 5},
-                     {"Contact", 30}, {"Phone", 10}, {"PhoneExt", 4}, {"AuthNo", 6}, {"C3Data", 1}, {"SuffixCode", 5},
-                     {"Allocation", 1}, {"ServiceAgent", 9}, {"RemittanceAmt", 13}, {"CreateDate", 8},
-                     {"Blanks3", 25}});
+        addTexts(f,
+                 {{"Ident", 1},          {"Year", 4},       {"FedEIN", 9},     {"EntityCode", 4}, {"Blanks1", 5},
+                  {"Name", 50},          {"Address", 40},   {"City", 25},      {"State", 2},      {"Blanks2", 13},
+                  {"Zip5", 5},           {"Zip4", 5},       {"Contact", 30},   {"Phone", 10},     {"PhoneExt", 4},
+                  {"AuthNo", 6},         {"C3Data", 1},     {"SuffixCode", 5}, {"Allocation", 1}, {"ServiceAgent", 9},
+                  {"RemittanceAmt", 13}, {"CreateDate", 8}, {"Blanks3", 25}});
         t.push_back({"ICESA-A", f, {}});
     }
     {
         Fields f;
-        addTexts(f, {{"Ident", 1}, {"Year", 4}, {"FedEIN", 9}, {"Computer", 8}, {"Label", 2}, {"Blanks1", 1},
-                     {"Density", 2}, {"RecordCode", 3}, {"Tracks", 2}, {"Blocking", 2}, {"EntityCode", 4},
-                     {"Blanks2", 108}, {"Name", 44}, {"Address", 35}, {"City", 20}, {"State", 2}, {"Blanks3", 5},
-                     {"Zip5", 5}, {"Zip4", 5}, {"Blanks4", 13}});
+        addTexts(f, {{"Ident", 1},      {"Year", 4},      {"FedEIN", 9},     {"Computer", 8}, {"Label", 2},
+                     {"Blanks1", 1},    {"Density", 2},   {"RecordCode", 3}, {"Tracks", 2},   {"Blocking", 2},
+                     {"EntityCode", 4}, {"Blanks2", 108}, {"Name", 44},      {"Address", 35}, {"City", 20},
+                     {"State", 2},      {"Blanks3", 5},   {"Zip5", 5},       {"Zip4", 5},     {"Blanks4", 13}});
         t.push_back({"ICESA-B", f, {}});
     }
     {
         Fields f;
-        addTexts(f, {{"Ident", 1}, {"Year", 4}, {"FedEIN", 9}, {"Blanks1", 9}, {"Name", 50}, {"Address", 40},
-                     {"City", 25}, {"State", 2}, {"Blanks2", 8}, {"Zip4", 5}, {"Zip5", 5}, {"Blanks3", 1}, {"Type", 1},
-                     {"Blocking", 2}, {"Coverage", 4}, {"EntityCode", 4}, {"StateId", 2}, {"StateAcctNo", 15},
-                     {"Period", 2}, {"NoWorkers", 1}, {"TaxType", 1}, {"TaxEntity", 5}, {"StateControlNo", 7},
-                     {"UnitNo", 5}, {"Blanks4", 47}, {"ForeignId", 1}, {"Blanks5", 1}, {"OtherEIN", 9},
-                     {"Blanks6", 9}});
+        addTexts(f, {{"Ident", 1},      {"Year", 4},      {"FedEIN", 9},         {"Blanks1", 9},  {"Name", 50},
+                     {"Address", 40},   {"City", 25},     {"State", 2},          {"Blanks2", 8},  {"Zip4", 5},
+                     {"Zip5", 5},       {"Blanks3", 1},   {"Type", 1},           {"Blocking", 2}, {"Coverage", 4},
+                     {"EntityCode", 4}, {"StateId", 2},   {"StateAcctNo", 15},   {"Period", 2},   {"NoWorkers", 1},
+                     {"TaxType", 1},    {"TaxEntity", 5}, {"StateControlNo", 7}, {"UnitNo", 5},   {"Blanks4", 47},
+                     {"ForeignId", 1},  {"Blanks5", 1},   {"OtherEIN", 9},       {"Blanks6", 9}});
         t.push_back({"ICESA-E", f, {}});
     }
     {
         Fields f;
-        addTexts(f, {{"Ident", 1}, {"TtlEmployees", 10}, {"TtlEmployers", 10}, {"EntityCode", 4}, {"GrossWage", 15},
-                     {"UnWage", 15}, {"ExcessWage", 15}, {"TaxWage", 15}, {"DisabilityWage", 15}, {"TipWage", 15},
-                     {"Month1", 8}, {"Month2", 8}, {"Month3", 8}, {"Blanks", 136}});
+        addTexts(f, {{"Ident", 1},
+                     {"TtlEmployees", 10},
+                     {"TtlEmployers", 10},
+                     {"EntityCode", 4},
+                     {"GrossWage", 15},
+                     {"UnWage", 15},
+                     {"ExcessWage", 15},
+                     {"TaxWage", 15},
+                     {"DisabilityWage", 15},
+                     {"TipWage", 15},
+                     {"Month1", 8},
+                     {"Month2", 8},
+                     {"Month3", 8},
+                     {"Blanks", 136}});
         t.push_back({"ICESA-F", f, {}});
     }
     {
         Fields f;
-        addTexts(f, {{"Ident", 1}, {"SSN", 9}, {"LastName", 20}, {"FirstName", 12}, {"MI", 1}, {"StateCode", 2},
-                     {"Blanks1", 4}, {"QTRGrossWage", 14}, {"QTRTaxTTLWage", 14}, {"QTRExcessWage", 14},
-                     {"QTRTaxableWage", 14}, {"QTRDisabilityWage", 15}, {"QTRTipWage", 9}, {"WeeksWorked", 2},
-                     {"HoursWorked", 3}, {"Blanks2", 8}, {"EntityCode", 4}, {"AccountNo", 15}, {"PlantCode", 15},
-                     {"StateTaxWage", 14}, {"TaxWithheld", 14}, {"Season", 2}, {"EmployerHealthCode", 1},
-                     {"EmployeeHealthCode", 1}, {"ProbationaryCode", 1}, {"OfficerCode", 1}, {"WagePlanCode", 1},
-                     {"Month1", 1}, {"Month2", 1}, {"Month3", 1}, {"ReportQtrYr", 6}, {"DateEmployed", 6},
-                     {"DateSeparated", 6}, {"Blanks3", 43}});
+        addTexts(f, {{"Ident", 1},
+                     {"SSN", 9},
+                     {"LastName", 20},
+                     {"FirstName", 12},
+                     {"MI", 1},
+                     {"StateCode", 2},
+                     {"Blanks1", 4},
+                     {"QTRGrossWage", 14},
+                     {"QTRTaxTTLWage", 14},
+                     {"QTRExcessWage", 14},
+                     {"QTRTaxableWage", 14},
+                     {"QTRDisabilityWage", 15},
+                     {"QTRTipWage", 9},
+                     {"WeeksWorked", 2},
+                     {"HoursWorked", 3},
+                     {"Blanks2", 8},
+                     {"EntityCode", 4},
+                     {"AccountNo", 15},
+                     {"PlantCode", 15},
+                     {"StateTaxWage", 14},
+                     {"TaxWithheld", 14},
+                     {"Season", 2},
+                     {"EmployerHealthCode", 1},
+                     {"EmployeeHealthCode", 1},
+                     {"ProbationaryCode", 1},
+                     {"OfficerCode", 1},
+                     {"WagePlanCode", 1},
+                     {"Month1", 1},
+                     {"Month2", 1},
+                     {"Month3", 1},
+                     {"ReportQtrYr", 6},
+                     {"DateEmployed", 6},
+                     {"DateSeparated", 6},
+                     {"Blanks3", 43}});
         t.push_back({"ICESA-S", f, {}});
     }
     {
         Fields f;
-        addTexts(f, {{"Ident", 1}, {"TtlEmployees", 7}, {"EntityCode", 4}, {"GrossWage", 14}, {"UnWage", 14},
-                     {"ExcessWage", 14}, {"TaxableWage", 14}, {"TipWage", 13}, {"TaxRate", 6}, {"TaxesDue", 13},
-                     {"UnderPayment", 11}, {"Interest", 11}, {"Penalty", 11}, {"Credit", 11}, {"EmployerAssRate", 4},
-                     {"EmployerAssAmt", 11}, {"EmployeeAssRate", 4}, {"EmployeeAssAmt", 11}, {"PaymentDue", 11},
-                     {"AllocAmt", 13}, {"TaxWage", 14}, {"TaxWithheld", 14}, {"Month1", 7}, {"Month2", 7},
-                     {"Month3", 7}, {"CountyCode", 3}, {"OutsideCounty", 7}, {"DocNo", 10}, {"Blanks", 8}});
+        addTexts(f, {{"Ident", 1},           {"TtlEmployees", 7},    {"EntityCode", 4},      {"GrossWage", 14},
+                     {"UnWage", 14},         {"ExcessWage", 14},     {"TaxableWage", 14},    {"TipWage", 13},
+                     {"TaxRate", 6},         {"TaxesDue", 13},       {"UnderPayment", 11},   {"Interest", 11},
+                     {"Penalty", 11},        {"Credit", 11},         {"EmployerAssRate", 4}, {"EmployerAssAmt", 11},
+                     {"EmployeeAssRate", 4}, {"EmployeeAssAmt", 11}, {"PaymentDue", 11},     {"AllocAmt", 13},
+                     {"TaxWage", 14},        {"TaxWithheld", 14},    {"Month1", 7},          {"Month2", 7},
+                     {"Month3", 7},          {"CountyCode", 3},      {"OutsideCounty", 7},   {"DocNo", 10},
+                     {"Blanks", 8}});
         t.push_back({"ICESA-T", f, {}});
     }
 
@@ -193,24 +277,28 @@ std::vector<TableDef> build() {
     // the employee key, which is not part of the record).
     {
         Fields f;
-        addTexts(f, {{"RecId", 2}, {"EIN", 9}, {"PIN", 8}, {"Blank6", 9}, {"ResubIn", 1}, {"ResubTLCN", 6},
-                     {"SoftCode", 2}, {"CoName", 57}, {"LocAdd", 22}, {"DelivAdd", 22}, {"City", 22}, {"State", 2},
-                     {"Zip", 5}, {"ZipExt", 4}, {"Blank1", 5}, {"ForState", 23}, {"ForPostCode", 15}, {"Country", 2},
-                     {"SubmitName", 57}, {"SubLocAdd", 22}, {"SubDelivAdd", 22}, {"SubCity", 22}, {"SubState", 2},
-                     {"SubZip", 5}, {"SubZipExt", 4}, {"Blank2", 5}, {"SubForState", 23}, {"SubForPostCode", 15},
-                     {"SubCountry", 2}, {"ContactName", 27}, {"ContactPhone", 15}, {"ContactPhoneExt", 5},
-                     {"Blank3", 3}, {"ContactEmail", 40}, {"Blank4", 3}, {"ContactFax", 10}, {"Notify", 1},
-                     {"Preparer", 1}, {"Blank5", 12}});
+        addTexts(f, {{"RecId", 2},        {"EIN", 9},           {"PIN", 8},           {"Blank6", 9},
+                     {"ResubIn", 1},      {"ResubTLCN", 6},     {"SoftCode", 2},      {"CoName", 57},
+                     {"LocAdd", 22},      {"DelivAdd", 22},     {"City", 22},         {"State", 2},
+                     {"Zip", 5},          {"ZipExt", 4},        {"Blank1", 5},        {"ForState", 23},
+                     {"ForPostCode", 15}, {"Country", 2},       {"SubmitName", 57},   {"SubLocAdd", 22},
+                     {"SubDelivAdd", 22}, {"SubCity", 22},      {"SubState", 2},      {"SubZip", 5},
+                     {"SubZipExt", 4},    {"Blank2", 5},        {"SubForState", 23},  {"SubForPostCode", 15},
+                     {"SubCountry", 2},   {"ContactName", 27},  {"ContactPhone", 15}, {"ContactPhoneExt", 5},
+                     {"Blank3", 3},       {"ContactEmail", 40}, {"Blank4", 3},        {"ContactFax", 10},
+                     {"Notify", 1},       {"Preparer", 1},      {"Blank5", 12}});
         t.push_back({"MMREF-RA", f, {}});
     }
     {
         Fields f;
-        addTexts(f, {{"RecId", 2}, {"TaxYr", 4}, {"AgentIn", 1}, {"EIN", 9}, {"EINAgent", 9}, {"TermBus", 1},
-                     {"EstabNo", 4}, {"OtherEIN", 9}, {"EmployerName", 57}, {"LocAdd", 22}, {"DelivAdd", 22},
-                     {"City", 22}, {"State", 2}, {"Zip", 5}, {"ZipExt", 4}, {"KindOfEmp", 1}, {"Blank1", 4},
-                     {"ForState", 23}, {"ForPostCode", 15}, {"Country", 2}, {"EmploymentCode", 1}, {"TaxJurCode", 1},
-                     {"SickPay", 1}, {"Contact", 27}, {"ContactPhone", 15}, {"ContactExt", 5}, {"ContactFax", 10},
-                     {"ContactEmail", 40}, {"Blank3", 194}});
+        addTexts(f, {{"RecId", 2},          {"TaxYr", 4},      {"AgentIn", 1},      {"EIN", 9},
+                     {"EINAgent", 9},       {"TermBus", 1},    {"EstabNo", 4},      {"OtherEIN", 9},
+                     {"EmployerName", 57},  {"LocAdd", 22},    {"DelivAdd", 22},    {"City", 22},
+                     {"State", 2},          {"Zip", 5},        {"ZipExt", 4},       {"KindOfEmp", 1},
+                     {"Blank1", 4},         {"ForState", 23},  {"ForPostCode", 15}, {"Country", 2},
+                     {"EmploymentCode", 1}, {"TaxJurCode", 1}, {"SickPay", 1},      {"Contact", 27},
+                     {"ContactPhone", 15},  {"ContactExt", 5}, {"ContactFax", 10},  {"ContactEmail", 40},
+                     {"Blank3", 194}});
         t.push_back({"MMREF-RE", f, {}});
     }
     {
@@ -220,58 +308,105 @@ std::vector<TableDef> build() {
     }
     {
         Fields f = {I("EmpKey")};
-        addTexts(f, {{"RecId", 2}, {"Blank1", 9}, {"AllocTips", 11}, {"UncolTips", 11}, {"MedAcct", 11},
-                     {"RetireAcct", 11}, {"AdoptionExp", 11}, {"UncolSSLifeIns", 11}, {"UncolMcareLifeIns", 11},
-                     {"Inc409A", 11}, {"HIREExempt", 11}, {"Roth457", 11}, {"QualEquity", 11}, {"AggDefer", 11},
-                     {"Blank2", 131}, {"PRTaxWages", 11}, {"PRComm", 11}, {"PRAllow", 11}, {"PRTips", 11},
-                     {"PRTtlWages", 11}, {"PRTax", 11}, {"RetireFund", 11}, {"Blank3", 11}, {"ISWages", 11},
-                     {"ISTax", 11}, {"Blank4", 128}});
+        addTexts(f, {{"RecId", 2},        {"Blank1", 9},          {"AllocTips", 11},
+                     {"UncolTips", 11},   {"MedAcct", 11},        {"RetireAcct", 11},
+                     {"AdoptionExp", 11}, {"UncolSSLifeIns", 11}, {"UncolMcareLifeIns", 11},
+                     {"Inc409A", 11},     {"HIREExempt", 11},     {"Roth457", 11},
+                     {"QualEquity", 11},  {"AggDefer", 11},       {"Blank2", 131},
+                     {"PRTaxWages", 11},  {"PRComm", 11},         {"PRAllow", 11},
+                     {"PRTips", 11},      {"PRTtlWages", 11},     {"PRTax", 11},
+                     {"RetireFund", 11},  {"Blank3", 11},         {"ISWages", 11},
+                     {"ISTax", 11},       {"Blank4", 128}});
         t.push_back({"MMREF-RO", f, {empKeyIndex()}});
     }
     {
         Fields f = {I("EmpKey")};
-        addTexts(f, {{"RecID", 2}, {"StateCode", 2}, {"TaxEntity", 5}, {"SSN", 9}, {"FirstName", 15}, {"MI", 15},
-                     {"LastName", 20}, {"Suffix", 4}, {"LocAdd", 22}, {"DelivAdd", 22}, {"City", 22}, {"State", 2},
-                     {"Zip", 5}, {"ZipExt", 4}, {"Blank1", 5}, {"ForState", 23}, {"ForPostCode", 15}, {"Country", 2},
-                     {"OptCode", 2}, {"RptPeriod", 6}, {"TtlWages", 11}, {"TtlTaxWages", 11}, {"WksWorked", 2},
-                     {"FirstEmpDate", 8}, {"SepDate", 8}, {"Blank2", 5}, {"AcctNo", 20}, {"Blank3", 6},
-                     {"InStateCode", 2}, {"TaxWages", 11}, {"IncomeTax", 11}, {"OtherData", 10}, {"TaxType", 1},
-                     {"LocTaxWages", 11}, {"LocTax", 11}, {"StateConNo", 7}, {"SupData1", 75}, {"SupData2", 75},
-                     {"Blank4", 25}});
+        addTexts(f, {{"RecID", 2},      {"StateCode", 2},    {"TaxEntity", 5}, {"SSN", 9},          {"FirstName", 15},
+                     {"MI", 15},        {"LastName", 20},    {"Suffix", 4},    {"LocAdd", 22},      {"DelivAdd", 22},
+                     {"City", 22},      {"State", 2},        {"Zip", 5},       {"ZipExt", 4},       {"Blank1", 5},
+                     {"ForState", 23},  {"ForPostCode", 15}, {"Country", 2},   {"OptCode", 2},      {"RptPeriod", 6},
+                     {"TtlWages", 11},  {"TtlTaxWages", 11}, {"WksWorked", 2}, {"FirstEmpDate", 8}, {"SepDate", 8},
+                     {"Blank2", 5},     {"AcctNo", 20},      {"Blank3", 6},    {"InStateCode", 2},  {"TaxWages", 11},
+                     {"IncomeTax", 11}, {"OtherData", 10},   {"TaxType", 1},   {"LocTaxWages", 11}, {"LocTax", 11},
+                     {"StateConNo", 7}, {"SupData1", 75},    {"SupData2", 75}, {"Blank4", 25}});
         t.push_back({"MMREF-RS", f, {empKeyIndex()}});
     }
     {
         Fields f;
-        addTexts(f, {{"RecID", 2}, {"NoRWRec", 7}, {"FedWages", 15}, {"FedTax", 15}, {"SSWages", 15}, {"SSTax", 15},
-                     {"McareWages", 15}, {"McareTax", 15}, {"SSTips", 15}, {"EarnedIncome", 15},
-                     {"DependentCare", 15}, {"Comp401K", 15}, {"Comp403b", 15}, {"Comp408k", 15}, {"Comp457b", 15},
-                     {"Comp501c", 15}, {"CombatPay", 15}, {"Distrib457", 15}, {"Blank1", 15}, {"DistribNot457", 15},
-                     {"NonTaxCombat", 15}, {"CostEmpHealth", 15}, {"EmpLife", 15}, {"ThirdParty", 15}, {"Stock", 15},
-                     {"Def409a", 15}, {"Roth401k", 15}, {"Roth403b", 15}, {"SmallEmpHealth", 15}, {"Blank3", 98}});
+        addTexts(f, {{"RecID", 2},           {"NoRWRec", 7},        {"FedWages", 15},      {"FedTax", 15},
+                     {"SSWages", 15},        {"SSTax", 15},         {"McareWages", 15},    {"McareTax", 15},
+                     {"SSTips", 15},         {"EarnedIncome", 15},  {"DependentCare", 15}, {"Comp401K", 15},
+                     {"Comp403b", 15},       {"Comp408k", 15},      {"Comp457b", 15},      {"Comp501c", 15},
+                     {"CombatPay", 15},      {"Distrib457", 15},    {"Blank1", 15},        {"DistribNot457", 15},
+                     {"NonTaxCombat", 15},   {"CostEmpHealth", 15}, {"EmpLife", 15},       {"ThirdParty", 15},
+                     {"Stock", 15},          {"Def409a", 15},       {"Roth401k", 15},      {"Roth403b", 15},
+                     {"SmallEmpHealth", 15}, {"Blank3", 98}});
         t.push_back({"MMREF-RT", f, {}});
     }
     {
         Fields f;
-        addTexts(f, {{"RecId", 2}, {"NoRORec", 7}, {"AllocTips", 15}, {"UncolTips", 15}, {"MedAcct", 15},
-                     {"RetireAcct", 15}, {"AdoptionExp", 15}, {"UncolSSLifeIns", 15}, {"UncolMcareLifeIns", 15},
-                     {"Inc409A", 15}, {"HIREExempt", 15}, {"Roth457", 15}, {"QualEquity", 15}, {"AggDefer", 15},
-                     {"Blank1", 165}, {"PRTaxWages", 15}, {"PRComm", 15}, {"PRAllow", 15}, {"PRTips", 15},
-                     {"PRTtlWages", 15}, {"PRTax", 15}, {"RetireFund", 15}, {"ISWages", 15}, {"ISTax", 15},
+        addTexts(f, {{"RecId", 2},        {"NoRORec", 7},         {"AllocTips", 15},
+                     {"UncolTips", 15},   {"MedAcct", 15},        {"RetireAcct", 15},
+                     {"AdoptionExp", 15}, {"UncolSSLifeIns", 15}, {"UncolMcareLifeIns", 15},
+                     {"Inc409A", 15},     {"HIREExempt", 15},     {"Roth457", 15},
+                     {"QualEquity", 15},  {"AggDefer", 15},       {"Blank1", 165},
+                     {"PRTaxWages", 15},  {"PRComm", 15},         {"PRAllow", 15},
+                     {"PRTips", 15},      {"PRTtlWages", 15},     {"PRTax", 15},
+                     {"RetireFund", 15},  {"ISWages", 15},        {"ISTax", 15},
                      {"Blank2", 23}});
         t.push_back({"MMREF-RU", f, {}});
     }
     {
         Fields f = {I("EmpKey")};
-        addTexts(f, {{"RecID", 2}, {"SSN", 9}, {"FirstName", 15}, {"MI", 15}, {"LastName", 20}, {"Suffix", 4},
-                     {"LocAdd", 22}, {"DelivAdd", 22}, {"City", 22}, {"State", 2}, {"Zip", 5}, {"ZipExt", 4},
-                     {"Blank1", 5}, {"ForState", 23}, {"ForPostCode", 15}, {"Country", 2}, {"Wages", 11}, {"Tax", 11},
-                     {"SSWages", 11}, {"SSTax", 11}, {"McareWages", 11}, {"McareTax", 11}, {"SSTips", 11},
-                     {"EarnedIncome", 11}, {"DependentCare", 11}, {"Comp401k", 11}, {"Comp403b", 11},
-                     {"Comp408k", 11}, {"Comp457b", 11}, {"Comp501c", 11}, {"CombatPay", 11}, {"Distrib457", 11},
-                     {"Blank2", 11}, {"DistribNot457", 11}, {"NonTaxCombat", 11}, {"Blank3", 11}, {"EmpLife", 11},
-                     {"Stock", 11}, {"Def409A", 11}, {"Roth401k", 11}, {"Roth403b", 11}, {"CostEmpHealth", 11},
-                     {"SmallEmpHealth", 11}, {"Blank4", 1}, {"StatutoryEmp", 1}, {"Blank5", 1}, {"Retirement", 1},
-                     {"ThirdParty", 1}, {"Blank6", 23}});
+        addTexts(f, {{"RecID", 2},
+                     {"SSN", 9},
+                     {"FirstName", 15},
+                     {"MI", 15},
+                     {"LastName", 20},
+                     {"Suffix", 4},
+                     {"LocAdd", 22},
+                     {"DelivAdd", 22},
+                     {"City", 22},
+                     {"State", 2},
+                     {"Zip", 5},
+                     {"ZipExt", 4},
+                     {"Blank1", 5},
+                     {"ForState", 23},
+                     {"ForPostCode", 15},
+                     {"Country", 2},
+                     {"Wages", 11},
+                     {"Tax", 11},
+                     {"SSWages", 11},
+                     {"SSTax", 11},
+                     {"McareWages", 11},
+                     {"McareTax", 11},
+                     {"SSTips", 11},
+                     {"EarnedIncome", 11},
+                     {"DependentCare", 11},
+                     {"Comp401k", 11},
+                     {"Comp403b", 11},
+                     {"Comp408k", 11},
+                     {"Comp457b", 11},
+                     {"Comp501c", 11},
+                     {"CombatPay", 11},
+                     {"Distrib457", 11},
+                     {"Blank2", 11},
+                     {"DistribNot457", 11},
+                     {"NonTaxCombat", 11},
+                     {"Blank3", 11},
+                     {"EmpLife", 11},
+                     {"Stock", 11},
+                     {"Def409A", 11},
+                     {"Roth401k", 11},
+                     {"Roth403b", 11},
+                     {"CostEmpHealth", 11},
+                     {"SmallEmpHealth", 11},
+                     {"Blank4", 1},
+                     {"StatutoryEmp", 1},
+                     {"Blank5", 1},
+                     {"Retirement", 1},
+                     {"ThirdParty", 1},
+                     {"Blank6", 23}});
         t.push_back({"MMREF-RW", f, {empKeyIndex()}});
     }
 
@@ -290,19 +425,20 @@ std::vector<TableDef> build() {
 
     {
         Fields f = {S("EmpKey", 20), S("StateW2Id", 2), SI("Qtr")};
-        addCurrencies(f, {"Gross",     "K401",      "FedIncome",  "FEIC",      "SocSec",        "Medicare",
-                          "State",     "Local",     "SocSecEr",   "MedicareEr", "SuiEr",        "Sec125Dnt",
-                          "Sec125Med", "Sec125Oth", "SSTips",     "TermLife",  "AllocTips",     "SCorp",
-                          "Simple",    "DepCare",   "b403",       "k408",      "b457",          "c501",
-                          "Sec457",    "NQPD",      "AdoptBnft",  "MedSavBnft", "OthMovExp",    "HealthSavings",
-                          "HSA",       "FamHealth", "PenPlan",    "Phone",     "Clothing",      "Car",
-                          "HealthCoverage"});
-        t.push_back({"PtPayroll", f, {index("EmpKey", {"EmpKey"}), index("W2Id", {"StateW2Id"}), index("Qtr", {"Qtr"})}});
+        addCurrencies(f,
+                      {"Gross",     "K401",          "FedIncome",  "FEIC",      "SocSec",    "Medicare",  "State",
+                       "Local",     "SocSecEr",      "MedicareEr", "SuiEr",     "Sec125Dnt", "Sec125Med", "Sec125Oth",
+                       "SSTips",    "TermLife",      "AllocTips",  "SCorp",     "Simple",    "DepCare",   "b403",
+                       "k408",      "b457",          "c501",       "Sec457",    "NQPD",      "AdoptBnft", "MedSavBnft",
+                       "OthMovExp", "HealthSavings", "HSA",        "FamHealth", "PenPlan",   "Phone",     "Clothing",
+                       "Car",       "HealthCoverage"});
+        t.push_back(
+            {"PtPayroll", f, {index("EmpKey", {"EmpKey"}), index("W2Id", {"StateW2Id"}), index("Qtr", {"Qtr"})}});
     }
 
     t.push_back({"QBPayroll",
-                 {S("PayrollItem", 31), S("TaxTrack", 25), S("ItemType", 25), S("State", 2), S("W2State", 2), I("EmpId"),
-                  S("EmpName", 41), D("TrxDt"), C("Hours"), C("Amt")},
+                 {S("PayrollItem", 31), S("TaxTrack", 25), S("ItemType", 25), S("State", 2), S("W2State", 2),
+                  I("EmpId"), S("EmpName", 41), D("TrxDt"), C("Hours"), C("Amt")},
                  {index("EmpName", {"EmpName"}), index("EmpId", {"EmpId"}), index("PayrollItem", {"PayrollItem"}),
                   index("TaxTrack", {"TaxTrack"}), index("ItemType", {"ItemType"}), index("State", {"State"}),
                   index("W2State", {"W2State"}),
@@ -340,12 +476,12 @@ std::vector<TableDef> build() {
         t.push_back({"UITRTotal", f, {}});
     }
 
-    t.push_back({"Vendor",
-                 {I("Id"), S("Name", 41), S("MatchName", 41), S("CompanyName", 41), S("CoNameFile", 41),
-                  S("FirstName", 25), S("MI", 5), S("LastName", 25), S("Add1", 41), S("Add2", 41), S("Add3", 41),
-                  S("Add4", 41), S("City", 31), S("State", 21), S("Zip", 13), S("Contact", 41), S("Phone", 21),
-                  S("AccountNo", 99), S("TaxId", 15)},
-                 {primary({"Id"}), index("Name", {"Name"})}});
+    t.push_back(
+        {"Vendor",
+         {I("Id"), S("Name", 41), S("MatchName", 41), S("CompanyName", 41), S("CoNameFile", 41), S("FirstName", 25),
+          S("MI", 5), S("LastName", 25), S("Add1", 41), S("Add2", 41), S("Add3", 41), S("Add4", 41), S("City", 31),
+          S("State", 21), S("Zip", 13), S("Contact", 41), S("Phone", 21), S("AccountNo", 99), S("TaxId", 15)},
+         {primary({"Id"}), index("Name", {"Name"})}});
 
     // W-2 tables.
     t.push_back({"W2", {I("EmpKey"), S("RecType", 40), C("Amount")}, {index("RecType", {"RecType"}), empKeyIndex()}});
@@ -358,10 +494,10 @@ std::vector<TableDef> build() {
         addCurrencies(f, {"AllocTips", "MedSav", "Simple", "Adoption", "HIRE", "QualEquity", "AggDefer"});
         t.push_back({"W2-RO", f, {empKeyIndex()}});
     }
-    t.push_back({"W2-RS",
-                 {I("EmpKey"), S("LoadType", 1), S("State", 2), S("AcctNo", 20), C("TaxWages"), C("IncomeTax"),
-                  C("NYLocTax")},
-                 {empKeyIndex()}});
+    t.push_back(
+        {"W2-RS",
+         {I("EmpKey"), S("LoadType", 1), S("State", 2), S("AcctNo", 20), C("TaxWages"), C("IncomeTax"), C("NYLocTax")},
+         {empKeyIndex()}});
     {
         Fields f = {I("EmpKey"), S("LoadType", 1)};
         addCurrencies(f, {"FedWages", "FedTax", "SSWages", "SSTax", "McareWages", "McareTax", "SSTips", "AEIC",
@@ -379,11 +515,12 @@ std::vector<TableDef> build() {
                  {S("NaOne", 1), S("NaTwo", 40), D("TrxDt"), S("EmpName", 41), S("PayrollItem", 31), S("PayType", 41),
                   S("WageBase", 20), S("Hours", 20), S("Amt", 20)},
                  {}});
-    t.push_back({"wrkFileOut", {I("SeqNo"), S("FileName", 25), I("EmpKey"), M("Record")}, {index("FileName", {"FileName"})}});
-    t.push_back({"wrkFiles",
-                 {S("FileName", 25), S("FieldName", 25), SI("FieldStart"), SI("FieldEnd"), SI("FieldSize"),
-                  S("FieldType", 10)},
-                 {index("FileName", {"FileName"})}});
+    t.push_back(
+        {"wrkFileOut", {I("SeqNo"), S("FileName", 25), I("EmpKey"), M("Record")}, {index("FileName", {"FileName"})}});
+    t.push_back(
+        {"wrkFiles",
+         {S("FileName", 25), S("FieldName", 25), SI("FieldStart"), SI("FieldEnd"), SI("FieldSize"), S("FieldType", 10)},
+         {index("FileName", {"FileName"})}});
     {
         Fields f = {S("Name", 41)};
         addNumbered(f, "Box", 1, 8, FieldType::String, 20);
@@ -407,9 +544,11 @@ std::vector<TableDef> build() {
                  {S("PTKey", 20), S("EmpName", 75), S("ChkNo", 20), D("ChkDate"), D("PayPeriodEnd"), I("PeriodWks"),
                   I("PayField"), C("PayFieldAmt"), S("PayFieldName", 30)},
                  {}});
-    t.push_back({"wrkPTW2", {I("EmpKey"), S("RecType", 40), S("StateW2Id", 2), SI("Qtr"), C("Amount")},
+    t.push_back({"wrkPTW2",
+                 {I("EmpKey"), S("RecType", 40), S("StateW2Id", 2), SI("Qtr"), C("Amount")},
                  {index("RecType", {"RecType"})}});
-    t.push_back({"wrkQBEmp", {S("EmpName", 41), D("TrxDt"), S("State", 2)},
+    t.push_back({"wrkQBEmp",
+                 {S("EmpName", 41), D("TrxDt"), S("State", 2)},
                  {index("EmpName", {"EmpName"}), index("TrxDt", {"TrxDt"}), index("State", {"State"})}});
     t.push_back({"wrkQBPI",
                  {S("PayrollItem", 31), S("Type", 25), S("Amount", 30), S("Limit", 30), S("State", 10),
@@ -420,15 +559,15 @@ std::vector<TableDef> build() {
         addCurrencies(f, {"FedWages", "FedTax", "SSWages", "SSTax", "McareWages", "McareTax", "SSTips", "AEIC",
                           "DepCare", "k401", "b403", "k408", "b457", "c501", "Sec457", "NQPD", "TermLife", "Simple"});
         add(f, {B("RetirePlan"), B("Statutory"), B("ThirdParty"), S("Box14", 100)});
-        addCurrencies(f, {"MovExp", "HealthSavings", "NTSP", "Roth401k", "Roth403b", "a409", "AllocTips", "MedSav",
-                          "Simple2", "Adoption", "HIRE", "HealthCoverage", "SmallEmpHealth", "PerDiem", "QualEquity",
-                          "AggDefer"});
+        addCurrencies(
+            f, {"MovExp", "HealthSavings", "NTSP", "Roth401k", "Roth403b", "a409", "AllocTips", "MedSav", "Simple2",
+                "Adoption", "HIRE", "HealthCoverage", "SmallEmpHealth", "PerDiem", "QualEquity", "AggDefer"});
         f.push_back(B("ChgRec"));
         t.push_back({"wrkW2Edit", f, {empKeyIndex()}});
     }
     t.push_back({"zCalcTotals",
-                 {F("dAmt"), C("TTLWages"), C("TTLExcess"), C("TTLTaxable"), C("TaxDue"), C("TtlWithHold"), C("CAWages"),
-                  S("ChkDigit", 30)},
+                 {F("dAmt"), C("TTLWages"), C("TTLExcess"), C("TTLTaxable"), C("TaxDue"), C("TtlWithHold"),
+                  C("CAWages"), S("ChkDigit", 30)},
                  {}});
     {
         Fields f;

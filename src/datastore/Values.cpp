@@ -115,8 +115,8 @@ std::string ReplaceChar(std::string_view text, char32_t ch, std::string_view rep
 std::string SQLDateText(std::chrono::year_month_day date) {
     if (!date.ok()) throw DateConversionError("not a valid date");
     char buf[16];
-    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(date.year()),
-                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                  static_cast<unsigned>(date.day()));
     return buf;
 }
 

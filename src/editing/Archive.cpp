@@ -332,9 +332,9 @@ void ArchiveForm::runStateW2Builder() {
     if (target == "ME" && GetParamValue(veParam, "Submitter EIN").size() != 11)
         return refuse("The Submitter EIN field must be 11 characters (Maine account number and two digit suffix).");
     if (target == "MD")
-        if (const std::string missing = RequiredDataMessage(
-                b.veRpt, {"MD MW508 Rep Name", "MD MW508 Rep Title", "MD MW508 Rep Date(YYYYMMDD)",
-                          "MD MW508 Rep Phone(just numbers)", "MD Central Reg No"});
+        if (const std::string missing =
+                RequiredDataMessage(b.veRpt, {"MD MW508 Rep Name", "MD MW508 Rep Title", "MD MW508 Rep Date(YYYYMMDD)",
+                                              "MD MW508 Rep Phone(just numbers)", "MD Central Reg No"});
             !missing.empty())
             return refuse(missing);
     const auto& builders = StateW2FileBuilders();

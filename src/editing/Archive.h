@@ -60,7 +60,7 @@ struct rCompany {
 struct ArchiveListItem {
     std::string caption;  // TaxYear + " - " + FedId + " - " + CoName
     std::int64_t key = -1;
-    size_t entry = 0;     // index into ArchiveForm::companies
+    size_t entry = 0;  // index into ArchiveForm::companies
 };
 
 class ArchiveForm {

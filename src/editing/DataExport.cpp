@@ -36,10 +36,14 @@ LEFT JOIN [W2-RS] ON [W2-RW].EmpKey = [W2-RS].EmpKey
 LEFT JOIN [W2-Local] ON [W2-RS].EmpKey = [W2-Local].EmpKey AND [W2-RS].State = [W2-Local].State
 ORDER BY )";
     switch (sort) {
-    case ExportSort::SSN: return sql + "Employee.sSSAN";
-    case ExportSort::State: return sql + "[W2-RS].State, Employee.sLastName, Employee.sFirstName";
-    case ExportSort::ClassName: return sql + "Employee.ClassName, Employee.sLastName, Employee.sFirstName";
-    case ExportSort::LastFirst: break;
+        case ExportSort::SSN:
+            return sql + "Employee.sSSAN";
+        case ExportSort::State:
+            return sql + "[W2-RS].State, Employee.sLastName, Employee.sFirstName";
+        case ExportSort::ClassName:
+            return sql + "Employee.ClassName, Employee.sLastName, Employee.sFirstName";
+        case ExportSort::LastFirst:
+            break;
     }
     return sql + "Employee.sLastName, Employee.sFirstName";
 }
@@ -60,10 +64,14 @@ JOIN Employee e ON w.EmpKey = e.nKey
 ORDER BY
 )";
     switch (sort) {
-    case ExportSort::SSN: return sql + "e.sSSAN";
-    case ExportSort::State: return sql + "e.sState, e.sLastName, e.sFirstName";
-    case ExportSort::ClassName: return sql + "e.ClassName, e.sLastName, e.sFirstName";
-    case ExportSort::LastFirst: break;
+        case ExportSort::SSN:
+            return sql + "e.sSSAN";
+        case ExportSort::State:
+            return sql + "e.sState, e.sLastName, e.sFirstName";
+        case ExportSort::ClassName:
+            return sql + "e.ClassName, e.sLastName, e.sFirstName";
+        case ExportSort::LastFirst:
+            break;
     }
     return sql + "e.sLastName, e.sFirstName";
 }
@@ -101,34 +109,37 @@ ExportSort CurrentExportSort(const Board& b) {
 
 ExportStatement ExportStatementFor(ExportKind kind, ExportSort sort, const std::string& stateAccountNo) {
     switch (kind) {
-    case ExportKind::Form1099:
-        // A payee without a company name is listed by its own name.
-        return {R"(SELECT iif(trim(ifnull(v.CompanyName, '')) = '', v.Name, v.CompanyName) AS Name,
+        case ExportKind::Form1099:
+            // A payee without a company name is listed by its own name.
+            return {R"(SELECT iif(trim(ifnull(v.CompanyName, '')) = '', v.Name, v.CompanyName) AS Name,
 v.Add1, v.Add2, v.Add3, v.Add4,
 ifnull(v.City, '') || ', ' || ifnull(v.State, '') || ' ' || ifnull(v.Zip, '') AS CityStZip, v.TaxId,
 m.Box1, m.Box2, m.Box3, m.Box4, m.Box5, m.Box6, m.Box7, m.Box8, m.Box10, m.Box13, m.Box14, m.Box15,
 m.Box16, m.Box17, m.Box18
 FROM Vendor v
 JOIN Misc1099 m ON v.Id = m.Id)",
-                {}};
-    case ExportKind::W2: return {w2Statement(sort), {}};
-    case ExportKind::Unemployment:
-        return {R"(SELECT DISTINCT ? AS AccountNo, SSN, LastName, FirstName, MI, Amt, Excess,
+                    {}};
+        case ExportKind::W2:
+            return {w2Statement(sort), {}};
+        case ExportKind::Unemployment:
+            return {R"(SELECT DISTINCT ? AS AccountNo, SSN, LastName, FirstName, MI, Amt, Excess,
 money(Amt - Excess) AS TaxableWages
 FROM Page2
 ORDER BY SSN, LastName, FirstName)",
-                {db::Value(stateAccountNo)}};
-    case ExportKind::Spreadsheet940: return {spreadsheet940Statement(sort), {}};
-    case ExportKind::YtdStateWages: return {ytdStatement(sort), {}};
-    case ExportKind::TexasUnemployment:
-        // The wages as a number without trailing zeros ("1234.5", "1234").
-        return {R"(SELECT replace(ifnull(SSN, ''), '-', '') || ',' || ifnull(FirstName, '') || ',' || ifnull(MI, '')
+                    {db::Value(stateAccountNo)}};
+        case ExportKind::Spreadsheet940:
+            return {spreadsheet940Statement(sort), {}};
+        case ExportKind::YtdStateWages:
+            return {ytdStatement(sort), {}};
+        case ExportKind::TexasUnemployment:
+            // The wages as a number without trailing zeros ("1234.5", "1234").
+            return {R"(SELECT replace(ifnull(SSN, ''), '-', '') || ',' || ifnull(FirstName, '') || ',' || ifnull(MI, '')
        || ',' || ifnull(LastName, '') || ','
        || rtrim(rtrim(money_text(Amt, 4), '0'), '.') AS TX
 FROM Page2
 WHERE Id IS NOT NULL
 ORDER BY TX)",
-                {}};
+                    {}};
     }
     throw std::invalid_argument("Unknown export kind");
 }
@@ -137,7 +148,8 @@ char ExportDelimiter(std::string_view text) {
     if (text.empty()) throw ExportDelimiterError("Enter the character that separates the fields in the Delimiter box.");
     const char c = text.front();
     if (c == '"' || c == '\r' || c == '\n')
-        throw ExportDelimiterError("A double quote or a line break cannot separate the fields. Enter another delimiter.");
+        throw ExportDelimiterError(
+            "A double quote or a line break cannot separate the fields. Enter another delimiter.");
     return c;
 }
 

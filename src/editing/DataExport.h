@@ -17,7 +17,14 @@ namespace taxloom {
 class Board;
 
 // The kinds in the order of the window's Type list.
-enum class ExportKind { Form1099 = 0, W2 = 1, Unemployment = 2, Spreadsheet940 = 3, YtdStateWages = 4, TexasUnemployment = 5 };
+enum class ExportKind {
+    Form1099 = 0,
+    W2 = 1,
+    Unemployment = 2,
+    Spreadsheet940 = 3,
+    YtdStateWages = 4,
+    TexasUnemployment = 5
+};
 
 // The Type list's items: "1099", "W2", "Unemployment", "940 Spreadsheet",
 // "YTD State Wages (Based on Unemployment)", "Texas Unemployment".

@@ -49,8 +49,8 @@ bool checkFields(Board& board, const BoundForm& form, int tag) {
     if (bad.empty()) return true;
     std::string names;
     for (const auto& b : bad) names += (names.empty() ? "" : ", ") + BoundFieldCaption(b);
-    board.ui.showMessage(MessageKind::Error, "Please enter a valid amount or value for: " + names +
-                                                 ". Nothing was saved.");
+    board.ui.showMessage(MessageKind::Error,
+                         "Please enter a valid amount or value for: " + names + ". Nothing was saved.");
     return false;
 }
 
@@ -81,8 +81,7 @@ ORDER BY v.Name)");
     q.open();
     for (const auto& row : q.rows()) lstPeople.push_back({row["Name"].asString(), row["Id"].asInt()});
     q.close();
-    ShowEdit1099Status(lstPeople.empty() ? "No 1099 data was found" : "Select a person or company from the list",
-                       "nc");
+    ShowEdit1099Status(lstPeople.empty() ? "No 1099 data was found" : "Select a person or company from the list", "nc");
 }
 
 void Edit1099Editor::lstPeopleClick(int index) {

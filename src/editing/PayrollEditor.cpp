@@ -134,12 +134,24 @@ void PayrollEditor::lstStaffClick(int index) {
     showRow(UitrRows[static_cast<size_t>(CurrentUitrRow)]);
 }
 
-void PayrollEditor::txtLastExit() { if (rowShown()) UitrRows[CurrentUitrRow].LastName = txtLast.text; }
-void PayrollEditor::txtFirstExit() { if (rowShown()) UitrRows[CurrentUitrRow].FirstName = txtFirst.text; }
-void PayrollEditor::txtMIExit() { if (rowShown()) UitrRows[CurrentUitrRow].MI = txtMI.text; }
-void PayrollEditor::txtSSNExit() { if (rowShown()) UitrRows[CurrentUitrRow].SSN = txtSSN.text; }
-void PayrollEditor::txtTitleExit() { if (rowShown()) UitrRows[CurrentUitrRow].Title = txtTitle.text; }
-void PayrollEditor::txtWeeksExit() { if (rowShown()) UitrRows[CurrentUitrRow].Weeks = txtWeeks.text; }
+void PayrollEditor::txtLastExit() {
+    if (rowShown()) UitrRows[CurrentUitrRow].LastName = txtLast.text;
+}
+void PayrollEditor::txtFirstExit() {
+    if (rowShown()) UitrRows[CurrentUitrRow].FirstName = txtFirst.text;
+}
+void PayrollEditor::txtMIExit() {
+    if (rowShown()) UitrRows[CurrentUitrRow].MI = txtMI.text;
+}
+void PayrollEditor::txtSSNExit() {
+    if (rowShown()) UitrRows[CurrentUitrRow].SSN = txtSSN.text;
+}
+void PayrollEditor::txtTitleExit() {
+    if (rowShown()) UitrRows[CurrentUitrRow].Title = txtTitle.text;
+}
+void PayrollEditor::txtWeeksExit() {
+    if (rowShown()) UitrRows[CurrentUitrRow].Weeks = txtWeeks.text;
+}
 
 void PayrollEditor::txtHourRateExit() {
     if (!rowShown()) return;
@@ -153,7 +165,9 @@ void PayrollEditor::txtWithHoldExit() {
     UitrRows[CurrentUitrRow].WithHold = toCurrency(txtWithHold.text);
 }
 
-void PayrollEditor::chkGfieldExit() { if (rowShown()) UitrRows[CurrentUitrRow].Gfield = chkGfield.checked; }
+void PayrollEditor::chkGfieldExit() {
+    if (rowShown()) UitrRows[CurrentUitrRow].Gfield = chkGfield.checked;
+}
 
 void PayrollEditor::chkMoExit(int month) {
     if (!rowShown()) return;
@@ -289,9 +303,28 @@ VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))";
                 if (r.Del) continue;
                 Currency wh = r.WithHold > Currency() ? Currency() - r.WithHold : r.WithHold;
                 ins.setSql(insertSql);
-                ins.bindAll({static_cast<long long>(r.Id), r.SSN, r.FirstName, r.MI, r.LastName, r.Amt[0], r.Excess[0],
-                             r.Amt[1], r.Excess[1], r.Amt[2], r.Excess[2], r.Amt[3], r.Excess[3], r.Weeks, wh,
-                             r.Gfield, r.Mo1, r.Mo2, r.Mo3, r.Hours, r.Title, r.HourRate.toGeneral()});
+                ins.bindAll({static_cast<long long>(r.Id),
+                             r.SSN,
+                             r.FirstName,
+                             r.MI,
+                             r.LastName,
+                             r.Amt[0],
+                             r.Excess[0],
+                             r.Amt[1],
+                             r.Excess[1],
+                             r.Amt[2],
+                             r.Excess[2],
+                             r.Amt[3],
+                             r.Excess[3],
+                             r.Weeks,
+                             wh,
+                             r.Gfield,
+                             r.Mo1,
+                             r.Mo2,
+                             r.Mo3,
+                             r.Hours,
+                             r.Title,
+                             r.HourRate.toGeneral()});
                 ins.execSQL();
             }
             const std::string column = "Amt" + std::to_string(quarter_ + 1);
@@ -301,10 +334,10 @@ WHERE Id NOT IN (SELECT EmpKey FROM [W2-RW] WHERE EmpKey IS NOT NULL))");
             db::execSql(board.dbMain, R"(INSERT INTO [W2-RS] (EmpKey, TaxWages)
 SELECT Id, 0 FROM UITR
 WHERE Id NOT IN (SELECT EmpKey FROM [W2-RS] WHERE EmpKey IS NOT NULL))");
-            db::execSql(board.dbMain, "UPDATE [W2-RW] SET FedWages = u." + column +
-                                          "\nFROM UITR AS u\nWHERE [W2-RW].EmpKey = u.Id");
-            db::execSql(board.dbMain, "UPDATE [W2-RS] SET TaxWages = u." + column +
-                                          "\nFROM UITR AS u\nWHERE [W2-RS].EmpKey = u.Id");
+            db::execSql(board.dbMain,
+                        "UPDATE [W2-RW] SET FedWages = u." + column + "\nFROM UITR AS u\nWHERE [W2-RW].EmpKey = u.Id");
+            db::execSql(board.dbMain,
+                        "UPDATE [W2-RS] SET TaxWages = u." + column + "\nFROM UITR AS u\nWHERE [W2-RS].EmpKey = u.Id");
             db::Query emp(board.dbMain);
             for (const auto& r : UitrRows) {
                 if (r.Del) continue;

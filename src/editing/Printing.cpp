@@ -71,7 +71,8 @@ std::string payeeColumns() {
     return std::string(R"(SELECT v.Id,
        iif(ifnull(v.FirstName, '') <> '', v.FirstName || ' ' || ifnull(v.LastName, ''), v.Name) AS Name,
        v.Add1, v.Add2, v.Add3, v.Add4,
-       )") + kPayeeStreet + R"(,
+       )") +
+           kPayeeStreet + R"(,
        ifnull(v.City, '') || ', ' || ifnull(v.State, '') || ' ' || ifnull(v.Zip, '') AS CityStZip,
        v.TaxId,
        iif(m.TINnot, 'X', '') AS TINnot,
@@ -86,9 +87,7 @@ JOIN Misc1099 AS m ON v.Id = m.Id)";
 
 // ---- The runner -----------------------------------------------------------------
 
-void RegisterReportKind(const std::string& kind, ReportKindSetter setter) {
-    kindSetters()[kind] = std::move(setter);
-}
+void RegisterReportKind(const std::string& kind, ReportKindSetter setter) { kindSetters()[kind] = std::move(setter); }
 
 bool IsReportKindKnown(const std::string& kind) { return kindSetters().count(kind) > 0; }
 
@@ -148,10 +147,8 @@ LEFT JOIN (SELECT EmpKey, sum(TaxWages) AS TaxWages
            FROM [W2-RS]
            GROUP BY EmpKey) AS w ON p.Id = w.EmpKey)";
     // The order refers to the columns as printed: a masked SSN sorts as masked.
-    if (board.mnuSSN.checked)
-        sql += "\nORDER BY SSN, Name";
-    else if (board.mnuLastFirst.checked || board.mnuState.checked || board.mnuClass.checked)
-        sql += "\nORDER BY Name";
+    if (board.mnuSSN.checked) sql += "\nORDER BY SSN, Name";
+    else if (board.mnuLastFirst.checked || board.mnuState.checked || board.mnuClass.checked) sql += "\nORDER BY Name";
     return {sql, {}};
 }
 
@@ -223,10 +220,11 @@ ReportStatement Forms1099Statement(const std::string& reportType, const std::str
        m.Box10, m.Box12, m.Box13, m.Box14, m.Box15, m.Box16, m.Box17)";
         // The forms of the payees the 1099-MISC file reports: an amount of
         // the form (other than the tax withheld) or direct sales.
-        where = "(ifnull(m.Box1, 0) <> 0 OR ifnull(m.Box2, 0) <> 0 OR ifnull(m.Box3, 0) <> 0"
-                " OR ifnull(m.Box5, 0) <> 0 OR ifnull(m.Box6, 0) <> 0 OR ifnull(m.Box8, 0) <> 0"
-                " OR ifnull(m.Box9, 0) <> 0 OR ifnull(m.Box10, 0) <> 0 OR ifnull(m.Box12, 0) <> 0"
-                " OR ifnull(m.Box13, 0) <> 0 OR ifnull(m.Box14, 0) <> 0 OR ifnull(m.DirectSales, 0) <> 0)";
+        where =
+            "(ifnull(m.Box1, 0) <> 0 OR ifnull(m.Box2, 0) <> 0 OR ifnull(m.Box3, 0) <> 0"
+            " OR ifnull(m.Box5, 0) <> 0 OR ifnull(m.Box6, 0) <> 0 OR ifnull(m.Box8, 0) <> 0"
+            " OR ifnull(m.Box9, 0) <> 0 OR ifnull(m.Box10, 0) <> 0 OR ifnull(m.Box12, 0) <> 0"
+            " OR ifnull(m.Box13, 0) <> 0 OR ifnull(m.Box14, 0) <> 0 OR ifnull(m.DirectSales, 0) <> 0)";
     } else if (reportType == "6") {
         // Interest only: the other boxes of the form are printed empty.
         sql += R"(       m.Box1, 0 AS Box2, 0 AS Box3, 0 AS Box4, 0 AS Box5, 0 AS Box6, 0 AS Box7, 0 AS Box8,
@@ -264,12 +262,14 @@ ReportStatement Summary1099Statement(const std::string& state, bool fullTaxId) {
             ELSE v.FirstName || ' ' || ifnull(v.LastName, '')
        END AS Name,
        v.Add1, v.Add2, v.Add3, v.Add4,
-       )" + std::string(kPayeeStreet) + R"(,
+       )" + std::string(kPayeeStreet) +
+                          R"(,
        ifnull(v.City, '') || ', ' || ifnull(v.State, '') || ' ' || ifnull(v.Zip, '') AS CityStZip,
        )" + taxId + R"( AS TaxId,
        iif(m.TINnot, 'X', '') AS TINnot,
        m.Box1, m.Box2, m.Box3, m.Box4, m.Box5, m.Box6, m.Box7, m.Box8, m.Box9, m.Box10,
-       m.Box13, m.Box14, m.Box15, m.Box16, m.Box17, m.Box18)" + kPayeeJoin,
+       m.Box13, m.Box14, m.Box15, m.Box16, m.Box17, m.Box18)" +
+                          kPayeeJoin,
                       {}};
     if (!state.empty()) {
         s.sql += "\nWHERE v.State = ?";

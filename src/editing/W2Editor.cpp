@@ -119,10 +119,10 @@ struct ClosingUnderWay {
 
 const std::vector<std::string>& W2EditMoneyFields() {
     static const std::vector<std::string> f = {
-        "FedWages", "FedTax",    "SSWages",  "SSTax",    "McareWages",     "McareTax", "SSTips",
-        "AllocTips", "AEIC",     "DepCare",  "NQPD",     "k401",           "b403",     "k408",
-        "b457",     "c501",      "Adoption", "HealthSavings", "MedSav",    "MovExp",   "NTSP",
-        "Simple2",  "TermLife",  "Roth401k", "Roth403b", "a409",           "HealthCoverage", "PerDiem",
+        "FedWages",       "FedTax",     "SSWages",  "SSTax",         "McareWages", "McareTax",       "SSTips",
+        "AllocTips",      "AEIC",       "DepCare",  "NQPD",          "k401",       "b403",           "k408",
+        "b457",           "c501",       "Adoption", "HealthSavings", "MedSav",     "MovExp",         "NTSP",
+        "Simple2",        "TermLife",   "Roth401k", "Roth403b",      "a409",       "HealthCoverage", "PerDiem",
         "SmallEmpHealth", "QualEquity", "AggDefer"};
     return f;
 }
@@ -130,7 +130,9 @@ const std::vector<std::string>& W2EditMoneyFields() {
 BoundForm W2EditBoundForm() {
     BoundForm f;
     auto edit = [&](const std::string& name, int tag) { f.push_back(BoundControl::edit(name, tag)); };
-    auto check = [&](const std::string& name, int tag) { f.push_back(BoundControl::of(BoundClass::CheckBox, name, tag)); };
+    auto check = [&](const std::string& name, int tag) {
+        f.push_back(BoundControl::of(BoundClass::CheckBox, name, tag));
+    };
     // Demographics: Employee.
     for (const char* n : {"s1_sFirstName", "s1_sMidName", "s1_sLastName", "s1_sAddr2", "s1_sAddr3", "s1_sCity",
                           "s1_sState", "s1_sZip", "s1_sPhone", "s1_sSSAN", "i1_iExemptions"})
@@ -145,10 +147,11 @@ BoundForm W2EditBoundForm() {
     edit("s2_LoadType", 2);
     check("b2_ChgRec", 2);
     // State rows: [W2-RS].
-    for (const char* n : {"s3_State", "s3_AcctNo", "c3_TaxWages", "c3_IncomeTax", "k3_EmpKey", "s3_LoadType"}) edit(n, 3);
+    for (const char* n : {"s3_State", "s3_AcctNo", "c3_TaxWages", "c3_IncomeTax", "k3_EmpKey", "s3_LoadType"})
+        edit(n, 3);
     // Local rows: [W2-Local].
-    for (const char* n : {"s4_LocName", "s4_State", "c4_LocalWage", "c4_LocalTax", "k4_EmpKey", "s4_LoadType",
-                          "s4_LocType"})
+    for (const char* n :
+         {"s4_LocName", "s4_State", "c4_LocalWage", "c4_LocalTax", "k4_EmpKey", "s4_LoadType", "s4_LocType"})
         edit(n, 4);
     return f;
 }
@@ -232,8 +235,8 @@ void W2Editor::FormCreate() {
     pnlMan.caption = kManualCaption;
     pnlQB.caption = kQBCaption;
 
-    const bool qbOpen = (board.CurrentReport == kW2ReportId && board.W2Processed) ||
-                        board.CurrentReport == kW2EditNewYorkReport;
+    const bool qbOpen =
+        (board.CurrentReport == kW2ReportId && board.W2Processed) || board.CurrentReport == kW2EditNewYorkReport;
     pnlQB.red = pnlQB.green = false;
     pnlQB.enabled = true;
     if (qbOpen) {
@@ -302,7 +305,8 @@ void W2Editor::lstManClick(int index) {
 }
 
 void W2Editor::btnNewEmpClick() {
-    const std::int64_t next = db::scalar(board.dbMain, "SELECT ifnull(MAX(nKey), 0) + 1 AS NextKey FROM Employee").asInt();
+    const std::int64_t next =
+        db::scalar(board.dbMain, "SELECT ifnull(MAX(nKey), 0) + 1 AS NextKey FROM Employee").asInt();
     for (int tag = 1; tag <= 4; ++tag) clearTag(tag);
     cboType.itemIndex = -1;
     lstState.items.clear();
@@ -433,7 +437,8 @@ void W2Editor::qClick(int index) {
     clearTag(3);
     NewW2StateRow = false;
     W2EditStateName = lstState.items[static_cast<size_t>(index)];
-    loadTag(3, "SELECT EmpKey, LoadType, State, AcctNo, TaxWages, IncomeTax FROM [W2-RS] WHERE EmpKey = ? AND State = ?",
+    loadTag(3,
+            "SELECT EmpKey, LoadType, State, AcctNo, TaxWages, IncomeTax FROM [W2-RS] WHERE EmpKey = ? AND State = ?",
             {db::Value(static_cast<long long>(W2EditEmpKey)), db::Value(W2EditStateName)});
 }
 
@@ -540,7 +545,8 @@ void W2Editor::mergeAndRefill() {
 
     if (board.CurrentReport != kW2EditNewYorkReport) {
         db::Query clear(db);
-        clear.setSql(R"(DELETE FROM [MMREF-RW];
+        clear
+            .setSql(R"(DELETE FROM [MMREF-RW];
 DELETE FROM [MMREF-RO];
 DELETE FROM [MMREF-RS];
 DELETE FROM [MMREF-RT];

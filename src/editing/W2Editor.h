@@ -40,7 +40,7 @@ struct W2EditList {
     bool visible = true;
     const KeyedItem* selected() const {
         return itemIndex >= 0 && itemIndex < static_cast<int>(items.size()) ? &items[static_cast<size_t>(itemIndex)]
-                                                                              : nullptr;
+                                                                            : nullptr;
     }
 };
 
@@ -59,7 +59,7 @@ struct W2EditTextList {
     int itemIndex = -1;
     std::string selected() const {
         return itemIndex >= 0 && itemIndex < static_cast<int>(items.size()) ? items[static_cast<size_t>(itemIndex)]
-                                                                              : std::string();
+                                                                            : std::string();
     }
 };
 
@@ -86,7 +86,7 @@ public:
     ParamGrid veParam;
     std::string sbPanel0, sbPanel1;  // the two panels of sbMain
     W2EditPage page = W2EditPage::Demographics;
-    std::string focusRequest;        // control to focus next ("" none); the window clears it
+    std::string focusRequest;  // control to focus next ("" none); the window clears it
     bool busy = false;
 
     // ---- Module values -------------------------------------------------------

@@ -104,11 +104,18 @@ FROM [W2-RW] AS w
 JOIN Employee AS e ON w.EmpKey = e.nKey
 LEFT JOIN [W2-RO] AS o ON w.EmpKey = o.EmpKey)";
     switch (sortOf(board)) {
-    case SortChoice::LastFirst: sql += "\nORDER BY Name"; break;
-    case SortChoice::Ssn: sql += "\nORDER BY sSSAN"; break;
-    case SortChoice::ClassName: sql += "\nORDER BY e.ClassName, Name"; break;
-    case SortChoice::State:
-    case SortChoice::None: break;
+        case SortChoice::LastFirst:
+            sql += "\nORDER BY Name";
+            break;
+        case SortChoice::Ssn:
+            sql += "\nORDER BY sSSAN";
+            break;
+        case SortChoice::ClassName:
+            sql += "\nORDER BY e.ClassName, Name";
+            break;
+        case SortChoice::State:
+        case SortChoice::None:
+            break;
     }
     return {sql, {}};
 }
@@ -127,12 +134,9 @@ ReportStatement W2DetailStatement(const Board& board, const std::string& level) 
 FROM Employee AS e
 JOIN [W2-RS] AS s ON e.nKey = s.EmpKey
 JOIN [W2-Local] AS l ON s.State = l.State AND s.EmpKey = l.EmpKey)";
-        if (sort == SortChoice::Ssn)
-            sql += "\nORDER BY e.sSSAN, Loc";
-        else if (byClass)
-            sql += "\nORDER BY e.ClassName, Name, Loc";
-        else
-            sql += "\nORDER BY Name, Loc";
+        if (sort == SortChoice::Ssn) sql += "\nORDER BY e.sSSAN, Loc";
+        else if (byClass) sql += "\nORDER BY e.ClassName, Name, Loc";
+        else sql += "\nORDER BY Name, Loc";
     } else {
         sql += R"(       s.State AS Loc,
        s.TaxWages AS Wages,
@@ -141,12 +145,9 @@ JOIN [W2-Local] AS l ON s.State = l.State AND s.EmpKey = l.EmpKey)";
         sql += R"(
 FROM Employee AS e
 JOIN [W2-RS] AS s ON e.nKey = s.EmpKey)";
-        if (sort == SortChoice::Ssn)
-            sql += "\nORDER BY e.sSSAN, s.State";
-        else if (byClass)
-            sql += "\nORDER BY e.ClassName, Name, s.State";
-        else
-            sql += "\nORDER BY Name, s.State";
+        if (sort == SortChoice::Ssn) sql += "\nORDER BY e.sSSAN, s.State";
+        else if (byClass) sql += "\nORDER BY e.ClassName, Name, s.State";
+        else sql += "\nORDER BY Name, s.State";
     }
     return {sql, {}};
 }
@@ -154,8 +155,9 @@ JOIN [W2-RS] AS s ON e.nKey = s.EmpKey)";
 ReportStatement W2StateStatement() {
     return {std::string("SELECT DISTINCT ") + kLastFirst + " AS Name,\n       " + kMaskedSsn + R"( AS sSSAN,
        w.FedWages, w.FedTax, w.SSWages, w.SSTax, w.McareWages, w.McareTax, w.SSTips, o.AllocTips,
-       w.AEIC, w.DepCare, )" + amountSum({"w.Sec457", "w.NQPD"}) +
-                " AS NQP,\n       " + amountSum({"w.k401", "w.b403", "w.k408", "w.b457", "w.c501"}) + R"( AS Deferred1,
+       w.AEIC, w.DepCare, )" +
+                amountSum({"w.Sec457", "w.NQPD"}) + " AS NQP,\n       " +
+                amountSum({"w.k401", "w.b403", "w.k408", "w.b457", "w.c501"}) + R"( AS Deferred1,
        o.Simple AS Deferred2,
        s.State, s.TaxWages AS StateWage, s.IncomeTax
 FROM [W2-RW] AS w
@@ -214,7 +216,8 @@ ReportStatement W2FormsStatement(const Board& board, bool printAll, const std::v
        e.sSSAN AS SSN, e.sAddr2 AS Add1, e.sAddr3 AS Add2,
        ifnull(e.sCity, '') || ', ' || ifnull(e.sState, '') || ' ' || ifnull(e.sZip, '') AS Add3,
        w.FedWages, w.FedTax, w.SSWages, w.SSTax, w.McareWages, w.McareTax, w.SSTips, o.AllocTips,
-       w.AEIC, w.DepCare, )" + amountSum({"w.Sec457", "w.NQPD"}) +
+       w.AEIC, w.DepCare, )" +
+                      amountSum({"w.Sec457", "w.NQPD"}) +
                       R"( AS NQP,
        s.State, s.AcctNo, s.TaxWages AS StateWage, s.IncomeTax, w.Box14,
        c.LocName, c.LocType, c.LocalWage, c.LocalTax,
@@ -248,11 +251,20 @@ LEFT JOIN box12 AS b4 ON b4.EmpKey = w.EmpKey AND b4.Slot = 4)";
         s.sql += "\nWHERE w.EmpKey IN (" + marks + ")";
     }
     switch (sortOf(board)) {
-    case SortChoice::LastFirst: s.sql += "\nORDER BY e.sLastName, e.sFirstName"; break;
-    case SortChoice::State: s.sql += "\nORDER BY s.State, e.sLastName, e.sFirstName"; break;
-    case SortChoice::Ssn: s.sql += "\nORDER BY SSN, e.sLastName, e.sFirstName"; break;
-    case SortChoice::ClassName: s.sql += "\nORDER BY e.ClassName, e.sLastName, e.sFirstName"; break;
-    case SortChoice::None: break;
+        case SortChoice::LastFirst:
+            s.sql += "\nORDER BY e.sLastName, e.sFirstName";
+            break;
+        case SortChoice::State:
+            s.sql += "\nORDER BY s.State, e.sLastName, e.sFirstName";
+            break;
+        case SortChoice::Ssn:
+            s.sql += "\nORDER BY SSN, e.sLastName, e.sFirstName";
+            break;
+        case SortChoice::ClassName:
+            s.sql += "\nORDER BY e.ClassName, e.sLastName, e.sFirstName";
+            break;
+        case SortChoice::None:
+            break;
     }
     return s;
 }
@@ -372,7 +384,8 @@ void PrintW2Forms(Board& board, bool printAll, const std::vector<std::int64_t>& 
             return;
         }
         RegisterW2ReportKinds();
-        ShowReportTemplate(board, W2FormsStatement(board, printAll, keys), file, "W2Form", output, W2PreviewTitle(toPrint));
+        ShowReportTemplate(board, W2FormsStatement(board, printAll, keys), file, "W2Form", output,
+                           W2PreviewTitle(toPrint));
     });
 }
 

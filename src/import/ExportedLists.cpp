@@ -49,8 +49,8 @@ bool allEmpty(const CsvReader::Record& r) {
 // A conversion error of a list's value: reported as an engine error, as an
 // amount or a date that the import statement cannot convert would be.
 [[noreturn]] void conversionError(const std::string& file, std::size_t line, const std::string& what) {
-    throw db::DatabaseError(SQLITE_MISMATCH, (file.empty() ? std::string() : file + ", ") + "line " +
-                                                 std::to_string(line) + ": " + what);
+    throw db::DatabaseError(
+        SQLITE_MISMATCH, (file.empty() ? std::string() : file + ", ") + "line " + std::to_string(line) + ": " + what);
 }
 
 // Why a text is not an amount: a number too large to be held exactly is
@@ -76,8 +76,8 @@ std::optional<Currency> amountOf(const std::optional<std::string>& field, const 
     auto c = Currency::parse(t);
     if (!c) conversionError(file, line, notAnAmount(t, column));
     if (!c->fitsDouble())
-        conversionError(file, line, "\"" + t + "\" has more digits than an amount can be stored with exactly (" +
-                                        column + ")");
+        conversionError(file, line,
+                        "\"" + t + "\" has more digits than an amount can be stored with exactly (" + column + ")");
     return c;
 }
 
@@ -105,16 +105,18 @@ void checkFieldCount(const CsvReader::Record& rec, std::size_t expected, const s
     throw ListRefusal(logLine, place(file, line) + std::to_string(rec.size()) + " fields where the header has " +
                                    std::to_string(expected) +
                                    ". An amount with a comma that is not in quotes, or a missing or extra column, "
-                                   "would put values into the wrong columns." + kCorrect);
+                                   "would put values into the wrong columns." +
+                                   kCorrect);
 }
 
 // The closing row of a report; a list whose last row is not it was cut short.
 bool isTotalRow(const CsvReader::Record& rec) { return !rec.empty() && rec[0] && sameName(*rec[0], "TOTAL"); }
 
 [[noreturn]] void refuseCut(const std::string& file, std::size_t line, const char* logLine) {
-    throw ListRefusal(logLine, place(file, line) + "the list ends without its TOTAL row: the file is incomplete (cut "
-                                                   "short). Please export the report again and try the load process "
-                                                   "again.");
+    throw ListRefusal(logLine, place(file, line) +
+                                   "the list ends without its TOTAL row: the file is incomplete (cut "
+                                   "short). Please export the report again and try the load process "
+                                   "again.");
 }
 
 bool parenthesised(const std::optional<std::string>& field) {
@@ -237,14 +239,13 @@ std::vector<PayrollItemRow> ReadPayrollItemListing(std::string_view text, const 
             if (rec[i] && sameName(*rec[i], name)) return static_cast<int>(i);
         return -1;
     };
-    const int item = column("Payroll Item"), type = column("Type"), amount = column("Amount"),
-              limit = column("Limit"), state = column("State"), track = column("Tax Tracking"),
-              account = column("Account ID");
+    const int item = column("Payroll Item"), type = column("Type"), amount = column("Amount"), limit = column("Limit"),
+              state = column("State"), track = column("Tax Tracking"), account = column("Account ID");
     if (state < 0 && account < 0) throw ListRefusal(kItemFileLogLine, kItemFileMissingStateMessage);
     for (auto [index, name] : {std::pair{item, "Payroll Item"}, {type, "Type"}, {track, "Tax Tracking"}})
         if (index < 0)
-            throw ListRefusal(kItemFileLogLine, place(fileName, reader.line()) + "the header has no \"" + name +
-                                                    "\" column." + kCorrect);
+            throw ListRefusal(kItemFileLogLine,
+                              place(fileName, reader.line()) + "the header has no \"" + name + "\" column." + kCorrect);
     const size_t fields = rec.size();
     std::vector<PayrollItemRow> rows;
     while (nextRecord(reader, rec, fileName, kItemFileLogLine)) {
@@ -287,8 +288,8 @@ std::size_t ReadPayrollReportFile(std::string_view text, bool hours, const std::
         throw ListFileError(fileName + " holds no line: export the payroll report again");
     const size_t expected = hours ? 9 : 8;
     if (rec.size() != expected) {
-        std::string message = "The payroll file " + fileName + " has " + std::to_string(rec.size()) + " columns where " +
-                              std::to_string(expected) + " are expected (" +
+        std::string message = "The payroll file " + fileName + " has " + std::to_string(rec.size()) +
+                              " columns where " + std::to_string(expected) + " are expected (" +
                               (hours ? "with" : "without") +
                               " the Hours column). Tick \"Hours Worked\" exactly when the report shows the hours. "
                               "Please correct and try the load process again.";
@@ -296,7 +297,8 @@ std::size_t ReadPayrollReportFile(std::string_view text, bool hours, const std::
     }
     // The columns the import reads must stand where the list has them.
     const int amtIndex = static_cast<int>(expected) - 1;
-    std::vector<std::pair<int, const char*>> named = {{2, "Date"}, {3, "Name"}, {4, "Payroll Item"}, {amtIndex, "Amount"}};
+    std::vector<std::pair<int, const char*>> named = {
+        {2, "Date"}, {3, "Name"}, {4, "Payroll Item"}, {amtIndex, "Amount"}};
     if (hours) named.emplace_back(7, "Hours");
     for (auto [index, name] : named) {
         const auto* h = fieldAt(rec, index);
@@ -374,16 +376,15 @@ Summary1099Layout Read1099SummaryHeader(const CsvReader::Record& header) {
             if (caption.find("nonemployee compensation") != std::string::npos ||
                 caption.find("non-employee compensation") != std::string::npos)
                 box = 7;
-            else if (caption.find("attorney") != std::string::npos)
-                box = 10;
-            else if (caption.find("crop insurance") != std::string::npos)
-                box = 9;
+            else if (caption.find("attorney") != std::string::npos) box = 10;
+            else if (caption.find("crop insurance") != std::string::npos) box = 9;
         }
         if (box != 0) {
             if (std::find(kSummary1099Boxes.begin(), kSummary1099Boxes.end(), box) == kSummary1099Boxes.end())
                 refuse("The 1099 Summary file has the column \"" + h +
                        "\" for a box that cannot be loaded (the boxes loaded are 1 to 8, 10, 13 and 14). Loading it "
-                       "would put the amounts of the columns after it into the wrong boxes." + again);
+                       "would put the amounts of the columns after it into the wrong boxes." +
+                       again);
             if (std::find(seen.begin(), seen.end(), box) != seen.end())
                 refuse("The 1099 Summary file has two columns for box " + std::to_string(box) + "." + again);
             seen.push_back(box);
@@ -421,7 +422,7 @@ std::vector<Summary1099Row> Read1099Summary(std::string_view text, Summary1099La
             int box = layout.columnBoxes[c];
             if (box == 0) continue;
             r.Box[static_cast<size_t>(box)] = amountOf(textAt(rec, static_cast<int>(c + 1)), fileName, reader.line(),
-                                                        ("Box" + std::to_string(box)).c_str());
+                                                       ("Box" + std::to_string(box)).c_str());
         }
         rows.push_back(std::move(r));
     }

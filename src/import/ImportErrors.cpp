@@ -17,26 +17,18 @@ std::string withReason(std::string line, const std::string& reason) {
 
 std::string comLine(std::int32_t c, const std::string& step, const std::string& supportPage) {
     const char* text = nullptr;
-    if (c == code(0x80040416) || c == code(0x80040408))
-        text = "QuickBooks is not running. Start QuickBooks! ERROR: ";
-    else if (c == code(0x80040417))
-        text = "The QuickBooks file is not open. Open the file! ERROR: ";
+    if (c == code(0x80040416) || c == code(0x80040408)) text = "QuickBooks is not running. Start QuickBooks! ERROR: ";
+    else if (c == code(0x80040417)) text = "The QuickBooks file is not open. Open the file! ERROR: ";
     else if (c == code(0x80040418))
         text = "First time accessing QuickBooks file. Log in as Admin to allow access! ERROR: ";
-    else if (c == code(0x80040424))
-        text = "QuickBooks did not finish initialization. Try again later. ERROR: ";
-    else if (c == code(0x8004030A))
-        text = "This version of qbXML is not currently supported. ERROR: ";
-    else if (c == code(0x8004041C))
-        text = "An internal QuickBooks error occured while accessing the data. ERROR: ";
-    else if (c == code(0x8004041A))
-        text = "Error - Taxloom does not have permission to access this file! ERROR: ";
-    else if (c == code(0x8004041B))
-        text = "Unable to lock necessary data. Try again later. ERROR: ";
+    else if (c == code(0x80040424)) text = "QuickBooks did not finish initialization. Try again later. ERROR: ";
+    else if (c == code(0x8004030A)) text = "This version of qbXML is not currently supported. ERROR: ";
+    else if (c == code(0x8004041C)) text = "An internal QuickBooks error occured while accessing the data. ERROR: ";
+    else if (c == code(0x8004041A)) text = "Error - Taxloom does not have permission to access this file! ERROR: ";
+    else if (c == code(0x8004041B)) text = "Unable to lock necessary data. Try again later. ERROR: ";
     else if (c == code(0x8004040E))
         return "Not enough memory to finish process. See " + supportPage + " for details. ERROR: " + step;
-    else if (c == code(0x8004040C))
-        text = "There was a problem starting the session. Install the SDK. ERROR: ";
+    else if (c == code(0x8004040C)) text = "There was a problem starting the session. Install the SDK. ERROR: ";
     else if (c == code(0x80040407))
         text = "It appears the QuickBooks installation is incomplete. Install the SDK. ERROR: ";
     else if (c == code(0x80040438))

@@ -295,8 +295,9 @@ bool Run::checks() {
         }
         std::error_code ec;
         if (!fs::is_regular_file(opt_.itemListPath, ec)) {
-            info("The Payroll Item List does not exist. You must run the report in QuickBooks before clicking the "
-                 "Run button");
+            info(
+                "The Payroll Item List does not exist. You must run the report in QuickBooks before clicking the "
+                "Run button");
             b_.ui.setBusy(false);
             return false;
         }
@@ -310,8 +311,9 @@ bool Run::checks() {
         }
         std::error_code ec;
         if (!fs::is_regular_file(opt_.summary1099Path, ec)) {
-            info("The 1099 file does not exist. You must run the report in QuickBooks before clicking the Run button "
-                 "(see on screen instructions).");
+            info(
+                "The 1099 file does not exist. You must run the report in QuickBooks before clicking the Run button "
+                "(see on screen instructions).");
             b_.ui.setBusy(false);
             return false;
         }
@@ -325,13 +327,13 @@ bool Run::checks() {
 void Run::precheckLists() {
     if (payroll()) {
         step_ = "items";
-        items_ = ReadPayrollItemListing(ReadListFile(opt_.itemListPath), fs::path(opt_.itemListPath).filename().string());
+        items_ =
+            ReadPayrollItemListing(ReadListFile(opt_.itemListPath), fs::path(opt_.itemListPath).filename().string());
     }
     if (large()) {
         step_ = "payroll-large";
         payFiles_ = PayrollReportFiles(fs::path(opt_.payDetailPath));
-        for (const auto& f : payFiles_)
-            ReadPayrollReportFile(ReadListFile(f), hours(), f.filename().string(), nullptr);
+        for (const auto& f : payFiles_) ReadPayrollReportFile(ReadListFile(f), hours(), f.filename().string(), nullptr);
     }
     if (opt_.load1099) {
         step_ = "1099 Summary";
@@ -367,9 +369,9 @@ void Run::reset() {
     tx_.emplace(db_);
     b_.veRpt.clear();
     b_.veRpt.visible = false;
-    for (Control* c : {&b_.lblVal, &b_.grpPrint, &b_.grpEmployee, &b_.btnProcess, &b_.btnPrint, &b_.btnExport,
-                       &b_.chkElecFile, &b_.chkIgnore, &b_.lblRptAdj, &b_.lblHeight, &b_.lblWidth, &b_.txtTop,
-                       &b_.txtLeft})
+    for (Control* c :
+         {&b_.lblVal, &b_.grpPrint, &b_.grpEmployee, &b_.btnProcess, &b_.btnPrint, &b_.btnExport, &b_.chkElecFile,
+          &b_.chkIgnore, &b_.lblRptAdj, &b_.lblHeight, &b_.lblWidth, &b_.txtTop, &b_.txtLeft})
         c->visible = false;
     b_.ui.setBusy(true);
     b_.notifyChanged();
@@ -573,8 +575,7 @@ VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))");
 void Run::employees() {
     step_ = "employee";
     progressLine("Adding employee data...");
-    const std::int64_t base =
-        VarNumberOrZero(db::scalar(db_, "SELECT MAX(nKey) AS Recs FROM Employee")).asInt();
+    const std::int64_t base = VarNumberOrZero(db::scalar(db_, "SELECT MAX(nKey) AS Recs FROM Employee")).asInt();
     const IResponse& r = response(1);
     checkStatus(r);
     const auto* list = r.DetailAs<qbfc::IEmployeeRetList>();
@@ -639,11 +640,24 @@ void Run::payrollReport() {
             for (int c = 0; c < cols.Count(); ++c) {
                 auto cd = cols.GetAt(c);
                 switch (cd.colID()) {
-                    case 3: h3 = true; v3 = cd.value(); break;
-                    case 4: h4 = true; v4 = cd.value(); break;
-                    case 5: h5 = true; v5 = cd.value(); break;
-                    case 8: h8 = true; v8 = cd.value(); break;
-                    default: break;
+                    case 3:
+                        h3 = true;
+                        v3 = cd.value();
+                        break;
+                    case 4:
+                        h4 = true;
+                        v4 = cd.value();
+                        break;
+                    case 5:
+                        h5 = true;
+                        v5 = cd.value();
+                        break;
+                    case 8:
+                        h8 = true;
+                        v8 = cd.value();
+                        break;
+                    default:
+                        break;
                 }
             }
             if (h3 && h4 && h5 && h8) {
@@ -665,12 +679,13 @@ void Run::payrollReport() {
                 if (v8 && v8->find_first_not_of(" \t") != std::string_view::npos) {
                     auto c = Currency::parse(*v8);
                     if (!c || !c->fitsDouble())
-                        throw db::DatabaseError(SQLITE_MISMATCH, where() + "\"" + std::string(*v8) +
-                                                                     "\" is not an amount that can be held exactly (Amt)");
+                        throw db::DatabaseError(
+                            SQLITE_MISMATCH,
+                            where() + "\"" + std::string(*v8) + "\" is not an amount that can be held exactly (Amt)");
                     amt = *c;
                 }
-                stage.add(date ? std::optional<std::string_view>(*date) : std::nullopt,
-                          v4.value_or(std::string_view()), v5.value_or(std::string_view()), std::nullopt, amt);
+                stage.add(date ? std::optional<std::string_view>(*date) : std::nullopt, v4.value_or(std::string_view()),
+                          v5.value_or(std::string_view()), std::nullopt, amt);
             }
         }
         stepBar();
@@ -707,7 +722,8 @@ void Run::vendors() {
     const int n = list ? list->Count() : 0;
     setupBar(n);
     db::Database::Transaction tx(db_);
-    PreparedInsert ins(db_, R"(INSERT INTO Vendor (Id, Name, MatchName, CompanyName, CoNameFile, FirstName, MI, LastName,
+    PreparedInsert ins(db_,
+                       R"(INSERT INTO Vendor (Id, Name, MatchName, CompanyName, CoNameFile, FirstName, MI, LastName,
                     Add1, Add2, Add3, Add4, City, State, Zip, Contact, Phone, AccountNo, TaxId)
 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))");
     for (int i = 0; i < n; ++i) {
@@ -790,7 +806,8 @@ Unmatched unmatchedRows(db::Database& db, const char* countSql, const char* name
     db::Query q(db);
     q.setSql(namesSql);
     q.open();
-    for (const auto& r : q.rows()) u.names.push_back({r.at(0).isNull() ? std::string() : r.at(0).asString(), r.at(1).asInt()});
+    for (const auto& r : q.rows())
+        u.names.push_back({r.at(0).isNull() ? std::string() : r.at(0).asString(), r.at(1).asInt()});
     return u;
 }
 

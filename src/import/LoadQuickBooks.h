@@ -28,13 +28,13 @@ namespace taxloom::import {
 
 // The options and paths of the Load window.
 struct LoadQBOptions {
-    bool loadPayroll = true;    // chkPayroll
-    bool largeFile = false;     // chkBigFile (counts only with loadPayroll)
-    bool load1099 = false;      // chk1099
-    bool multipleFiles = false; // chkMulti
-    bool hoursWorked = false;   // chkHours (counts only with largeFile)
-    std::string itemListPath;   // txtQBItemList: the Payroll Item Listing
-    std::string payDetailPath;  // txtPayDetail: folder of the payroll report files
+    bool loadPayroll = true;      // chkPayroll
+    bool largeFile = false;       // chkBigFile (counts only with loadPayroll)
+    bool load1099 = false;        // chk1099
+    bool multipleFiles = false;   // chkMulti
+    bool hoursWorked = false;     // chkHours (counts only with largeFile)
+    std::string itemListPath;     // txtQBItemList: the Payroll Item Listing
+    std::string payDetailPath;    // txtPayDetail: folder of the payroll report files
     std::string summary1099Path;  // txt1099: the 1099 Summary
 };
 

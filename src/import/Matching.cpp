@@ -33,7 +33,8 @@ GROUP BY s.EmpName, s.TrxDt;
 CREATE INDEX temp.qbPaycheck__Key ON qbPaycheck (EmpName, TrxDt))";
 
 // Every staged line written once, in the order it was staged.
-constexpr const char* kPayrollLines = R"(INSERT INTO QBPayroll (PayrollItem, TaxTrack, ItemType, State, W2State, EmpId, EmpName, TrxDt, Hours, Amt)
+constexpr const char* kPayrollLines =
+    R"(INSERT INTO QBPayroll (PayrollItem, TaxTrack, ItemType, State, W2State, EmpId, EmpName, TrxDt, Hours, Amt)
 SELECT s.PayrollItem, i.TaxTrack, i.Type,
        CASE WHEN s.EmpName IS NULL OR s.TrxDt IS NULL THEN iif(i.TaxTrack IS NOT 'SWH', i.State, NULL)
             ELSE p.State END,

@@ -28,7 +28,8 @@ public:
             throw LayoutError(std::string("The Latin-ASCII transliteration is not available: ") + u_errorName(status));
     }
     std::string fold(std::string_view utf8) {
-        icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+        icu::UnicodeString u =
+            icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
         {
             std::lock_guard<std::mutex> lock(m_);
             t_->transliterate(u);

@@ -35,7 +35,8 @@ std::string lastChars(std::string_view s, std::size_t n) {
 // Blanks and control characters at both ends.
 
 void removeChars(std::string& s, std::string_view chars) {
-    s.erase(std::remove_if(s.begin(), s.end(), [&](char c) { return chars.find(c) != std::string_view::npos; }), s.end());
+    s.erase(std::remove_if(s.begin(), s.end(), [&](char c) { return chars.find(c) != std::string_view::npos; }),
+            s.end());
 }
 
 void upperAscii(std::string& s) {
@@ -60,12 +61,19 @@ struct Padding {
 
 Padding paddingFor(Variant v, char t) {
     switch (t) {
-    case 'c': case 'n': return {'0', true};
-    case '4': return v == Variant::Standard ? Padding{'0', true} : Padding{};
-    case 'r': return v == Variant::Plain ? Padding{} : Padding{'_', true};
-    case 's': return {'_', false};
-    case 'd': return v == Variant::Standard ? Padding{'_', false} : Padding{};
-    default: return {};
+        case 'c':
+        case 'n':
+            return {'0', true};
+        case '4':
+            return v == Variant::Standard ? Padding{'0', true} : Padding{};
+        case 'r':
+            return v == Variant::Plain ? Padding{} : Padding{'_', true};
+        case 's':
+            return {'_', false};
+        case 'd':
+            return v == Variant::Standard ? Padding{'_', false} : Padding{};
+        default:
+            return {};
     }
 }
 
@@ -93,13 +101,16 @@ std::string format(const LayoutValue& value, std::string_view fieldType, int fie
     if (v != Variant::Raw) s = Trim(s);
 
     switch (v) {
-    case Variant::Standard:
-        if (t != 'd') removeChars(s, "-");
-        removeChars(s, ".',&$()*");
-        break;
-    case Variant::KeepDots: removeChars(s, "-',"); break;
-    case Variant::Raw:
-    case Variant::Plain: break;
+        case Variant::Standard:
+            if (t != 'd') removeChars(s, "-");
+            removeChars(s, ".',&$()*");
+            break;
+        case Variant::KeepDots:
+            removeChars(s, "-',");
+            break;
+        case Variant::Raw:
+        case Variant::Plain:
+            break;
     }
     // The data's own underscores must not read as blanks in the stored record.
     std::replace(s.begin(), s.end(), '_', kDataUnderscore);

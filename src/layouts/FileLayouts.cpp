@@ -15,31 +15,23 @@ namespace {
 
 // The order in which the layouts are appended to wrkFiles.
 constexpr std::string_view kLayoutOrder[] = {
-    "T-1099Misc", "A-1099Misc", "B-1099Misc", "B-1099Int", "B-1099NEC", "C-1099Misc", "K-1099Misc", "F-1099Misc",
-    "KY-ICESA-A", "KY-ICESA-E", "KY-ICESA-S", "KY-ICESA-T",
-    "AR-1E", "AR-2E", "AR-1S", "AR-2S",
-    "LA-MMREF-RA", "LA-MMREF-RE", "LA-MMREF-RS", "LA-MMREF-RF",
-    "CO-ICESA-A", "CO-ICESA-S", "MN-ICESA-S", "CT-E", "CT-S", "CT-F",
-    "PA-RA", "PA-RE", "PA-RS", "PA-RV", "PA-RF",
-    "GA-N",
-    "GA-S",
-    "OR-MMREF-RE", "OR-MMREF-RS",
-    "MD-RA", "MD-RE", "MD-RS", "MD-RV", "GA-RS", "LA-W2-RA", "LA-W2-RE", "LA-W2-RS",
-    "AL-RA", "AL-RE", "AL-RS", "AL-RT", "AL-RF",
-    "ID-RS", "ID-RV", "IN-RS", "IN-RV",
-    "UT-RE", "UT-RS", "UT-RT", "NY-RA", "NY-RE", "NY-RS", "NY-RU", "NY-RF",
-    "MD-80", "NJ-M", "NJ-B", "ID-UNEMP",
-    "NV-RA", "NV-RE", "NV-RS", "NV-RV", "NV-RF",
-    "ME-RS", "IL-RV",
-    "NC-ESC-N", "NC-ESC-W",
-    "RI-T", "RI-W",
-    "FL-H", "FL-E", "FL-S", "FL-T", "FL-F",
-    "OK-ICESA-E", "OK-ICESA-S", "OK-ICESA-T", "IN-A", "IN-B", "IN-E", "IN-S", "IN-T", "IN-F",
-    "WV-A", "WV-B", "WV-E", "WV-S", "WV-T", "WV-F", "OH-A", "OH-E", "OH-S", "OH-T", "OH-F",
-    "PA-CSV-A", "PA-CSV-E", "PA-CSV-S", "MI-1028-HEAD", "MI-1028-EMP", "IL-CSV-E", "IL-CSV-S",
-    "SC-RA", "SC-RE", "SC-RW", "SC-RT", "SC-RF", "VA-RE", "VA-RS",
-    "IA-RV", "OK-RV",
-    "TN-58", "NM-CSV",
+    "T-1099Misc", "A-1099Misc", "B-1099Misc",  "B-1099Int",   "B-1099NEC",   "C-1099Misc",   "K-1099Misc",
+    "F-1099Misc", "KY-ICESA-A", "KY-ICESA-E",  "KY-ICESA-S",  "KY-ICESA-T",  "AR-1E",        "AR-2E",
+    "AR-1S",      "AR-2S",      "LA-MMREF-RA", "LA-MMREF-RE", "LA-MMREF-RS", "LA-MMREF-RF",  "CO-ICESA-A",
+    "CO-ICESA-S", "MN-ICESA-S", "CT-E",        "CT-S",        "CT-F",        "PA-RA",        "PA-RE",
+    "PA-RS",      "PA-RV",      "PA-RF",       "GA-N",        "GA-S",        "OR-MMREF-RE",  "OR-MMREF-RS",
+    "MD-RA",      "MD-RE",      "MD-RS",       "MD-RV",       "GA-RS",       "LA-W2-RA",     "LA-W2-RE",
+    "LA-W2-RS",   "AL-RA",      "AL-RE",       "AL-RS",       "AL-RT",       "AL-RF",        "ID-RS",
+    "ID-RV",      "IN-RS",      "IN-RV",       "UT-RE",       "UT-RS",       "UT-RT",        "NY-RA",
+    "NY-RE",      "NY-RS",      "NY-RU",       "NY-RF",       "MD-80",       "NJ-M",         "NJ-B",
+    "ID-UNEMP",   "NV-RA",      "NV-RE",       "NV-RS",       "NV-RV",       "NV-RF",        "ME-RS",
+    "IL-RV",      "NC-ESC-N",   "NC-ESC-W",    "RI-T",        "RI-W",        "FL-H",         "FL-E",
+    "FL-S",       "FL-T",       "FL-F",        "OK-ICESA-E",  "OK-ICESA-S",  "OK-ICESA-T",   "IN-A",
+    "IN-B",       "IN-E",       "IN-S",        "IN-T",        "IN-F",        "WV-A",         "WV-B",
+    "WV-E",       "WV-S",       "WV-T",        "WV-F",        "OH-A",        "OH-E",         "OH-S",
+    "OH-T",       "OH-F",       "PA-CSV-A",    "PA-CSV-E",    "PA-CSV-S",    "MI-1028-HEAD", "MI-1028-EMP",
+    "IL-CSV-E",   "IL-CSV-S",   "SC-RA",       "SC-RE",       "SC-RW",       "SC-RT",        "SC-RF",
+    "VA-RE",      "VA-RS",      "IA-RV",       "OK-RV",       "TN-58",       "NM-CSV",
 };
 
 constexpr std::string_view kHeader = "FileName,FieldName,FieldStart,FieldEnd,FieldSize,FieldType";
@@ -51,7 +43,8 @@ constexpr std::string_view kHeader = "FileName,FieldName,FieldStart,FieldEnd,Fie
 int parseInt(std::string_view text, std::string_view file, int line) {
     int v = 0;
     auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || p != text.data() + text.size() || v < 0) badData(file, line, "\"" + std::string(text) + "\" is not a position");
+    if (ec != std::errc() || p != text.data() + text.size() || v < 0)
+        badData(file, line, "\"" + std::string(text) + "\" is not a position");
     return v;
 }
 
@@ -79,14 +72,20 @@ std::map<std::string, std::vector<LayoutRow>, std::less<>> readDataFiles() {
             std::size_t start = 0;
             while (true) {
                 std::size_t comma = line.find(',', start);
-                cells.push_back(line.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+                cells.push_back(
+                    line.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
                 if (comma == std::string_view::npos) break;
                 start = comma + 1;
             }
             if (cells.size() != 6) badData(file.name, lineNo, "expected 6 fields");
-            LayoutRow row{std::string(cells[0]), std::string(cells[1]), parseInt(cells[2], file.name, lineNo),
-                          parseInt(cells[3], file.name, lineNo), parseInt(cells[4], file.name, lineNo), std::string(cells[5])};
-            if (row.fileName.empty() || row.fieldName.empty() || row.fieldType.empty()) badData(file.name, lineNo, "empty field");
+            LayoutRow row{std::string(cells[0]),
+                          std::string(cells[1]),
+                          parseInt(cells[2], file.name, lineNo),
+                          parseInt(cells[3], file.name, lineNo),
+                          parseInt(cells[4], file.name, lineNo),
+                          std::string(cells[5])};
+            if (row.fileName.empty() || row.fieldName.empty() || row.fieldType.empty())
+                badData(file.name, lineNo, "empty field");
             if (row.fileName != current) {
                 // A layout's rows stay together, in one file.
                 if (!seenInFile.insert(row.fileName).second || byLayout.count(row.fileName))
@@ -132,10 +131,11 @@ void FillFileLayouts(db::Database& db) {
     db::Database::Transaction tx(db);
     db.exec("DELETE FROM wrkFiles");
     sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(db.handle(),
-                                "INSERT INTO wrkFiles (FileName, FieldName, FieldStart, FieldEnd, FieldSize, FieldType)\n"
-                                "VALUES (?, ?, ?, ?, ?, ?)",
-                                -1, &st, nullptr);
+    int rc =
+        sqlite3_prepare_v2(db.handle(),
+                           "INSERT INTO wrkFiles (FileName, FieldName, FieldStart, FieldEnd, FieldSize, FieldType)\n"
+                           "VALUES (?, ?, ?, ?, ?, ?)",
+                           -1, &st, nullptr);
     if (rc != SQLITE_OK) db.fail(rc, "prepare INSERT INTO wrkFiles");
     struct Finalize {
         sqlite3_stmt* st;

@@ -12,7 +12,7 @@ void FillFileLayouts(db::Database& db);
 
 // One field of a record layout, as wrkFiles holds it.
 struct LayoutRow {
-    std::string fileName;   // layout name, "AL-RS"
+    std::string fileName;  // layout name, "AL-RS"
     std::string fieldName;
     int fieldStart = 0;     // first position (fixed width) or column number (delimited); 0 for the employee key
     int fieldEnd = 0;       // last position; 0 for delimited layouts and the employee key

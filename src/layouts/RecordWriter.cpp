@@ -49,7 +49,8 @@ public:
         const auto& raw = empKey.raw();
         if (auto i = std::get_if<std::int64_t>(&raw)) sqlite3_bind_int64(st_, 3, *i);
         else if (auto d = std::get_if<double>(&raw)) sqlite3_bind_double(st_, 3, *d);
-        else if (auto s = std::get_if<std::string>(&raw)) sqlite3_bind_text(st_, 3, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
+        else if (auto s = std::get_if<std::string>(&raw))
+            sqlite3_bind_text(st_, 3, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
         else sqlite3_bind_null(st_, 3);
         sqlite3_bind_text(st_, 4, record.data(), static_cast<int>(record.size()), SQLITE_TRANSIENT);
         int rc = sqlite3_step(st_);
@@ -82,7 +83,8 @@ void appendKeepingPartial(db::Database& db, Work&& work) {
 }
 
 std::string fieldContext(std::string_view layoutName, const LayoutField& f, std::size_t index) {
-    return "layout \"" + std::string(layoutName) + "\", field " + std::to_string(index + 1) + " \"" + f.fieldName + "\"";
+    return "layout \"" + std::string(layoutName) + "\", field " + std::to_string(index + 1) + " \"" + f.fieldName +
+           "\"";
 }
 
 class RecordBuilder {
@@ -119,7 +121,8 @@ private:
         try {
             record_ += fmt(value, f.fieldType, f.fieldSize);
         } catch (const LayoutError& e) {
-            throw LayoutError(fieldContext(layoutName_, f, index) + (who_.empty() ? "" : ", " + who_) + ": " + e.what());
+            throw LayoutError(fieldContext(layoutName_, f, index) + (who_.empty() ? "" : ", " + who_) + ": " +
+                              e.what());
         }
         if (style_ != Style::Fixed) record_ += separator_;
     }
@@ -222,8 +225,8 @@ ORDER BY FieldStart)");
     q.bind(std::string(layoutName));
     std::vector<LayoutField> fields;
     q.forEach([&](const db::Row& r) {
-        fields.push_back(LayoutField{r.at(0).asString(), static_cast<int>(r.at(1).asInt()), static_cast<int>(r.at(2).asInt()),
-                                     r.at(3).asString()});
+        fields.push_back(LayoutField{r.at(0).asString(), static_cast<int>(r.at(1).asInt()),
+                                     static_cast<int>(r.at(2).asInt()), r.at(3).asString()});
     });
     if (fields.empty()) throw LayoutError("unknown record layout \"" + std::string(layoutName) + "\"");
     return fields;

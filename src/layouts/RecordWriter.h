@@ -50,19 +50,18 @@ struct SqlSource {
 // "B-1099Misc" and the row "ContactEmail" of "SC-RA" by FormatLayoutFieldRaw;
 // everything else by FormatLayoutField. Sequence numbers start at
 // `firstSeqNo` and grow by `seqStep` after each record.
-void BuildLayoutRecords(db::Database& db, const SqlSource& source, std::string_view layoutName,
-                        std::int64_t firstSeqNo, std::int64_t seqStep = 1);
-void BuildLayoutRecords(db::Database& db, db::Query& source, std::string_view layoutName,
-                        std::int64_t firstSeqNo, std::int64_t seqStep = 1);
-void BuildLayoutRecords(db::Database& db, const ValueList& values, std::string_view layoutName,
-                        std::int64_t seqNo);
+void BuildLayoutRecords(db::Database& db, const SqlSource& source, std::string_view layoutName, std::int64_t firstSeqNo,
+                        std::int64_t seqStep = 1);
+void BuildLayoutRecords(db::Database& db, db::Query& source, std::string_view layoutName, std::int64_t firstSeqNo,
+                        std::int64_t seqStep = 1);
+void BuildLayoutRecords(db::Database& db, const ValueList& values, std::string_view layoutName, std::int64_t seqNo);
 
 // Delimited records: every field formatted by FormatDelimitedField (nothing
 // padded, amounts with their point), joined by `separator`.
 void BuildDelimitedRecords(db::Database& db, const SqlSource& source, std::string_view layoutName,
                            std::string_view separator, std::int64_t firstSeqNo, std::int64_t seqStep = 1);
-void BuildDelimitedRecords(db::Database& db, db::Query& source, std::string_view layoutName,
-                           std::string_view separator, std::int64_t firstSeqNo, std::int64_t seqStep = 1);
+void BuildDelimitedRecords(db::Database& db, db::Query& source, std::string_view layoutName, std::string_view separator,
+                           std::int64_t firstSeqNo, std::int64_t seqStep = 1);
 void BuildDelimitedRecords(db::Database& db, const ValueList& values, std::string_view layoutName,
                            std::string_view separator, std::int64_t seqNo);
 

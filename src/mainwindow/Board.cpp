@@ -20,13 +20,7 @@ Board::Board(UserInterface& userInterface)
 }
 
 Board::Board(UserInterface& userInterface, db::Database& database)
-    : ui(userInterface),
-      dbMain(database),
-      qEdit(dbMain),
-      qData(dbMain),
-      qFile(dbMain),
-      qOut(dbMain),
-      qReport(dbMain) {
+    : ui(userInterface), dbMain(database), qEdit(dbMain), qData(dbMain), qFile(dbMain), qOut(dbMain), qReport(dbMain) {
     initControls();
 }
 
@@ -170,7 +164,8 @@ WHERE Visible = 1
 ORDER BY StateName)");
     qEdit.open();
     for (const auto& r : qEdit.rows())
-        lvUnemploy.items.push_back({r["StateName"].asString(), r["Image"].isNull() ? -1 : static_cast<int>(r["Image"].asInt())});
+        lvUnemploy.items.push_back(
+            {r["StateName"].asString(), r["Image"].isNull() ? -1 : static_cast<int>(r["Image"].asInt())});
     qEdit.close();
 }
 
@@ -356,10 +351,9 @@ void Board::SortChosen(MenuItem& item) {
 
 bool Board::runHook(const BoardAction& hook, const std::string& what) {
     if (!hook) {
-        ui.showMessage(MessageKind::Information, what + " is not part of this build of " +
-                                                     (version.AppCaption.empty() ? std::string("Taxloom")
-                                                                                 : version.AppCaption) +
-                                                     ".");
+        ui.showMessage(MessageKind::Information,
+                       what + " is not part of this build of " +
+                           (version.AppCaption.empty() ? std::string("Taxloom") : version.AppCaption) + ".");
         return false;
     }
     hook(*this);
@@ -402,10 +396,9 @@ void Board::Exit1Click() { closeRequested = true; }
 
 std::string SSWageBaseOfYear(int year) {
     static const std::pair<int, const char*> bases[] = {
-        {2004, "87900"},  {2005, "90000"},  {2006, "94200"},  {2007, "97500"},  {2008, "102000"},
-        {2009, "106800"}, {2010, "106800"}, {2011, "106800"}, {2012, "110100"}, {2013, "113700"},
-        {2014, "117000"}, {2015, "118500"}, {2016, "118500"}, {2017, "127200"}, {2018, "128400"},
-        {2019, "132900"}, {2020, "137700"}, {2021, "142800"}};
+        {2004, "87900"},  {2005, "90000"},  {2006, "94200"},  {2007, "97500"},  {2008, "102000"}, {2009, "106800"},
+        {2010, "106800"}, {2011, "106800"}, {2012, "110100"}, {2013, "113700"}, {2014, "117000"}, {2015, "118500"},
+        {2016, "118500"}, {2017, "127200"}, {2018, "128400"}, {2019, "132900"}, {2020, "137700"}, {2021, "142800"}};
     for (auto [y, b] : bases)
         if (y == year) return b;
     return {};

@@ -95,8 +95,8 @@ struct Folders {
 };
 
 struct SubmitterValues {
-    std::string SubmitterCompany, SubmitterContact, SubmitterAddr1, SubmitterAddr2, SubmitterCity,
-        SubmitterState, SubmitterZip, SubmitterPhone, SubmitterEIN, SubmitterPIN, SubmitterTCC, SubmitterEmail;
+    std::string SubmitterCompany, SubmitterContact, SubmitterAddr1, SubmitterAddr2, SubmitterCity, SubmitterState,
+        SubmitterZip, SubmitterPhone, SubmitterEIN, SubmitterPIN, SubmitterTCC, SubmitterEmail;
 };
 
 struct EmployerValues {
@@ -286,8 +286,7 @@ public:
     void SetupReportParams(int reportNumber);
     void AddW2SubmitterRows(bool withSubmitter);
     void AddEFW2SubmitterRows(bool withSubmitter);
-    void AddICESARows(bool contact, bool suffix, bool employmentType, bool filingType, bool taxType,
-                      bool plantNo);
+    void AddICESARows(bool contact, bool suffix, bool employmentType, bool filingType, bool taxType, bool plantNo);
     void ResetReportControls();
     void SetParamCaption(const std::string& name);
     void LoadCompanyInfo();

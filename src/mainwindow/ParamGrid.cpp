@@ -74,10 +74,10 @@ namespace {
 
 const std::map<std::string, std::vector<std::string>, std::less<>>& kinds() {
     static const std::vector<std::string> yesNo = {"Yes", "No"};
-    static const std::vector<std::string> codes = {
-        "AL", "AR", "AZ", "CA", "CO", "CT", "DC", "DE", "GA", "HI", "IA", "ID", "IL", "IN", "KS",
-        "KY", "LA", "MA", "MD", "ME", "MI", "MN", "MO", "MS", "MT", "NC", "ND", "NE", "NJ", "NM",
-        "NV", "NY", "OH", "OK", "OR", "PA", "PR", "SC", "UT", "VA", "VT", "WI", "WV"};
+    static const std::vector<std::string> codes = {"AL", "AR", "AZ", "CA", "CO", "CT", "DC", "DE", "GA", "HI", "IA",
+                                                   "ID", "IL", "IN", "KS", "KY", "LA", "MA", "MD", "ME", "MI", "MN",
+                                                   "MO", "MS", "MT", "NC", "ND", "NE", "NJ", "NM", "NV", "NY", "OH",
+                                                   "OK", "OR", "PA", "PR", "SC", "UT", "VA", "VT", "WI", "WV"};
     static const std::map<std::string, std::vector<std::string>, std::less<>> table = [] {
         std::map<std::string, std::vector<std::string>, std::less<>> t;
         t["YesNo"] = yesNo;
@@ -99,8 +99,8 @@ const std::map<std::string, std::vector<std::string>, std::less<>>& kinds() {
         t["FilingCycle"] = {"Monthly", "Split Monthly", "Quarterly", "Yearly"};
         t["FilingType"] = {"Magnetic Cartridge", "Magnetic Tape", "3.5 Diskette", "5.25 Diskette", "Modem"};
         t["TaxType"] = {"Taxable Employer", "Reimbursable Employer"};
-        t["W2Rpt"] = {"Soc Sec Summary", "Soc Sec Summary (SSN)", "W3", "State Summary",
-                      "Local Summary", "W2 Universal", "W2 2up Preprinted"};
+        t["W2Rpt"] = {"Soc Sec Summary", "Soc Sec Summary (SSN)", "W3", "State Summary", "Local Summary",
+                      "W2 Universal",    "W2 2up Preprinted"};
         t["1099Type"] = {"1099-NEC", "1099-INT", "1099-MISC"};
         t["EmptyPick"] = {};
         t["Plant"] = {};
@@ -112,20 +112,45 @@ const std::map<std::string, std::vector<std::string>, std::less<>>& kinds() {
 // Compared exactly and in this order; the first equal text gives the code.
 const std::vector<std::pair<std::string, std::string>>& codeTable() {
     static const std::vector<std::pair<std::string, std::string>> t = {
-        {"E-mail/Internet", "1"}, {"Postal Service", "2"},
-        {"Accounting Firm", "A"}, {"Self-Prepared", "L"}, {"Service Bureau", "S"},
-        {"Parent Company", "P"}, {"Other", "O"},
-        {"Yes", "1"}, {"No", "0"},
-        {"Agriculture", "A"}, {"Household", "H"}, {"Military", "M"},
-        {"Medicare / Government", "Q"}, {"Railroad", "X"}, {"Regular", "R"},
-        {"Federal Government", "F"}, {"State and Local Government", "S"}, {"Tax Exempt", "T"},
-        {"State and Local Tax Exempt", "Y"}, {"None Apply", "N"},
-        {"Monthly", "M"}, {"Split Monthly", "B"}, {"Quarterly", "Q"}, {"Yearly", "Y"},
-        {"Magnetic Cartridge", "MC"}, {"Magnetic Tape", "MT"}, {"3.5 Diskette", "D3"},
-        {"5.25 Diskette", "D5"}, {"Modem", "ED"},
-        {"Taxable Employer", "T"}, {"Reimbursable Employer", "R"},
-        {"1099-NEC", "NE"}, {"1099-INT", "6"}, {"1099-MISC", "A"},
-        {"W-2", " "}, {"W-2VI", "V"}, {"W-2GU", "G"}, {"W-2AS", "S"}, {"W-2CM", "N"},
+        {"E-mail/Internet", "1"},
+        {"Postal Service", "2"},
+        {"Accounting Firm", "A"},
+        {"Self-Prepared", "L"},
+        {"Service Bureau", "S"},
+        {"Parent Company", "P"},
+        {"Other", "O"},
+        {"Yes", "1"},
+        {"No", "0"},
+        {"Agriculture", "A"},
+        {"Household", "H"},
+        {"Military", "M"},
+        {"Medicare / Government", "Q"},
+        {"Railroad", "X"},
+        {"Regular", "R"},
+        {"Federal Government", "F"},
+        {"State and Local Government", "S"},
+        {"Tax Exempt", "T"},
+        {"State and Local Tax Exempt", "Y"},
+        {"None Apply", "N"},
+        {"Monthly", "M"},
+        {"Split Monthly", "B"},
+        {"Quarterly", "Q"},
+        {"Yearly", "Y"},
+        {"Magnetic Cartridge", "MC"},
+        {"Magnetic Tape", "MT"},
+        {"3.5 Diskette", "D3"},
+        {"5.25 Diskette", "D5"},
+        {"Modem", "ED"},
+        {"Taxable Employer", "T"},
+        {"Reimbursable Employer", "R"},
+        {"1099-NEC", "NE"},
+        {"1099-INT", "6"},
+        {"1099-MISC", "A"},
+        {"W-2", " "},
+        {"W-2VI", "V"},
+        {"W-2GU", "G"},
+        {"W-2AS", "S"},
+        {"W-2CM", "N"},
         {"W-2PR/499R-2", "P"},
     };
     return t;
@@ -139,8 +164,7 @@ const std::vector<std::string>& pickListOf(std::string_view kind) {
     return it == kinds().end() ? none : it->second;
 }
 
-void AddParamRow(ParamGrid& grid, const std::string& caption, const std::string& value,
-                 const std::string& kind) {
+void AddParamRow(ParamGrid& grid, const std::string& caption, const std::string& value, const std::string& kind) {
     ParamRow row;
     row.caption = caption;
     row.value = value;

@@ -14,7 +14,7 @@ namespace taxloom {
 struct ParamRow {
     std::string caption;  // the key, compared without regard to case
     std::string value;
-    std::string kind;     // "edit" is free text; any other kind is a read-only pick list
+    std::string kind;  // "edit" is free text; any other kind is a read-only pick list
     std::vector<std::string> pickList;
     bool readOnly = false;
     bool isPickList() const { return readOnly; }

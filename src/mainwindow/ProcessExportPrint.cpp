@@ -94,18 +94,18 @@ void Board::btnProcessClick() {
         }
         const std::string w2File = GetParamValue("W2 File");
         if (w2File == "NY") {
-            ui.showMessage(MessageKind::Information, "Use the NY unemployment electronic file for W2 electronic filing.");
+            ui.showMessage(MessageKind::Information,
+                           "Use the NY unemployment electronic file for W2 electronic filing.");
             return;
         }
         std::string missing;
         if (w2File == "IA")
             missing = RequiredDataMessage(veRpt, {"Iowa Withholding Permit Number", "Business eFile Number (BEN)"});
-        else if (w2File == "ID")
-            missing = RequiredDataMessage(veRpt, {"Filing Cycle"});
+        else if (w2File == "ID") missing = RequiredDataMessage(veRpt, {"Filing Cycle"});
         else if (w2File == "MD")
-            missing = RequiredDataMessage(veRpt, {"MD MW508 Rep Name", "MD MW508 Rep Title",
-                                                  "MD MW508 Rep Date(YYYYMMDD)", "MD MW508 Rep Phone(just numbers)",
-                                                  "MD Central Reg No"});
+            missing =
+                RequiredDataMessage(veRpt, {"MD MW508 Rep Name", "MD MW508 Rep Title", "MD MW508 Rep Date(YYYYMMDD)",
+                                            "MD MW508 Rep Phone(just numbers)", "MD Central Reg No"});
         if (!missing.empty()) {
             ui.showMessage(MessageKind::Error, missing);
             return;
@@ -207,8 +207,7 @@ void Board::btnPrintClick() {
         const std::string variant = cboReport.selectedItem();
         if (CurrentReport == 35 && variant == "Local Summary")
             runHook(hooks.PrintW2Reports, "Printing of the W2 reports");
-        else if (cboReport.itemIndex == 0)
-            runHook(hooks.PrintPayTax, "Printing of the payroll tax report");
+        else if (cboReport.itemIndex == 0) runHook(hooks.PrintPayTax, "Printing of the payroll tax report");
     } else if (CurrentReport == 100) {
         runHook(hooks.PrintW2Reports, "Printing of the W2 reports");
     } else if (CurrentReport == 1099) {

@@ -9,10 +9,10 @@ namespace taxloom {
 struct QuarterTotals {
     Currency QtrWagesTotal;
     Currency QtrExcessTotal;
-    Currency QtrTaxableTotal;      // wages less excess
-    Currency QtrContribution;      // taxable wages times the rate, four decimals
+    Currency QtrTaxableTotal;  // wages less excess
+    Currency QtrContribution;  // taxable wages times the rate, four decimals
     Currency QtrWithholdingTotal;
-    Decimal UIRate;                // the rate as typed, exact (0.03689 keeps its fifth decimal)
+    Decimal UIRate;  // the rate as typed, exact (0.03689 keeps its fifth decimal)
     Currency UIWageBase;
     int Page2Count = 0;
 };

@@ -159,8 +159,7 @@ void Board::AddEFW2SubmitterRows(bool withSubmitter) {
     UseEFW2Format = true;
 }
 
-void Board::AddICESARows(bool contact, bool suffix, bool employmentType, bool filingType, bool taxType,
-                         bool plantNo) {
+void Board::AddICESARows(bool contact, bool suffix, bool employmentType, bool filingType, bool taxType, bool plantNo) {
     if (suffix) AddParamRow(veRpt, "Suffix Code", "");
     if (contact) {
         AddParamRow(veRpt, "Contact Name", submitter.SubmitterContact);
@@ -343,12 +342,9 @@ std::vector<std::string> Board::veRptGetPickList(const std::string& caption) {
     } else if (sameCaption(caption, "1099 Report to Print")) {
         std::vector<std::string> list;
         std::string type = GetParamValue("1099 Report Type");
-        if (type == "6")
-            list = {"Summary", "Summary (SSN)", "Interest Universal"};
-        else if (type == "A")
-            list = {"Summary", "Summary (SSN)", "MISC Universal", "MISC 2UP"};
-        else if (type == "NE")
-            list = {"Summary", "Summary (SSN)", "NEC Universal", "NEC 2UP"};
+        if (type == "6") list = {"Summary", "Summary (SSN)", "Interest Universal"};
+        else if (type == "A") list = {"Summary", "Summary (SSN)", "MISC Universal", "MISC 2UP"};
+        else if (type == "NE") list = {"Summary", "Summary (SSN)", "NEC Universal", "NEC 2UP"};
         veRpt.setPickList(static_cast<size_t>(i), list);
     }
     return veRpt.rows()[static_cast<size_t>(i)].pickList;

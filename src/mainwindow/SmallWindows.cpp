@@ -66,7 +66,8 @@ bool SaveSubmitterEntries(Board& b, const SubmitterEntries& e) {
     // on the first start must not hold the focus. An address is optional
     // here; the W-2 Process insists on a valid one.
     if (!Trim(e.txtEmail).empty() && CheckEmailAddress(Trim(e.txtEmail)) == "fail") {
-        b.ui.showMessage(MessageKind::Error, "The Contact E-mail format is not valid. Please correct the format issue.");
+        b.ui.showMessage(MessageKind::Error,
+                         "The Contact E-mail format is not valid. Please correct the format issue.");
         b.focusRequest = "txtEmail";
         return false;
     }
@@ -93,13 +94,13 @@ AboutTexts ReadAboutTexts(const Board& b) {
 
 const std::vector<std::string>& CompactedTables() {
     static const std::vector<std::string> t = {
-        "Accounts", "COData",   "Company",  "DataFiles", "Employee", "fireA",   "fireB",    "fireC",
-        "fireF",    "fireT",    "ICESA-A",  "ICESA-B",   "ICESA-E",  "ICESA-F", "ICESA-S",  "ICESA-T",
-        "Misc1099", "MMREF-RA", "MMREF-RE", "MMREF-RF",  "MMREF-RO", "MMREF-RS", "MMREF-RT", "MMREF-RU",
-        "MMREF-RW", "Page2",    "Preparer", "PtPayroll", "QBPayroll", "States",  "UITR",     "UITRQtr",
-        "UITRTotal", "Vendor",  "W2",       "W2-Local",  "W2-RO",    "W2-RS",   "W2-RW",    "W2sub",
-        "wrkAccounts", "wrkBigPayFile", "wrkFileOut", "wrkFiles", "wrkMisc1099", "wrkQBEmp", "wrkQBPI",
-        "wrkW2Edit", "zCalcTotals", "zParams"};
+        "Accounts",    "COData",        "Company",    "DataFiles", "Employee",    "fireA",    "fireB",    "fireC",
+        "fireF",       "fireT",         "ICESA-A",    "ICESA-B",   "ICESA-E",     "ICESA-F",  "ICESA-S",  "ICESA-T",
+        "Misc1099",    "MMREF-RA",      "MMREF-RE",   "MMREF-RF",  "MMREF-RO",    "MMREF-RS", "MMREF-RT", "MMREF-RU",
+        "MMREF-RW",    "Page2",         "Preparer",   "PtPayroll", "QBPayroll",   "States",   "UITR",     "UITRQtr",
+        "UITRTotal",   "Vendor",        "W2",         "W2-Local",  "W2-RO",       "W2-RS",    "W2-RW",    "W2sub",
+        "wrkAccounts", "wrkBigPayFile", "wrkFileOut", "wrkFiles",  "wrkMisc1099", "wrkQBEmp", "wrkQBPI",  "wrkW2Edit",
+        "zCalcTotals", "zParams"};
     return t;
 }
 

@@ -51,11 +51,11 @@ struct SubmitterKey {
 
 constexpr SubmitterKey kSubmitterKeys[] = {
     {"Company", &SubmitterValues::SubmitterCompany}, {"Preparer", &SubmitterValues::SubmitterContact},
-    {"Add1", &SubmitterValues::SubmitterAddr1},       {"Add2", &SubmitterValues::SubmitterAddr2},
-    {"City", &SubmitterValues::SubmitterCity},        {"State", &SubmitterValues::SubmitterState},
-    {"Zip", &SubmitterValues::SubmitterZip},          {"Phone", &SubmitterValues::SubmitterPhone},
-    {"EIN", &SubmitterValues::SubmitterEIN},          {"PIN", &SubmitterValues::SubmitterPIN},
-    {"TCC", &SubmitterValues::SubmitterTCC},          {"Email", &SubmitterValues::SubmitterEmail},
+    {"Add1", &SubmitterValues::SubmitterAddr1},      {"Add2", &SubmitterValues::SubmitterAddr2},
+    {"City", &SubmitterValues::SubmitterCity},       {"State", &SubmitterValues::SubmitterState},
+    {"Zip", &SubmitterValues::SubmitterZip},         {"Phone", &SubmitterValues::SubmitterPhone},
+    {"EIN", &SubmitterValues::SubmitterEIN},         {"PIN", &SubmitterValues::SubmitterPIN},
+    {"TCC", &SubmitterValues::SubmitterTCC},         {"Email", &SubmitterValues::SubmitterEmail},
 };
 
 }  // namespace
@@ -134,10 +134,8 @@ bool StartUp(Board& b, const StartUpOptions& options) {
         if (!makeFolder(f.DataDir)) return fail(creatingProblem(f.DataDir));
         try {
             b.dbMain.open(folderOf(f.DataDir));
-            if (options.createTables)
-                options.createTables(b.dbMain);
-            else
-                CreateAllTables(b.dbMain);
+            if (options.createTables) options.createTables(b.dbMain);
+            else CreateAllTables(b.dbMain);
         } catch (const std::exception& e) {
             b.dbMain.close();
             std::error_code ec;

@@ -30,7 +30,6 @@ std::string snapshot(db::Database& db, const std::string& table) {
     return out;
 }
 
-
 }  // namespace
 
 class ArchiveEndToEnd : public W2Employer {
@@ -72,8 +71,9 @@ protected:
 
 TEST_F(ArchiveEndToEnd, PennsylvaniaRestoreTotalsItsOwnStateLinesAndBuildsItsFile) {
     addPayroll();
-    db::execSql(db, "INSERT INTO wrkQBPI (PayrollItem, Type, State, TaxTrack, AccountId) VALUES "
-                    "('PA Withholding', 'State Withholding Tax', 'PA', 'SWH', '1234-5678')");
+    db::execSql(db,
+                "INSERT INTO wrkQBPI (PayrollItem, Type, State, TaxTrack, AccountId) VALUES "
+                "('PA Withholding', 'State Withholding Tax', 'PA', 'SWH', '1234-5678')");
     wages(14, "2021-06-15", "PA", "3000.10");
     line(14, "2021-06-15", "PA Withholding", "SWH", "State Withholding Tax", "PA", "-92.1");
     employee(14, "Pat", "", "Penn", "141-01-0101");

@@ -166,14 +166,15 @@ TEST_F(DataExportTest, UnemploymentKindsAnd1099) {
     auto rows = readBack(file(), ',');
     EXPECT_EQ(rows[0], (std::vector<std::string>{"AccountNo", "SSN", "LastName", "FirstName", "MI", "Amt", "Excess",
                                                  "TaxableWages"}));
-    EXPECT_EQ(rows[1], (std::vector<std::string>{"12-345", "111-11-1111", "O'Neil \"Jr\"", "Ann", "", "1234.5",
-                                                 "234.5", "1000"}));
+    EXPECT_EQ(rows[1], (std::vector<std::string>{"12-345", "111-11-1111", "O'Neil \"Jr\"", "Ann", "", "1234.5", "234.5",
+                                                 "1000"}));
 
     // Texas: one text per employee with an Id, ordered by the text; a missing
     // middle initial does not lose the line.
     out = run(ExportKind::TexasUnemployment);
     EXPECT_EQ(out.rows, 2);
-    EXPECT_EQ(slurp(file()), "\"TX\"\r\n\"111111111,Ann,,O'Neil \"\"Jr\"\",1234.5\"\r\n\"222222222,Bob,Q,Adams,900\"\r\n");
+    EXPECT_EQ(slurp(file()),
+              "\"TX\"\r\n\"111111111,Ann,,O'Neil \"\"Jr\"\",1234.5\"\r\n\"222222222,Bob,Q,Adams,900\"\r\n");
 
     // Year to date: employees whose quarters add up to 0 or less are left out.
     db::execSql(db,
@@ -188,9 +189,10 @@ TEST_F(DataExportTest, UnemploymentKindsAnd1099) {
     EXPECT_EQ(rows[1][col(rows[0], "Wages")], "300.5");
 
     // 1099: the company name, else the payee's own name; no Box9 column.
-    db::execSql(db,
-                "INSERT INTO Vendor (Id, Name, CompanyName, City, State, Zip, TaxId) VALUES "
-                "(1, 'Jo Payee', NULL, 'Dover', 'DE', '19901', '123'), (2, 'X', 'Acme, Inc.', 'Ames', 'IA', NULL, '9')");
+    db::execSql(
+        db,
+        "INSERT INTO Vendor (Id, Name, CompanyName, City, State, Zip, TaxId) VALUES "
+        "(1, 'Jo Payee', NULL, 'Dover', 'DE', '19901', '123'), (2, 'X', 'Acme, Inc.', 'Ames', 'IA', NULL, '9')");
     db::execSql(db, "INSERT INTO Misc1099 (Id, Box1, Box7) VALUES (1, 10, 600), (2, 0, 1200.25)");
     out = run(ExportKind::Form1099);
     EXPECT_EQ(out.rows, 2);
@@ -206,16 +208,15 @@ TEST_F(DataExportTest, UnemploymentKindsAnd1099) {
 }
 
 TEST_F(DataExportTest, NoRowsOrBadDelimiterWriteNothing) {
-    {
-        std::ofstream(file()) << "keep";
-    }
+    { std::ofstream(file()) << "keep"; }
     auto out = run(ExportKind::W2);
     EXPECT_FALSE(out.written);
     EXPECT_EQ(out.message, "No records found, file NOT created");
     EXPECT_EQ(slurp(file()), "keep");
     addEmployee(1, "Ann", db::Value(), "Zorn", "1");
     addWages(1, "10");
-    for (const char* bad : {"", "\"", "\n"}) EXPECT_THROW(run(ExportKind::W2, ExportSort::LastFirst, bad), ExportDelimiterError);
+    for (const char* bad : {"", "\"", "\n"})
+        EXPECT_THROW(run(ExportKind::W2, ExportSort::LastFirst, bad), ExportDelimiterError);
     EXPECT_EQ(slurp(file()), "keep");
     // A folder that does not exist is an engine error, not an outcome.
     EXPECT_THROW(CreateExportFile(db, ExportKind::W2, ExportSort::SSN, "", dir / "no" / "x.csv", ","), std::exception);

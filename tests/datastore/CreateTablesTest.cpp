@@ -93,8 +93,7 @@ TEST_F(NewDatabase, TablesHaveThePublishedFieldsTypesAndSizes) {
     EXPECT_EQ(columnsOf(db, "QBPayroll"),
               "PayrollItem:S31 TaxTrack:S25 ItemType:S25 State:S2 W2State:S2 EmpId:I EmpName:S41 TrxDt:D Hours:C "
               "Amt:C");
-    EXPECT_EQ(columnsOf(db, "W2-RS"),
-              "EmpKey:I LoadType:S1 State:S2 AcctNo:S20 TaxWages:C IncomeTax:C NYLocTax:C");
+    EXPECT_EQ(columnsOf(db, "W2-RS"), "EmpKey:I LoadType:S1 State:S2 AcctNo:S20 TaxWages:C IncomeTax:C NYLocTax:C");
     EXPECT_EQ(columnsOf(db, "wrkFileOut"), "SeqNo:I FileName:S25 EmpKey:I Record:M");
     EXPECT_EQ(columnsOf(db, "States"),
               "StateId:SI StateCode:S2 State:S8 StateName:S40 Image:SI Excess:I Available:B Visible:B FedState:S2");
@@ -114,7 +113,8 @@ TEST_F(NewDatabase, TablesHaveThePublishedFieldsTypesAndSizes) {
     EXPECT_EQ(rw.rfind("EmpKey:I RecID:S2 SSN:S9 FirstName:S15 MI:S15 LastName:S20 Suffix:S4 ", 0), 0u) << rw;
     EXPECT_NE(rw.find("Wages:S11 Tax:S11 SSWages:S11"), std::string::npos) << rw;
     EXPECT_NE(rw.find("Def409A:S11 Roth401k:S11"), std::string::npos) << rw;
-    EXPECT_TRUE(rw.ends_with(" SmallEmpHealth:S11 Blank4:S1 StatutoryEmp:S1 Blank5:S1 Retirement:S1 ThirdParty:S1 Blank6:S23"))
+    EXPECT_TRUE(
+        rw.ends_with(" SmallEmpHealth:S11 Blank4:S1 StatutoryEmp:S1 Blank5:S1 Retirement:S1 ThirdParty:S1 Blank6:S23"))
         << rw;
 }
 

@@ -63,19 +63,13 @@ TEST_F(Seeded, StateRowsCarryTheirCodesWageBasesAndFilingCodes) {
         const char* fed;
     };
     const Expect cases[] = {
-        {1, "02", "AK", "Alaska", 1, 39500, ""},
-        {2, "01", "AL", "Alabama", 0, 8000, "01"},
-        {6, "08", "CO", "Colorado", 5, 12600, "07"},      // FIPS and combined filing code differ
-        {7, "09", "CT", "Connecticut", 6, 15000, "08"},
-        {8, "11", "DC", "District of Columbia", 48, 9000, ""},
-        {15, "17", "IL", "Illinois", 12, 12960, ""},
-        {35, "36", "NY", "New York", 31, 11100, ""},
-        {44, "48", "TX", "Texas", 43, 9000, ""},
-        {46, "51", "VA", "Virginia", 46, 8000, "51"},
-        {47, "50", "VT", "Vermont", 45, 17600, "50"},
-        {48, "53", "WA", "Washington", 47, 47300, ""},
-        {51, "56", "WY", "Wyoming", 51, 24700, ""},
-        {52, "PR", "PR", "Puerto Rico", 38, 7000, ""},
+        {1, "02", "AK", "Alaska", 1, 39500, ""},        {2, "01", "AL", "Alabama", 0, 8000, "01"},
+        {6, "08", "CO", "Colorado", 5, 12600, "07"},  // FIPS and combined filing code differ
+        {7, "09", "CT", "Connecticut", 6, 15000, "08"}, {8, "11", "DC", "District of Columbia", 48, 9000, ""},
+        {15, "17", "IL", "Illinois", 12, 12960, ""},    {35, "36", "NY", "New York", 31, 11100, ""},
+        {44, "48", "TX", "Texas", 43, 9000, ""},        {46, "51", "VA", "Virginia", 46, 8000, "51"},
+        {47, "50", "VT", "Vermont", 45, 17600, "50"},   {48, "53", "WA", "Washington", 47, 47300, ""},
+        {51, "56", "WY", "Wyoming", 51, 24700, ""},     {52, "PR", "PR", "Puerto Rico", 38, 7000, ""},
     };
     for (const auto& c : cases) {
         auto r = state(c.id);
@@ -96,8 +90,9 @@ TEST_F(Seeded, StateRowsCarryTheirCodesWageBasesAndFilingCodes) {
 }
 
 TEST_F(Seeded, WageBaseExtremes) {
-    auto low = rows("SELECT State FROM States WHERE StateId <= 52 AND Excess = "
-                    "(SELECT min(Excess) FROM States WHERE StateId <= 52) ORDER BY State");
+    auto low = rows(
+        "SELECT State FROM States WHERE StateId <= 52 AND Excess = "
+        "(SELECT min(Excess) FROM States WHERE StateId <= 52) ORDER BY State");
     std::vector<std::string> lowCodes;
     for (const auto& r : low) lowCodes.push_back(r["State"].asString());
     EXPECT_EQ(lowCodes, (std::vector<std::string>{"AZ", "CA", "FL", "PR", "TN"}));

@@ -21,16 +21,16 @@ TEST(TextCleaners, CleanImportText) {
         {"", " "},
         {"   ", " "},
         {"{only braces}", " "},
-        {"Main St. (Suite 5)", "Main St Suite 5"},    // parentheses are not a dropped part here
+        {"Main St. (Suite 5)", "Main St Suite 5"},  // parentheses are not a dropped part here
         {"O'Brien-Smith, LLC", "OBrien-Smith LLC"},
-        {"Pe\u00A4a Corp", "Peña Corp"},              // code page 437's ñ
+        {"Pe\u00A4a Corp", "Peña Corp"},  // code page 437's ñ
         {"\u00A5u\u00A4ez", "Ñuñez"},
-        {"418 Peña Street", "418 Peña Street"},      // letters with diacritics stay
+        {"418 Peña Street", "418 Peña Street"},  // letters with diacritics stay
         {"Dvořák Straße 12-B", "Dvořák Straße 12-B"},
-        {"Café #1 ©×", "Café 1"},                     // signs go
-        {"&&", ""},                                  // not empty before the last step, empty after
-        {"A{x}B{y}C", "AxBC"},                        // only the last pair goes; other braces are removed as characters
-        {"Tail} then {head", "Tail then head"},      // closing before opening: nothing dropped
+        {"Café #1 ©×", "Café 1"},                // signs go
+        {"&&", ""},                              // not empty before the last step, empty after
+        {"A{x}B{y}C", "AxBC"},                   // only the last pair goes; other braces are removed as characters
+        {"Tail} then {head", "Tail then head"},  // closing before opening: nothing dropped
     };
     for (const auto& c : cases) EXPECT_EQ(CleanImportText(c.in), c.out) << c.in;
 }
@@ -49,16 +49,9 @@ TEST(TextCleaners, CleanImportTextNoParens) {
 
 TEST(TextCleaners, CleanImportName) {
     const std::vector<Case> cases = {
-        {"Jo-Ann (2nd)", "Jo-Ann"},
-        {"Nuñez-Peña", "Nuñez-Peña"},
-        {"123", " "},
-        {"A {x}BC", "A BC"},
-        {"", " "},
-        {"Muñoz", "Muñoz"},
-        {"ÑANDU", "ÑANDU"},
-        {"Zoë", "Zoë"},           // other letters stay
-        {"O'Neil #3", "ONeil"},
-        {"Smith Jr.", "Smith Jr"},
+        {"Jo-Ann (2nd)", "Jo-Ann"}, {"Nuñez-Peña", "Nuñez-Peña"}, {"123", " "},   {"A {x}BC", "A BC"}, {"", " "},
+        {"Muñoz", "Muñoz"},         {"ÑANDU", "ÑANDU"},           {"Zoë", "Zoë"},  // other letters stay
+        {"O'Neil #3", "ONeil"},     {"Smith Jr.", "Smith Jr"},
     };
     for (const auto& c : cases) EXPECT_EQ(CleanImportName(c.in), c.out) << c.in;
 }
@@ -75,8 +68,8 @@ TEST(TextCleaners, CheckEmailAddress) {
         {"john.smith@example.com", "pass"},
         {"Payroll@Corp-Name.CO.UK", "pass"},
         {"a+b_c{x}~@host.org", "pass"},
-        {"john@host.com.xyz", "pass"},       // an unlisted last word after a listed one
-        {"john.us@host", "pass"},            // the listed word may stand before the at sign
+        {"john@host.com.xyz", "pass"},  // an unlisted last word after a listed one
+        {"john.us@host", "pass"},       // the listed word may stand before the at sign
         {"john@@example.com", "fail"},
         {"john@ex@ample.com", "fail"},
         {"johnexample.com", "fail"},
@@ -92,7 +85,7 @@ TEST(TextCleaners, CheckEmailAddress) {
         {"john@example.-co.uk", "fail"},
         {"john-.smith@example.com", "fail"},  // the rule holds before the at sign too
         {"o'neil@example.com", "fail"},
-        {"john@example.xyz", "fail"},         // the only domain word is not listed
+        {"john@example.xyz", "fail"},  // the only domain word is not listed
         {"john@exa_mple.com", "fail"},
         {"jo(hn)@example.com", "fail"},
         {"", "fail"},

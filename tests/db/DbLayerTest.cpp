@@ -47,9 +47,9 @@ TEST_F(DbLayer, FivePayLinesSumExactlyToTheWageBase) {
     EXPECT_EQ(db::scalar(db, "SELECT count(*) FROM (SELECT sum(Amt) AS s FROM Pay) WHERE s >= 7000").asInt(), 1);
     EXPECT_EQ(db::scalar(db, "SELECT count(*) FROM (SELECT total(Amt) AS s FROM Pay) WHERE s = 7000").asInt(), 1);
     // The same through GROUP BY / HAVING, as the quarter computations write it.
-    EXPECT_EQ(db::scalar(db, "SELECT count(*) FROM (SELECT EmpId FROM Pay GROUP BY EmpId HAVING sum(Amt) > 7000)")
-                  .asInt(),
-              0);
+    EXPECT_EQ(
+        db::scalar(db, "SELECT count(*) FROM (SELECT EmpId FROM Pay GROUP BY EmpId HAVING sum(Amt) > 7000)").asInt(),
+        0);
     EXPECT_EQ(db::scalar(db, "SELECT sum(Amt) - 7000 FROM Pay").asCurrency(), Currency{});
     EXPECT_EQ(db::scalar(db, "SELECT sum(Amt) FROM Pay").asCurrency(), Currency::fromUnits(7000));
     // An empty sum is NULL, an empty total 0.
@@ -60,14 +60,15 @@ TEST_F(DbLayer, FivePayLinesSumExactlyToTheWageBase) {
 // A sum beyond what an amount holds is an error of the statement, never a
 // wrapped or rounded total.
 TEST_F(DbLayer, SumsAndMoneyFunctionsRefuseAnAmountOverflow) {
-    db::execSql(db, "INSERT INTO Pay (EmpId, Amt) VALUES (1, 900000000000000), (1, 22337203685477), "
-                    "(2, 900000000000000), (2, 100000000000000), (3, 5), (3, '1000000000000000')");
-    EXPECT_EQ(db::scalar(db, "SELECT sum(Amt) FROM Pay WHERE EmpId = 1").asCurrency(), Currency::parse("922337203685477"));
+    db::execSql(db,
+                "INSERT INTO Pay (EmpId, Amt) VALUES (1, 900000000000000), (1, 22337203685477), "
+                "(2, 900000000000000), (2, 100000000000000), (3, 5), (3, '1000000000000000')");
+    EXPECT_EQ(db::scalar(db, "SELECT sum(Amt) FROM Pay WHERE EmpId = 1").asCurrency(),
+              Currency::parse("922337203685477"));
     for (const char* sql : {"SELECT sum(Amt) FROM Pay WHERE EmpId = 2", "SELECT total(Amt) FROM Pay WHERE EmpId = 2",
                             "SELECT sum(Amt) FROM Pay WHERE EmpId = 3", "SELECT total(Amt) FROM Pay WHERE EmpId = 3",
                             "SELECT sum(Amt) OVER (ORDER BY rowid) FROM Pay WHERE EmpId = 2",
-                            "SELECT money_mul(Amt, 2) FROM Pay WHERE EmpId = 1",
-                            "SELECT money('1000000000000000')",
+                            "SELECT money_mul(Amt, 2) FROM Pay WHERE EmpId = 1", "SELECT money('1000000000000000')",
                             "SELECT money_text(1e300)", "SELECT money_round(922337203685477.5807, 0)"}) {
         try {
             db::scalar(db, sql);
@@ -101,9 +102,10 @@ TEST_F(DbLayer, MoneyFunctionsKeepCentsExact) {
 
 TEST_F(DbLayer, NamedParameterBindsInEveryStatementOfAScript) {
     db::Query q(db);
-    q.setSql("INSERT INTO Pay (EmpId, Name, Amt) VALUES (:Id, 'first', 1);"
-             "INSERT INTO Pay (EmpId, Name, Amt) VALUES (:id, 'second', 2);"
-             "SELECT count(*) AS n, sum(Amt) AS s FROM Pay WHERE EmpId = :ID")
+    q.setSql(
+         "INSERT INTO Pay (EmpId, Name, Amt) VALUES (:Id, 'first', 1);"
+         "INSERT INTO Pay (EmpId, Name, Amt) VALUES (:id, 'second', 2);"
+         "SELECT count(*) AS n, sum(Amt) AS s FROM Pay WHERE EmpId = :ID")
         .bind(":Id", 42)
         .open();
     ASSERT_EQ(q.recordCount(), 1u);
@@ -187,9 +189,9 @@ TEST_F(DbLayer, DatesCompareInDateOrder) {
         db::execSql(db, "INSERT INTO Pay (EmpId, TrxDt) VALUES (1, ?)", {d});
     EXPECT_EQ(db::scalar(db, "SELECT group_concat(TrxDt, ',') FROM (SELECT TrxDt FROM Pay ORDER BY TrxDt)").asString(),
               "2023-12-31,2024-02-09,2024-02-10,2024-03-31,2024-10-01");
-    EXPECT_EQ(db::scalar(db, "SELECT count(*) FROM Pay WHERE TrxDt BETWEEN ? AND ?", {"2024-01-01", "2024-03-31"})
-                  .asInt(),
-              3);
+    EXPECT_EQ(
+        db::scalar(db, "SELECT count(*) FROM Pay WHERE TrxDt BETWEEN ? AND ?", {"2024-01-01", "2024-03-31"}).asInt(),
+        3);
     EXPECT_EQ(db::scalar(db, "SELECT max(TrxDt) FROM Pay").asString(), "2024-10-01");
 }
 

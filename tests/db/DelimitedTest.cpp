@@ -12,7 +12,10 @@ struct DelimitedFixture : ::testing::Test {
     Database db;
     void SetUp() override {
         db.openFile(":memory:");
-        Table t(db, TableDef{"Pay", {{"Name", FieldType::String, 10}, {"TrxDt", FieldType::Date}, {"Amt", FieldType::Currency}}, {}});
+        Table t(db,
+                TableDef{"Pay",
+                         {{"Name", FieldType::String, 10}, {"TrxDt", FieldType::Date}, {"Amt", FieldType::Currency}},
+                         {}});
         t.create();
     }
 };
@@ -35,7 +38,8 @@ TEST_F(DelimitedFixture, ImportsByHeaderNameWithDatesAndWidthCut) {
     o.byHeaderName = true;
     o.columns = {"Name", "TrxDt", "Amt"};
     o.dateColumns = {"TrxDt"};
-    auto n = importDelimitedText(db, "Pay", "Amt,Name,TrxDt\r\n1572.37,O'Brien Longname,1/5/2021\r\n,x,12/31/2021\r\n", o);
+    auto n =
+        importDelimitedText(db, "Pay", "Amt,Name,TrxDt\r\n1572.37,O'Brien Longname,1/5/2021\r\n,x,12/31/2021\r\n", o);
     EXPECT_EQ(n, 2);
     Query q(db);
     q.setSql("SELECT Name, TrxDt, Amt FROM Pay ORDER BY TrxDt").open();
@@ -66,8 +70,9 @@ TEST_F(DelimitedFixture, ExportQuotesTextsAndWritesPlainNumbers) {
     execSql(db, "INSERT INTO Pay VALUES (?, ?, ?)", {Value(), "2021-04-01", 0.1});
     Query q(db);
     q.setSql("SELECT Name, TrxDt, Amt, 3 AS N FROM Pay ORDER BY TrxDt");
-    EXPECT_EQ(exportDelimitedText(q, {'|', true}),
-              "\"Name\"|\"TrxDt\"|\"Amt\"|\"N\"\r\n\"Say \"\"A\"\"\"|\"2021-03-31\"|7000|3\r\n|\"2021-04-01\"|0.1|3\r\n");
+    EXPECT_EQ(
+        exportDelimitedText(q, {'|', true}),
+        "\"Name\"|\"TrxDt\"|\"Amt\"|\"N\"\r\n\"Say \"\"A\"\"\"|\"2021-03-31\"|7000|3\r\n|\"2021-04-01\"|0.1|3\r\n");
     q.setSql("SELECT Name FROM Pay WHERE 0");
     EXPECT_EQ(exportDelimitedText(q, {',', true}), "\"Name\"\r\n");
 }

@@ -84,7 +84,9 @@ TEST_F(Edit1099Test, NoAmountsShowsSoAndClosingStillRebuilds) {
 class EditCompanyTest : public BoardTest {};
 
 TEST_F(EditCompanyTest, SaveUpdatesTheRowAndTheEmployerValues) {
-    db::execSql(db, "INSERT INTO Company (Id, sLegalName, sFederalNum, StateTaxId) VALUES (1, 'Old Name', '11-1111111', 'ST9')");
+    db::execSql(
+        db,
+        "INSERT INTO Company (Id, sLegalName, sFederalNum, StateTaxId) VALUES (1, 'Old Name', '11-1111111', 'ST9')");
     EditCompanyEditor ed(*board);
     ed.FormCreate();
     EXPECT_EQ(field(ed.form, "s1_sLegalName"), "Old Name");
@@ -310,7 +312,8 @@ TEST_F(PayrollEditorTest, ClosingWithoutAnEditWritesNothing) {
     again.txtAmtExit(2);
     EXPECT_TRUE(again.edited());
     ASSERT_TRUE(again.FormClose());
-    EXPECT_EQ(db::scalar(db, "SELECT FedWages FROM [W2-RW] WHERE EmpKey = 1").asCurrency(), Currency::fromCents(400001));
+    EXPECT_EQ(db::scalar(db, "SELECT FedWages FROM [W2-RW] WHERE EmpKey = 1").asCurrency(),
+              Currency::fromCents(400001));
 }
 
 TEST_F(PayrollEditorTest, WithoutAStateQuarterItRefusesToOpenAndWritesNothing) {

@@ -21,7 +21,9 @@ struct Record {
     std::int64_t empKey = 0;
     std::string text;  // the record with "_" for blanks, as stored
     // Positions as the published EFW2 rules count them: from 1, inclusive.
-    std::string at(int from, int to) const { return text.substr(static_cast<size_t>(from - 1), static_cast<size_t>(to - from + 1)); }
+    std::string at(int from, int to) const {
+        return text.substr(static_cast<size_t>(from - 1), static_cast<size_t>(to - from + 1));
+    }
     long long number(int from, int to) const { return std::stoll(at(from, to)); }
 };
 
@@ -35,7 +37,8 @@ inline std::vector<Record> records(db::Database& db, const std::string& table) {
         if (f.type == db::FieldType::String) cols += (cols.empty() ? "" : " || ") + db::quoteName(f.name);
         else hasKey = true;
     }
-    sql += (hasKey ? "EmpKey, " : "0 AS EmpKey, ") + cols + " AS Rec FROM " + db::quoteName(def.name) + " ORDER BY rowid";
+    sql +=
+        (hasKey ? "EmpKey, " : "0 AS EmpKey, ") + cols + " AS Rec FROM " + db::quoteName(def.name) + " ORDER BY rowid";
     db::Query q(db);
     q.setSql(sql).open();
     std::vector<Record> out;
@@ -76,10 +79,11 @@ protected:
     void addEmployee(int key, const std::string& ssn, const std::string& first, const std::string& mid,
                      const std::string& last, const std::string& addr2, const std::string& addr3,
                      const std::string& city, const std::string& state, const std::string& zip) {
-        db::execSql(db,
-                    "INSERT INTO Employee (nKey, sSSAN, sFirstName, sMidName, sLastName, sAddr2, sAddr3, sCity, sState, sZip)"
-                    " VALUES (?,?,?,?,?,?,?,?,?,?)",
-                    {key, ssn, first, mid, last, addr2, addr3, city, state, zip});
+        db::execSql(
+            db,
+            "INSERT INTO Employee (nKey, sSSAN, sFirstName, sMidName, sLastName, sAddr2, sAddr3, sCity, sState, sZip)"
+            " VALUES (?,?,?,?,?,?,?,?,?,?)",
+            {key, ssn, first, mid, last, addr2, addr3, city, state, zip});
     }
 
     // A W-2 wage row; amounts given as exact decimal texts.
@@ -115,12 +119,13 @@ protected:
 
     void addW2RO(int key, const std::string& alloc, const std::string& medSav, const std::string& simple,
                  const std::string& adoption, const std::string& qualEq, const std::string& aggDefer) {
-        db::execSql(db,
-                    "INSERT INTO [W2-RO] (EmpKey, LoadType, AllocTips, MedSav, Simple, Adoption, HIRE, QualEquity, AggDefer)"
-                    " VALUES (?, 'E', ?, ?, ?, ?, 0, ?, ?)",
-                    {key, db::Value(*Currency::parse(alloc)), db::Value(*Currency::parse(medSav)),
-                     db::Value(*Currency::parse(simple)), db::Value(*Currency::parse(adoption)),
-                     db::Value(*Currency::parse(qualEq)), db::Value(*Currency::parse(aggDefer))});
+        db::execSql(
+            db,
+            "INSERT INTO [W2-RO] (EmpKey, LoadType, AllocTips, MedSav, Simple, Adoption, HIRE, QualEquity, AggDefer)"
+            " VALUES (?, 'E', ?, ?, ?, ?, 0, ?, ?)",
+            {key, db::Value(*Currency::parse(alloc)), db::Value(*Currency::parse(medSav)),
+             db::Value(*Currency::parse(simple)), db::Value(*Currency::parse(adoption)),
+             db::Value(*Currency::parse(qualEq)), db::Value(*Currency::parse(aggDefer))});
     }
 
     void addPage2(int key, const std::string& ssn, const std::string& first, const std::string& mi,

@@ -45,8 +45,8 @@ TEST_F(RecordTables, SubmitterRecordTakesCompanyFromSettingsSubmitterFromGridAnd
     EXPECT_EQ(r.at(30, 35), blanks(6));
     EXPECT_EQ(r.at(36, 37), "99");
     EXPECT_EQ(r.at(38, 94), "LEDGER  SONS INC" + blanks(57 - 16));
-    EXPECT_EQ(r.at(95, 116), "SUITE 300" + blanks(13));       // location address: second line
-    EXPECT_EQ(r.at(117, 138), "12 RIVER RD" + blanks(11));    // delivery address: first line
+    EXPECT_EQ(r.at(95, 116), "SUITE 300" + blanks(13));     // location address: second line
+    EXPECT_EQ(r.at(117, 138), "12 RIVER RD" + blanks(11));  // delivery address: first line
     EXPECT_EQ(r.at(139, 160), "HARRISBURG" + blanks(12));
     EXPECT_EQ(r.at(161, 162), "PA");
     EXPECT_EQ(r.at(163, 167), "17101");
@@ -72,8 +72,9 @@ TEST_F(RecordTables, SubmitterRecordTakesCompanyFromSettingsSubmitterFromGridAnd
 
 TEST_F(RecordTables, EmployerRecordTakesEmployerValuesAndContactRows) {
     addW2Rows();
-    FillMMREFRE(ctx(), {.TaxYear = "2021", .TerminatingBusiness = "0", .OtherEIN = " ", .EmploymentCode = "R",
-                        .KindOfEmployer = "N"});
+    FillMMREFRE(
+        ctx(),
+        {.TaxYear = "2021", .TerminatingBusiness = "0", .OtherEIN = " ", .EmploymentCode = "R", .KindOfEmployer = "N"});
     auto re = records(db, "MMREF-RE");
     ASSERT_EQ(re.size(), 1u);
     const Record& r = re[0];
@@ -128,11 +129,26 @@ protected:
         addEmployee(3, "", "Sam", "", "Lee", "9 Elm", "", "York", "PA", "17401");
         addEmployee(4, "111-22-3333", "No", "", "W2Row", "", "", "York", "PA", "17401");  // no [W2-RW] row
         addW2RW(1,
-                {{"FedWages", "1234.56"}, {"FedTax", "100.10"}, {"SSWages", "1234.56"}, {"SSTax", "76.54"},
-                 {"McareWages", "1234.56"}, {"McareTax", "17.90"}, {"SSTips", "12.00"}, {"DepCare", "500"},
-                 {"k401", "300"}, {"b403", "1"}, {"k408", "2"}, {"b457", "3"}, {"c501", "4"}, {"Sec457", "5"},
-                 {"HealthSavings", "250.25"}, {"NQPD", "6"}, {"TermLife", "7.77"}, {"Roth401k", "8"},
-                 {"Roth403b", "9"}, {"HealthCoverage", "4321.09"}},
+                {{"FedWages", "1234.56"},
+                 {"FedTax", "100.10"},
+                 {"SSWages", "1234.56"},
+                 {"SSTax", "76.54"},
+                 {"McareWages", "1234.56"},
+                 {"McareTax", "17.90"},
+                 {"SSTips", "12.00"},
+                 {"DepCare", "500"},
+                 {"k401", "300"},
+                 {"b403", "1"},
+                 {"k408", "2"},
+                 {"b457", "3"},
+                 {"c501", "4"},
+                 {"Sec457", "5"},
+                 {"HealthSavings", "250.25"},
+                 {"NQPD", "6"},
+                 {"TermLife", "7.77"},
+                 {"Roth401k", "8"},
+                 {"Roth403b", "9"},
+                 {"HealthCoverage", "4321.09"}},
                 1, 1, "1");
         addW2RW(2, {{"FedWages", "50000"}, {"SSWages", "50000"}, {"McareWages", "50000"}}, 0, 0, "0");
         // Amounts of four decimals, as products of rates leave them.
@@ -270,10 +286,12 @@ TEST_F(EmployeeRecords, ClearEmptiesAllEightTables) {
     FillMMREFRT(ctx(), "Social Security");
     FillMMREFRU(ctx());
     FillMMREFRF(ctx(), "Social Security");
-    for (const char* t : {"MMREF-RA", "MMREF-RE", "MMREF-RW", "MMREF-RO", "MMREF-RS", "MMREF-RT", "MMREF-RU", "MMREF-RF"})
+    for (const char* t :
+         {"MMREF-RA", "MMREF-RE", "MMREF-RW", "MMREF-RO", "MMREF-RS", "MMREF-RT", "MMREF-RU", "MMREF-RF"})
         EXPECT_FALSE(records(db, t).empty()) << t;
     ClearMMREFTables(db);
-    for (const char* t : {"MMREF-RA", "MMREF-RE", "MMREF-RW", "MMREF-RO", "MMREF-RS", "MMREF-RT", "MMREF-RU", "MMREF-RF"})
+    for (const char* t :
+         {"MMREF-RA", "MMREF-RE", "MMREF-RW", "MMREF-RO", "MMREF-RS", "MMREF-RT", "MMREF-RU", "MMREF-RF"})
         EXPECT_TRUE(records(db, t).empty()) << t;
 }
 

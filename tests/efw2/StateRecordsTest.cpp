@@ -7,10 +7,10 @@ namespace taxloom::test {
 namespace {
 
 // RS positions of the published rules.
-constexpr int kStateCode = 3, kTaxEntity = 5, kSsn = 10, kFirst = 19, kLast = 49, kAddr = 95, kState = 139,
-              kZip = 141, kOptCode = 195, kPeriod = 197, kTtlWages = 203, kTtlTax = 214, kWeeks = 225, kSepDate = 235,
-              kBlank2 = 243, kAcct = 248, kInState = 274, kTaxWages = 276, kIncomeTax = 287, kOther = 298, kTaxType = 308,
-              kLocWages = 309, kLocTax = 320, kConNo = 331, kSup1 = 338, kSup2 = 413, kBlank4 = 488;
+constexpr int kStateCode = 3, kTaxEntity = 5, kSsn = 10, kFirst = 19, kLast = 49, kAddr = 95, kState = 139, kZip = 141,
+              kOptCode = 195, kPeriod = 197, kTtlWages = 203, kTtlTax = 214, kWeeks = 225, kSepDate = 235,
+              kBlank2 = 243, kAcct = 248, kInState = 274, kTaxWages = 276, kIncomeTax = 287, kOther = 298,
+              kTaxType = 308, kLocWages = 309, kLocTax = 320, kConNo = 331, kSup1 = 338, kSup2 = 413, kBlank4 = 488;
 
 class StateRecords : public Efw2Test {
 protected:
@@ -144,14 +144,20 @@ TEST_F(StateRecords, TargetVariations) {
         {"IN", 2, kOther, 307, blanks(9) + "0"},  // no locality
         {"IN", 2, kTaxType, kTaxType, "0"},
         {"IN", 3, kConNo, 337, "0123456"},
-        {"IN", 3, kSup1, 412, "789001" "00000000000INADV" + blanks(75 - 22)},
+        {"IN", 3, kSup1, 412,
+         "789001"
+         "00000000000INADV" +
+             blanks(75 - 22)},
         // Georgia: control number split, the year's last day.
         {"GA", 1, kConNo, 337, "1234567"},
         {"GA", 1, kSup1, 412, "89" + blanks(73)},
         {"GA", 1, kOther, 307, "12/31/2021"},
         // Alabama: account, federal id and the federal tax.
         {"AL", 1, kStateCode, 4, "01"},
-        {"AL", 1, kAcct, 267, "0012345678" "987654321" "_"},
+        {"AL", 1, kAcct, 267,
+         "0012345678"
+         "987654321"
+         "_"},
         {"AL", 1, kOther, 307, "0000500025"},
         {"AL", 1, kSup1, 412, zeros(11) + blanks(44) + "2021" + blanks(16)},
         // Massachusetts: Social Security plus Medicare tax, zeros, federal wages.
@@ -197,7 +203,9 @@ TEST_F(StateRecords, ArchiveGridSuppliesTheIndianaLocation) {
     ClearMMREFTables(db);
     FillMMREFRS(c, w2("IN"));
     auto rs = records(db, "MMREF-RS");
-    EXPECT_EQ(of(rs, 3).at(kSup1, 359), "789777" "00000000000INADV");
+    EXPECT_EQ(of(rs, 3).at(kSup1, 359),
+              "789777"
+              "00000000000INADV");
 }
 
 // Indiana's supplemental data as the file holds it: the account's digits 8
@@ -210,7 +218,9 @@ TEST_F(StateRecords, IndianaSupplementalDataIsBlankFilledInTheFile) {
     const std::vector<Case> cases = {
         {"", "0123456789", "789   00000000000INADV  "},
         {"1", "0123456789", "7891  00000000000INADV  "},
-        {"001", "0123456789", "789001" "00000000000INADV  "},
+        {"001", "0123456789",
+         "789001"
+         "00000000000INADV  "},
         {"2", "012345678", "78 2  00000000000INADV  "},  // a short account keeps the location in place
     };
     for (const auto& c : cases) {

@@ -11,18 +11,36 @@ struct Pair {
     int rtFrom, rwFrom;
 };
 const Pair kRtRw[] = {
-    {"wages", 10, 188},         {"federal tax", 25, 199},   {"SS wages", 40, 210},      {"SS tax", 55, 221},
-    {"Medicare wages", 70, 232}, {"Medicare tax", 85, 243}, {"SS tips", 100, 254},      {"dependent care", 130, 276},
-    {"401(k)", 145, 287},       {"403(b)", 160, 298},       {"408(k)(6)", 175, 309},    {"457(b)", 190, 320},
-    {"501(c)(18)(D)", 205, 331}, {"457 distributions", 235, 353}, {"HSA", 250, 364},   {"non-457 plans", 265, 375},
-    {"combat pay", 280, 386},   {"health coverage", 295, 463}, {"group-term life", 310, 408}, {"stock options", 340, 419},
-    {"409A", 355, 430},         {"Roth 401(k)", 370, 441},  {"Roth 403(b)", 385, 452},  {"QSEHRA", 400, 474},
+    {"wages", 10, 188},
+    {"federal tax", 25, 199},
+    {"SS wages", 40, 210},
+    {"SS tax", 55, 221},
+    {"Medicare wages", 70, 232},
+    {"Medicare tax", 85, 243},
+    {"SS tips", 100, 254},
+    {"dependent care", 130, 276},
+    {"401(k)", 145, 287},
+    {"403(b)", 160, 298},
+    {"408(k)(6)", 175, 309},
+    {"457(b)", 190, 320},
+    {"501(c)(18)(D)", 205, 331},
+    {"457 distributions", 235, 353},
+    {"HSA", 250, 364},
+    {"non-457 plans", 265, 375},
+    {"combat pay", 280, 386},
+    {"health coverage", 295, 463},
+    {"group-term life", 310, 408},
+    {"stock options", 340, 419},
+    {"409A", 355, 430},
+    {"Roth 401(k)", 370, 441},
+    {"Roth 403(b)", 385, 452},
+    {"QSEHRA", 400, 474},
 };
 
 // Each RU money field (15) with the RO field (11) it totals.
-const Pair kRuRo[] = {{"allocated tips", 10, 12}, {"uncollected tip tax", 25, 23}, {"Archer MSA", 40, 34},
-                      {"SIMPLE", 55, 45},         {"adoption", 70, 56},            {"83(i) equity", 160, 122},
-                      {"83(i) deferrals", 175, 133}};
+const Pair kRuRo[] = {
+    {"allocated tips", 10, 12}, {"uncollected tip tax", 25, 23}, {"Archer MSA", 40, 34},       {"SIMPLE", 55, 45},
+    {"adoption", 70, 56},       {"83(i) equity", 160, 122},      {"83(i) deferrals", 175, 133}};
 
 class Totals : public Efw2Test {
 protected:
@@ -33,13 +51,27 @@ protected:
             // Amounts with half cents and four decimals, as rate products leave
             // them: each record rounds, and the totals must add the rounded cents.
             std::string c = std::to_string(k);
-            addW2RW(k, {{"FedWages", c + "000.005"}, {"FedTax", c + "00.0049"}, {"SSWages", c + "000.005"},
-                        {"SSTax", "62.0062"},       {"McareWages", c + "000.005"}, {"McareTax", "14.505"},
-                        {"SSTips", "1.115"},        {"DepCare", "100"},          {"k401", "33.335"},
-                        {"b403", "1"},              {"k408", "2"},               {"b457", "3"},
-                        {"c501", "4"},              {"Sec457", "5"},             {"HealthSavings", "6.665"},
-                        {"NQPD", "7"},              {"TermLife", "8.885"},       {"Roth401k", "9"},
-                        {"Roth403b", "10"},         {"HealthCoverage", "1234.565"}, {"SmallEmpHealth", "11.11"}});
+            addW2RW(k, {{"FedWages", c + "000.005"},
+                        {"FedTax", c + "00.0049"},
+                        {"SSWages", c + "000.005"},
+                        {"SSTax", "62.0062"},
+                        {"McareWages", c + "000.005"},
+                        {"McareTax", "14.505"},
+                        {"SSTips", "1.115"},
+                        {"DepCare", "100"},
+                        {"k401", "33.335"},
+                        {"b403", "1"},
+                        {"k408", "2"},
+                        {"b457", "3"},
+                        {"c501", "4"},
+                        {"Sec457", "5"},
+                        {"HealthSavings", "6.665"},
+                        {"NQPD", "7"},
+                        {"TermLife", "8.885"},
+                        {"Roth401k", "9"},
+                        {"Roth403b", "10"},
+                        {"HealthCoverage", "1234.565"},
+                        {"SmallEmpHealth", "11.11"}});
         }
     }
 };
@@ -144,10 +176,10 @@ TEST_F(Totals, MassachusettsTotalsCarryTheStateWagesAndTax) {
     FillMMREFRT(c, "MA");
     const Record t = records(db, "MMREF-RT").at(0);
     EXPECT_EQ(t.at(3, 9), "0000003");
-    EXPECT_EQ(t.number(10, 24), 90050 + 100000);                    // Massachusetts wages
-    EXPECT_EQ(t.number(25, 39), 4525 + 5000);                       // Massachusetts tax
-    EXPECT_EQ(t.number(115, 129), (100000 + 1) + (200000 + 1));     // their federal wages
-    EXPECT_EQ(t.number(40, 54), (100000 + 1) + (200000 + 1));       // their Social Security wages
+    EXPECT_EQ(t.number(10, 24), 90050 + 100000);                 // Massachusetts wages
+    EXPECT_EQ(t.number(25, 39), 4525 + 5000);                    // Massachusetts tax
+    EXPECT_EQ(t.number(115, 129), (100000 + 1) + (200000 + 1));  // their federal wages
+    EXPECT_EQ(t.number(40, 54), (100000 + 1) + (200000 + 1));    // their Social Security wages
     EXPECT_EQ(t.at(100, 114), zeros(15));
     EXPECT_EQ(t.at(295, 309), zeros(15));
     EXPECT_EQ(t.at(400, 414), zeros(15));
@@ -162,7 +194,10 @@ TEST_F(Totals, PennsylvaniaTotalsCloseTotalAndFinalRecords) {
     counts.RSRecordCount = 12;
     FillMMREFRT(c, "PA");
     FillMMREFRF(c, "PA");
-    const std::string pa = "0000012" "000000025000050" "000000000767502";
+    const std::string pa =
+        "0000012"
+        "000000025000050"
+        "000000000767502";
     const Record t = records(db, "MMREF-RT").at(0);
     const Record f = records(db, "MMREF-RF").at(0);
     EXPECT_EQ(t.at(415, 475), blanks(61));

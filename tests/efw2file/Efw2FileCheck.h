@@ -36,23 +36,38 @@ struct FieldPair {
 };
 inline const std::vector<FieldPair>& rtRwPairs() {
     static const std::vector<FieldPair> p = {
-        {"wages", 10, 188},          {"federal tax", 25, 199},       {"SS wages", 40, 210},
-        {"SS tax", 55, 221},         {"Medicare wages", 70, 232},    {"Medicare tax", 85, 243},
-        {"SS tips", 100, 254},       {"dependent care", 130, 276},   {"401(k)", 145, 287},
-        {"403(b)", 160, 298},        {"408(k)(6)", 175, 309},        {"457(b)", 190, 320},
-        {"501(c)(18)(D)", 205, 331}, {"457 distributions", 235, 353}, {"HSA", 250, 364},
-        {"non-457 plans", 265, 375}, {"combat pay", 280, 386},       {"health coverage", 295, 463},
-        {"group-term life", 310, 408}, {"stock options", 340, 419},  {"409A", 355, 430},
-        {"Roth 401(k)", 370, 441},   {"Roth 403(b)", 385, 452},      {"QSEHRA", 400, 474},
+        {"wages", 10, 188},
+        {"federal tax", 25, 199},
+        {"SS wages", 40, 210},
+        {"SS tax", 55, 221},
+        {"Medicare wages", 70, 232},
+        {"Medicare tax", 85, 243},
+        {"SS tips", 100, 254},
+        {"dependent care", 130, 276},
+        {"401(k)", 145, 287},
+        {"403(b)", 160, 298},
+        {"408(k)(6)", 175, 309},
+        {"457(b)", 190, 320},
+        {"501(c)(18)(D)", 205, 331},
+        {"457 distributions", 235, 353},
+        {"HSA", 250, 364},
+        {"non-457 plans", 265, 375},
+        {"combat pay", 280, 386},
+        {"health coverage", 295, 463},
+        {"group-term life", 310, 408},
+        {"stock options", 340, 419},
+        {"409A", 355, 430},
+        {"Roth 401(k)", 370, 441},
+        {"Roth 403(b)", 385, 452},
+        {"QSEHRA", 400, 474},
     };
     return p;
 }
 // Each RU money field (15) with the RO field (11) it totals.
 inline const std::vector<FieldPair>& ruRoPairs() {
-    static const std::vector<FieldPair> p = {{"allocated tips", 10, 12}, {"uncollected tip tax", 25, 23},
-                                             {"Archer MSA", 40, 34},     {"SIMPLE", 55, 45},
-                                             {"adoption", 70, 56},       {"83(i) equity", 160, 122},
-                                             {"83(i) deferrals", 175, 133}};
+    static const std::vector<FieldPair> p = {
+        {"allocated tips", 10, 12}, {"uncollected tip tax", 25, 23}, {"Archer MSA", 40, 34},       {"SIMPLE", 55, 45},
+        {"adoption", 70, 56},       {"83(i) equity", 160, 122},      {"83(i) deferrals", 175, 133}};
     return p;
 }
 
@@ -91,8 +106,8 @@ inline Efw2FileFacts checkEfw2File(const std::string& bytes) {
         }
         Line l{bytes.substr(pos, end - pos)};
         EXPECT_EQ(l.text.size(), 512u) << "line " << facts.lines.size() + 1 << " " << l.text.substr(0, 2);
-        EXPECT_EQ(l.text.find_first_of("\r\n"), std::string::npos) << "a lone CR or LF inside line "
-                                                                    << facts.lines.size() + 1;
+        EXPECT_EQ(l.text.find_first_of("\r\n"), std::string::npos)
+            << "a lone CR or LF inside line " << facts.lines.size() + 1;
         if (l.text.size() != 512) return facts;
         facts.lines.push_back(std::move(l));
         pos = end + 2;
@@ -156,8 +171,8 @@ inline Efw2FileFacts checkEfw2File(const std::string& bytes) {
                 EXPECT_EQ(l.at(10, 18), lastSsn) << "RS record on line " << i + 1;
                 EXPECT_TRUE(noLowerCase(l.at(19, 68))) << l.at(19, 68);
                 for (int from : {203, 214, 276, 287, 309, 320})
-                    EXPECT_TRUE(allDigits(l.at(from, from + 10))) << "RS money at " << from << " '"
-                                                                  << l.at(from, from + 10) << "'";
+                    EXPECT_TRUE(allDigits(l.at(from, from + 10)))
+                        << "RS money at " << from << " '" << l.at(from, from + 10) << "'";
             }
             prev = l.id();
             ++i;

@@ -47,8 +47,9 @@ TEST_F(SampleCompany, SocialSecurityFileOfTheSampleCompany) {
     ASSERT_TRUE(lastBuild.ok) << lastBuild.message;
     Efw2FileFacts f = checkEfw2File(readBytes(lastBuild.file));
     // Every employee paid in 2021 (the one who left before it has no W-2).
-    EXPECT_EQ(f.rw, db::scalar(db, "SELECT count(DISTINCT EmpId) FROM QBPayroll WHERE TrxDt BETWEEN '2021-01-01' "
-                                   "AND '2021-12-31'")
+    EXPECT_EQ(f.rw, db::scalar(db,
+                               "SELECT count(DISTINCT EmpId) FROM QBPayroll WHERE TrxDt BETWEEN '2021-01-01' "
+                               "AND '2021-12-31'")
                         .asInt());
     EXPECT_GE(f.rw, 20);
     // The employee who moved from New York to Alabama has both state records.
@@ -98,7 +99,8 @@ TEST_F(SampleCompany, FilesOfTheSampleCompanyAreUnchangedByteForByte) {
             while (at < written.size() && at < expected.size() && written[at] == expected[at]) ++at;
             const size_t start = expected.rfind('\n', at) == std::string::npos ? 0 : expected.rfind('\n', at) + 1;
             ADD_FAILURE() << "first difference at byte " << at << ", record: " << expected.substr(start, 2)
-                          << "\nexpected: " << expected.substr(start, 512) << "\nwritten:  " << written.substr(start, 512);
+                          << "\nexpected: " << expected.substr(start, 512)
+                          << "\nwritten:  " << written.substr(start, 512);
         }
         std::filesystem::remove(lastBuild.file);
     }

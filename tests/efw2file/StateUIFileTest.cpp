@@ -17,28 +17,28 @@ protected:
                     "INSERT INTO wrkQBPI (PayrollItem, Type, Amount, State, AccountId) VALUES (?, 'State "
                     "Unemployment Tax', '2.7%', ?, '  0123456 ')",
                     {code + " SUI", code});
-        db::execSql(db, "INSERT INTO QBPayroll (PayrollItem, State, EmpId, EmpName, Amt) VALUES ('Wages', ?, 1, 'A', 1)",
+        db::execSql(db,
+                    "INSERT INTO QBPayroll (PayrollItem, State, EmpId, EmpName, Amt) VALUES ('Wages', ?, 1, 'A', 1)",
                     {code});
         board->LoadStateList('Q');
         ASSERT_TRUE(board->chooseState(name));
         board->cboQtr.itemIndex = 1;
         board->txtYear.text = "2021";
         if (board->veRpt.find("Tax Year") >= 0) board->veRpt.setValue("Tax Year", "2021");
-        for (auto [k, ssn, first, last, amt, excess] :
-             {std::tuple{1, "101-01-0101", "Lena", "Park", "9000.01", "2000"},
-              {2, "", "Sam", "Ortiz", "1500.5", "0"}, {3, "121-01-0101", "José", "Vance", "7000", "0"}}) {
+        for (auto [k, ssn, first, last, amt, excess] : {std::tuple{1, "101-01-0101", "Lena", "Park", "9000.01", "2000"},
+                                                        {2, "", "Sam", "Ortiz", "1500.5", "0"},
+                                                        {3, "121-01-0101", "José", "Vance", "7000", "0"}}) {
             employee(k, first, "", last, ssn);
-            db::execSql(db,
-                        "INSERT INTO Page2 (RecNo, Id, SSN, FirstName, MI, LastName, Amt, Excess) "
-                        "VALUES (?, ?, ?, ?, '', ?, ?, ?)",
-                        {k, k, ssn, first, last, db::Value(*Currency::parse(amt)), db::Value(*Currency::parse(excess))});
+            db::execSql(
+                db,
+                "INSERT INTO Page2 (RecNo, Id, SSN, FirstName, MI, LastName, Amt, Excess) "
+                "VALUES (?, ?, ?, ?, '', ?, ?, ?)",
+                {k, k, ssn, first, last, db::Value(*Currency::parse(amt)), db::Value(*Currency::parse(excess))});
         }
         // Wage records of an earlier W-2 Process must not reach the state file.
         leftoverWageRecord();
     }
-    void leftoverWageRecord() {
-        db::execSql(db, "INSERT INTO [MMREF-RW] (EmpKey, RecID) VALUES (1, 'RW')");
-    }
+    void leftoverWageRecord() { db::execSql(db, "INSERT INTO [MMREF-RW] (EmpKey, RecID) VALUES (1, 'RW')"); }
     std::vector<Line> exportLines() {
         EXPECT_TRUE(board->UseEFW2Format);
         board->btnExportClick();

@@ -61,9 +61,10 @@ protected:
                     "sLegalState, sLegalZip, sFederalNum)\n"
                     "VALUES (1, 'Acme', 'Acme Tool & Die, Inc.', '400 Market St', '', 'Newark', 'NJ', '07102', "
                     "'98-7654321')");
-        db::execSql(db, "INSERT INTO wrkQBPI (PayrollItem, Type, State, TaxTrack, AccountId) VALUES\n"
-                        "('NY Withholding', 'State Withholding Tax', 'NY', 'SWH', 'NY-123'),\n"
-                        "('NJ Withholding', 'State Withholding Tax', 'NJ', 'SWH', 'NJ-456')");
+        db::execSql(db,
+                    "INSERT INTO wrkQBPI (PayrollItem, Type, State, TaxTrack, AccountId) VALUES\n"
+                    "('NY Withholding', 'State Withholding Tax', 'NY', 'SWH', 'NY-123'),\n"
+                    "('NJ Withholding', 'State Withholding Tax', 'NJ', 'SWH', 'NJ-456')");
     }
     void TearDown() override {
         board.reset();
@@ -80,11 +81,12 @@ protected:
     }
     void line(int emp, const std::string& date, const std::string& item, const std::string& taxTrack,
               const std::string& itemType, const std::string& state, const std::string& amount) {
-        db::execSql(db,
-                    "INSERT INTO QBPayroll (EmpId, EmpName, TrxDt, PayrollItem, TaxTrack, ItemType, State, W2State, "
-                    "Amt)\n"
-                    "VALUES (?, '', ?, ?, ?, ?, ?, ?, ?)",
-                    {emp, date, item, taxTrack, itemType, state, state, db::Value(Currency::parse(amount)->toDouble())});
+        db::execSql(
+            db,
+            "INSERT INTO QBPayroll (EmpId, EmpName, TrxDt, PayrollItem, TaxTrack, ItemType, State, W2State, "
+            "Amt)\n"
+            "VALUES (?, '', ?, ?, ?, ?, ?, ?, ?)",
+            {emp, date, item, taxTrack, itemType, state, state, db::Value(Currency::parse(amount)->toDouble())});
     }
     void wages(int emp, const std::string& date, const std::string& state, const std::string& amount) {
         line(emp, date, "Salary", "Compensation", "Salary", state, amount);
@@ -138,12 +140,20 @@ protected:
     // The W-2 chosen and its rows filled in as a user would.
     void chooseW2(const std::string& w2File) {
         ASSERT_TRUE(board->chooseYearly("W2"));
-        for (auto [c, v] :
-             {std::pair<std::string, std::string>{"W2 File", w2File}, {"Report To Print", "W3"},
-              {"SSA BSO User ID", "LEDG1234"}, {"Submitter Name", "Ledger & Sons"}, {"Location Address", "Suite 4"},
-              {"Delivery Address", "12 Main St"}, {"City", "Dover"}, {"State", "DE"}, {"Zip", "19901"},
-              {"Preparer Code", "Self-Prepared"}, {"Terminating Business", "No"}, {"Employment Code", "Regular"},
-              {"Kind of Employer", "None Apply"}, {"Tax Year", "2021"}}) {
+        for (auto [c, v] : {std::pair<std::string, std::string>{"W2 File", w2File},
+                            {"Report To Print", "W3"},
+                            {"SSA BSO User ID", "LEDG1234"},
+                            {"Submitter Name", "Ledger & Sons"},
+                            {"Location Address", "Suite 4"},
+                            {"Delivery Address", "12 Main St"},
+                            {"City", "Dover"},
+                            {"State", "DE"},
+                            {"Zip", "19901"},
+                            {"Preparer Code", "Self-Prepared"},
+                            {"Terminating Business", "No"},
+                            {"Employment Code", "Regular"},
+                            {"Kind of Employer", "None Apply"},
+                            {"Tax Year", "2021"}}) {
             int row = board->veRpt.find(c);
             ASSERT_GE(row, 0) << c;
             board->veRptEdit(static_cast<size_t>(row), v);

@@ -108,8 +108,8 @@ TEST_F(W2File, EveryStateRecordOfAnEmployeeFollowsItsWageRecord) {
     EXPECT_EQ(lastBuild.message, "File Complete");
     // Lena worked in New York (two localities) and New Jersey: every one of
     // her state records is in the file, right after her RW and RO.
-    EXPECT_EQ(ids(f), (V{"RA", "RE", "RW", "RO", "RS", "RS", "RS", "RW", "RS", "RW", "RS", "RW", "RS", "RT", "RU",
-                         "RF"}));
+    EXPECT_EQ(ids(f),
+              (V{"RA", "RE", "RW", "RO", "RS", "RS", "RS", "RW", "RS", "RW", "RS", "RW", "RS", "RT", "RU", "RF"}));
     EXPECT_EQ(f.rs, board->RSRecordCount);
     int lenaStates = 0;
     for (const auto& l : f.lines)
@@ -132,7 +132,7 @@ TEST_F(W2File, StateTargetFileFollowsThePublishedRules) {
         EXPECT_EQ(l.at(3, 4), "34");      // New Jersey's FIPS code
         EXPECT_EQ(l.at(274, 275), "34");  // state code of the income tax data
         EXPECT_EQ(l.at(197, 202), "122021");
-        EXPECT_EQ(l.at(308, 308), " ");   // the W-2's records, never "B" of a UI file
+        EXPECT_EQ(l.at(308, 308), " ");  // the W-2's records, never "B" of a UI file
     }
     const Line* rich = nullptr;
     for (const auto& l : f.lines)
@@ -163,10 +163,16 @@ TEST_F(W2File, ProcessShowsEachStepAndWarnsAboutMissingNames) {
     wages(14, "2021-06-01", "NJ", "100");
     chooseW2("Social Security");
     board->btnProcessClick();
-    const V expected = {"Processing W2 Data - Getting employee data...", "Processing W2 Data - EFW2C-RA",
-                        "Processing W2 Data - EFW2C-RE", "Processing W2 Data - EFW2C-RW",
-                        "Processing W2 Data - EFW2C-RO", "Processing - EFW2C-RS", "Processing W2 Data - EFW2C-RT",
-                        "Processing W2 Data - EFW2C-RU", "Processing W2 Data - EFW2C-RF", "W2 processing complete"};
+    const V expected = {"Processing W2 Data - Getting employee data...",
+                        "Processing W2 Data - EFW2C-RA",
+                        "Processing W2 Data - EFW2C-RE",
+                        "Processing W2 Data - EFW2C-RW",
+                        "Processing W2 Data - EFW2C-RO",
+                        "Processing - EFW2C-RS",
+                        "Processing W2 Data - EFW2C-RT",
+                        "Processing W2 Data - EFW2C-RU",
+                        "Processing W2 Data - EFW2C-RF",
+                        "W2 processing complete"};
     V seen;
     for (const auto& s : ui.statuses)
         if (std::find(expected.begin(), expected.end(), s) != expected.end()) seen.push_back(s);
@@ -257,8 +263,9 @@ TEST_F(W2File, FailedProcessLeavesEveryTableAsItWas) {
         {"a wage base that is no number", [&] { board->version.CurrentWageBase = "abc"; }},
         {"the last record table refuses its row",
          [&] {
-             db::execSql(db, "CREATE TEMP TRIGGER fail_rf BEFORE INSERT ON [MMREF-RF]\n"
-                             "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
+             db::execSql(db,
+                         "CREATE TEMP TRIGGER fail_rf BEFORE INSERT ON [MMREF-RF]\n"
+                         "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
          }},
     };
     for (const Case& c : cases) {
@@ -303,9 +310,9 @@ TEST_F(W2File, KilledProcessLeavesEveryTableAsItWas) {
     wages(20, "2021-05-01", "NJ", "777");
     // Killed as it writes the final record, every other table built.
     ASSERT_TRUE(taxloom::testing::KilledMidway(db,
-                                      "CREATE TEMP TRIGGER kill_rf BEFORE INSERT ON [MMREF-RF]\n"
-                                      "BEGIN SELECT kill_here(); END",
-                                      [&] { ProcessW2Data(*board); }));
+                                               "CREATE TEMP TRIGGER kill_rf BEFORE INSERT ON [MMREF-RF]\n"
+                                               "BEGIN SELECT kill_here(); END",
+                                               [&] { ProcessW2Data(*board); }));
     EXPECT_EQ(w2ProcessTables(db), before);
 }
 
@@ -348,17 +355,17 @@ TEST_F(W2File, StateBuilderRecordsAndTotalRecord) {
     ProcessW2Data(*board);
     board->veRpt.setValue("W2 File", "ID");
     auto rec = [](char c) { return std::string("RS") + std::string(510, c); };
-    db::execSql(db, "INSERT INTO wrkFileOut (SeqNo, FileName, EmpKey, Record) VALUES (1, 'ID-RS', 12, ?), "
-                    "(2, 'ID-RS', 12, ?), (3, 'ID-RV', 0, ?), (4, 'XX-RS', 10, ?)",
-                    {rec('1'), rec('2'), "RV" + std::string(510, '0'), rec('9')});
+    db::execSql(db,
+                "INSERT INTO wrkFileOut (SeqNo, FileName, EmpKey, Record) VALUES (1, 'ID-RS', 12, ?), "
+                "(2, 'ID-RS', 12, ?), (3, 'ID-RV', 0, ?), (4, 'XX-RS', 10, ?)",
+                {rec('1'), rec('2'), "RV" + std::string(510, '0'), rec('9')});
     std::vector<std::string> lines;
     Efw2FileOptions o{100, "ID", true};
     WriteEfw2File(db, o, [&](std::string_view l, std::string_view) { lines.emplace_back(l.substr(0, 3)); });
     EXPECT_EQ(lines, (V{"RA1", "RE2", "RW1", "RO ", "RW1", "RW1", "RS1", "RS2", "RW1", "RT0", "RU0", "RV0", "RF "}));
     // Maine's records are its own layout only.
     lines.clear();
-    db::execSql(db, "INSERT INTO wrkFileOut (SeqNo, FileName, EmpKey, Record) VALUES (5, 'ME-RS', 11, ?)",
-                {rec('5')});
+    db::execSql(db, "INSERT INTO wrkFileOut (SeqNo, FileName, EmpKey, Record) VALUES (5, 'ME-RS', 11, ?)", {rec('5')});
     o.w2File = "ME";
     WriteEfw2File(db, o, [&](std::string_view l, std::string_view) { lines.emplace_back(l.substr(0, 3)); });
     EXPECT_EQ(lines, (V{"RA1", "RE2", "RW1", "RO ", "RW1", "RS5", "RW1", "RW1", "RT0", "RU0", "RF "}));

@@ -25,12 +25,12 @@ TEST(LayoutCheck, LayoutsStandWhereThePublishedRulesPutThem) {
     // 750 bytes with the CR LF in 749-750; B payment amount 1 at 55, C
     // control total 1 at 16, F count of A records at 2; sequence at 500.
     const Published fields[] = {
-        {"MMREF-RA", "EIN", 3, 9},          {"MMREF-RE", "TaxYr", 3, 4},       {"MMREF-RE", "EIN", 8, 9},
-        {"MMREF-RW", "SSN", 3, 9},          {"MMREF-RW", "Wages", 188, 11},    {"MMREF-RW", "SmallEmpHealth", 474, 11},
-        {"MMREF-RT", "NoRWRec", 3, 7},      {"MMREF-RT", "FedWages", 10, 15},  {"MMREF-RF", "NoRWRec", 8, 9},
-        {"MMREF-RS", "TaxWages", 276, 11},  {"ICESA-S", "QTRGrossWage", 50, 14}, {"ICESA-S", "QTRTaxTTLWage", 64, 14},
-        {"ICESA-T", "TtlEmployees", 2, 7},  {"B-1099NEC", "Amt1", 55, 12},     {"C-1099Misc", "Ttl1", 16, 18},
-        {"F-1099Misc", "NoARec", 2, 8},     {"B-1099Misc", "RecSeqNo", 500, 8},
+        {"MMREF-RA", "EIN", 3, 9},         {"MMREF-RE", "TaxYr", 3, 4},         {"MMREF-RE", "EIN", 8, 9},
+        {"MMREF-RW", "SSN", 3, 9},         {"MMREF-RW", "Wages", 188, 11},      {"MMREF-RW", "SmallEmpHealth", 474, 11},
+        {"MMREF-RT", "NoRWRec", 3, 7},     {"MMREF-RT", "FedWages", 10, 15},    {"MMREF-RF", "NoRWRec", 8, 9},
+        {"MMREF-RS", "TaxWages", 276, 11}, {"ICESA-S", "QTRGrossWage", 50, 14}, {"ICESA-S", "QTRTaxTTLWage", 64, 14},
+        {"ICESA-T", "TtlEmployees", 2, 7}, {"B-1099NEC", "Amt1", 55, 12},       {"C-1099Misc", "Ttl1", 16, 18},
+        {"F-1099Misc", "NoARec", 2, 8},    {"B-1099Misc", "RecSeqNo", 500, 8},
     };
     for (const auto& p : fields) {
         SCOPED_TRACE(std::string(p.layout) + "." + p.field);
@@ -39,12 +39,13 @@ TEST(LayoutCheck, LayoutsStandWhereThePublishedRulesPutThem) {
         EXPECT_EQ(f->start, p.start);
         EXPECT_EQ(f->size, p.size);
     }
-    for (const char* l : {"MMREF-RA", "MMREF-RE", "MMREF-RW", "MMREF-RO", "MMREF-RS", "MMREF-RT", "MMREF-RU", "MMREF-RF"})
+    for (const char* l :
+         {"MMREF-RA", "MMREF-RE", "MMREF-RW", "MMREF-RO", "MMREF-RS", "MMREF-RT", "MMREF-RU", "MMREF-RF"})
         EXPECT_EQ(LayoutForCheck(l).length, 512) << l;
     for (const char* l : {"ICESA-A", "ICESA-B", "ICESA-E", "ICESA-S", "ICESA-T", "ICESA-F"})
         EXPECT_EQ(LayoutForCheck(l).length, 275) << l;
-    for (const char* l : {"T-1099Misc", "A-1099Misc", "B-1099Misc", "B-1099Int", "B-1099NEC", "C-1099Misc", "K-1099Misc",
-                          "F-1099Misc"})
+    for (const char* l :
+         {"T-1099Misc", "A-1099Misc", "B-1099Misc", "B-1099Int", "B-1099NEC", "C-1099Misc", "K-1099Misc", "F-1099Misc"})
         EXPECT_EQ(LayoutForCheck(l).length + 2, 750) << l;
     EXPECT_THROW(LayoutForCheck("NO-SUCH"), LayoutCheckError);
 }
@@ -72,14 +73,31 @@ std::string record(const std::string& layout, std::map<std::string, std::string>
 // A small W-2 file: two employees whose wages add up in RT.
 std::vector<FileRecord> w2File() {
     return {
-        {"MMREF-RA", record("MMREF-RA", {{"RecId", "RA"}, {"EIN", "123456789"}, {"CoName", "ACME"}, {"SubmitName", "ACME"}}), ""},
-        {"MMREF-RE", record("MMREF-RE", {{"RecId", "RE"}, {"TaxYr", "2021"}, {"EIN", "123456789"}, {"EmployerName", "ACME"}}), ""},
-        {"MMREF-RW", record("MMREF-RW", {{"RecID", "RW"}, {"SSN", "111223333"}, {"FirstName", "JOSE"}, {"LastName", "NUNEZ"},
-                                         {"Wages", "100000"}, {"SSWages", "100000"}}), "employee 7"},
-        {"MMREF-RS", record("MMREF-RS", {{"RecID", "RS"}, {"StateCode", "36"}, {"FirstName", "JOSE"}, {"LastName", "NUNEZ"}}), "employee 7"},
-        {"MMREF-RW", record("MMREF-RW", {{"RecID", "RW"}, {"SSN", "222334444"}, {"FirstName", "ZOE"}, {"LastName", "DVORAK"},
-                                         {"Wages", "250050"}, {"SSWages", "250050"}}), "employee 9"},
-        {"MMREF-RT", record("MMREF-RT", {{"RecID", "RT"}, {"NoRWRec", "2"}, {"FedWages", "350050"}, {"SSWages", "350050"}}), ""},
+        {"MMREF-RA",
+         record("MMREF-RA", {{"RecId", "RA"}, {"EIN", "123456789"}, {"CoName", "ACME"}, {"SubmitName", "ACME"}}), ""},
+        {"MMREF-RE",
+         record("MMREF-RE", {{"RecId", "RE"}, {"TaxYr", "2021"}, {"EIN", "123456789"}, {"EmployerName", "ACME"}}), ""},
+        {"MMREF-RW",
+         record("MMREF-RW", {{"RecID", "RW"},
+                             {"SSN", "111223333"},
+                             {"FirstName", "JOSE"},
+                             {"LastName", "NUNEZ"},
+                             {"Wages", "100000"},
+                             {"SSWages", "100000"}}),
+         "employee 7"},
+        {"MMREF-RS",
+         record("MMREF-RS", {{"RecID", "RS"}, {"StateCode", "36"}, {"FirstName", "JOSE"}, {"LastName", "NUNEZ"}}),
+         "employee 7"},
+        {"MMREF-RW",
+         record("MMREF-RW", {{"RecID", "RW"},
+                             {"SSN", "222334444"},
+                             {"FirstName", "ZOE"},
+                             {"LastName", "DVORAK"},
+                             {"Wages", "250050"},
+                             {"SSWages", "250050"}}),
+         "employee 9"},
+        {"MMREF-RT",
+         record("MMREF-RT", {{"RecID", "RT"}, {"NoRWRec", "2"}, {"FedWages", "350050"}, {"SSWages", "350050"}}), ""},
         {"MMREF-RF", record("MMREF-RF", {{"RecId", "RF"}, {"NoRWRec", "2"}}), ""},
     };
 }
@@ -90,7 +108,9 @@ TEST(LayoutCheck, AWellFormedFilePasses) {
 
 TEST(LayoutCheck, BrokenRecordsAreRefusedNamingLineRecordFieldAndEmployee) {
     using Break = std::function<void(std::vector<FileRecord>&)>;
-    auto setAt = [](std::string& text, int pos, const std::string& v) { text.replace(static_cast<std::size_t>(pos - 1), v.size(), v); };
+    auto setAt = [](std::string& text, int pos, const std::string& v) {
+        text.replace(static_cast<std::size_t>(pos - 1), v.size(), v);
+    };
     struct Case {
         const char* what;
         Break breakIt;
@@ -105,14 +125,14 @@ TEST(LayoutCheck, BrokenRecordsAreRefusedNamingLineRecordFieldAndEmployee) {
          "the record is 511 characters long instead of 512"},
         {"a record one character long", [](auto& f) { f[6].text += ' '; }, 7, "MMREF-RF", "", "",
          "the record is 513 characters long instead of 512"},
-        {"a letter in a money field", [&](auto& f) { setAt(f[4].text, 195, "O"); }, 5, "MMREF-RW", "Wages", "employee 9",
-         "\"0000025O050\" is not all digits"},
+        {"a letter in a money field", [&](auto& f) { setAt(f[4].text, 195, "O"); }, 5, "MMREF-RW", "Wages",
+         "employee 9", "\"0000025O050\" is not all digits"},
         {"a blank in a count", [&](auto& f) { setAt(f[5].text, 3, " "); }, 6, "MMREF-RT", "NoRWRec", "",
          "\" 000002\" is not all digits"},
-        {"a minus sign in a money field", [&](auto& f) { setAt(f[2].text, 188, "-"); }, 3, "MMREF-RW", "Wages", "employee 7",
-         "\"-0000100000\" is not all digits"},
-        {"a byte outside ASCII", [&](auto& f) { setAt(f[4].text, 42, "\xC9"); }, 5, "MMREF-RW", "LastName", "employee 9",
-         "byte 0xC9 at position 42 is not printable ASCII"},
+        {"a minus sign in a money field", [&](auto& f) { setAt(f[2].text, 188, "-"); }, 3, "MMREF-RW", "Wages",
+         "employee 7", "\"-0000100000\" is not all digits"},
+        {"a byte outside ASCII", [&](auto& f) { setAt(f[4].text, 42, "\xC9"); }, 5, "MMREF-RW", "LastName",
+         "employee 9", "byte 0xC9 at position 42 is not printable ASCII"},
         {"a control character", [&](auto& f) { setAt(f[0].text, 60, "\t"); }, 1, "MMREF-RA", "CoName", "",
          "byte 0x09 at position 60 is not printable ASCII"},
         {"a required name left blank", [&](auto& f) { setAt(f[2].text, 42, std::string(20, ' ')); }, 3, "MMREF-RW",
@@ -121,15 +141,14 @@ TEST(LayoutCheck, BrokenRecordsAreRefusedNamingLineRecordFieldAndEmployee) {
          "employee 7", "this record is out of the W-2 order (expected a MMREF-RE record)"},
         {"a state record before its employee", [](auto& f) { std::swap(f[2], f[3]); }, 3, "MMREF-RS", "", "employee 7",
          "this record is out of the W-2 order (expected a MMREF-RW record)"},
-        {"a file without employee records",
-         [](auto& f) { f.erase(f.begin() + 2, f.begin() + 5); }, 3, "MMREF-RT", "", "",
-         "this record is out of the W-2 order (expected a MMREF-RW record)"},
+        {"a file without employee records", [](auto& f) { f.erase(f.begin() + 2, f.begin() + 5); }, 3, "MMREF-RT", "",
+         "", "this record is out of the W-2 order (expected a MMREF-RW record)"},
         {"a record after the final record", [](auto& f) { f.push_back(f[2]); }, 8, "MMREF-RW", "", "employee 7",
          "this record is out of the W-2 order (expected the end of the file)"},
         {"a total not equal to its records", [&](auto& f) { setAt(f[5].text, 10, "000000000350051"); }, 6, "MMREF-RT",
          "FedWages", "", "the total reads 350051 but its MMREF-RW records add up to 350050 (Wages)"},
-        {"a count not equal to its records", [&](auto& f) { setAt(f[6].text, 8, "000000003"); }, 7, "MMREF-RF", "NoRWRec",
-         "", "the total reads 3 but its MMREF-RW records number 2"},
+        {"a count not equal to its records", [&](auto& f) { setAt(f[6].text, 8, "000000003"); }, 7, "MMREF-RF",
+         "NoRWRec", "", "the total reads 3 but its MMREF-RW records number 2"},
         {"an unknown record kind", [](auto& f) { f[3].layout = "XX-RS"; }, 4, "XX-RS", "", "employee 7",
          "no record layout has this name"},
     };
@@ -157,7 +176,8 @@ TEST(LayoutCheck, BrokenRecordsAreRefusedNamingLineRecordFieldAndEmployee) {
 TEST(LayoutCheck, DelimitedRecordsAndOtherFormats) {
     // New Mexico's comma-separated records: fields counted and sized.
     auto nm = [](const std::string& wages) {
-        return FileRecord{"NM-CSV", "0123456,00001,20213,1,1,1,123456789,NUNEZ,JOSE,J," + wages + ",.00,4.30,N,0", "employee 3"};
+        return FileRecord{"NM-CSV", "0123456,00001,20213,1,1,1,123456789,NUNEZ,JOSE,J," + wages + ",.00,4.30,N,0",
+                          "employee 3"};
     };
     FileFormat plain = RecordFileFormat(33);
     EXPECT_NO_THROW(CheckFilingRecords({nm("1234.50")}, plain));
@@ -191,7 +211,8 @@ TEST(LayoutCheck, DelimitedRecordsAndOtherFormats) {
         s("111223333", "700000"),
         s("222334444", "150"),
         {"ICESA-T", record("ICESA-T", {{"Ident", "T"}, {"TtlEmployees", "2"}, {"UnWage", "700150"}}), ""},
-        {"ICESA-F", record("ICESA-F", {{"Ident", "F"}, {"TtlEmployees", "2"}, {"TtlEmployers", "1"}, {"UnWage", "700150"}}), ""},
+        {"ICESA-F",
+         record("ICESA-F", {{"Ident", "F"}, {"TtlEmployees", "2"}, {"TtlEmployers", "1"}, {"UnWage", "700150"}}), ""},
     };
     EXPECT_NO_THROW(CheckFilingRecords(icesa, IcesaFileFormat()));
     icesa[3] = s("222334444", "151");
@@ -208,7 +229,12 @@ TEST(LayoutCheck, DelimitedRecordsAndOtherFormats) {
     // An empty file is refused, except a line file of a quarter without lines.
     EXPECT_THROW(CheckFilingRecords({}, FireFileFormat()), LayoutCheckError);
     EXPECT_NO_THROW(CheckFilingRecords({}, CommaFileFormat()));
-    EXPECT_THROW(CheckFilingRecords({{"", "123,NU\xC3\x91" "EZ", ""}}, CommaFileFormat()), LayoutCheckError);
+    EXPECT_THROW(CheckFilingRecords({{"",
+                                      "123,NU\xC3\x91"
+                                      "EZ",
+                                      ""}},
+                                    CommaFileFormat()),
+                 LayoutCheckError);
 }
 
 }  // namespace

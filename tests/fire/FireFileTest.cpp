@@ -95,10 +95,8 @@ TEST_F(FireTest, SampleVendorsCarryTheirAmountsByKind) {
     FireFile nec = CheckPub1220File(processAndWrite());
     EXPECT_EQ(trimRight(at(nec.records[1], kACodes, 18)), "14");
     const std::map<std::string, std::map<char, long long>> necAmounts = {
-        {"DANA WHITFIELD", {{'1', 1958074}}},
-        {"MARCUS OYELARAN", {{'1', 1757467}, {'4', 50000}}},
-        {"OMALLEY PLUMBING", {{'1', 3810524}}},
-        {"RIVERA LANDSCAPING LLC", {{'1', 2231564}}},
+        {"DANA WHITFIELD", {{'1', 1958074}}},      {"MARCUS OYELARAN", {{'1', 1757467}, {'4', 50000}}},
+        {"OMALLEY PLUMBING", {{'1', 3810524}}},    {"RIVERA LANDSCAPING LLC", {{'1', 2231564}}},
         {"SUMMIT IT CONSULTING", {{'1', 388737}}},
     };
     EXPECT_EQ(amountsByPayee(nec), necAmounts);
@@ -412,7 +410,8 @@ TEST_F(FireTest, KilledBuildLeavesTheEarlierRecordsAsTheyWere) {
         q.setSql("SELECT SeqNo, FileName, Record FROM wrkFileOut ORDER BY rowid");
         q.open();
         std::string all;
-        for (const auto& r : q.rows()) all += r.at(0).asString() + "|" + r.at(1).asString() + "|" + r.at(2).asString() + "\n";
+        for (const auto& r : q.rows())
+            all += r.at(0).asString() + "|" + r.at(1).asString() + "|" + r.at(2).asString() + "\n";
         return all;
     };
     const std::string before = records();
@@ -431,7 +430,8 @@ TEST_F(FireTest, KilledBuildLeavesTheEarlierRecordsAsTheyWere) {
 // ---- The 1099 Process, Print and Export of the main window -----------------
 
 TEST_F(FireTest, ProcessChecksItsRowsFirst) {
-    for (const char* caption : {"Contact Name", "Contact Phone", "1099 Report to Print", "1099 Report Type", "1099 File"}) {
+    for (const char* caption :
+         {"Contact Name", "Contact Phone", "1099 Report to Print", "1099 Report Type", "1099 File"}) {
         SCOPED_TRACE(caption);
         SetUp();
         set(caption, "");

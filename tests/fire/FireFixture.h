@@ -45,8 +45,8 @@ protected:
     }
 
     void vendor(int id, const std::string& name, const std::string& first, const std::string& last,
-                const std::string& taxId, const std::string& add2, const std::string& city,
-                const std::string& state, const std::string& zip) {
+                const std::string& taxId, const std::string& add2, const std::string& city, const std::string& state,
+                const std::string& zip) {
         db::execSql(db,
                     "INSERT INTO Vendor (Id, Name, FirstName, LastName, TaxId, Add1, Add2, City, State, Zip) "
                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
@@ -73,8 +73,7 @@ protected:
         vendor(2, "Harborview Properties", "", "", "46-9139860", "9485 Maple Avenue", "Wichita", "KS", "67202");
         vendor(3, "Keller & Brandt, Attorneys at Law", "", "", "39-8265245", "171 Oak Street", "Sacramento", "CA",
                "95814");
-        vendor(4, "Marcus Oyelaran", "Marcus", "Oyelaran", "523-61-0937", "88 Birch Lane", "Columbus", "OH",
-               "43215");
+        vendor(4, "Marcus Oyelaran", "Marcus", "Oyelaran", "523-61-0937", "88 Birch Lane", "Columbus", "OH", "43215");
         vendor(5, "O'Malley Plumbing", "", "", "27-4410583", "19 Canal Street", "Providence", "RI", "02903");
         vendor(6, "Rivera Landscaping LLC", "", "", "84-2231907", "402 Mesa Drive", "Tucson", "AZ", "85701");
         vendor(7, "Summit IT Consulting", "", "", "61-7781230", "1 Summit Plaza", "Denver", "CO", "80202");

@@ -20,16 +20,16 @@ constexpr int kRecordBytes = 750;
 constexpr int kSeqStart = 500, kSeqEnd = 507;
 // T record
 constexpr int kTPayYr = 2, kTPriorYr = 6, kTTin = 7, kTTcc = 16, kTTest = 28, kTName = 30, kTCompany = 110,
-              kTAddress = 190, kTCity = 230, kTState = 270, kTZip = 272, kTPayees = 296, kTContact = 304,
-              kTPhone = 344, kTEmail = 359, kTVendorInd = 518, kTVendorName = 519, kTVendorBlank = 705;
+              kTAddress = 190, kTCity = 230, kTState = 270, kTZip = 272, kTPayees = 296, kTContact = 304, kTPhone = 344,
+              kTEmail = 359, kTVendorInd = 518, kTVendorName = 519, kTVendorBlank = 705;
 // A record
-constexpr int kAPayYr = 2, kACombined = 6, kATin = 12, kALastFiling = 25, kAType = 26, kACodes = 28,
-              kAName = 53, kAName2 = 93, kATransferAgent = 133, kAAddress = 134, kACity = 174, kAState = 214,
-              kAZip = 216, kAPhone = 225;
+constexpr int kAPayYr = 2, kACombined = 6, kATin = 12, kALastFiling = 25, kAType = 26, kACodes = 28, kAName = 53,
+              kAName2 = 93, kATransferAgent = 133, kAAddress = 134, kACity = 174, kAState = 214, kAZip = 216,
+              kAPhone = 225;
 // B record
-constexpr int kBPayYr = 2, kBTin = 12, kBAmount1 = 55, kBAmountWidth = 12, kBName = 288, kBAddress = 368,
-              kBCity = 448, kBState = 488, kBZip = 490, kBDirectSales = 547, kBMiscFatca = 548, kBIntFatca = 600,
-              kBStateTax = 723, kBLocalTax = 735, kBCombinedCode = 747;
+constexpr int kBPayYr = 2, kBTin = 12, kBAmount1 = 55, kBAmountWidth = 12, kBName = 288, kBAddress = 368, kBCity = 448,
+              kBState = 488, kBZip = 490, kBDirectSales = 547, kBMiscFatca = 548, kBIntFatca = 600, kBStateTax = 723,
+              kBLocalTax = 735, kBCombinedCode = 747;
 // C and K records
 constexpr int kCPayees = 2, kCTotal1 = 16, kCTotalWidth = 18, kKStateTax = 707, kKLocalTax = 725, kKCode = 747;
 // F record
@@ -89,7 +89,8 @@ inline FireFile CheckPub1220File(const std::string& bytes) {
         std::string rec = bytes.substr(off, kRecordBytes);
         EXPECT_EQ(rec.substr(748), "\r\n") << "record " << file.records.size() + 1 << " does not end with CR LF";
         std::string data = rec.substr(0, 748);
-        EXPECT_EQ(data.find_first_of("\r\n"), std::string::npos) << "line break inside record " << file.records.size() + 1;
+        EXPECT_EQ(data.find_first_of("\r\n"), std::string::npos)
+            << "line break inside record " << file.records.size() + 1;
         EXPECT_EQ(data.find('_'), std::string::npos) << "placeholder left in record " << file.records.size() + 1;
         file.records.push_back(data);
     }
@@ -162,7 +163,8 @@ inline FireFile CheckPub1220File(const std::string& bytes) {
         EXPECT_EQ(trimRight(at(a, kACodes, 18)), expected) << "amount codes of the A record";
         const std::string allowed = allowedCodes(type, prior);
         for (char code : expected)
-            EXPECT_NE(allowed.find(code), std::string::npos) << "amount code " << code << " is not one of type " << type;
+            EXPECT_NE(allowed.find(code), std::string::npos)
+                << "amount code " << code << " is not one of type " << type;
 
         // K records: one per combined federal/state code of the B records.
         const bool combined = a[kACombined - 1] == '1';
@@ -198,10 +200,14 @@ inline FireFile CheckPub1220File(const std::string& bytes) {
     const std::string& f = recs.back();
     // The transmitter's required fields, and the blank after the vendor's
     // telephone number.
-    for (auto [start, width, what] : {std::tuple{kTTcc, 5, "TCC"}, {kTName, 40, "transmitter name"},
-                                      {kTCompany, 40, "company name"}, {kTAddress, 40, "company address"},
-                                      {kTCity, 40, "company city"}, {kTState, 2, "company state"},
-                                      {kTZip, 9, "company ZIP"}, {kTContact, 40, "contact name"},
+    for (auto [start, width, what] : {std::tuple{kTTcc, 5, "TCC"},
+                                      {kTName, 40, "transmitter name"},
+                                      {kTCompany, 40, "company name"},
+                                      {kTAddress, 40, "company address"},
+                                      {kTCity, 40, "company city"},
+                                      {kTState, 2, "company state"},
+                                      {kTZip, 9, "company ZIP"},
+                                      {kTContact, 40, "contact name"},
                                       {kTPhone, 15, "contact telephone"}})
         EXPECT_NE(trimRight(at(t, start, width)), "") << "T record: " << what << " missing";
     EXPECT_EQ(at(t, kTVendorBlank, 35), std::string(35, ' ')) << "T record positions 705-739 are blank";

@@ -22,8 +22,8 @@ protected:
                         {Currency::parse(e.amt)->toDouble(), Currency::parse(e.excess)->toDouble(), e.id});
         db::execSql(db, "UPDATE UITR SET Mo1 = 0, Mo2 = 0, Mo3 = 0");
         // An employee with wages in another quarter only: no S record.
-        db::execSql(db,
-                    "INSERT INTO UITR (Id, SSN, FirstName, LastName, Amt2) VALUES (9, '456-78-9012', 'Old', 'Timer', 500)");
+        db::execSql(
+            db, "INSERT INTO UITR (Id, SSN, FirstName, LastName, Amt2) VALUES (9, '456-78-9012', 'Old', 'Timer', 500)");
         board->qtr.UIRate = *Decimal::parse(".027");
         board->employer.EmployerZip = "89501-1234";
         InstallW2Processing(*board);
@@ -39,7 +39,8 @@ protected:
         // Paid months of the state: 7 in July and September, 3 in August,
         // 5 in all three.
         auto line = [&](int id, const char* date) {
-            db::execSql(db, "INSERT INTO QBPayroll (EmpId, TrxDt, State, Amt) VALUES (?, ?, ?, 100)", {id, date, state});
+            db::execSql(db, "INSERT INTO QBPayroll (EmpId, TrxDt, State, Amt) VALUES (?, ?, ?, 100)",
+                        {id, date, state});
         };
         line(7, "2021-07-15");
         line(7, "2021-09-15");
@@ -48,7 +49,8 @@ protected:
     }
 
     FilingFile exportAndBuild(const std::string& expectedName) {
-        EXPECT_TRUE(board->hooks.ExportUnemploymentFile(*board)) << (ui.messages.empty() ? "" : ui.messages.back().text);
+        EXPECT_TRUE(board->hooks.ExportUnemploymentFile(*board))
+            << (ui.messages.empty() ? "" : ui.messages.back().text);
         EXPECT_EQ(ui.lastStatus(), "Processing complete");
         BuildFileInputs in = BuildFileInputsFromBoard(*board);
         FileProposal p = ProposeFilingFile(in, dir);
@@ -103,11 +105,11 @@ protected:
             EXPECT_EQ(upper(f.field(i, 31, 42)), padRight(e.first, 12));
             EXPECT_EQ(f.field(i, 43, 43), padRight(e.mi, 1));
             EXPECT_EQ(f.field(i, 44, 45), stateCode);
-            EXPECT_EQ(f.field(i, 50, 63), cents(wages, 14));           // gross wages
-            EXPECT_EQ(f.field(i, 64, 77), cents(wages, 14));           // UI total wages
-            EXPECT_EQ(f.field(i, 78, 91), cents(excess, 14));          // excess wages
-            EXPECT_EQ(f.field(i, 92, 105), cents(wages - excess, 14)); // taxable wages
-            EXPECT_EQ(f.field(i, 106, 129), std::string(24, '0'));     // disability and tips
+            EXPECT_EQ(f.field(i, 50, 63), cents(wages, 14));            // gross wages
+            EXPECT_EQ(f.field(i, 64, 77), cents(wages, 14));            // UI total wages
+            EXPECT_EQ(f.field(i, 78, 91), cents(excess, 14));           // excess wages
+            EXPECT_EQ(f.field(i, 92, 105), cents(wages - excess, 14));  // taxable wages
+            EXPECT_EQ(f.field(i, 106, 129), std::string(24, '0'));      // disability and tips
             EXPECT_EQ(f.field(i, 130, 131), "13");
             EXPECT_EQ(f.field(i, 143, 146), "UTAX");
             EXPECT_EQ(f.field(i, 147, 161), padRight(account, 15));
@@ -261,8 +263,9 @@ TEST_F(IcesaFile, AFailedExportLeavesNoRecordsAndTheFileIsRefused) {
     AddParamRow(board->veRpt, "Interest Due", "ten");
     // Records of an earlier export must not survive into this file.
     ASSERT_TRUE(ExportIcesaUnemploymentFile(*board) == false);
-    EXPECT_TRUE(ui.hasMessage("There was an error building the unemployment file:\nThe row \"Interest Due\" (\"ten\") is "
-                              "not an amount."))
+    EXPECT_TRUE(
+        ui.hasMessage("There was an error building the unemployment file:\nThe row \"Interest Due\" (\"ten\") is "
+                      "not an amount."))
         << (ui.messages.empty() ? "" : ui.messages.back().text);
     for (const char* t : {"ICESA-A", "ICESA-B", "ICESA-E", "ICESA-S", "ICESA-T", "ICESA-F"})
         EXPECT_EQ(db::scalar(db, std::string("SELECT count(*) FROM [") + t + "]").asInt(), 0) << t;

@@ -50,8 +50,8 @@ protected:
     }
 
     // The three employees in name order: Adams, D'Aubigné, Zimmer.
-    void expectEmployees(const FilingFile& f, size_t first, int ssn, int last, int lastLen, int firstName,
-                         int firstLen, int mi, int wages, int wagesLen) {
+    void expectEmployees(const FilingFile& f, size_t first, int ssn, int last, int lastLen, int firstName, int firstLen,
+                         int mi, int wages, int wagesLen) {
         const char* ssns[] = {"234567890", "123456789", "345678901"};
         const char* lasts[] = {"ADAMS", "DAUBIGNE", "ZIMMER"};
         const char* firsts[] = {"MARY", "RENE", "BOB"};
@@ -64,7 +64,8 @@ protected:
                 EXPECT_EQ(upper(f.field(first + k, last, last + lastLen - 1)), padRight(lasts[k], lastLen));
             }
             if (firstLen > 0) {
-                EXPECT_EQ(upper(f.field(first + k, firstName, firstName + firstLen - 1)), padRight(firsts[k], firstLen));
+                EXPECT_EQ(upper(f.field(first + k, firstName, firstName + firstLen - 1)),
+                          padRight(firsts[k], firstLen));
             }
             if (mi > 0) {
                 EXPECT_EQ(f.field(first + k, mi, mi), mis[k]);
@@ -93,7 +94,9 @@ TEST_F(IcesaStates, Kentucky) {
     param("Employer Suffix", "7");
     param("Contact", "Kim Lee");
     param("Surcharge Rate(%)", "0.075");
-    db::execSql(db, "INSERT INTO Page2 (Id, SSN, FirstName, LastName, Amt, Excess) VALUES (11, '567-89-0123', 'Al', 'Zulu', 0.5, 0)");
+    db::execSql(db,
+                "INSERT INTO Page2 (Id, SSN, FirstName, LastName, Amt, Excess) VALUES (11, '567-89-0123', 'Al', "
+                "'Zulu', 0.5, 0)");
     computeTotals();
     FilingFile f = exportFile(18, &BuildKYUnempFile, "UIWAGE.TXT", {{'A', 275}, {'E', 275}, {'S', 275}, {'T', 275}});
     ASSERT_EQ(f.lines.size(), 7u);  // A E S S S S T
@@ -268,8 +271,11 @@ TEST_F(IcesaStates, RhodeIsland) {
 
 TEST_F(IcesaStates, OklahomaCountsPaidEmployeesButWritesEveryLine) {
     param("18. OK Account No", "5551234");
-    db::execSql(db, "INSERT INTO Employee (nKey, sSSAN, sFirstName, sLastName) VALUES (12, '678-90-1234', 'Zero', 'Wage')");
-    db::execSql(db, "INSERT INTO Page2 (Id, SSN, FirstName, LastName, Amt, Excess) VALUES (12, '678-90-1234', 'Zero', 'Wage', 0, 0)");
+    db::execSql(db,
+                "INSERT INTO Employee (nKey, sSSAN, sFirstName, sLastName) VALUES (12, '678-90-1234', 'Zero', 'Wage')");
+    db::execSql(db,
+                "INSERT INTO Page2 (Id, SSN, FirstName, LastName, Amt, Excess) VALUES (12, '678-90-1234', 'Zero', "
+                "'Wage', 0, 0)");
     FilingFile f = exportFile(37, &BuildOKUnempFile, "UIWAGE.TXT", {{'E', 275}, {'S', 275}, {'T', 275}});
     ASSERT_EQ(f.lines.size(), 6u);  // E, 4 S, T
     EXPECT_EQ(ui.lastStatus(), "Unemployment processing complete");
@@ -357,8 +363,8 @@ TEST_F(IcesaStates, OhioOutOfStateWages) {
     param("Out of State Wages", "Yes", "YesNo");
     board->employer.EmployerZip = "43215-1234";
     db::execSql(db, "UPDATE Page2 SET Weeks = '13'");
-    FilingFile f = exportFile(36, &BuildOHUnempFile, "UIWAGE.TXT",
-                              {{'A', 275}, {'E', 275}, {'S', 275}, {'T', 275}, {'F', 275}});
+    FilingFile f =
+        exportFile(36, &BuildOHUnempFile, "UIWAGE.TXT", {{'A', 275}, {'E', 275}, {'S', 275}, {'T', 275}, {'F', 275}});
     ASSERT_EQ(f.lines.size(), 7u);
     EXPECT_EQ(f.field(0, 6, 14), "987654321");
     EXPECT_EQ(f.field(0, 144, 163), "00012345674321500000");

@@ -87,7 +87,7 @@ TEST_F(DamagedInputTest, EachDamageIsRefusedWithItsPlaceAndChangesNothing) {
         {"1099 amount with an unquoted thousands separator",
          [&](DamagedInputTest&) {
              writeFile(options.summary1099Path, replaced(summary, "\"Dee O'Hara Consulting\",600.00,900.50",
-                                                           "\"Dee O'Hara Consulting\",600.00,19,580.74"));
+                                                         "\"Dee O'Hara Consulting\",600.00,19,580.74"));
          },
          false,
          {"Error in 1099 Summary file", "1099.csv, line 3: 5 fields where the header has 4"}},
@@ -99,7 +99,8 @@ TEST_F(DamagedInputTest, EachDamageIsRefusedWithItsPlaceAndChangesNothing) {
          {"Error in 1099 Summary file", "1099.csv, line 4: the list ends without its TOTAL row"}},
         {"1099 Summary with an unclosed quote",
          [&](DamagedInputTest&) {
-             writeFile(options.summary1099Path, replaced(summary, "\"Dee O'Hara Consulting\"", "\"Dee O'Hara Consulting"));
+             writeFile(options.summary1099Path,
+                       replaced(summary, "\"Dee O'Hara Consulting\"", "\"Dee O'Hara Consulting"));
          },
          false,
          {"1099.csv, line 3: a quoted field opens here and is never closed"}},
@@ -157,8 +158,8 @@ TEST_F(DamagedInputTest, EachDamageIsRefusedWithItsPlaceAndChangesNothing) {
          {"pay1.csv, line 2: \"02/30/2021\" is not a date (TrxDt)"}},
         {"pay file header without its Payroll Item column name",
          [&](DamagedInputTest&) {
-             writeFile(large / "pay1.csv", ",Type,Date,Name,Item,Num,Wage Base,Amount\r\n" + goodPayLine +
-                                                 "TOTAL,,,,,,,2500.00\r\n");
+             writeFile(large / "pay1.csv",
+                       ",Type,Date,Name,Item,Num,Wage Base,Amount\r\n" + goodPayLine + "TOTAL,,,,,,,2500.00\r\n");
          },
          true,
          {"pay1.csv, line 1: column 5 of the header is \"Item\" where \"Payroll Item\" is expected"}},
@@ -169,7 +170,7 @@ TEST_F(DamagedInputTest, EachDamageIsRefusedWithItsPlaceAndChangesNothing) {
         {"company file payroll line of 16 digits",
          [&](DamagedInputTest&) {
              putXml("item=\"Salary\" hours=\"80\" amount=\"2500.00\"",
-                      "item=\"Salary\" hours=\"80\" amount=\"1000000000000000\"");
+                    "item=\"Salary\" hours=\"80\" amount=\"1000000000000000\"");
          },
          false,
          {"payroll line 2: bad amount \"1000000000000000\""}},
@@ -180,7 +181,8 @@ TEST_F(DamagedInputTest, EachDamageIsRefusedWithItsPlaceAndChangesNothing) {
         SCOPED_TRACE(c.name);
         ui.messages.clear();
         options.largeFile = c.largeFile;
-        if (c.largeFile) writeFile(large / "pay0.csv", std::string(kPayHeader) + goodPayLine + "TOTAL,,,,,,,2500.00\r\n");
+        if (c.largeFile)
+            writeFile(large / "pay0.csv", std::string(kPayHeader) + goodPayLine + "TOTAL,,,,,,,2500.00\r\n");
         c.damage(*this);
         const std::string itemsBefore = readAll(options.itemListPath), summaryBefore = readAll(options.summary1099Path);
         auto result = run();
@@ -243,7 +245,9 @@ TEST_F(DamagedInputTest, TheArchiveFlagChangesOnlyAfterTheCommit) {
             matched = true;
             EXPECT_NE(s.find("ini=1 mode=1 w2=1"), std::string::npos) << s;
         }
-        if (s.rfind(import::kDataLoadedLine, 0) == 0) { EXPECT_NE(s.find("ini=0 mode=0 w2=0"), std::string::npos) << s; }
+        if (s.rfind(import::kDataLoadedLine, 0) == 0) {
+            EXPECT_NE(s.find("ini=0 mode=0 w2=0"), std::string::npos) << s;
+        }
     }
     EXPECT_TRUE(matched);
     EXPECT_EQ(iniArchive(), "0");
@@ -303,7 +307,8 @@ TEST_F(DamagedInputTest, AFullDiskSaysSo) {
     // More lines than the pages the emptied tables give back.
     options.largeFile = true;
     std::string pay = kPayHeader;
-    for (int i = 0; i < 3000; ++i) pay += ",Paycheck,01/15/2021,Ana O'Neil,Salary," + std::to_string(1000 + i) + ",,1.00\r\n";
+    for (int i = 0; i < 3000; ++i)
+        pay += ",Paycheck,01/15/2021,Ana O'Neil,Salary," + std::to_string(1000 + i) + ",,1.00\r\n";
     writeFile(large / "pay1.csv", pay + "TOTAL,,,,,,,3000.00\r\n");
     const auto pages = value("PRAGMA page_count").asInt();
     db.exec("PRAGMA max_page_count = " + std::to_string(pages));

@@ -19,7 +19,9 @@ std::vector<CsvReader::Record> records(std::string_view text) {
 }
 
 TEST(CsvReaderTest, QuotesBlankLinesAndLineEnds) {
-    auto recs = records("\xEF\xBB\xBF" "a,\"b,c\",\"say \"\"hi\"\"\"\r\n\r\n,\"two\nlines\",\r\nlast,\"\"");
+    auto recs = records(
+        "\xEF\xBB\xBF"
+        "a,\"b,c\",\"say \"\"hi\"\"\"\r\n\r\n,\"two\nlines\",\r\nlast,\"\"");
     ASSERT_EQ(recs.size(), 3u);
     EXPECT_EQ(recs[0], (CsvReader::Record{"a", "b,c", "say \"hi\""}));
     EXPECT_EQ(recs[1], (CsvReader::Record{std::nullopt, "two\nlines", std::nullopt}));
@@ -72,8 +74,8 @@ TEST(Summary1099Test, HeaderNamesTheBoxesOfItsColumns) {
     EXPECT_EQ(l.header, "Name,Box1,Box7,Total");
     EXPECT_EQ(l.columnBoxes, (std::vector<int>{1, 7, 0}));
 
-    auto all = import::Read1099SummaryHeader(header(
-        "Vendor,Box 1:,Box 2:,Box 3:,Box 4:,Box 5:,Box 6:,Box 7:,Box 8:,Box 10:,Box 13:,Box 14:,Total"));
+    auto all = import::Read1099SummaryHeader(
+        header("Vendor,Box 1:,Box 2:,Box 3:,Box 4:,Box 5:,Box 6:,Box 7:,Box 8:,Box 10:,Box 13:,Box 14:,Total"));
     EXPECT_EQ(all.header, "Name,Box1,Box2,Box3,Box4,Box5,Box6,Box7,Box8,Box10,Box13,Box14,Total");
 }
 
@@ -101,15 +103,15 @@ TEST(Summary1099Test, TheCaptionDecidesTheBoxOfAMovedPayment) {
     // attorneys' proceeds: the file is refused.
     EXPECT_THROW(import::Read1099SummaryHeader(header(",Box 10: Crop Insurance Proceeds,TOTAL")), ListRefusal);
     // Compensation named twice is refused like any box named twice.
-    EXPECT_THROW(import::Read1099SummaryHeader(
-                     header(",Box 1: Nonemployee Compensation,Box 7: Nonemployee Compensation,TOTAL")),
-                 ListRefusal);
+    EXPECT_THROW(
+        import::Read1099SummaryHeader(header(",Box 1: Nonemployee Compensation,Box 7: Nonemployee Compensation,TOTAL")),
+        ListRefusal);
 }
 
 TEST(Summary1099Test, AColumnOfAnotherBoxIsRefused) {
-    for (const char* line : {",Box 1: Rents,Box 9: Direct Sales,Box 10: Attorney,TOTAL",
-                             ",Box 1: Rents,Box 15: Section 409A,TOTAL", ",Box 1: Rents,Memo,Box 7: NEC,TOTAL",
-                             ",Box 7: NEC,Box 7: Again,TOTAL"}) {
+    for (const char* line :
+         {",Box 1: Rents,Box 9: Direct Sales,Box 10: Attorney,TOTAL", ",Box 1: Rents,Box 15: Section 409A,TOTAL",
+          ",Box 1: Rents,Memo,Box 7: NEC,TOTAL", ",Box 7: NEC,Box 7: Again,TOTAL"}) {
         try {
             import::Read1099SummaryHeader(header(line));
             ADD_FAILURE() << line;
@@ -133,7 +135,8 @@ class Summary1099RunTest : public ImportTest {};
 TEST_F(Summary1099RunTest, AnUnknownBoxColumnRefusesTheRunAndLeavesTheFile) {
     options.loadPayroll = false;
     options.load1099 = true;
-    std::string bad = ",Box 7: Nonemployee Compensation,Box 9: Direct Sales,TOTAL\r\nBaker Legal (LLP),100.00,1,100\r\n";
+    std::string bad =
+        ",Box 7: Nonemployee Compensation,Box 9: Direct Sales,TOTAL\r\nBaker Legal (LLP),100.00,1,100\r\n";
     writeFile(options.summary1099Path, bad);
     EXPECT_EQ(run().outcome, import::LoadQBOutcome::Stopped);
     ASSERT_EQ(logLines.size(), 2u);
@@ -149,7 +152,8 @@ TEST_F(Summary1099RunTest, A1099SummaryInWindowsCodePageLoads) {
     options.load1099 = true;
     // "Baker Legal (LLP)" in the file, and a name with an e acute in
     // Windows-1252 that matches no vendor.
-    writeFile(options.summary1099Path, ",Box 7: NEC,TOTAL\r\nBaker Legal (LLP),10.00,10.00\r\nCaf\xE9,5.00,5.00\r\nTOTAL,15.00,15.00\r\n");
+    writeFile(options.summary1099Path,
+              ",Box 7: NEC,TOTAL\r\nBaker Legal (LLP),10.00,10.00\r\nCaf\xE9,5.00,5.00\r\nTOTAL,15.00,15.00\r\n");
     ASSERT_TRUE(run().completed()) << logText();
     EXPECT_EQ(count("Misc1099"), 1);
     EXPECT_EQ(value("SELECT Box7 FROM Misc1099 WHERE Id = 2").asCurrency(), Currency::parse("10"));

@@ -24,7 +24,8 @@ protected:
         SetArchiveFlag(true, board->iniPath(), board->ArchiveMode);
         board->W2Processed = true;
         snapshot = tablesText();
-        processor = std::make_shared<ScriptedProcessor>(std::make_shared<qbfc::CompanyFileProcessor>(dir / "company.qbxml"));
+        processor =
+            std::make_shared<ScriptedProcessor>(std::make_shared<qbfc::CompanyFileProcessor>(dir / "company.qbxml"));
         scoped.reset();
         scoped = std::make_unique<qbfc::ScopedRequestProcessor>(processor);
     }
@@ -71,7 +72,8 @@ TEST(ImportErrorTexts, EveryResultCodeHasItsLineWithTheStepName) {
         {0x80040402, "There was a data load error. See PAGE for details. ERROR: QB -2147220478-step"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(import::QBComErrorText(static_cast<std::int32_t>(c.code), "step", page), c.line) << std::hex << c.code;
+        EXPECT_EQ(import::QBComErrorText(static_cast<std::int32_t>(c.code), "step", page), c.line)
+            << std::hex << c.code;
 
     EXPECT_EQ(import::QBDatabaseErrorText(11949, "payroll", page),
               "There was an error loading the data. Make sure, in QuickBooks, that Taxloom has access to Personal "
@@ -87,9 +89,15 @@ TEST(ImportErrorTexts, VersionCheckRefusesOnlyWholeNumbersAboveTheMaximum) {
         std::string major;
         bool supported;
     };
-    for (const auto& c : std::vector<Case>{
-             {"32", true}, {"33", false}, {"31", true}, {"100", false}, {" 33", false}, {"33.0", true},
-             {"R33", true}, {"", true}, {"-1", true}})
+    for (const auto& c : std::vector<Case>{{"32", true},
+                                           {"33", false},
+                                           {"31", true},
+                                           {"100", false},
+                                           {" 33", false},
+                                           {"33.0", true},
+                                           {"R33", true},
+                                           {"", true},
+                                           {"-1", true}})
         EXPECT_EQ(import::QBVersionSupported(c.major, 32), c.supported) << "'" << c.major << "'";
 }
 
@@ -100,10 +108,9 @@ TEST_F(FailureTest, Version33IsRefusedAfterTheResetAndChangesNothing) {
                            "<MinorVersion>0</MinorVersion></HostRet>");
     ASSERT_EQ(run().outcome, LoadQBOutcome::Stopped);
     std::vector<std::string> tail(logLines.end() - 5, logLines.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"Product Name: QuickBooks Pro 2023", "Major Version: 33",
-                                              "Minor Version: 0",
-                                              "The version of QuickBooks you are using is not supported",
-                                              import::kRolledBackLine}));
+    EXPECT_EQ(tail, (std::vector<std::string>{
+                        "Product Name: QuickBooks Pro 2023", "Major Version: 33", "Minor Version: 0",
+                        "The version of QuickBooks you are using is not supported", import::kRolledBackLine}));
     EXPECT_TRUE(ui.hasMessage("You will need to upgrade Taxloom to use this version of QuickBooks."));
     EXPECT_EQ(processor->count(ScriptedProcessor::kEndSession), 1);
     EXPECT_EQ(processor->count(ScriptedProcessor::kCloseConnection), 1);
@@ -185,8 +192,9 @@ TEST_F(FailureTest, AnEmptyListEndsWithTheGenericLineBeforeAnythingChanges) {
     loadOnce();
     writeFile(options.summary1099Path, "");
     EXPECT_EQ(run().outcome, LoadQBOutcome::Failed);
-    EXPECT_EQ(logLines, (std::vector<std::string>{import::GenericErrorText(
-                            "1099 Summary", options.summary1099Path + " is empty: export the report from QuickBooks again")}));
+    EXPECT_EQ(logLines,
+              (std::vector<std::string>{import::GenericErrorText(
+                  "1099 Summary", options.summary1099Path + " is empty: export the report from QuickBooks again")}));
     EXPECT_TRUE(processor->calls().empty());
     writeFile(options.summary1099Path, readAll(importDataDir() / "1099.csv"));
     expectNothingChanged();
@@ -194,8 +202,9 @@ TEST_F(FailureTest, AnEmptyListEndsWithTheGenericLineBeforeAnythingChanges) {
 
 TEST_F(FailureTest, AnItemListWithoutStateAndAccountIdIsRefusedBeforeQuickBooksIsReached) {
     loadOnce();
-    std::string bad = "Payroll Item,Type,Amount,Limit,Expense Account,Liability Account,Tax Tracking\r\n"
-                      "Salary,Yearly Salary,,,Payroll Expenses,,Compensation\r\n";
+    std::string bad =
+        "Payroll Item,Type,Amount,Limit,Expense Account,Liability Account,Tax Tracking\r\n"
+        "Salary,Yearly Salary,,,Payroll Expenses,,Compensation\r\n";
     writeFile(options.itemListPath, bad);
     EXPECT_EQ(run().outcome, LoadQBOutcome::Stopped);
     EXPECT_EQ(logLines, (std::vector<std::string>{"Error in payroll item file", import::kItemFileMissingStateMessage}));

@@ -46,16 +46,28 @@ TEST_F(LargeFileTest, FilesNamedPayAreLoadedInOrderAndTheSessionEndsFirst) {
     writeFiles(false);
     auto result = run();
     ASSERT_EQ(result.outcome, LoadQBOutcome::Loaded) << logText();
-    std::vector<std::string> expected = {
-        "Create the session...", "Open the connection...", "Begin the session...", "Get the company file name...",
-        "Checking QuickBooks version...", "Product Name: QuickBooks Enterprise Solutions 21.0", "Major Version: 31",
-        "Minor Version: 0", "Adding payroll item list...", "Accessing data from QuickBooks...",
-        "Adding company data...", "Adding company - Harbor  Sons Inc", "Adding employee data...",
-        "Adding payroll data...", "Loading file Payroll2.CSV...", "Loading file pay1.csv...",
-        "Processing initial phase of matching...",
-        "Matching employees and payroll. This may take several minutes...",
-        "Moved to the trash: " + (large / "Payroll2.CSV").string(), "Moved to the trash: " + (large / "pay1.csv").string(),
-        "Moved to the trash: " + options.itemListPath, import::kDataLoadedLine};
+    std::vector<std::string> expected = {"Create the session...",
+                                         "Open the connection...",
+                                         "Begin the session...",
+                                         "Get the company file name...",
+                                         "Checking QuickBooks version...",
+                                         "Product Name: QuickBooks Enterprise Solutions 21.0",
+                                         "Major Version: 31",
+                                         "Minor Version: 0",
+                                         "Adding payroll item list...",
+                                         "Accessing data from QuickBooks...",
+                                         "Adding company data...",
+                                         "Adding company - Harbor  Sons Inc",
+                                         "Adding employee data...",
+                                         "Adding payroll data...",
+                                         "Loading file Payroll2.CSV...",
+                                         "Loading file pay1.csv...",
+                                         "Processing initial phase of matching...",
+                                         "Matching employees and payroll. This may take several minutes...",
+                                         "Moved to the trash: " + (large / "Payroll2.CSV").string(),
+                                         "Moved to the trash: " + (large / "pay1.csv").string(),
+                                         "Moved to the trash: " + options.itemListPath,
+                                         import::kDataLoadedLine};
     EXPECT_EQ(logLines, expected);
 
     // No report was asked for; the session ended before the files.
@@ -97,8 +109,8 @@ TEST_F(LargeFileTest, ParenthesisedAmountsAreRefusedBeforeAnythingChanges) {
         writeFile(large / "pay3.csv", bad);
         ui.messages.clear();
         EXPECT_EQ(run().outcome, LoadQBOutcome::Stopped) << amount;
-        EXPECT_EQ(logLines, (std::vector<std::string>{import::kPayrollFileLogLine,
-                                                      import::kPayrollFileParenthesesMessage}))
+        EXPECT_EQ(logLines,
+                  (std::vector<std::string>{import::kPayrollFileLogLine, import::kPayrollFileParenthesesMessage}))
             << logText();
         EXPECT_TRUE(ui.hasMessage(import::kPayrollFileParenthesesMessage));
         EXPECT_EQ(readAll(large / "pay3.csv"), bad);

@@ -75,9 +75,9 @@ TEST_F(LoadRunTest, PayrollAnd1099RunWritesEveryLineInOrderAndFillsTheTables) {
     // and the W-2 state NY (from the withholding item).
     EXPECT_EQ(count("QBPayroll", "EmpId = 1 AND State = 'NY' AND W2State = 'NY'"), 4);
     EXPECT_EQ(count("QBPayroll", "EmpId = 2 AND State = 'CO' AND W2State = 'CO'"), 3);
-    EXPECT_EQ(value("SELECT TaxTrack || '|' || ItemType FROM QBPayroll WHERE PayrollItem = 'NY Withholding'")
-                  .asString(),
-              "SWH|State Withholding Tax");
+    EXPECT_EQ(
+        value("SELECT TaxTrack || '|' || ItemType FROM QBPayroll WHERE PayrollItem = 'NY Withholding'").asString(),
+        "SWH|State Withholding Tax");
     EXPECT_EQ(value("SELECT Amt FROM QBPayroll WHERE PayrollItem = 'NY - Unemployment Company'").asCurrency(),
               Currency::parse("102.50"));
     EXPECT_TRUE(value("SELECT State FROM QBPayroll WHERE EmpId = 4").isNull());

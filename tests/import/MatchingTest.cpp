@@ -58,13 +58,15 @@ TEST_F(MatchingTest, LinesOfAPaycheckTakeItsStatesAndEmployees) {
     line("Ghost", "2021-03-05", "Wages", "1");
     line("Cy", nullptr, "CO Withholding", "-2");  // no date: its own item's W-2 state only
     // A line of an earlier load keeps its matching.
-    db::execSql(db, "INSERT INTO QBPayroll (EmpName, TrxDt, PayrollItem, State, EmpId, Amt) VALUES ('Old', "
-                    "'2020-12-31', 'Wages', 'NY', 9, 1)");
+    db::execSql(db,
+                "INSERT INTO QBPayroll (EmpName, TrxDt, PayrollItem, State, EmpId, Amt) VALUES ('Old', "
+                "'2020-12-31', 'Wages', 'NY', 9, 1)");
     employee(9, "Old");
 
     auto indexes = [&] {
-        return db::scalar(db, "SELECT group_concat(name || ':' || sql, ';') FROM (SELECT name, sql FROM sqlite_master "
-                              "WHERE type = 'index' AND tbl_name = 'QBPayroll' ORDER BY name)")
+        return db::scalar(db,
+                          "SELECT group_concat(name || ':' || sql, ';') FROM (SELECT name, sql FROM sqlite_master "
+                          "WHERE type = 'index' AND tbl_name = 'QBPayroll' ORDER BY name)")
             .asString();
     };
     const std::string indexesBefore = indexes();
@@ -85,8 +87,10 @@ TEST_F(MatchingTest, LinesOfAPaycheckTakeItsStatesAndEmployees) {
               "CO - Unemployment:CO/-/State Unemployment Tax;NY - Unemployment:CO/-/State Unemployment Tax;"
               "Wages:CO/-/Hourly Wage");
     EXPECT_EQ(states("Cy", "2021-03-05"), "Bonus:TX/-/Bonus");
-    EXPECT_EQ(db::scalar(db, "SELECT ifnull(State, '-') || '/' || W2State || '/' || Amt FROM QBPayroll WHERE TrxDt "
-                             "IS NULL").asString(),
+    EXPECT_EQ(db::scalar(db,
+                         "SELECT ifnull(State, '-') || '/' || W2State || '/' || Amt FROM QBPayroll WHERE TrxDt "
+                         "IS NULL")
+                  .asString(),
               "-/CO/-2.0");
     EXPECT_EQ(db::scalar(db, "SELECT State || EmpId FROM QBPayroll WHERE EmpName = 'Old'").asString(), "NY9");
     EXPECT_EQ(db::scalar(db, "SELECT count(*) FROM wrkBigPayFile").asInt(), 0);
@@ -103,7 +107,8 @@ TEST_F(MatchingTest, VendorMatchingDropsZeroRowsAndRowsOfNoVendor) {
     db::execSql(db, "INSERT INTO Vendor (Id, Name, MatchName, CompanyName) VALUES (5, NULL, 'Eve', '')");
     auto row = [&](db::Value name, const char* b1, const char* b2, const char* b7) {
         auto m = [](const char* t) { return t ? db::Value(*Currency::parse(t)) : db::Value(); };
-        db::execSql(db, "INSERT INTO Misc1099 (Name, Box1, Box2, Box7) VALUES (?, ?, ?, ?)", {name, m(b1), m(b2), m(b7)});
+        db::execSql(db, "INSERT INTO Misc1099 (Name, Box1, Box2, Box7) VALUES (?, ?, ?, ?)",
+                    {name, m(b1), m(b2), m(b7)});
     };
     row("Law (LLP)", nullptr, nullptr, "1250");
     row("Dee", "0.10", "0.20", "-0.30");  // adds up to 0

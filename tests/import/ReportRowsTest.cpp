@@ -53,7 +53,8 @@ TEST_F(ReportRowsTest, AnAmountThatDoesNotConvertRefusesTheRun) {
         EXPECT_TRUE(logHas("There was a database error. See " +
                            HelpPageAddress(HelpPage::Support, board->folders.AppPath) +
                            " for details. ERROR: TL-20-payroll - payroll item detail report, row 2 (Ana O'Neil, "
-                           "Federal Withholding): \"" + amount + "\" is not an amount that can be held exactly (Amt)"))
+                           "Federal Withholding): \"" +
+                           amount + "\" is not an amount that can be held exactly (Amt)"))
             << logText();
         EXPECT_EQ(count("QBPayroll"), 0);
     }

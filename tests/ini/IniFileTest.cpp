@@ -76,8 +76,9 @@ TEST_F(IniFileTest, ValuesWrittenByOneStartAreReadByTheNext) {
 }
 
 TEST_F(IniFileTest, SectionsAndKeysIgnoreCaseAndValuesAreTrimmed) {
-    writeRaw("; written by hand\n[general]\n  BUILD =  788  \narchive=True\n\n[DATA]\nCompany = Acme, Inc. \n"
-             "Ignored line\nPIN=\n");
+    writeRaw(
+        "; written by hand\n[general]\n  BUILD =  788  \narchive=True\n\n[DATA]\nCompany = Acme, Inc. \n"
+        "Ignored line\nPIN=\n");
     IniFile ini(path);
     EXPECT_EQ(ini.readInteger("General", "Build"), 788);
     EXPECT_TRUE(ini.readBool("GENERAL", "Archive"));
@@ -128,7 +129,9 @@ TEST_F(IniFileTest, EraseSectionAndDeleteKey) {
 }
 
 TEST_F(IniFileTest, LegacyFilesInWindows1252AndBomAreRead) {
-    writeRaw("[Data]\r\nCompany=Pe\xF1" "a Caf\xE9\r\n");
+    writeRaw(
+        "[Data]\r\nCompany=Pe\xF1"
+        "a Caf\xE9\r\n");
     EXPECT_EQ(IniFile(path).readString("Data", "Company"), "Peña Café");
     writeRaw("\xEF\xBB\xBF[Data]\nCompany=Ok\n");
     EXPECT_EQ(IniFile(path).readString("Data", "Company"), "Ok");

@@ -52,12 +52,22 @@ TEST(FieldFormat, CasesOfEveryFormatter) {
         {"cut text is trimmed and padded again", F, "AB   CDE", "s", 5, "AB___"},
         {"date keeps hyphens", F, "2021-12-31", "d", 10, "2021-12-31"},
         {"date as text loses hyphens", F, "2021-12-31", "s", 10, "20211231__"},
-        {"underscore of a value is marked apart from the padding", F, "J_DOE", "s", 6, "J\x1F" "DOE_"},
+        {"underscore of a value is marked apart from the padding", F, "J_DOE", "s", 6,
+         "J\x1F"
+         "DOE_"},
         {"right-aligned text", F, "1234567", "r", 20, "_____________1234567"},
         {"control characters trimmed", F, "\tAbc\r\n", "s", 4, "ABC_"},
         {"accented letter folded to its base letter", F, "jos\xC3\xA9", "s", 6, "JOSE__"},
-        {"letters with an ASCII spelling widen before the cut", F, "stra\xC3\x9F" "e", "s", 7, "STRASSE"},
-        {"typographic quotes and dashes become ASCII", R, "\xE2\x80\x9C" "D\xE2\x80\x99" "Arcy\xE2\x80\x94" "Smith\xE2\x80\x9D", "s", 16, "\"D'ARCY-SMITH\"__"},
+        {"letters with an ASCII spelling widen before the cut", F,
+         "stra\xC3\x9F"
+         "e",
+         "s", 7, "STRASSE"},
+        {"typographic quotes and dashes become ASCII", R,
+         "\xE2\x80\x9C"
+         "D\xE2\x80\x99"
+         "Arcy\xE2\x80\x94"
+         "Smith\xE2\x80\x9D",
+         "s", 16, "\"D'ARCY-SMITH\"__"},
         {"folded before the cut", F, "\xC3\xA9t\xC3\xA9s", "s", 3, "ETE"},
         {"unknown type is not padded", F, "abc", "x", 5, "ABC"},
         {"number in a text field", F, money("12.5"), "s", 5, "125__"},
@@ -89,7 +99,9 @@ TEST(FieldFormat, CasesOfEveryFormatter) {
         {"delimited: digits as they are", D, "00-12", "n", 5, "00-12"},
         {"delimited: cut text is trimmed", D, "ab   cd", "s", 4, "AB"},
         {"delimited: signs stay", D, "O'Neil & co.", "s", 20, "O'NEIL & CO."},
-        {"delimited: underscore of a value is marked", D, "ann_lee@x.com", "s", 20, "ANN\x1F" "LEE@X.COM"},
+        {"delimited: underscore of a value is marked", D, "ann_lee@x.com", "s", 20,
+         "ANN\x1F"
+         "LEE@X.COM"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -98,15 +110,24 @@ TEST(FieldFormat, CasesOfEveryFormatter) {
 }
 
 TEST(FieldFormat, FixedFieldsHaveExactlyTheirSize) {
-    const LayoutValue values[] = {LayoutValue(), "", "x", "  spaced  out  ", "a-b.c,d'e&f$g(h)i*j", "\xC3\xA9\xC3\xA9\xC3\xA9",
-                                  money("98765432.1"), money("-0.01"), 123456789};
+    const LayoutValue values[] = {LayoutValue(),
+                                  "",
+                                  "x",
+                                  "  spaced  out  ",
+                                  "a-b.c,d'e&f$g(h)i*j",
+                                  "\xC3\xA9\xC3\xA9\xC3\xA9",
+                                  money("98765432.1"),
+                                  money("-0.01"),
+                                  123456789};
     for (const char* type : {"c", "n", "r", "s", "d"}) {
         for (int size : {1, 2, 5, 9, 12, 40}) {
             for (const auto& v : values) {
                 if (*type == 'c' && !v.isNull() && !v.amount()) continue;
                 SCOPED_TRACE(std::string(type) + " " + std::to_string(size) + " [" + v.text() + "]");
                 EXPECT_EQ(Utf8Length(FormatLayoutField(v, type, size)), static_cast<size_t>(size));
-                if (*type != 'd') { EXPECT_EQ(Utf8Length(FormatLayoutFieldRaw(v, type, size)), static_cast<size_t>(size)) << "raw"; }
+                if (*type != 'd') {
+                    EXPECT_EQ(Utf8Length(FormatLayoutFieldRaw(v, type, size)), static_cast<size_t>(size)) << "raw";
+                }
             }
         }
     }

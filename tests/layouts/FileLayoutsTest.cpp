@@ -26,124 +26,36 @@ struct Expected {
 // documentation gives, layout by layout (kept apart from the data files so
 // that a lost, doubled or resized row shows up here).
 const Expected kInventory[] = {
-    {"T-1099Misc", 748, 35},
-    {"A-1099Misc", 748, 22},
-    {"B-1099Misc", 748, 48},
-    {"B-1099Int", 748, 49},
-    {"B-1099NEC", 748, 46},
-    {"C-1099Misc", 748, 24},
-    {"K-1099Misc", 748, 28},
-    {"F-1099Misc", 748, 8},
-    {"AL-RA", 512, 5},
-    {"AL-RE", 512, 9},
-    {"AL-RS", 512, 14},
-    {"AL-RT", 512, 4},
-    {"AL-RF", 512, 4},
-    {"LA-MMREF-RA", 512, 16},
-    {"LA-MMREF-RE", 512, 34},
-    {"LA-MMREF-RS", 512, 46},
-    {"LA-MMREF-RF", 512, 2},
-    {"NV-RA", 512, 24},
-    {"NV-RE", 512, 16},
-    {"NV-RS", 512, 21},
-    {"NV-RV", 512, 27},
-    {"NV-RF", 512, 2},
-    {"NY-RA", 512, 17},
-    {"NY-RE", 512, 12},
-    {"NY-RS", 512, 16},
-    {"NY-RU", 512, 3},
-    {"NY-RF", 512, 2},
-    {"OR-MMREF-RE", 512, 10},
-    {"OR-MMREF-RS", 512, 21},
-    {"SC-RA", 512, 29},
-    {"SC-RE", 512, 21},
-    {"SC-RW", 512, 23},
-    {"SC-RT", 512, 12},
-    {"SC-RF", 512, 5},
-    {"UT-RE", 512, 16},
-    {"UT-RS", 512, 15},
-    {"UT-RT", 512, 12},
-    {"VA-RE", 512, 6},
-    {"VA-RS", 512, 18},
-    {"PA-RA", 512, 19},
-    {"PA-RE", 512, 18},
-    {"PA-RS", 512, 27},
-    {"PA-RV", 512, 9},
-    {"PA-RF", 512, 5},
-    {"MD-RA", 512, 40},
-    {"MD-RE", 512, 27},
-    {"MD-RS", 512, 27},
-    {"MD-RV", 512, 31},
-    {"GA-RS", 512, 47},
-    {"LA-W2-RA", 512, 15},
-    {"LA-W2-RE", 512, 16},
-    {"LA-W2-RS", 512, 20},
-    {"ID-RS", 512, 22},
-    {"ID-RV", 512, 25},
-    {"IN-RS", 512, 32},
-    {"IN-RV", 512, 7},
-    {"IL-RV", 512, 5},
-    {"IA-RV", 512, 7},
-    {"OK-RV", 512, 10},
-    {"ME-RS", 348, 24},
-    {"KY-ICESA-A", 275, 18},
-    {"KY-ICESA-E", 275, 11},
-    {"KY-ICESA-S", 275, 10},
-    {"KY-ICESA-T", 275, 16},
-    {"CO-ICESA-A", 276, 16},
-    {"CO-ICESA-S", 276, 17},
-    {"MN-ICESA-S", 275, 37},
-    {"CT-E", 276, 21},
-    {"CT-S", 276, 16},
-    {"CT-F", 276, 18},
-    {"GA-S", 277, 15},
-    {"RI-T", 276, 11},
-    {"RI-W", 276, 14},
-    {"OK-ICESA-E", 275, 15},
-    {"OK-ICESA-S", 275, 16},
-    {"OK-ICESA-T", 275, 15},
-    {"IN-A", 275, 16},
-    {"IN-B", 275, 10},
-    {"IN-E", 275, 15},
-    {"IN-S", 275, 20},
-    {"IN-T", 275, 7},
-    {"IN-F", 275, 8},
-    {"WV-A", 275, 12},
-    {"WV-B", 275, 18},
-    {"WV-E", 275, 7},
-    {"WV-S", 275, 13},
-    {"WV-T", 275, 4},
-    {"WV-F", 275, 6},
-    {"OH-A", 275, 17},
-    {"OH-E", 275, 18},
-    {"OH-S", 275, 12},
-    {"OH-T", 275, 13},
-    {"OH-F", 275, 8},
-    {"AR-1E", 128, 8},
-    {"AR-2E", 128, 11},
-    {"AR-1S", 128, 11},
-    {"AR-2S", 128, 19},
-    {"NJ-M", 160, 14},
-    {"NJ-B", 160, 6},
-    {"ID-UNEMP", 100, 12},
-    {"GA-N", 80, 12},
-    {"MD-80", 80, 13},
-    {"NC-ESC-N", 80, 13},
-    {"NC-ESC-W", 80, 13},
-    {"FL-H", 18, 3},
-    {"FL-E", 304, 20},
-    {"FL-S", 104, 11},
-    {"FL-T", 23, 4},
-    {"FL-F", 10, 2},
-    {"PA-CSV-A", 402, 11},
-    {"PA-CSV-E", 101, 11},
-    {"PA-CSV-S", 112, 11},
-    {"MI-1028-HEAD", 70, 9},
-    {"MI-1028-EMP", 70, 12},
-    {"IL-CSV-E", kNoLength, 5},
-    {"IL-CSV-S", kNoLength, 5},
-    {"TN-58", 58, 5},
-    {"NM-CSV", kVariable, 15},
+    {"T-1099Misc", 748, 35},  {"A-1099Misc", 748, 22},   {"B-1099Misc", 748, 48},    {"B-1099Int", 748, 49},
+    {"B-1099NEC", 748, 46},   {"C-1099Misc", 748, 24},   {"K-1099Misc", 748, 28},    {"F-1099Misc", 748, 8},
+    {"AL-RA", 512, 5},        {"AL-RE", 512, 9},         {"AL-RS", 512, 14},         {"AL-RT", 512, 4},
+    {"AL-RF", 512, 4},        {"LA-MMREF-RA", 512, 16},  {"LA-MMREF-RE", 512, 34},   {"LA-MMREF-RS", 512, 46},
+    {"LA-MMREF-RF", 512, 2},  {"NV-RA", 512, 24},        {"NV-RE", 512, 16},         {"NV-RS", 512, 21},
+    {"NV-RV", 512, 27},       {"NV-RF", 512, 2},         {"NY-RA", 512, 17},         {"NY-RE", 512, 12},
+    {"NY-RS", 512, 16},       {"NY-RU", 512, 3},         {"NY-RF", 512, 2},          {"OR-MMREF-RE", 512, 10},
+    {"OR-MMREF-RS", 512, 21}, {"SC-RA", 512, 29},        {"SC-RE", 512, 21},         {"SC-RW", 512, 23},
+    {"SC-RT", 512, 12},       {"SC-RF", 512, 5},         {"UT-RE", 512, 16},         {"UT-RS", 512, 15},
+    {"UT-RT", 512, 12},       {"VA-RE", 512, 6},         {"VA-RS", 512, 18},         {"PA-RA", 512, 19},
+    {"PA-RE", 512, 18},       {"PA-RS", 512, 27},        {"PA-RV", 512, 9},          {"PA-RF", 512, 5},
+    {"MD-RA", 512, 40},       {"MD-RE", 512, 27},        {"MD-RS", 512, 27},         {"MD-RV", 512, 31},
+    {"GA-RS", 512, 47},       {"LA-W2-RA", 512, 15},     {"LA-W2-RE", 512, 16},      {"LA-W2-RS", 512, 20},
+    {"ID-RS", 512, 22},       {"ID-RV", 512, 25},        {"IN-RS", 512, 32},         {"IN-RV", 512, 7},
+    {"IL-RV", 512, 5},        {"IA-RV", 512, 7},         {"OK-RV", 512, 10},         {"ME-RS", 348, 24},
+    {"KY-ICESA-A", 275, 18},  {"KY-ICESA-E", 275, 11},   {"KY-ICESA-S", 275, 10},    {"KY-ICESA-T", 275, 16},
+    {"CO-ICESA-A", 276, 16},  {"CO-ICESA-S", 276, 17},   {"MN-ICESA-S", 275, 37},    {"CT-E", 276, 21},
+    {"CT-S", 276, 16},        {"CT-F", 276, 18},         {"GA-S", 277, 15},          {"RI-T", 276, 11},
+    {"RI-W", 276, 14},        {"OK-ICESA-E", 275, 15},   {"OK-ICESA-S", 275, 16},    {"OK-ICESA-T", 275, 15},
+    {"IN-A", 275, 16},        {"IN-B", 275, 10},         {"IN-E", 275, 15},          {"IN-S", 275, 20},
+    {"IN-T", 275, 7},         {"IN-F", 275, 8},          {"WV-A", 275, 12},          {"WV-B", 275, 18},
+    {"WV-E", 275, 7},         {"WV-S", 275, 13},         {"WV-T", 275, 4},           {"WV-F", 275, 6},
+    {"OH-A", 275, 17},        {"OH-E", 275, 18},         {"OH-S", 275, 12},          {"OH-T", 275, 13},
+    {"OH-F", 275, 8},         {"AR-1E", 128, 8},         {"AR-2E", 128, 11},         {"AR-1S", 128, 11},
+    {"AR-2S", 128, 19},       {"NJ-M", 160, 14},         {"NJ-B", 160, 6},           {"ID-UNEMP", 100, 12},
+    {"GA-N", 80, 12},         {"MD-80", 80, 13},         {"NC-ESC-N", 80, 13},       {"NC-ESC-W", 80, 13},
+    {"FL-H", 18, 3},          {"FL-E", 304, 20},         {"FL-S", 104, 11},          {"FL-T", 23, 4},
+    {"FL-F", 10, 2},          {"PA-CSV-A", 402, 11},     {"PA-CSV-E", 101, 11},      {"PA-CSV-S", 112, 11},
+    {"MI-1028-HEAD", 70, 9},  {"MI-1028-EMP", 70, 12},   {"IL-CSV-E", kNoLength, 5}, {"IL-CSV-S", kNoLength, 5},
+    {"TN-58", 58, 5},         {"NM-CSV", kVariable, 15},
 };
 
 // Written by BuildPaddedDelimitedRecords: fields at full size plus separators.
@@ -161,8 +73,9 @@ struct DbRow {
 
 std::map<std::string, std::vector<DbRow>> readLayouts(db::Database& db, std::vector<std::string>* order = nullptr) {
     db::Query q(db);
-    q.setSql("SELECT FileName, FieldName, FieldStart, FieldEnd, FieldSize, FieldType, typeof(FieldStart), "
-             "typeof(FieldEnd), typeof(FieldSize) FROM wrkFiles ORDER BY rowid");
+    q.setSql(
+        "SELECT FileName, FieldName, FieldStart, FieldEnd, FieldSize, FieldType, typeof(FieldStart), "
+        "typeof(FieldEnd), typeof(FieldSize) FROM wrkFiles ORDER BY rowid");
     q.open();
     std::map<std::string, std::vector<DbRow>> layouts;
     for (const auto& r : q.rows()) {
@@ -230,7 +143,8 @@ TEST(FileLayouts, FieldsRunOnExceptWhereDocumented) {
         }
     }
     EXPECT_EQ(broken, kNotContiguous);
-    EXPECT_EQ(typeCounts, (std::map<std::string, int>{{"s", 1437}, {"c", 273}, {"n", 168}, {"4", 1}, {"r", 1}, {"d", 1}}));
+    EXPECT_EQ(typeCounts,
+              (std::map<std::string, int>{{"s", 1437}, {"c", 273}, {"n", 168}, {"4", 1}, {"r", 1}, {"d", 1}}));
     // The documented consequences of the three exceptions.
     EXPECT_EQ(layouts["GA-S"].back().start, 276);
     EXPECT_EQ(layouts["MI-1028-EMP"].back().field, "FamilyStatus");
@@ -253,7 +167,8 @@ TEST(FileLayouts, CreatedDatabaseHoldsTheLayouts) {
 // A value that fills a field exactly, one that leaves it empty, and one
 // longer than any field, for each field type.
 LayoutValue exactValue(const DbRow& r, size_t index) {
-    if (r.type == "c" || r.type == "4") return r.size >= 3 ? LayoutValue(std::string(std::min(r.size - 2, 12), '1') + ".25") : LayoutValue("0");
+    if (r.type == "c" || r.type == "4")
+        return r.size >= 3 ? LayoutValue(std::string(std::min(r.size - 2, 12), '1') + ".25") : LayoutValue("0");
     if (r.type == "n") return std::string(r.size, static_cast<char>('0' + index % 10));
     return std::string(r.size, static_cast<char>('A' + index % 26));
 }
@@ -329,10 +244,11 @@ TEST(FileLayouts, DocumentedPositionsOfTheIrregularLayouts) {
     LayoutTestDb t;
     // Georgia: the last blank field is one wider than its span, so the
     // record is 277 characters and its last field lands at 277.
-    BuildLayoutRecords(t.db,
-                       SqlSource("SELECT 'S', '123456789', 'DOE', 'JOHN', 'Q', 'GA', ' ', ' ', 1234.5, ' ', '12345678', "
-                                 "' ', '032024', ' ', 'x'"),
-                       "GA-S", 2);
+    BuildLayoutRecords(
+        t.db,
+        SqlSource("SELECT 'S', '123456789', 'DOE', 'JOHN', 'Q', 'GA', ' ', ' ', 1234.5, ' ', '12345678', "
+                  "' ', '032024', ' ', 'x'"),
+        "GA-S", 2);
     auto ga = t.onlyRecord();
     ASSERT_EQ(ga.size(), 277u);
     EXPECT_EQ(ga.substr(68, 9), "000123450");
@@ -343,7 +259,8 @@ TEST(FileLayouts, DocumentedPositionsOfTheIrregularLayouts) {
     t.clearOut();
     auto rows = readLayouts(t.db)["MI-1028-EMP"];
     std::string sql = "SELECT ";
-    for (size_t i = 0; i < rows.size(); ++i) sql += std::string(i ? ", " : "") + (i + 1 == rows.size() ? "'F'" : "NULL");
+    for (size_t i = 0; i < rows.size(); ++i)
+        sql += std::string(i ? ", " : "") + (i + 1 == rows.size() ? "'F'" : "NULL");
     BuildLayoutRecords(t.db, SqlSource(sql), "MI-1028-EMP", 2);
     auto mi = t.onlyRecord();
     ASSERT_EQ(mi.size(), 70u);

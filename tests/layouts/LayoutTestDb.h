@@ -39,7 +39,8 @@ public:
         q.setSql("SELECT SeqNo, FileName, EmpKey, Record FROM wrkFileOut ORDER BY SeqNo");
         q.open();
         std::vector<OutRecord> result;
-        for (const auto& r : q.rows()) result.push_back({r.at(0).asInt(), r.at(1).asString(), r.at(2), r.at(3).asString()});
+        for (const auto& r : q.rows())
+            result.push_back({r.at(0).asInt(), r.at(1).asString(), r.at(2), r.at(3).asString()});
         return result;
     }
 

@@ -19,7 +19,8 @@ std::string necPayeeSql(const std::string& nameExpr) {
     sql += "Amt1";
     for (int i = 2; i <= 18; ++i) sql += ", ' '";
     sql += ", ' '";  // Blank 271-286, an amount field
-    sql += ", ' ', " + nameExpr + ", ' ', '1 Main St', ' ', 'Springfield', 'IL', '62701', ' ', 'iRecSeq', ' ', ' ', ' ', ' ', ' ', ";
+    sql += ", ' ', " + nameExpr +
+           ", ' ', '1 Main St', ' ', 'Springfield', 'IL', '62701', ' ', 'iRecSeq', ' ', ' ', ' ', ' ', ' ', ";
     sql += "0, 0, ' ' FROM payees ORDER BY Amt1";
     return sql;
 }
@@ -57,9 +58,10 @@ TEST_F(RecordWriterTest, FirePayeeRecordsCarryTheirSequenceNumbers) {
 }
 
 TEST_F(RecordWriterTest, PayerNamesKeepTheirPunctuation) {
-    std::string sql = "SELECT 'A', '2024', ' ', ' ', '123456789', 'SMIT', ' ', 'NE', '1', ' ', ' ', Name AS NameA, "
-                      "Name AS NameB, '0', '1 Main St.', 'Springfield', 'IL', '62701', '555-1234', ' ', 2, ' ' "
-                      "FROM payees WHERE EmpKey = 7";
+    std::string sql =
+        "SELECT 'A', '2024', ' ', ' ', '123456789', 'SMIT', ' ', 'NE', '1', ' ', ' ', Name AS NameA, "
+        "Name AS NameB, '0', '1 Main St.', 'Springfield', 'IL', '62701', '555-1234', ' ', 2, ' ' "
+        "FROM payees WHERE EmpKey = 7";
     BuildLayoutRecords(t.db, SqlSource(sql), "A-1099Misc", 2);
     auto rec = t.onlyRecord();
     ASSERT_EQ(rec.size(), 748u);
@@ -82,7 +84,8 @@ TEST_F(RecordWriterTest, MiscPayeeNameIsRawOnlyInItsColumn) {
 }
 
 TEST_F(RecordWriterTest, EmployeeKeyColumnIsStoredAndWritesNoField) {
-    t.addLayout("T-KEY", {{"EmpKey", 0, 0, "n"}, {"RecId", 1, 2, "s"}, {"Wages", 3, 6, "c"}});  // name, start, size, type
+    t.addLayout("T-KEY",
+                {{"EmpKey", 0, 0, "n"}, {"RecId", 1, 2, "s"}, {"Wages", 3, 6, "c"}});  // name, start, size, type
     BuildLayoutRecords(t.db, SqlSource("SELECT EmpKey, 'RS', Amt1 FROM payees ORDER BY EmpKey"), "T-KEY", 1);
     auto out = t.out();
     ASSERT_EQ(out.size(), 2u);
@@ -170,8 +173,12 @@ TEST_F(RecordWriterTest, NamesAreFoldedToAsciiOrRefusedNamingEmployeeAndField) {
     for (bool delimited : {false, true}) {
         SCOPED_TRACE(delimited ? "delimited" : "fixed");
         try {
-            if (delimited) BuildDelimitedRecords(t.db, SqlSource("SELECT EmpKey, Name FROM payees WHERE EmpKey = 12"), "T-CSV", ",", 9);
-            else BuildLayoutRecords(t.db, SqlSource("SELECT EmpKey, 'RS', Name FROM payees WHERE EmpKey = 12"), "T-NAME", 9);
+            if (delimited)
+                BuildDelimitedRecords(t.db, SqlSource("SELECT EmpKey, Name FROM payees WHERE EmpKey = 12"), "T-CSV",
+                                      ",", 9);
+            else
+                BuildLayoutRecords(t.db, SqlSource("SELECT EmpKey, 'RS', Name FROM payees WHERE EmpKey = 12"), "T-NAME",
+                                   9);
             FAIL() << "no error";
         } catch (const AsciiFoldError&) {
             FAIL() << "the error lacks the record's context";
@@ -214,7 +221,8 @@ TEST_F(RecordWriterTest, EmailFieldsByLayout) {
     ValueList nv(24, LayoutValue(" "));
     auto rows = [&](const char* layout) {
         db::Query q(t.db);
-        q.setSql("SELECT FieldName, FieldStart, FieldSize, FieldType FROM wrkFiles WHERE FileName = ? ORDER BY FieldStart");
+        q.setSql(
+            "SELECT FieldName, FieldStart, FieldSize, FieldType FROM wrkFiles WHERE FileName = ? ORDER BY FieldStart");
         q.bind(layout).open();
         return q.rows();
     };
@@ -273,12 +281,14 @@ TEST_F(RecordWriterTest, DelimitedRecords) {
 
 TEST_F(RecordWriterTest, NewMexicoAndPennsylvaniaRecords) {
     // NM-CSV: no middle initial leaves the tenth column empty; amounts keep their point.
-    std::string nm = "SELECT '12345678', '2', '2024', '123456789', 'DOE', 'JOHN', ' ', ' ', ' ', ' ', 1234.5, 0, '1.25', ' ', ' '";
+    std::string nm =
+        "SELECT '12345678', '2', '2024', '123456789', 'DOE', 'JOHN', ' ', ' ', ' ', ' ', 1234.5, 0, '1.25', ' ', ' '";
     BuildDelimitedRecords(t.db, SqlSource(nm), "NM-CSV", ",", 1);
     auto rec = t.onlyRecord();
     std::vector<std::string> cols;
     size_t start = 0;
-    for (size_t comma; (comma = rec.find(',', start)) != std::string::npos; start = comma + 1) cols.push_back(rec.substr(start, comma - start));
+    for (size_t comma; (comma = rec.find(',', start)) != std::string::npos; start = comma + 1)
+        cols.push_back(rec.substr(start, comma - start));
     cols.push_back(rec.substr(start));
     ASSERT_EQ(cols.size(), 15u) << rec;
     EXPECT_EQ(cols[9], "") << rec;
@@ -294,7 +304,8 @@ TEST_F(RecordWriterTest, NewMexicoAndPennsylvaniaRecords) {
     EXPECT_EQ(rec.size(), 112u);
     cols.clear();
     start = 0;
-    for (size_t comma; (comma = rec.find(',', start)) != std::string::npos; start = comma + 1) cols.push_back(rec.substr(start, comma - start));
+    for (size_t comma; (comma = rec.find(',', start)) != std::string::npos; start = comma + 1)
+        cols.push_back(rec.substr(start, comma - start));
     cols.push_back(rec.substr(start));
     ASSERT_EQ(cols.size(), 11u);
     EXPECT_EQ(cols[6], "000000123450");

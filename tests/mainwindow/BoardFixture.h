@@ -67,7 +67,8 @@ protected:
                     "INSERT INTO wrkQBPI (PayrollItem, Type, Amount, State, AccountId) VALUES (?, 'State "
                     "Unemployment Tax', ?, ?, ?)",
                     {state + " SUI", amount, state, account});
-        db::execSql(db, "INSERT INTO QBPayroll (PayrollItem, State, EmpId, EmpName, Amt) VALUES ('Wages', ?, 1, 'A', 100)",
+        db::execSql(db,
+                    "INSERT INTO QBPayroll (PayrollItem, State, EmpId, EmpName, Amt) VALUES ('Wages', ?, 1, 'A', 100)",
                     {state});
     }
 

@@ -30,8 +30,8 @@ TEST_F(BoardTest, StateListFollowsPayrollThenHideStates) {
     for (auto& i : items) i.Visible = false;
     SaveHideStates(*board, items);
     EXPECT_TRUE(board->lvUnemploy.items.empty());
-    items[0].Visible = true;           // Alabama
-    items[4].Visible = true;           // California: no payroll, still listed
+    items[0].Visible = true;  // Alabama
+    items[4].Visible = true;  // California: no payroll, still listed
     items[0].StateName = "Alabama";
     SaveHideStates(*board, items);
     ASSERT_EQ(board->lvUnemploy.items.size(), 2u);
@@ -131,8 +131,8 @@ TEST_F(BoardTest, RateField) {
     struct Case {
         const char* text;
         bool accepted;
-    } cases[] = {{".011", true}, {"0.034", true}, {".0", true}, {"1.1%", false}, {"1.1", false}, {".011%", false},
-                 {"0,5", false}};
+    } cases[] = {{".011", true}, {"0.034", true},  {".0", true},  {"1.1%", false},
+                 {"1.1", false}, {".011%", false}, {"0,5", false}};
     for (const auto& c : cases) {
         ui.messages.clear();
         board->btnProcess.enabled = false;
@@ -193,7 +193,8 @@ TEST_F(BoardTest, HelpPagesThatCannotBeOpenedSaySo) {
     EXPECT_NE(ui.messages[0].text.find("support.html does not exist"), std::string::npos) << ui.messages[0].text;
 
     std::filesystem::create_directories(dir / "help");
-    for (const char* page : {"support.html", "contact.html", "updates.html"}) std::ofstream(dir / "help" / page) << "<p>";
+    for (const char* page : {"support.html", "contact.html", "updates.html"})
+        std::ofstream(dir / "help" / page) << "<p>";
     ui.messages.clear();
     board->Paymarchhelp1Click();
     board->mnuContactClick();

@@ -15,7 +15,12 @@ protected:
         auto& h = board->hooks;
         h.ProcessUnemployment = record("ProcessUnemployment");
         h.ProcessW2Data = record("ProcessW2Data");
-        auto step = [this](std::string what) { return [this, what](Board&) { calls.push_back(what); return true; }; };
+        auto step = [this](std::string what) {
+            return [this, what](Board&) {
+                calls.push_back(what);
+                return true;
+            };
+        };
         h.Build1099FireFile = step("Build1099FireFile");
         h.ExportUnemploymentFile = step("ExportUnemploymentFile");
         h.TfrmBuildW2 = record("TfrmBuildW2");
@@ -38,10 +43,17 @@ protected:
     }
     void fillW2(const char* w2File) {
         board->chooseYearly("W2");
-        for (auto [c, v] : {std::pair{"W2 File", w2File}, {"Report To Print", "W3"}, {"Location Address", "Suite 4"},
-                            {"Delivery Address", "12 Main"}, {"City", "Dover"}, {"State", "DE"}, {"Zip", "19901"},
-                            {"Preparer Code", "Self-Prepared"}, {"Terminating Business", "No"},
-                            {"Employment Code", "Regular"}, {"Kind of Employer", "None Apply"}})
+        for (auto [c, v] : {std::pair{"W2 File", w2File},
+                            {"Report To Print", "W3"},
+                            {"Location Address", "Suite 4"},
+                            {"Delivery Address", "12 Main"},
+                            {"City", "Dover"},
+                            {"State", "DE"},
+                            {"Zip", "19901"},
+                            {"Preparer Code", "Self-Prepared"},
+                            {"Terminating Business", "No"},
+                            {"Employment Code", "Regular"},
+                            {"Kind of Employer", "None Apply"}})
             board->veRpt.setValue(c, v);
     }
     std::vector<std::string> calls;
@@ -260,8 +272,9 @@ TEST_F(ButtonsTest, Process1099) {
 TEST_F(ButtonsTest, ExportChecksAndDispatch) {
     chooseState("TN", "Tennessee");
     board->btnExportClick();
-    EXPECT_TRUE(ui.hasMessage("The Employer legal name is blank or missing. Click Edit and then Employer from the "
-                              "menu to correct the data."));
+    EXPECT_TRUE(
+        ui.hasMessage("The Employer legal name is blank or missing. Click Edit and then Employer from the "
+                      "menu to correct the data."));
     db::execSql(db, "INSERT INTO Company (Id, sLegalName) VALUES (1, 'Acme Inc')");
     board->veRpt.setValue("Account No.", "12-345-678");
     board->btnExportClick();

@@ -27,7 +27,9 @@ inline void ExpectProgressRun(const std::vector<std::pair<int, int>>& calls, boo
     }
     EXPECT_EQ(full, whole) << (whole ? "a whole run never shows a full bar" : "a failed run shows a full bar");
     // Work with steps moves the bar between its ends.
-    if (whole) { EXPECT_GE(calls.size(), 4u); }
+    if (whole) {
+        EXPECT_GE(calls.size(), 4u);
+    }
 }
 
 }  // namespace taxloom::testing

@@ -15,7 +15,7 @@ TEST(ParamGrid, FilingCodesOfPickListRowsOnly) {
     AddParamRow(g, "Tax Jurisdiction Code", "W-2", "TaxJuri");
     AddParamRow(g, "Kind of Employer", "State and Local Tax Exempt", "KindOfEmp");
     AddParamRow(g, "Filing Cycle", "Split Monthly", "FilingCycle");
-    AddParamRow(g, "Contact Name", "Other");       // free text that happens to be a pick-list entry
+    AddParamRow(g, "Contact Name", "Other");  // free text that happens to be a pick-list entry
     AddParamRow(g, "Account No.", "Yes");
     AddParamRow(g, "Preparer Code", "Service Bureau", "Preparer");  // a second copy: lookups read the first
     EXPECT_EQ(GetParamValue(g, "Preparer Code"), "L");
@@ -188,8 +188,8 @@ TEST_F(BoardTest, TaxYearValidation) {
         const char* row;
         const char* base;
     } cases[] = {
-        {"2010", "2010", "106800"}, {"2025", "2021", "142800"}, {"2020", "2020", "137700"},
-        {"2003", "2003", "137700"},  // before 2004: the base stays
+        {"2010", "2010", "106800"}, {"2025", "2021", "142800"},
+        {"2020", "2020", "137700"}, {"2003", "2003", "137700"},  // before 2004: the base stays
         {"2004", "2004", "87900"},
     };
     for (const auto& c : cases) {

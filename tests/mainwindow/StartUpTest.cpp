@@ -31,10 +31,8 @@ protected:
     }
     void TearDown() override {
         for (auto& [k, v] : saved) {
-            if (v)
-                ::setenv(k.c_str(), v->c_str(), 1);
-            else
-                ::unsetenv(k.c_str());
+            if (v) ::setenv(k.c_str(), v->c_str(), 1);
+            else ::unsetenv(k.c_str());
         }
         fs::remove_all(root);
     }

@@ -13,9 +13,19 @@ namespace {
 Currency C(const char* s) { return Currency::parse(s).value(); }
 
 TEST(Currency, ParsesExactly) {
-    struct Case { const char* text; std::int64_t raw; };
-    for (auto c : std::vector<Case>{{"0.29", 2900}, {"1,234.56", 12345600}, {"(1,234.56)", -12345600}, {"$7000", 70000000},
-                                    {"-0.0001", -1}, {"0.00005", 0}, {"0.00015", 2}, {" 12 ", 120000}, {".5", 5000}})
+    struct Case {
+        const char* text;
+        std::int64_t raw;
+    };
+    for (auto c : std::vector<Case>{{"0.29", 2900},
+                                    {"1,234.56", 12345600},
+                                    {"(1,234.56)", -12345600},
+                                    {"$7000", 70000000},
+                                    {"-0.0001", -1},
+                                    {"0.00005", 0},
+                                    {"0.00015", 2},
+                                    {" 12 ", 120000},
+                                    {".5", 5000}})
         EXPECT_EQ(Currency::parse(c.text).value().raw(), c.raw) << c.text;
     for (const char* bad : {"", "abc", "1.2.3", "-", "12a"}) EXPECT_FALSE(Currency::parse(bad)) << bad;
 }
@@ -23,8 +33,8 @@ TEST(Currency, ParsesExactly) {
 TEST(Currency, RoundingRules) {
     // Products round half to even at four decimals.
     EXPECT_EQ((C("100.10") * *Decimal::parse("0.05")).raw(), 50050);
-    EXPECT_EQ((C("0.0001") * *Decimal::parse("0.5")).raw(), 0);   // 0.00005 -> even 0
-    EXPECT_EQ((C("0.0003") * *Decimal::parse("0.5")).raw(), 2);   // 0.00015 -> even 2
+    EXPECT_EQ((C("0.0001") * *Decimal::parse("0.5")).raw(), 0);  // 0.00005 -> even 0
+    EXPECT_EQ((C("0.0003") * *Decimal::parse("0.5")).raw(), 2);  // 0.00015 -> even 2
     // Two-decimal text rounds half away from zero from the four-decimal value.
     EXPECT_EQ((C("100.10") * *Decimal::parse("0.05")).toString(2), "5.01");
     EXPECT_EQ(C("-2.345").toString(2), "-2.35");

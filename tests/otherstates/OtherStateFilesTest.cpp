@@ -71,8 +71,8 @@ protected:
 TEST_F(OtherStates, ArkansasWritesEachEmployeesTwoRecordsTogether) {
     param("Account No.", "12-34567");
     FilingFile f = exportFile(3, BuildARUnempFile, "AR209B.TXT", std::vector<size_t>(8, 128));
-    EXPECT_EQ(seqLayouts(), (std::vector<std::string>{"AR-1E", "AR-2E", "AR-1S", "AR-2S", "AR-1S", "AR-2S", "AR-1S",
-                                                      "AR-2S"}));
+    EXPECT_EQ(seqLayouts(),
+              (std::vector<std::string>{"AR-1E", "AR-2E", "AR-1S", "AR-2S", "AR-1S", "AR-2S", "AR-1S", "AR-2S"}));
     EXPECT_EQ(f.field(0, 1, 2), "1E");
     EXPECT_EQ(f.field(0, 3, 6), "2021");
     EXPECT_EQ(f.field(0, 7, 15), "987654321");
@@ -209,7 +209,9 @@ TEST_F(OtherStates, NorthCarolinaTotalsAndWageDetail) {
     param("Seasonal Indicator", "N");
     db::execSql(db, "UPDATE Page2 SET FirstName = 'John', MI = '' WHERE Id = 5");
     FilingFile f = exportFile(28, BuildNCUnempFile, "ESCNC.WGS", std::vector<size_t>(4, 80));
-    EXPECT_EQ(f.field(0, 1, 13), "N76543213" "2021");
+    EXPECT_EQ(f.field(0, 1, 13),
+              "N76543213"
+              "2021");
     EXPECT_EQ(f.field(0, 14, 28), "000030000200003");
     EXPECT_EQ(amountAt(f, 0, 29, 39), board->qtr.QtrWagesTotal);
     EXPECT_EQ(amountAt(f, 0, 40, 50), board->qtr.QtrExcessTotal);
@@ -219,7 +221,9 @@ TEST_F(OtherStates, NorthCarolinaTotalsAndWageDetail) {
     Currency total;
     for (size_t i = 1; i < 4; ++i) {
         EXPECT_EQ(f.field(i, 1, 1), " ");
-        EXPECT_EQ(f.field(i, 34, 59), "N000042765432176543213" "2021");  // BranchNo repeats the account
+        EXPECT_EQ(f.field(i, 34, 59),
+                  "N000042765432176543213"
+                  "2021");  // BranchNo repeats the account
         EXPECT_EQ(trimmed(f.field(i, 60, 79)), "ACME TOOL  DIE");
         EXPECT_EQ(f.field(i, 80, 80), " ");
         total += amountAt(f, i, 25, 33);
@@ -259,8 +263,12 @@ TEST_F(OtherStates, FloridaRecordsOfEveryKindAndTheLastLineOpen) {
     EXPECT_TRUE(f.openLast);  // no line break after the trailer
     std::vector<size_t> lengths = {18, 304, 104, 104, 104, 104, 104, 104, 23, 10};
     for (size_t i = 0; i < lengths.size(); ++i) EXPECT_EQ(f.lines[i].size(), lengths[i]) << i;
-    EXPECT_EQ(f.lines[0], "00987654321" "1234567");
-    EXPECT_EQ(f.field(1, 1, 18), "01987654321" "1234567");
+    EXPECT_EQ(f.lines[0],
+              "00987654321"
+              "1234567");
+    EXPECT_EQ(f.field(1, 1, 18),
+              "01987654321"
+              "1234567");
     EXPECT_EQ(f.field(1, 131, 136), "202103");
     const auto& q = board->qtr;
     EXPECT_EQ(amountAt(f, 1, 137, 151), q.QtrWagesTotal);
@@ -281,9 +289,13 @@ TEST_F(OtherStates, FloridaRecordsOfEveryKindAndTheLastLineOpen) {
     }
     EXPECT_EQ(wages, q.QtrWagesTotal);
     EXPECT_EQ(taxable, q.QtrTaxableTotal);
-    EXPECT_EQ(f.field(2, 3, 11), "234567890");  // Adams first
+    EXPECT_EQ(f.field(2, 3, 11), "234567890");                    // Adams first
     EXPECT_EQ(amountAt(f, 7, 59, 69), *Currency::parse("7000"));  // Zimmer: 10000 less 3000
-    EXPECT_EQ(f.lines[8], "03" "0000003" "0000002" "0000003");
+    EXPECT_EQ(f.lines[8],
+              "03"
+              "0000003"
+              "0000002"
+              "0000003");
     EXPECT_EQ(f.lines[9], "99" + today());
 }
 

@@ -89,12 +89,12 @@ protected:
     // One line of the quarter's employee list.
     void page2(int recNo, int id, const std::string& ssn, const db::Value& first, const db::Value& mi,
                const db::Value& last, const std::string& amt, const std::string& excess) {
-        db::execSql(db,
-                    "INSERT INTO Page2 (RecNo, Id, SSN, FirstName, MI, LastName, Amt, Excess, Dollar, Cent,\n"
-                    "                   ExcessDol, ExcessCnt, Weeks, WithHold, Gfield)\n"
-                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0, 0, '13', 0, 0)",
-                    {recNo, id, ssn, first, mi, last, Currency::parse(amt)->toDouble(),
-                     Currency::parse(excess)->toDouble()});
+        db::execSql(
+            db,
+            "INSERT INTO Page2 (RecNo, Id, SSN, FirstName, MI, LastName, Amt, Excess, Dollar, Cent,\n"
+            "                   ExcessDol, ExcessCnt, Weeks, WithHold, Gfield)\n"
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0, 0, '13', 0, 0)",
+            {recNo, id, ssn, first, mi, last, Currency::parse(amt)->toDouble(), Currency::parse(excess)->toDouble()});
     }
 
     // A 1099 payee with its boxes.

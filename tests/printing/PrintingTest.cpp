@@ -148,8 +148,9 @@ protected:
         page2(3, 13, "222226789", "Cora", db::Value(), "Baker", "800", "0");
         page2(4, 14, "333334444", db::Value(), db::Value(), db::Value(), "10", "0");
         // State wages of the W-2 build; employee 12 has two account rows.
-        db::execSql(db, "INSERT INTO [W2-RS] (EmpKey, State, TaxWages) VALUES (11, 'KY', 5000), (12, 'KY', 8000),"
-                        " (12, 'KY', 4500.25)");
+        db::execSql(db,
+                    "INSERT INTO [W2-RS] (EmpKey, State, TaxWages) VALUES (11, 'KY', 5000), (12, 'KY', 8000),"
+                    " (12, 'KY', 4500.25)");
     }
     std::vector<std::string> printedColumn(const std::string& name) {
         PrintPayTax(*board, capture());
@@ -177,8 +178,8 @@ TEST_F(PayTaxStatementTest, ColumnsOfTheReport) {
 TEST_F(PayTaxStatementTest, SsnMaskedUnlessSeeCompleteSsnIsTicked) {
     board->chkSSN.checked = false;
     board->mnuLastFirst.checked = true;
-    EXPECT_EQ(printedColumn("SSN"), (std::vector<std::string>{"XXX-XX-4444", "XXX-XX-0001", "XXX-XX-6789",
-                                                               "XXX-XX-6789"}));
+    EXPECT_EQ(printedColumn("SSN"),
+              (std::vector<std::string>{"XXX-XX-4444", "XXX-XX-0001", "XXX-XX-6789", "XXX-XX-6789"}));
 }
 
 TEST_F(PayTaxStatementTest, SortBySsnUsesTheSsnAsPrinted) {
@@ -285,9 +286,9 @@ TEST_F(Print1099, VariablesAndStatusOfAFormsPrint) {
     EXPECT_EQ(p.var("CoCityStZip"), "Lexington, KY 40511");
     EXPECT_EQ(p.var("CoPhone"), "859-555-0142");
     EXPECT_EQ(p.var("CoFedId"), "61-1234567");
-    EXPECT_EQ(p.report.columns(), (std::vector<std::string>{"Id", "Name", "Add1", "Add2", "Add3", "Add4", "Street", "CityStZip",
-                                                            "TaxId", "TINnot", "Box1", "Box4", "Box5", "Box6",
-                                                            "Box7"}));
+    EXPECT_EQ(p.report.columns(),
+              (std::vector<std::string>{"Id", "Name", "Add1", "Add2", "Add3", "Add4", "Street", "CityStZip", "TaxId",
+                                        "TINnot", "Box1", "Box4", "Box5", "Box6", "Box7"}));
     // A person's name is first and last name; otherwise the vendor's name.
     // The 1099-NEC goes to the payees with nonemployee compensation.
     EXPECT_EQ(names(), (std::vector<std::string>{"Delgado Consulting", "Tom Hauser"}));
@@ -354,8 +355,12 @@ TEST_F(Print1099, TemplateAndKindOfEachReportToPrint) {
         EXPECT_EQ(last().templateName(), c.file);
         EXPECT_FALSE(last().report.isEmpty());
         EXPECT_EQ(last().hasVar("CoAdd1"), c.company);
-        if (c.toPrint == "Summary") { EXPECT_EQ(last().var("CoName"), kEmployerName); }
-        if (c.file == "rptInstr1099.fr3") { EXPECT_TRUE(last().report.variables().empty()); }
+        if (c.toPrint == "Summary") {
+            EXPECT_EQ(last().var("CoName"), kEmployerName);
+        }
+        if (c.file == "rptInstr1099.fr3") {
+            EXPECT_TRUE(last().report.variables().empty());
+        }
         EXPECT_GT(last().report.rowCount(), 0u);
     }
     // Anything else prints nothing and says nothing.
@@ -382,17 +387,17 @@ TEST_F(Print1099, NecFormBoxesComeFromTheCompensationAndStateFields) {
 TEST_F(Print1099, SummaryMasksAnSsnButKeepsAnEin) {
     choose1099("1099-MISC", "IRS", "Summary");
     Print1099Reports(*board, capture());
-    EXPECT_EQ(column(last(), "TaxId"), (std::vector<std::string>{"12-3456789", "XXX-XX-6789", "61-7654321",
-                                                                   "XXX-XX-3333"}));
+    EXPECT_EQ(column(last(), "TaxId"),
+              (std::vector<std::string>{"12-3456789", "XXX-XX-6789", "61-7654321", "XXX-XX-3333"}));
     // The company name first, else first and last name, else the vendor's name.
-    EXPECT_EQ(column(last(), "Name"), (std::vector<std::string>{"Delgado Consulting Group", "Ruth Okafor",
-                                                                  "First Federal", "Tom Hauser"}));
+    EXPECT_EQ(column(last(), "Name"),
+              (std::vector<std::string>{"Delgado Consulting Group", "Ruth Okafor", "First Federal", "Tom Hauser"}));
     EXPECT_EQ(last().report.columns().size(), 26u);
 
     choose1099("1099-MISC", "IRS", "Summary (SSN)");
     Print1099Reports(*board, capture());
-    EXPECT_EQ(column(last(), "TaxId"), (std::vector<std::string>{"12-3456789", "123-45-6789", "61-7654321",
-                                                                   "555-44-3333"}));
+    EXPECT_EQ(column(last(), "TaxId"),
+              (std::vector<std::string>{"12-3456789", "123-45-6789", "61-7654321", "555-44-3333"}));
 }
 
 TEST_F(Print1099, StateFilterIsAValueNotPartOfTheStatement) {

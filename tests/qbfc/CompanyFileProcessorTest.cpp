@@ -181,7 +181,7 @@ TEST(QbfcCompanyFile, PeriodsSelectTheirLines) {
         int dataRows;
     } cases[] = {
         {QBDate{2021, 1, 1}, QBDate{2021, 12, 31}, 4},
-        {QBDate{2021, 1, 8}, QBDate{2021, 1, 8}, 3},   // both ends count
+        {QBDate{2021, 1, 8}, QBDate{2021, 1, 8}, 3},  // both ends count
         {QBDate{2021, 1, 9}, QBDate{2021, 12, 30}, 0},
         {QBDate{2020, 1, 1}, QBDate{2020, 12, 31}, 1},
         {std::nullopt, std::nullopt, 6},
@@ -195,7 +195,8 @@ TEST(QbfcCompanyFile, PeriodsSelectTheirLines) {
         if (auto data = report->ReportData())
             for (int i = 0; i < data->ORReportDataList.Count(); ++i)
                 dataRows += data->ORReportDataList.GetAt(i).DataRow() ? 1 : 0;
-        EXPECT_EQ(dataRows, c.dataRows) << (c.from ? c.from->toString() : "-") << ".." << (c.to ? c.to->toString() : "-");
+        EXPECT_EQ(dataRows, c.dataRows) << (c.from ? c.from->toString() : "-") << ".."
+                                        << (c.to ? c.to->toString() : "-");
         if (c.dataRows == 0) {
             EXPECT_EQ(report->NumRows, 0);
             EXPECT_FALSE(report->ReportData());

@@ -15,7 +15,8 @@ std::string envelope(const std::string& inner) {
            "</QBXMLMsgsRs></QBXML>";
 }
 
-const char* kReport = R"(<PayrollDetailReportQueryRs requestID="4" statusCode="0" statusSeverity="Info" statusMessage="Status OK">
+const char* kReport =
+    R"(<PayrollDetailReportQueryRs requestID="4" statusCode="0" statusSeverity="Info" statusMessage="Status OK">
 <ReportRet><ReportTitle>Payroll Item Detail</ReportTitle><NumRows>6</NumRows><NumColumns>8</NumColumns>
 <ColDesc colID="3" dataType="DATETYPE"><ColTitle titleRow="1" value="Date"/><ColType>Date</ColType></ColDesc>
 <ColDesc colID="8" dataType="AMTTYPE"><ColTitle titleRow="1" value="Amount"/><ColType>Amount</ColType></ColDesc>
@@ -194,13 +195,16 @@ TEST(QbfcResponse, LargeReportDataIsReadInPiecesWithTheSameResult) {
     std::string rows;
     for (int i = 0; i < 500; ++i) {
         rows += "<TextRow rowNumber=\"" + std::to_string(i) + "\" value=\"a&gt;b\"/>";
-        rows += "<DataRow><ColData colID=\"4\" value=\"x&quot;>" + std::to_string(i) + "\"/>"
-                "<ColData colID=\"8\" value=\"" + std::to_string(i) + ".00\"/></DataRow>\n";
+        rows += "<DataRow><ColData colID=\"4\" value=\"x&quot;>" + std::to_string(i) +
+                "\"/>"
+                "<ColData colID=\"8\" value=\"" +
+                std::to_string(i) + ".00\"/></DataRow>\n";
     }
     for (std::size_t piece : {std::size_t(1), std::size_t(37), std::size_t(4096), std::size_t(1) << 22}) {
         ReportStore store;
-        xmlchunks::forEachChild(rows, {"DataRow", "TextRow", "SubtotalRow", "TotalRow"},
-                                [&](const pugi::xml_node& n) { retxml::readReportRow(n, store); }, piece);
+        xmlchunks::forEachChild(
+            rows, {"DataRow", "TextRow", "SubtotalRow", "TotalRow"},
+            [&](const pugi::xml_node& n) { retxml::readReportRow(n, store); }, piece);
         ASSERT_EQ(store.rowCount(), 1000u) << piece;
         IORReportDataList list(&store);
         EXPECT_EQ(list.GetAt(0).TextRow()->value(), "a>b");
@@ -215,7 +219,8 @@ TEST(QbfcResponse, CuttingElementsKeepsTheRest) {
     std::string skeleton = xmlchunks::cutElements(xml, "ReportData", spans);
     ASSERT_EQ(spans.size(), 1u);
     EXPECT_EQ(xml.substr(spans[0].begin, spans[0].end - spans[0].begin), "inner<b/>");
-    EXPECT_EQ(skeleton, R"(<a><ReportData/><ReportData x="1>2" taxloomSpan="0"></ReportData><ReportDataX>k</ReportDataX></a>)");
+    EXPECT_EQ(skeleton,
+              R"(<a><ReportData/><ReportData x="1>2" taxloomSpan="0"></ReportData><ReportDataX>k</ReportDataX></a>)");
     spans.clear();
     EXPECT_THROW(xmlchunks::cutElements("<a><ReportData>never closed</a>", "ReportData", spans), std::runtime_error);
 }

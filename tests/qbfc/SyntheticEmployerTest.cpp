@@ -115,8 +115,12 @@ TEST(QbfcSynthetic, SampleCompanyHasWhatTheFilingsNeed) {
         itemsUsed.insert(l.item);
         ASSERT_TRUE(trackOf.count(l.item)) << l.item << " is missing from the item listing";
         const std::string& t = trackOf[l.item];
-        if (t == "Compensation") { EXPECT_GT(l.amount, Currency()) << l.item; }
-        if (t == "Federal" || t == "SWH" || t == "SS Tax" || t == "Local Income Tax") { EXPECT_LE(l.amount, Currency()) << l.item; }
+        if (t == "Compensation") {
+            EXPECT_GT(l.amount, Currency()) << l.item;
+        }
+        if (t == "Federal" || t == "SWH" || t == "SS Tax" || t == "Local Income Tax") {
+            EXPECT_LE(l.amount, Currency()) << l.item;
+        }
         if (t == "SUI") {
             EXPECT_GE(l.amount, Currency()) << l.item;
             employeeSuiStates[l.employee].insert(l.item.substr(0, 2));
@@ -124,10 +128,10 @@ TEST(QbfcSynthetic, SampleCompanyHasWhatTheFilingsNeed) {
         EXPECT_EQ(l.date.year, 2021);
     });
     EXPECT_EQ(paid.size() + (inactive - leftDuringYear), g.employees().size());
-    for (const char* item : {"NY - Withholding", "AL - Unemployment Company", "KS - Withholding", "CA - Disability Employee",
-                             "IA - Unemployment Company", "NY - City Resident", "NY - Yonkers City Resident",
-                             "Birmingham Occupational Tax", "Hourly Rate",
-                             "Overtime Rate", "Salary", "401k Employee"})
+    for (const char* item :
+         {"NY - Withholding", "AL - Unemployment Company", "KS - Withholding", "CA - Disability Employee",
+          "IA - Unemployment Company", "NY - City Resident", "NY - Yonkers City Resident",
+          "Birmingham Occupational Tax", "Hourly Rate", "Overtime Rate", "Salary", "401k Employee"})
         EXPECT_TRUE(itemsUsed.count(item)) << item;
     bool moved = false;
     for (const auto& [name, sui] : employeeSuiStates) moved |= sui.size() > 1;
@@ -176,16 +180,18 @@ TEST(QbfcSynthetic, LargeFilesAndReportCarryTheSameLines) {
                 const auto& f = csv[i];
                 ASSERT_EQ(f.size(), columns) << "line " << i;
                 EXPECT_NE(f.back().back(), ')');  // negatives with a leading minus
-                if (f[4].empty()) continue;        // item headings and totals: no payroll item
-                const std::string& d = f[2];       // mm/dd/yyyy
+                if (f[4].empty()) continue;       // item headings and totals: no payroll item
+                const std::string& d = f[2];      // mm/dd/yyyy
                 ASSERT_EQ(d.size(), 10u);
-                fromFiles.insert(d.substr(6, 4) + "-" + d.substr(0, 2) + "-" + d.substr(3, 2) + "|" + f[3] + "|" + f[4] +
-                                 "|" + f.back());
+                fromFiles.insert(d.substr(6, 4) + "-" + d.substr(0, 2) + "-" + d.substr(3, 2) + "|" + f[3] + "|" +
+                                 f[4] + "|" + f.back());
                 if (hours && !f[7].empty()) ++withHours;
             }
         }
         EXPECT_EQ(fromFiles, fromReport) << (hours ? "with hours" : "without hours");
-        if (hours) { EXPECT_GT(withHours, 0); }
+        if (hours) {
+            EXPECT_GT(withHours, 0);
+        }
     }
 }
 

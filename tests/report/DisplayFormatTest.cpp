@@ -38,8 +38,9 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"0.005", "#,##0.00;-#,##0.00;", "0.01"}, FormatCase{"0", "#,##0.00;-#,##0.00;-", "-"},
         // Literals, optional digits, integers.
         FormatCase{"100", "$#,##0.00", "$100.00"}, FormatCase{"0.5", "#.00", ".50"}, FormatCase{"74.5", "0", "75"},
-        FormatCase{"12.3456", "0.####", "12.3456"}, FormatCase{"12.3", "0.0#", "12.3"}, FormatCase{"12", "0.0#", "12.0"},
-        FormatCase{"12345", "#.####;-#.####;", "12345"}, FormatCase{"1234567", "0", "1234567"},
+        FormatCase{"12.3456", "0.####", "12.3456"}, FormatCase{"12.3", "0.0#", "12.3"},
+        FormatCase{"12", "0.0#", "12.0"}, FormatCase{"12345", "#.####;-#.####;", "12345"},
+        FormatCase{"1234567", "0", "1234567"},
         // Texts in the general number format come back formatted; texts that are no number stay as they are.
         FormatCase{"1,234.5", "#,##0.00", "1,234.50"}, FormatCase{"Acme", "#,##0.00", "Acme"},
         FormatCase{"", "#,##0.00", ""}, FormatCase{"XXX-XX-6789", "#,##0.00", "XXX-XX-6789"},

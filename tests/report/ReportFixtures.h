@@ -23,26 +23,29 @@ struct Dataset {
 // ---- Names bound by the printing routines ---------------------------------
 
 inline const std::set<std::string> kPayTaxVariables = {
-    "QtrYr", "Mo1", "Mo2", "Mo3", "Mo1Qty", "Mo2Qty", "Mo3Qty", "AcctNo", "Company", "Gross", "Excess",
-    "Taxable", "Due", "Interest", "Penalty", "DebitCredit", "Rate", "Surcharge", "SurchargeAmt"};
-inline const std::set<std::string> k1099Variables = {"Title1", "Title2", "CoName", "CoAdd1", "CoAdd2",
-                                                     "CoCityStZip", "CoPhone", "CoFedId"};
+    "QtrYr",  "Mo1",     "Mo2", "Mo3",      "Mo1Qty",  "Mo2Qty",      "Mo3Qty", "AcctNo",    "Company",     "Gross",
+    "Excess", "Taxable", "Due", "Interest", "Penalty", "DebitCredit", "Rate",   "Surcharge", "SurchargeAmt"};
+inline const std::set<std::string> k1099Variables = {"Title1", "Title2",      "CoName",  "CoAdd1",
+                                                     "CoAdd2", "CoCityStZip", "CoPhone", "CoFedId"};
 inline const std::set<std::string> kSum1099Variables = {"CoName"};
 
-inline const std::vector<std::string> kPayTaxColumns = {"RecNo", "SSN", "Name", "Amt", "Dollar", "Cent", "Excess",
-                                                        "Tax", "ExcessDol", "ExcessCnt", "Weeks", "WithHold",
-                                                        "Gfield", "FedWages"};
+inline const std::vector<std::string> kPayTaxColumns = {"RecNo", "SSN",      "Name",   "Amt",       "Dollar",
+                                                        "Cent",  "Excess",   "Tax",    "ExcessDol", "ExcessCnt",
+                                                        "Weeks", "WithHold", "Gfield", "FedWages"};
 inline const std::vector<std::string> kMiscColumns = {
-    "Id", "Name", "Add1", "Add2", "Add3", "Add4", "Street", "CityStZip", "TaxId", "TINnot", "Box1", "Box2", "Box3", "Box4",
-    "Box5", "Box6", "Box8", "DirectSales", "Box10", "Box12", "Box13", "Box14", "Box15", "Box16", "Box17"};
+    "Id",     "Name",  "Add1",  "Add2",  "Add3",  "Add4",  "Street", "CityStZip", "TaxId",
+    "TINnot", "Box1",  "Box2",  "Box3",  "Box4",  "Box5",  "Box6",   "Box8",      "DirectSales",
+    "Box10",  "Box12", "Box13", "Box14", "Box15", "Box16", "Box17"};
 inline const std::vector<std::string> kIntColumns = {
-    "Id", "Name", "Add1", "Add2", "Add3", "Add4", "Street", "CityStZip", "TaxId", "TINnot", "Box1", "Box2", "Box3", "Box4",
-    "Box5", "Box6", "Box7", "Box8", "Box9", "Box10", "Box13", "Box14", "Box15", "Box16", "Box17"};
-inline const std::vector<std::string> kNecColumns = {"Id", "Name", "Add1", "Add2", "Add3", "Add4", "Street", "CityStZip",
-                                                     "TaxId", "TINnot", "Box1", "Box4", "Box5", "Box6", "Box7"};
+    "Id",   "Name", "Add1", "Add2", "Add3", "Add4", "Street", "CityStZip", "TaxId", "TINnot", "Box1",  "Box2", "Box3",
+    "Box4", "Box5", "Box6", "Box7", "Box8", "Box9", "Box10",  "Box13",     "Box14", "Box15",  "Box16", "Box17"};
+inline const std::vector<std::string> kNecColumns = {"Id",   "Name",   "Add1",      "Add2",  "Add3",
+                                                     "Add4", "Street", "CityStZip", "TaxId", "TINnot",
+                                                     "Box1", "Box4",   "Box5",      "Box6",  "Box7"};
 inline const std::vector<std::string> kSummaryColumns = {
-    "Id", "Name", "Add1", "Add2", "Add3", "Add4", "Street", "CityStZip", "TaxId", "TINnot", "Box1", "Box2", "Box3",
-    "Box4", "Box5", "Box6", "Box7", "Box8", "Box9", "Box10", "Box13", "Box14", "Box15", "Box16", "Box17", "Box18"};
+    "Id",     "Name",  "Add1",  "Add2",  "Add3",  "Add4",  "Street", "CityStZip", "TaxId",
+    "TINnot", "Box1",  "Box2",  "Box3",  "Box4",  "Box5",  "Box6",   "Box7",      "Box8",
+    "Box9",   "Box10", "Box13", "Box14", "Box15", "Box16", "Box17",  "Box18"};
 
 // Columns common to the three forms statements (the instructions run on any of them).
 inline std::vector<std::string> formsCommonColumns() {
@@ -61,12 +64,25 @@ inline std::vector<std::string> formsCommonColumns() {
 inline const char* kEmployer = "Bluegrass Feed & Seed LLC";
 
 inline void setPayTaxVariables(ReportTemplate& t) {
-    std::map<std::string, std::string> v = {
-        {"QtrYr", "4/21"}, {"Mo1", "OCTOBER"}, {"Mo2", "NOVEMBER"}, {"Mo3", "DECEMBER"}, {"Mo1Qty", "3"},
-        {"Mo2Qty", "3"}, {"Mo3Qty", "2"}, {"AcctNo", "987654-3"}, {"Company", kEmployer}, {"Gross", "31234.5"},
-        {"Excess", "4100"}, {"Taxable", "27134.5"}, {"Due", "732.6315"}, {"Interest", "0.00"},
-        {"Penalty", "0.00"}, {"DebitCredit", "0.00"}, {"Rate", ".027"}, {"Surcharge", "0.075"},
-        {"SurchargeAmt", "20.3509"}};
+    std::map<std::string, std::string> v = {{"QtrYr", "4/21"},
+                                            {"Mo1", "OCTOBER"},
+                                            {"Mo2", "NOVEMBER"},
+                                            {"Mo3", "DECEMBER"},
+                                            {"Mo1Qty", "3"},
+                                            {"Mo2Qty", "3"},
+                                            {"Mo3Qty", "2"},
+                                            {"AcctNo", "987654-3"},
+                                            {"Company", kEmployer},
+                                            {"Gross", "31234.5"},
+                                            {"Excess", "4100"},
+                                            {"Taxable", "27134.5"},
+                                            {"Due", "732.6315"},
+                                            {"Interest", "0.00"},
+                                            {"Penalty", "0.00"},
+                                            {"DebitCredit", "0.00"},
+                                            {"Rate", ".027"},
+                                            {"Surcharge", "0.075"},
+                                            {"SurchargeAmt", "20.3509"}};
     for (const auto& [name, value] : v) t.setVariable(name, quotedText(value));
 }
 
@@ -89,10 +105,14 @@ inline Dataset payTaxRows(int count) {
 }
 
 inline void set1099Variables(ReportTemplate& t) {
-    std::map<std::string, std::string> v = {
-        {"Title1", "Copy 2 For Recipient State"}, {"Title2", "Copy B For Recipient"}, {"CoName", kEmployer},
-        {"CoAdd1", "1200 Paris Pike"}, {"CoAdd2", "Suite 4"}, {"CoCityStZip", "Lexington, KY 40511"},
-        {"CoPhone", "859-555-0142"}, {"CoFedId", "61-1234567"}};
+    std::map<std::string, std::string> v = {{"Title1", "Copy 2 For Recipient State"},
+                                            {"Title2", "Copy B For Recipient"},
+                                            {"CoName", kEmployer},
+                                            {"CoAdd1", "1200 Paris Pike"},
+                                            {"CoAdd2", "Suite 4"},
+                                            {"CoCityStZip", "Lexington, KY 40511"},
+                                            {"CoPhone", "859-555-0142"},
+                                            {"CoFedId", "61-1234567"}};
     for (const auto& [name, value] : v) t.setVariable(name, quotedText(value));
 }
 

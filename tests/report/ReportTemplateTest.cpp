@@ -138,7 +138,8 @@ TEST(ReportLayout, RepeatPrintsEachCopyWithItsOwnObjects) {
     RenderedReport r = t.render();
     ASSERT_EQ(r.pages.size(), 2u);
     auto p = texts(r.pages[0]);
-    EXPECT_EQ(p, (std::vector<std::string>{"Ruth Okafor", "Copy B For Recipient", "Ruth Okafor", "Copy 2 For Recipient State"}));
+    EXPECT_EQ(p, (std::vector<std::string>{"Ruth Okafor", "Copy B For Recipient", "Ruth Okafor",
+                                           "Copy 2 For Recipient State"}));
     EXPECT_DOUBLE_EQ(findText(r.pages[0], "Copy 2 For Recipient State")->y, 10 + 130 + 1);
     EXPECT_EQ(r.pages[0].items.size(), 6u);  // 4 texts and 2 lines
 }
@@ -156,8 +157,9 @@ TEST(ReportLayout, GroupsBracketRunsOfEqualValuesWithTheirOwnTotals) {
                                              {Value("OH"), Value("c"), Value(50)}});
     RenderedReport r = t.render();
     ASSERT_EQ(r.pages.size(), 1u);
-    EXPECT_EQ(texts(r.pages[0]), (std::vector<std::string>{"State KY", "a", "b", "KY total 300.30 count 2.00", "State OH",
-                                                           "c", "OH total 50.00 count 1.00", "All 350.30"}));
+    EXPECT_EQ(texts(r.pages[0]),
+              (std::vector<std::string>{"State KY", "a", "b", "KY total 300.30 count 2.00", "State OH", "c",
+                                        "OH total 50.00 count 1.00", "All 350.30"}));
 }
 
 TEST(ReportFields, VariablesColumnsAndConditions) {
@@ -174,9 +176,9 @@ TEST(ReportFields, VariablesColumnsAndConditions) {
     t.setVariable("QtrYr", "'4/21'");
     t.setDataset({"Name", "Box1"}, {{Value("Ruth"), Value(0.0)}, {Value("Ann"), Value(5)}});
     RenderedReport r = t.render();
-    EXPECT_EQ(texts(r.pages[0]), (std::vector<std::string>{"4/21||[literal]|Ruth|Ruth", "Written over two lines",
-                                                           "4/21||[literal]|Ann|Ann", "Box 1 5.00",
-                                                           "Written over two lines"}));
+    EXPECT_EQ(texts(r.pages[0]),
+              (std::vector<std::string>{"4/21||[literal]|Ruth|Ruth", "Written over two lines",
+                                        "4/21||[literal]|Ann|Ann", "Box 1 5.00", "Written over two lines"}));
     t.setVariable("Surcharge", quotedText("0.075"));
     EXPECT_TRUE(contains(texts(t.render().pages[0]), "Surcharge 0.075%"));
     t.setVariable("Surcharge", quotedText(""));
@@ -211,25 +213,26 @@ TEST(ReportLoad, MissingFileIsAnEmptyReportWithOneBlankPage) {
 
 TEST(ReportLoad, BrokenTemplatesAreErrorsThatNameTheFile) {
     const char* broken[] = {
-        "<report><band type=\"masterData\" height=\"5\"></report>",                       // not XML
-        "<notareport/>",                                                                  // wrong root
-        "<report><band type=\"detail\" height=\"5\"/></report>",                          // unknown band
+        "<report><band type=\"masterData\" height=\"5\"></report>",  // not XML
+        "<notareport/>",                                             // wrong root
+        "<report><band type=\"detail\" height=\"5\"/></report>",     // unknown band
         "<report><band type=\"masterData\" height=\"5\"/><band type=\"masterData\" height=\"5\"/></report>",
-        "<report><band type=\"masterData\"/></report>",                                   // no height
-        "<report><band type=\"masterData\" height=\"5,5\"/></report>",                    // not a number
-        "<report><band type=\"masterData\" height=\"5\" dataset=\"other\"/></report>",    // other dataset
-        "<report><band type=\"masterData\" height=\"5\"><circle/></band></report>",       // unknown object
-        "<report><band type=\"masterData\" height=\"5\"><text x=\"0\" y=\"0\" w=\"1\" h=\"1\">[Open</text></band></report>",
-        "<report><band type=\"masterData\" height=\"5\"><text x=\"0\" y=\"0\" w=\"1\" h=\"1\" align=\"middle\">a</text></band></report>",
-        "<report><band type=\"groupFooter\" height=\"5\"/></report>",                     // footer without header
-        "<report><band type=\"masterData\" height=\"5\"><text x=\"0\" y=\"0\" w=\"1\" h=\"1\" format=\"None\">a</text></band></report>",
+        "<report><band type=\"masterData\"/></report>",                                 // no height
+        "<report><band type=\"masterData\" height=\"5,5\"/></report>",                  // not a number
+        "<report><band type=\"masterData\" height=\"5\" dataset=\"other\"/></report>",  // other dataset
+        "<report><band type=\"masterData\" height=\"5\"><circle/></band></report>",     // unknown object
+        "<report><band type=\"masterData\" height=\"5\"><text x=\"0\" y=\"0\" w=\"1\" "
+        "h=\"1\">[Open</text></band></report>",
+        "<report><band type=\"masterData\" height=\"5\"><text x=\"0\" y=\"0\" w=\"1\" h=\"1\" "
+        "align=\"middle\">a</text></band></report>",
+        "<report><band type=\"groupFooter\" height=\"5\"/></report>",  // footer without header
+        "<report><band type=\"masterData\" height=\"5\"><text x=\"0\" y=\"0\" w=\"1\" h=\"1\" "
+        "format=\"None\">a</text></band></report>",
     };
     fs::path dir = fs::temp_directory_path() / "taxloom-report-broken";
     fs::create_directories(dir);
     for (const char* xml : broken) {
-        {
-            std::ofstream(dir / "rptBroken.fr3") << xml;
-        }
+        { std::ofstream(dir / "rptBroken.fr3") << xml; }
         try {
             ReportTemplate::load(dir, "rptBroken.fr3");
             ADD_FAILURE() << "accepted: " << xml;

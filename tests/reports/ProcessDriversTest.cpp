@@ -75,8 +75,9 @@ TEST_F(StateProcess, AZeroOrBlankRateIsRefusedBeforeAnythingRuns) {
         process();
         ASSERT_EQ(ui.messages.size(), 1u);
         EXPECT_EQ(ui.messages[0].kind, MessageKind::Error);
-        EXPECT_EQ(ui.messages[0].text,
-                  "You must enter a valid rate other than 0. The Rate must be entered as a decimal. 1.1% would be .011");
+        EXPECT_EQ(
+            ui.messages[0].text,
+            "You must enter a valid rate other than 0. The Rate must be entered as a decimal. 1.1% would be .011");
         EXPECT_EQ(board->focusRequest, "txtRate");
         EXPECT_TRUE(board->btnProcess.enabled);
         expectNotProcessed();
@@ -175,10 +176,10 @@ TEST_F(StateProcess, StateChecksOnlyWhereTheyApply) {
     // Without an electronic file CA, IL, KY, LA, PA and TX are not checked;
     // the right values pass the checks that always apply.
     const std::vector<Case> cases = {
-        {5, "CA", "Wage Plan Code", "", false},      {15, "IL", "Account No.", "1", false},
-        {18, "KY", "Account No.", "1", false},       {19, "LA", "Account No.", "", false},
-        {39, "PA", "Account No.", "1", false},       {44, "TX", "County Code", "", false},
-        {28, "NC", "Seasonal Indicator", "N", false}, {28, "NC", "Seasonal Indicator", "S", true},
+        {5, "CA", "Wage Plan Code", "", false},         {15, "IL", "Account No.", "1", false},
+        {18, "KY", "Account No.", "1", false},          {19, "LA", "Account No.", "", false},
+        {39, "PA", "Account No.", "1", false},          {44, "TX", "County Code", "", false},
+        {28, "NC", "Seasonal Indicator", "N", false},   {28, "NC", "Seasonal Indicator", "S", true},
         {45, "UT", "Account No.", "1234567890", false}, {15, "IL", "Account No.", "1234567", true},
         {18, "KY", "Account No.", "123456", true},
     };

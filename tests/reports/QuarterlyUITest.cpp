@@ -62,10 +62,10 @@ TEST_F(StandardQuarter, WagesAndExcessOfEveryQuarterUpToTheChosenOne) {
         const char *amt1, *excess1, *amt2, *excess2;
     };
     for (const auto& e : std::vector<Expect>{{1, "5000", "0", "3000", "1000"},
-                                            {2, "8000", "1000", "2000", "2000"},
-                                            {3, "0", "0", "7000", "0"},
-                                            {4, "0", "0", "0", "0"},
-                                            {5, "0", "0", "1200.06", "0"}}) {
+                                             {2, "8000", "1000", "2000", "2000"},
+                                             {3, "0", "0", "7000", "0"},
+                                             {4, "0", "0", "0", "0"},
+                                             {5, "0", "0", "1200.06", "0"}}) {
         SCOPED_TRACE(e.id);
         EXPECT_EQ(uitr(e.id, "Amt1"), M(e.amt1));
         EXPECT_EQ(uitr(e.id, "Excess1"), M(e.excess1));
@@ -138,8 +138,7 @@ TEST_F(StandardQuarter, MonthCountsAndMarks) {
               "1,2,3");
     EXPECT_EQ(value("SELECT group_concat(Id) FROM (SELECT Id FROM UITR WHERE Mo2 = 1 ORDER BY Id)").asString(),
               "1,2,3,5");
-    EXPECT_EQ(value("SELECT group_concat(Id) FROM (SELECT Id FROM UITR WHERE Mo3 = 1 ORDER BY Id)").asString(),
-              "1,3");
+    EXPECT_EQ(value("SELECT group_concat(Id) FROM (SELECT Id FROM UITR WHERE Mo3 = 1 ORDER BY Id)").asString(), "1,3");
 }
 
 TEST_F(StandardQuarter, TypedMonthCountsAreKeptByOneProcessOnly) {
@@ -244,11 +243,13 @@ TEST_F(StandardQuarter, WithholdingStoredByTheEditorReplacesTheImportedOne) {
 TEST_F(StandardQuarter, ASecondProcessGivesTheSameFigures) {
     auto snapshot = [&] {
         return value(
-                   "SELECT group_concat(x, '|') FROM (SELECT Id || ':' || money_text(Amt1,4) || ',' || money_text(Amt2,4)"
+                   "SELECT group_concat(x, '|') FROM (SELECT Id || ':' || money_text(Amt1,4) || ',' || "
+                   "money_text(Amt2,4)"
                    " || ',' || money_text(Excess1,4) || ',' || money_text(Excess2,4) AS x FROM UITR ORDER BY Id)")
                    .asString() +
-               value("SELECT group_concat(x, '|') FROM (SELECT RecNo || ':' || Id || ',' || money_text(Amt,4) || ','"
-                     " || ifnull(money_text(WithHold,4),'') AS x FROM Page2 ORDER BY RecNo)")
+               value(
+                   "SELECT group_concat(x, '|') FROM (SELECT RecNo || ':' || Id || ',' || money_text(Amt,4) || ','"
+                   " || ifnull(money_text(WithHold,4),'') AS x FROM Page2 ORDER BY RecNo)")
                    .asString();
     };
     ProcessUnemployment(*board);
@@ -312,8 +313,9 @@ TEST_F(StateColumns, NewYorkSubtractsSCorpPremiumsAndKeepsBothRows) {
 }
 
 TEST_F(StateColumns, NewYorkFourthQuarterProcessBuildsTheWholeYearsStateWages) {
-    db::execSql(db, "INSERT INTO wrkQBPI (PayrollItem, Type, State, TaxTrack, AccountId)\n"
-                    "VALUES ('NY Withholding', 'State Withholding Tax', 'NY', 'SWH', '12-34567')");
+    db::execSql(db,
+                "INSERT INTO wrkQBPI (PayrollItem, Type, State, TaxTrack, AccountId)\n"
+                "VALUES ('NY Withholding', 'State Withholding Tax', 'NY', 'SWH', '12-34567')");
     for (const char* d : {"2021-03-15", "2021-10-15"}) {
         wages(1, d, "NY", "2000");
         line(1, d, "NY Withholding", "SWH", "State Withholding Tax", "NY", "-80");
@@ -415,20 +417,26 @@ TEST_F(StateColumns, TypedParameterValuesAreStoredAsTyped) {
 TEST_F(StateColumns, WageClassesByReportNumber) {
     // One line of each type that some class counts; each class sums its own.
     const std::vector<std::pair<const char*, const char*>> lines = {
-        {"Compensation", "1000"},      {"Reported Tips", "100"},      {"Fringe Benefits", "10"},
-        {"Dependent Care FSA", "-1"},  {"Med Care Flex Spend", "-2"}, {"Premium Only/125", "-4"},
-        {"403(b)", "-8"},              {"401(k)", "-16"},             {"HSA Emp. (Pretax)", "-32"},
+        {"Compensation", "1000"},
+        {"Reported Tips", "100"},
+        {"Fringe Benefits", "10"},
+        {"Dependent Care FSA", "-1"},
+        {"Med Care Flex Spend", "-2"},
+        {"Premium Only/125", "-4"},
+        {"403(b)", "-8"},
+        {"401(k)", "-16"},
+        {"HSA Emp. (Pretax)", "-32"},
         {"SIMPLE IRA", "-64"},
     };
     for (const auto& [track, amount] : lines) line(1, "2021-04-15", track, track, "x", "XX", amount);
     const std::vector<std::tuple<int, const char*>> cases = {
-        {2, "1110"},    // basic
-        {4, "1106"},    // Arizona
-        {5, "1085"},    // California
-        {6, "1071"},    // Colorado
-        {26, "1008"},   // Mississippi
-        {34, "1107"},   // Nevada
-        {48, "1103"},   // standard
+        {2, "1110"},   // basic
+        {4, "1106"},   // Arizona
+        {5, "1085"},   // California
+        {6, "1071"},   // Colorado
+        {26, "1008"},  // Mississippi
+        {34, "1107"},  // Nevada
+        {48, "1103"},  // standard
     };
     for (const auto& [report, expected] : cases) {
         SCOPED_TRACE(report);

@@ -22,9 +22,10 @@ protected:
         employee(10, "Lena", "Park", "101-01-0101");
         employee(11, "Sam", "Ortiz", "111-01-0101", "", "Statutory");
         employee(12, "Rich", "Vance", "121-01-0101");
-        db::execSql(db, "INSERT INTO wrkQBPI (PayrollItem, Type, State, TaxTrack, AccountId) VALUES\n"
-                        "('NY Withholding', 'State Withholding Tax', 'NY', 'SWH', 'NY-123'),\n"
-                        "('NJ Withholding', 'State Withholding Tax', 'NJ', 'SWH', 'NJ-456')");
+        db::execSql(db,
+                    "INSERT INTO wrkQBPI (PayrollItem, Type, State, TaxTrack, AccountId) VALUES\n"
+                    "('NY Withholding', 'State Withholding Tax', 'NY', 'SWH', 'NY-123'),\n"
+                    "('NJ Withholding', 'State Withholding Tax', 'NJ', 'SWH', 'NJ-456')");
 
         const char* m = "2021-03-15";
         wages(10, m, "NY", "5000");
@@ -162,8 +163,9 @@ TEST_F(W2Fixture, ASecondBuildGivesTheSameTablesAndLeavesThePayrollAsImported) {
 TEST_F(W2Fixture, RowsAddedByHandStayAndAreCappedToo) {
     employee(20, "Hand", "Made", "201-01-0101");
     db::execSql(db, "UPDATE Employee SET LoadType = 'M' WHERE nKey = 20");
-    db::execSql(db, "INSERT INTO [W2-RW] (EmpKey, LoadType, FedWages, SSWages, SSTax, McareTax)\n"
-                    "VALUES (20, 'M', 150000, 150000, 9300, 2175)");
+    db::execSql(db,
+                "INSERT INTO [W2-RW] (EmpKey, LoadType, FedWages, SSWages, SSTax, McareTax)\n"
+                "VALUES (20, 'M', 150000, 150000, 9300, 2175)");
     BuildW2Data(db, "1/1/2021", "12/31/2021", "Social Security", "142800");
     BuildW2Data(db, "1/1/2021", "12/31/2021", "Social Security", "142800");
     EXPECT_EQ(value("SELECT count(*) FROM [W2-RW] WHERE EmpKey = 20").asInt(), 1);
@@ -182,9 +184,10 @@ TEST_F(W2Fixture, OneStateTargetKeepsThatStatesEmployeesAndTotals) {
 }
 
 TEST_F(W2Fixture, MontanaTipsAreTakenOutOnceAndKentuckyPremiumsAddedBack) {
-    db::execSql(db, "INSERT INTO wrkQBPI (PayrollItem, Type, State, TaxTrack, AccountId) VALUES\n"
-                    "('MT Withholding', 'State Withholding Tax', 'MT', 'SWH', 'MT-1'),\n"
-                    "('KY Withholding', 'State Withholding Tax', 'KY', 'SWH', 'KY-1')");
+    db::execSql(db,
+                "INSERT INTO wrkQBPI (PayrollItem, Type, State, TaxTrack, AccountId) VALUES\n"
+                "('MT Withholding', 'State Withholding Tax', 'MT', 'SWH', 'MT-1'),\n"
+                "('KY Withholding', 'State Withholding Tax', 'KY', 'SWH', 'KY-1')");
     employee(30, "Tia", "Mont", "301-01-0101");
     const char* d = "2021-05-14";
     wages(30, d, "MT", "2000");
@@ -377,7 +380,7 @@ TEST_F(W2Fixture, BoxSixIsTheMedicareTaxWithheld) {
     };
     const std::vector<Case> cases = {
         {60, "241000", {"-3494.5"}, "3494.5"},            // too little: 2,900 + 2.35 % would be 3,863.50
-        {61, "250000", {"-3625", "-450"}, "4075"},         // 1.45 % and 0.9 % above 200,000
+        {61, "250000", {"-3625", "-450"}, "4075"},        // 1.45 % and 0.9 % above 200,000
         {62, "250000", {"-3625", "-500", "50"}, "4075"},  // too much withheld, refunded
         {63, "150000", {"-2175"}, "2175"},
     };
@@ -428,9 +431,10 @@ TEST_F(W2Fixture, HotStatementsUseTheEmployeeIndexes) {
     db::execSql(db, "CREATE TABLE memory.state (EmpId INTEGER, TrxDt DATE TEXT, State VARCHAR(2))");
     db::execSql(db, "CREATE INDEX memory.state__ix ON state (EmpId, TrxDt)");
     // The state wages join the payroll lines on employee and pay date.
-    std::string p = plan("SELECT q.EmpId, s.State, sum(q.Amt) FROM memory.state AS s\n"
-                         "JOIN QBPayroll AS q ON q.EmpId = s.EmpId AND q.TrxDt = s.TrxDt\n"
-                         "WHERE q.TaxTrack IN ('Compensation') GROUP BY q.EmpId, s.State");
+    std::string p = plan(
+        "SELECT q.EmpId, s.State, sum(q.Amt) FROM memory.state AS s\n"
+        "JOIN QBPayroll AS q ON q.EmpId = s.EmpId AND q.TrxDt = s.TrxDt\n"
+        "WHERE q.TaxTrack IN ('Compensation') GROUP BY q.EmpId, s.State");
     EXPECT_NE(p.find("INDEX"), std::string::npos) << p;
     EXPECT_EQ(p.find("SCAN q"), std::string::npos) << p;
     p = plan("UPDATE [W2-RW] SET k401 = s.Amount FROM W2sub AS s WHERE s.EmpKey = [W2-RW].EmpKey");

@@ -31,9 +31,7 @@ namespace db = taxloom::db;
 namespace {
 
 // The scenario driver is built beside the test programs.
-fs::path scenarioBinary() {
-    return fs::read_symlink("/proc/self/exe").parent_path() / "taxloom-scenario";
-}
+fs::path scenarioBinary() { return fs::read_symlink("/proc/self/exe").parent_path() / "taxloom-scenario"; }
 
 std::string shellQuote(const std::string& s) {
     std::string out = "'";
@@ -254,12 +252,12 @@ protected:
             std::string name;
             for (const auto& e : kEmployees)
                 if (e.key == ln.emp) name = std::string(e.first) + " " + e.last;
-            db::execSql(d,
-                        "INSERT INTO QBPayroll (EmpId, EmpName, TrxDt, PayrollItem, TaxTrack, ItemType, State,\n"
-                        "                       W2State, Amt)\n"
-                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                        {ln.emp, name, ln.date, ln.item, ln.taxTrack, ln.itemType, ln.state, ln.state,
-                         M(ln.amount.c_str())});
+            db::execSql(
+                d,
+                "INSERT INTO QBPayroll (EmpId, EmpName, TrxDt, PayrollItem, TaxTrack, ItemType, State,\n"
+                "                       W2State, Amt)\n"
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                {ln.emp, name, ln.date, ln.item, ln.taxTrack, ln.itemType, ln.state, ln.state, M(ln.amount.c_str())});
         }
         tx.commit();
     }
@@ -286,9 +284,8 @@ TEST_F(ProcessStateScenario, PrintsTheQuarterTotalsAndMonthCountsOfTheLines) {
 
     // A rate typed by the user, and a second Process of the same quarter:
     // the same figures again.
-    const std::vector<std::string> typed = {"process-state", "--state", "KS",   "--quarter",
-                                            "2",             "--year",  "2021", "--rate",
-                                            ".03125"};
+    const std::vector<std::string> typed = {"process-state", "--state", "KS",     "--quarter", "2",
+                                            "--year",        "2021",    "--rate", ".03125"};
     RunResult first = runScenario(home, typed);
     ASSERT_EQ(first.exitCode, 0) << first.out;
     auto g = fieldsOf(first.out);
@@ -306,12 +303,12 @@ TEST_F(ProcessStateScenario, RefusalsExitNonZero) {
         int exitCode;
     };
     const std::vector<Case> cases = {
-        {{"process-state", "--state", "TX", "--quarter", "2", "--year", "2021"}, 1},    // not in the payroll
-        {{"process-state", "--state", "KS", "--quarter", "5", "--year", "2021"}, 2},    // no such quarter
-        {{"process-state", "--state", "KS", "--quarter", "2"}, 2},                      // no year
+        {{"process-state", "--state", "TX", "--quarter", "2", "--year", "2021"}, 1},  // not in the payroll
+        {{"process-state", "--state", "KS", "--quarter", "5", "--year", "2021"}, 2},  // no such quarter
+        {{"process-state", "--state", "KS", "--quarter", "2"}, 2},                    // no year
         {{"process-state", "--state", "KS", "--quarter", "2", "--year", "2021", "--rate", "2.7%"}, 1},
         {{"process-state", "--state", "KS", "--quarter", "2", "--year", "2021", "--param", "No Such Row=1"}, 1},
-        {{"process-state", "--state", "KS", "--quarter", "2", "--year", "2026"}, 1},    // no payroll that quarter
+        {{"process-state", "--state", "KS", "--quarter", "2", "--year", "2026"}, 1},  // no payroll that quarter
     };
     for (const auto& c : cases) {
         std::string joined;

@@ -18,7 +18,9 @@ TEST(CodePage, EveryWindows1252ByteRoundTrips) {
 
 TEST(CodePage, TheTextsOfAFilingFileEncodeToTheirBytes) {
     EXPECT_EQ(encodeWindows1252("SMITH JOHN   123", "Name"), "SMITH JOHN   123");
-    EXPECT_EQ(encodeWindows1252("Peña Café", "Name"), "Pe\xF1" "a Caf\xE9");
+    EXPECT_EQ(encodeWindows1252("Peña Café", "Name"),
+              "Pe\xF1"
+              "a Caf\xE9");
     EXPECT_EQ(encodeWindows1252("€ “q” – ™ Œ Ÿ", "Name"), "\x80 \x93q\x94 \x96 \x99 \x8C \x9F");
     EXPECT_EQ(encodeWindows1252("A\r\n", "Line"), "A\r\n");
     EXPECT_TRUE(fitsWindows1252("Peña"));
@@ -44,18 +46,26 @@ TEST(CodePage, ACharacterTheCodePageLacksFailsLoudlyNamingTheField) {
 }
 
 TEST(CodePage, ImportedListsAreUtf8WhereValidElseWindows1252) {
-    EXPECT_EQ(decodeImportedText("Pe\xC3\xB1" "a"), "Peña");
-    EXPECT_EQ(decodeImportedText("\xEF\xBB\xBF" "Name,Amount"), "Name,Amount");
-    EXPECT_EQ(decodeImportedText("Pe\xF1" "a \x93q\x94"), "Peña “q”");
+    EXPECT_EQ(decodeImportedText("Pe\xC3\xB1"
+                                 "a"),
+              "Peña");
+    EXPECT_EQ(decodeImportedText("\xEF\xBB\xBF"
+                                 "Name,Amount"),
+              "Name,Amount");
+    EXPECT_EQ(decodeImportedText("Pe\xF1"
+                                 "a \x93q\x94"),
+              "Peña “q”");
     // One stray byte makes the whole list Windows-1252, as a list is written in one code page.
     EXPECT_EQ(decodeImportedText("Caf\xC3\xA9 \xE9"), "CafÃ© é");
 }
 
 TEST(Utf8, MalformedSequencesAreNotValid) {
     EXPECT_TRUE(isValidUtf8("abc \xE2\x82\xAC"));
-    EXPECT_FALSE(isValidUtf8("\xC0\xAF"));          // overlong
-    EXPECT_FALSE(isValidUtf8("\xED\xA0\x80"));      // surrogate
-    EXPECT_FALSE(isValidUtf8("\xE2\x82"));          // cut short
-    EXPECT_EQ(utf8ToUtf32("a\xFF" "b"), (std::u32string{U'a', 0xFFFD, U'b'}));
+    EXPECT_FALSE(isValidUtf8("\xC0\xAF"));      // overlong
+    EXPECT_FALSE(isValidUtf8("\xED\xA0\x80"));  // surrogate
+    EXPECT_FALSE(isValidUtf8("\xE2\x82"));      // cut short
+    EXPECT_EQ(utf8ToUtf32("a\xFF"
+                          "b"),
+              (std::u32string{U'a', 0xFFFD, U'b'}));
     EXPECT_EQ(utf32ToUtf8(U"Ñ€😀"), "Ñ€😀");
 }

@@ -26,9 +26,8 @@ protected:
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         root = tmpl;
         log = root / "args.log";
-        std::ofstream(root / "xdg-open") << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '"
-                                         << log.string() << ".part'; done\nmv '" << log.string() << ".part' '"
-                                         << log.string() << "'\n";
+        std::ofstream(root / "xdg-open") << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" << log.string()
+                                         << ".part'; done\nmv '" << log.string() << ".part' '" << log.string() << "'\n";
         fs::permissions(root / "xdg-open", fs::perms::owner_all);
         env.set("PATH", root.string() + ":/usr/bin:/bin");
     }

@@ -80,8 +80,8 @@ private:
 class PrivateFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("taxloom-private-file-" + std::to_string(::getpid()) + "-" +
-                                           std::to_string(std::random_device{}()));
+        dir = fs::temp_directory_path() /
+              ("taxloom-private-file-" + std::to_string(::getpid()) + "-" + std::to_string(std::random_device{}()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -124,7 +124,7 @@ TEST_F(PrivateFileTest, LinkAtTheNameIsReplacedAndItsTargetUntouched) {
 
     // A dangling link is not followed either: nothing is created where it points.
     const fs::path dangling = dir / "UIWAGE.TXT";
-    fs::create_symlink(dir / "nowhere" , dangling);
+    fs::create_symlink(dir / "nowhere", dangling);
     writePrivateFile(dangling, "x");
     EXPECT_FALSE(fs::is_symlink(dangling));
     EXPECT_FALSE(fs::exists(dir / "nowhere"));

@@ -58,8 +58,7 @@ TEST_F(TrashTest, AFolderMovesWithItsContentAndItsInfoFile) {
 
     std::string info = readFile(trash / "info" / "Taxloom Data.trashinfo");
     EXPECT_EQ(info.rfind("[Trash Info]\nPath=", 0), 0u) << info;
-    EXPECT_NE(info.find("Path=" + (root / "home").string() + "/Corvell%20Software/Taxloom%20Data\n"),
-              std::string::npos)
+    EXPECT_NE(info.find("Path=" + (root / "home").string() + "/Corvell%20Software/Taxloom%20Data\n"), std::string::npos)
         << info;
     EXPECT_NE(info.find("\nDeletionDate=20"), std::string::npos) << info;
 }

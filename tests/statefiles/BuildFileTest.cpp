@@ -76,9 +76,8 @@ TEST(BuildFileProposal, EveryReportHasItsNameHintAndCompletion) {
         {50, K::Records, "QTRWAGES.ES", "", "West Virginia QTRWAGES.ES file is complete"},
         {13, K::IowaExport, "UIWage.csv", "", "The UIWage.csv file has been created"},
     };
-    const std::map<std::string, std::string> params = {{"Account No.", " 1234567 "},
-                                                       {"GDOL Account No.", "123-4567"},
-                                                       {"Magnetic Authorization No.", "55501"}};
+    const std::map<std::string, std::string> params = {
+        {"Account No.", " 1234567 "}, {"GDOL Account No.", "123-4567"}, {"Magnetic Authorization No.", "55501"}};
     const std::filesystem::path folder = "/data/out";
     for (const Row& r : rows) {
         SCOPED_TRACE("report " + std::to_string(r.report));
@@ -203,7 +202,7 @@ std::string padded(const std::string& layout, const std::string& text) {
 TEST_F(RecordFile, RecordsInSeqNoOrderWithBlanksAndLineEnds) {
     addRecord(3, "NV-RF", padded("NV-RF", "RF"));
     addRecord(1, "NV-RA", padded("NV-RA", "RA_x"));
-    addRecord(2, "NV-RE", padded("NV-RE", "RE") .replace(25, 1, "0"));  // TermBus is a digit
+    addRecord(2, "NV-RE", padded("NV-RE", "RE").replace(25, 1, "0"));  // TermBus is a digit
     BuildFileResult r = build(34, dir);
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_EQ(r.message, "Nevada UIWAGE.TXT file is complete");

@@ -104,8 +104,9 @@ TEST_F(Builders, PatternClearsFlagsEnablesPrintAndShowsItsTexts) {
 
 TEST_F(Builders, AlabamaWritesEqualRowsOnceButCountsBoth) {
     // A second Page2 row for the same employee whose columns all repeat.
-    db::execSql(db, "INSERT INTO Page2 (RecNo, Id, SSN, FirstName, MI, LastName, Amt) "
-                    "SELECT 99, Id, SSN, FirstName, MI, LastName, Amt FROM Page2 WHERE Id = 3");
+    db::execSql(db,
+                "INSERT INTO Page2 (RecNo, Id, SSN, FirstName, MI, LastName, Amt) "
+                "SELECT 99, Id, SSN, FirstName, MI, LastName, Amt FROM Page2 WHERE Id = 3");
     ASSERT_TRUE(BuildALUnempFile(*board));
     auto o = out();
     int rs = 0;
@@ -252,8 +253,9 @@ TEST_F(ExportButton, RefusesABlankEmployerNameAndATennesseeAccountOfNineCharacte
     db.exec("UPDATE Company SET sLegalName = '   '");
     board->CurrentReport = 2;
     EXPECT_FALSE((InstallEFW2StyleStateBuilders(*board), board->ExportReport()));
-    EXPECT_TRUE(ui.hasMessage("The Employer legal name is blank or missing. Click Edit and then Employer from the "
-                              "menu to correct the data."));
+    EXPECT_TRUE(
+        ui.hasMessage("The Employer legal name is blank or missing. Click Edit and then Employer from the "
+                      "menu to correct the data."));
     EXPECT_TRUE(out().empty()) << "no builder ran";
 
     db.exec("UPDATE Company SET sLegalName = 'Acme'");
@@ -266,14 +268,20 @@ TEST_F(ExportButton, RefusesABlankEmployerNameAndATennesseeAccountOfNineCharacte
 
 TEST_F(ExportButton, HooksOfTheOtherStatesStillRun) {
     int exported = 0;
-    board->hooks.ExportUnemploymentFile = [&](Board&) { ++exported; return true; };
+    board->hooks.ExportUnemploymentFile = [&](Board&) {
+        ++exported;
+        return true;
+    };
     board->CurrentReport = 1;  // Alaska: the generic export
     EXPECT_TRUE((InstallEFW2StyleStateBuilders(*board), board->ExportReport()));
     EXPECT_EQ(exported, 1);
     EXPECT_EQ(windowsOpened, 1);
 
     // A generic export that fails keeps Build File closed.
-    board->hooks.ExportUnemploymentFile = [&](Board&) { ++exported; return false; };
+    board->hooks.ExportUnemploymentFile = [&](Board&) {
+        ++exported;
+        return false;
+    };
     EXPECT_FALSE(board->ExportReport());
     EXPECT_EQ(exported, 2);
     EXPECT_EQ(windowsOpened, 1);

@@ -203,7 +203,8 @@ TEST_F(EightStates, Nevada) {
 TEST_F(EightStates, NewYorkThirdQuarterKeepsEmployeesWithoutWithholdingLine) {
     commonParams();
     // Only D'Aubigné has a New York withholding line; the others are kept.
-    db::execSql(db, "INSERT INTO [W2-RS] (EmpKey, State, TaxWages, IncomeTax, NYLocTax) VALUES (7, 'NY', 30000, 1500, 200)");
+    db::execSql(
+        db, "INSERT INTO [W2-RS] (EmpKey, State, TaxWages, IncomeTax, NYLocTax) VALUES (7, 'NY', 30000, 1500, 200)");
     FilingFile f = exportFile(35, &BuildNYUnempFile, "UIWAGE.TXT");
     ASSERT_EQ(f.lines.size(), 7u);
     EXPECT_EQ(f.field(0, 1, 13), "RA11122333344");
@@ -279,9 +280,11 @@ TEST_F(EightStates, SouthCarolina) {
     EXPECT_EQ(f.field(0, 1, 11), "RA987654321");
     EXPECT_EQ(f.field(0, 29, 29), "0");
     EXPECT_EQ(f.field(0, 38, 94), padRight("ACME TOOL  DIE", 57));
-    EXPECT_EQ(f.field(0, 95, 167), padRight("500 FORGE RD", 22) + padRight("UNIT B", 22) + padRight("RENO", 22) + "NV89501");
+    EXPECT_EQ(f.field(0, 95, 167),
+              padRight("500 FORGE RD", 22) + padRight("UNIT B", 22) + padRight("RENO", 22) + "NV89501");
     EXPECT_EQ(f.field(0, 217, 273), padRight("ANN SMITH", 57));
-    EXPECT_EQ(f.field(0, 274, 346), padRight("12 MAIN ST", 22) + padRight("SUITE 4", 22) + padRight("DOVER", 22) + "DE19901");
+    EXPECT_EQ(f.field(0, 274, 346),
+              padRight("12 MAIN ST", 22) + padRight("SUITE 4", 22) + padRight("DOVER", 22) + "DE19901");
     EXPECT_EQ(f.field(0, 396, 422), padRight("JOE LEE", 27));
     EXPECT_EQ(f.field(0, 446, 485), padRight("JOE.LEE@ACME.COM", 40));
     EXPECT_EQ(f.field(1, 1, 16), "RE2021 123456   ");

@@ -28,10 +28,11 @@ protected:
         };
     }
     void wages(int emp, const char* date, const char* amount) {
-        db::execSql(db,
-                    "INSERT INTO QBPayroll (EmpId, EmpName, TrxDt, PayrollItem, TaxTrack, ItemType, State, W2State, Amt) "
-                    "VALUES (?, '', ?, 'Salary', 'Compensation', 'Salary', 'UT', 'UT', ?)",
-                    {emp, date, Currency::parse(amount)->toDouble()});
+        db::execSql(
+            db,
+            "INSERT INTO QBPayroll (EmpId, EmpName, TrxDt, PayrollItem, TaxTrack, ItemType, State, W2State, Amt) "
+            "VALUES (?, '', ?, 'Salary', 'Compensation', 'Salary', 'UT', 'UT', ?)",
+            {emp, date, Currency::parse(amount)->toDouble()});
     }
     BuildFileResult written;
 };

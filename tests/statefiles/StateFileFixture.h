@@ -59,7 +59,8 @@ struct FilingFile {
     }
     // Positions start..end of line `i` (0-based line), as UTF-8.
     std::string field(size_t i, int start, int end) const {
-        return shell::decodeWindows1252(lines.at(i).substr(static_cast<size_t>(start - 1), static_cast<size_t>(end - start + 1)));
+        return shell::decodeWindows1252(
+            lines.at(i).substr(static_cast<size_t>(start - 1), static_cast<size_t>(end - start + 1)));
     }
     std::string bytes;
     std::vector<std::string> lines;

@@ -70,7 +70,9 @@ TEST_F(SampleIowa, IowaTotalRecordOfTheSampleCompany) {
     EXPECT_EQ(std::stoll(rv.at(3, 9)), f.rs);
     EXPECT_EQ(std::stoll(rv.at(10, 24)), wages);
     EXPECT_EQ(std::stoll(rv.at(25, 39)), tax);
-    EXPECT_EQ(rv.at(40, 57), "12345678" "0000000000");
+    EXPECT_EQ(rv.at(40, 57),
+              "12345678"
+              "0000000000");
 
     // The tax is the company's Iowa withholding of the year, in cents.
     const Currency withheld = db::scalar(db, R"(SELECT abs(sum(q.Amt))

@@ -129,8 +129,12 @@ protected:
                 EXPECT_EQ(l.at(10, 18), lastSsn);
                 for (int from : {276, 287}) EXPECT_TRUE(allDigits(l.at(from, from + 10))) << l.at(from, from + 10);
             }
-            if (l.id() == "RT") { EXPECT_EQ(l.at(3, 9), padLeft(std::to_string(rw), 7)); }
-            if (l.id() == "RF") { EXPECT_EQ(l.at(8, 16), padLeft(std::to_string(rw), 9)); }
+            if (l.id() == "RT") {
+                EXPECT_EQ(l.at(3, 9), padLeft(std::to_string(rw), 7));
+            }
+            if (l.id() == "RF") {
+                EXPECT_EQ(l.at(8, 16), padLeft(std::to_string(rw), 9));
+            }
         }
         return lines;
     }
@@ -192,7 +196,9 @@ TEST_F(StateW2, PennsylvaniaFileRecordsNumberingAndTotals) {
     EXPECT_EQ(ortiz.at(309, 330), zeros(22));
     EXPECT_EQ(recs[3].at(49, 52), "PARK");
     EXPECT_EQ(recs[4].at(49, 53), "VANCE");
-    EXPECT_EQ(recs[4].at(276, 297), "00000001234" "00000000005");
+    EXPECT_EQ(recs[4].at(276, 297),
+              "00000001234"
+              "00000000005");
 
     // Totals: the sums of the three RS records.
     const Rec& rv = recs[5];
@@ -212,8 +218,9 @@ TEST_F(StateW2, PennsylvaniaFileRecordsNumberingAndTotals) {
 // Process with "W2 File" "PA" runs the builder, and Export writes the
 // records as the file: 512 characters and CR LF each, in SeqNo order.
 TEST_F(StateW2, PennsylvaniaProcessAndExportWriteTheStateFile) {
-    db::execSql(db, "INSERT INTO wrkQBPI (PayrollItem, Type, State, TaxTrack, AccountId) "
-                    "VALUES ('PA Withholding', 'State Withholding Tax', 'PA', 'SWH', '87-654321')");
+    db::execSql(db,
+                "INSERT INTO wrkQBPI (PayrollItem, Type, State, TaxTrack, AccountId) "
+                "VALUES ('PA Withholding', 'State Withholding Tax', 'PA', 'SWH', '87-654321')");
     employee(20, "Pia", "", "Adams", "201-01-0101");
     employee(21, "Ole", "", "Berg", "211-01-0101");
     wages(20, "2021-02-15", "PA", "3000");
@@ -245,11 +252,20 @@ TEST_F(StateW2, PennsylvaniaProcessAndExportWriteTheStateFile) {
     EXPECT_EQ(lines[0].substr(445, 40), padRight("dana_w@my-firm.com", 40));
     EXPECT_EQ(lines[2].substr(9, 9), "201010101");
     EXPECT_EQ(lines[2].substr(247, 8), "87654321");
-    EXPECT_EQ(lines[2].substr(275, 22), "00000300000" "00000009210");
-    EXPECT_EQ(lines[3].substr(275, 22), "00000150025" "00000004606");
+    EXPECT_EQ(lines[2].substr(275, 22),
+              "00000300000"
+              "00000009210");
+    EXPECT_EQ(lines[3].substr(275, 22),
+              "00000150025"
+              "00000004606");
     EXPECT_EQ(lines[4].substr(25, 7), "0000002");
-    EXPECT_EQ(lines[4].substr(32, 30), "000000000450025" "000000000013816");
-    EXPECT_EQ(lines[5].substr(475, 37), "0000002" "000000000450025" "000000000013816");
+    EXPECT_EQ(lines[4].substr(32, 30),
+              "000000000450025"
+              "000000000013816");
+    EXPECT_EQ(lines[5].substr(475, 37),
+              "0000002"
+              "000000000450025"
+              "000000000013816");
 }
 
 // ---- Maryland -----------------------------------------------------------------
@@ -334,8 +350,12 @@ TEST_F(Maryland, RecordsWithTheReconciliation) {
     }
     expectPerson(recs[2], "111010101", "SAM", "ORTIZ");
     EXPECT_EQ(recs[2].at(73, 94), padRight("APT 11", 22));
-    EXPECT_EQ(recs[2].at(276, 297), "00000250050" "00000007677");
-    EXPECT_EQ(recs[2].at(346, 367), "00000260000" "00000026000");  // federal wages and tax
+    EXPECT_EQ(recs[2].at(276, 297),
+              "00000250050"
+              "00000007677");
+    EXPECT_EQ(recs[2].at(346, 367),
+              "00000260000"
+              "00000026000");  // federal wages and tax
 
     // X = 107.52 withheld, K = 50.00: T = 57.52; W = 500.00 overpays 442.48.
     const Rec& rv = recs[5];
@@ -362,9 +382,9 @@ TEST_F(Maryland, BalanceDueOverpaymentAndCentralRegistration) {
         std::string W, central, balance, over, flag;
     };
     // T = 57.52 (107.52 withheld less 50.00 credits).
-    for (const Case& c : {Case{"40.00", "No", "000000001752", zeros(12), "N"},
-                          Case{"57.52", "Yes", zeros(12), zeros(12), "Y"},
-                          Case{"", "Yes", "000000005752", zeros(12), "Y"}}) {
+    for (const Case& c :
+         {Case{"40.00", "No", "000000001752", zeros(12), "N"}, Case{"57.52", "Yes", zeros(12), zeros(12), "Y"},
+          Case{"", "Yes", "000000005752", zeros(12), "Y"}}) {
         SCOPED_TRACE("W " + c.W);
         set("MD MW508 2. Withholding Tax", c.W);
         set("MD Central Reg No", c.central);
@@ -404,7 +424,9 @@ TEST_F(StateW2, LouisianaWithAndWithoutItsAccount) {
     expectPerson(rs, "121010101", "RICH", "VANCE");
     EXPECT_EQ(rs.at(95, 116), padRight("12 ELM ST", 22));
     EXPECT_EQ(rs.at(248, 267), padRight("LA1234567", 20));
-    EXPECT_EQ(rs.at(276, 297), "00000001234" "00000000005");
+    EXPECT_EQ(rs.at(276, 297),
+              "00000001234"
+              "00000000005");
 
     // No Louisiana account: the records are built with a blank account.
     db::execSql(db, "UPDATE [W2-RS] SET AcctNo = NULL");
@@ -442,7 +464,10 @@ TEST_F(StateW2, IdahoRecordsAndBalanceDue) {
     EXPECT_EQ(rs.at(73, 94), padRight("APT 11", 22));
     EXPECT_EQ(rs.at(95, 116), padRight("11 ELM ST", 22));
     EXPECT_EQ(rs.at(248, 267), padLeft("00123456", 20, ' '));
-    EXPECT_EQ(rs.at(274, 297), "16" "00000250050" "00000007677");
+    EXPECT_EQ(rs.at(274, 297),
+              "16"
+              "00000250050"
+              "00000007677");
 
     const Rec& rv = recs[3];
     EXPECT_EQ(rv.at(1, 11), "RV987654321");
@@ -454,10 +479,18 @@ TEST_F(StateW2, IdahoRecordsAndBalanceDue) {
     EXPECT_EQ(rv.at(54, 64), "00000080000");
     EXPECT_EQ(rv.at(65, 75), "00000015000");
     EXPECT_EQ(rv.at(87, 98), "00000165000 ");  // 1000 + 800 - 150
-    EXPECT_EQ(rv.at(99, 120), "00000001000" "00000000250");
+    EXPECT_EQ(rv.at(99, 120),
+              "00000001000"
+              "00000000250");
     EXPECT_EQ(rv.at(121, 132), "00000166250 ");
-    EXPECT_EQ(rv.at(133, 154), "0000003" "0000000" "0" "0000003");
-    EXPECT_EQ(rv.at(155, 177), "00000002500" "00000168750 ");
+    EXPECT_EQ(rv.at(133, 154),
+              "0000003"
+              "0000000"
+              "0"
+              "0000003");
+    EXPECT_EQ(rv.at(155, 177),
+              "00000002500"
+              "00000168750 ");
 
     // Quarterly: the split-monthly payments do not count.
     set("Filing Cycle", "Quarterly");
@@ -474,8 +507,8 @@ TEST_F(StateW2, IdahoRecordsAndBalanceDue) {
 }
 
 TEST_F(StateW2, IdahoNameControlTable) {
-    for (auto [name, control] : {std::pair{"O'Brien, Inc.", "OBRI"}, {"A. B. C. Co", "ABCC"}, {"Zoë's", "ZOëS"},
-                                 {"Al", "AL"}})
+    for (auto [name, control] :
+         {std::pair{"O'Brien, Inc.", "OBRI"}, {"A. B. C. Co", "ABCC"}, {"Zoë's", "ZOëS"}, {"Al", "AL"}})
         EXPECT_EQ(IdahoNameControl(name), control) << name;
 }
 
@@ -502,7 +535,10 @@ TEST_F(StateW2, GeorgiaRecordsWithTheEmployerPart) {
     // The W-2 grid has no account or control number rows: blank.
     EXPECT_EQ(rs.at(248, 267), std::string(20, ' '));
     EXPECT_EQ(rs.at(331, 339), std::string(9, ' '));
-    EXPECT_EQ(rs.at(274, 297), "13" "00000250050" "00000007677");
+    EXPECT_EQ(rs.at(274, 297),
+              "13"
+              "00000250050"
+              "00000007677");
     EXPECT_EQ(rs.at(298, 307), "12/31/2021");
     EXPECT_EQ(rs.at(340, 396), padRight("OHARA FEED", 57));
     EXPECT_EQ(rs.at(419, 440), padRight("400 MARKET ST", 22));
@@ -577,8 +613,12 @@ TEST_F(StateW2, TotalRecordsOfIowaIllinoisIndianaAndOklahoma) {
     EXPECT_EQ(layouts(recs), (V{"IA-RV@1"}));
     expectLengths(recs);
     EXPECT_EQ(recs[0].at(1, 9), "RV0000003");
-    EXPECT_EQ(recs[0].at(10, 39), "000000000351284" "000000000010752");
-    EXPECT_EQ(recs[0].at(40, 57), "12345678" "0000000000");
+    EXPECT_EQ(recs[0].at(10, 39),
+              "000000000351284"
+              "000000000010752");
+    EXPECT_EQ(recs[0].at(40, 57),
+              "12345678"
+              "0000000000");
     EXPECT_TRUE(board->UseEFW2Format);  // left as it was
     EXPECT_EQ(ui.statuses, (V{"Building RV record..."}));
     set("Business eFile Number (BEN)", "1234567");
@@ -595,7 +635,10 @@ TEST_F(StateW2, TotalRecordsOfIowaIllinoisIndianaAndOklahoma) {
     ASSERT_TRUE(BuildILW2File(*board));
     recs = records();
     EXPECT_EQ(layouts(recs), (V{"IL-RV@1"}));
-    EXPECT_EQ(recs[0].at(1, 39), "RV0000003" "000000000351284" "000000000010752");
+    EXPECT_EQ(recs[0].at(1, 39),
+              "RV0000003"
+              "000000000351284"
+              "000000000010752");
     EXPECT_EQ(recs[0].at(40, 512), std::string(473, ' '));
 
     // Indiana, first without local lines, then with county tax.
@@ -623,9 +666,16 @@ TEST_F(StateW2, TotalRecordsOfIowaIllinoisIndianaAndOklahoma) {
     recs = records();
     EXPECT_EQ(layouts(recs), (V{"OK-RV@1"}));
     expectLengths(recs);
-    EXPECT_EQ(recs[0].at(1, 20), "RV40" "0000003" "987654321");
-    EXPECT_EQ(recs[0].at(42, 71), "000000000351284" "000000000010752");
-    EXPECT_EQ(recs[0].at(72, 101), "000000000450050" "000000000006271");
+    EXPECT_EQ(recs[0].at(1, 20),
+              "RV40"
+              "0000003"
+              "987654321");
+    EXPECT_EQ(recs[0].at(42, 71),
+              "000000000351284"
+              "000000000010752");
+    EXPECT_EQ(recs[0].at(72, 101),
+              "000000000450050"
+              "000000000006271");
     EXPECT_EQ(ui.statuses.back(), "Processing complete");
 }
 
@@ -634,8 +684,9 @@ TEST_F(StateW2, TotalRecordsOfIowaIllinoisIndianaAndOklahoma) {
 // Maine's records fill the 512-character line: each after its employee's
 // wage record, in a file that follows the published rules.
 TEST_F(StateW2, MaineRecordsInsideTheW2File) {
-    db::execSql(db, "INSERT INTO wrkQBPI (PayrollItem, Type, State, TaxTrack, AccountId) "
-                    "VALUES ('ME Withholding', 'State Withholding Tax', 'ME', 'SWH', 'ME-77')");
+    db::execSql(db,
+                "INSERT INTO wrkQBPI (PayrollItem, Type, State, TaxTrack, AccountId) "
+                "VALUES ('ME Withholding', 'State Withholding Tax', 'ME', 'SWH', 'ME-77')");
     employee(30, "Ada", "", "Lowe", "301-01-0101");
     employee(31, "Bo", "", "Kent", "311-01-0101");
     wages(30, "2021-03-15", "ME", "4000");
@@ -654,7 +705,10 @@ TEST_F(StateW2, MaineRecordsInsideTheW2File) {
     EXPECT_EQ(recs[0].empKey, 31);  // Kent before Lowe
     EXPECT_EQ(recs[0].at(1, 4), "RS23");
     EXPECT_EQ(recs[0].at(197, 202), "122021");
-    EXPECT_EQ(recs[0].at(274, 297), "23" "00000200050" "00000006002");
+    EXPECT_EQ(recs[0].at(274, 297),
+              "23"
+              "00000200050"
+              "00000006002");
     EXPECT_EQ(recs[0].at(338, 348), "12345678901");
     EXPECT_EQ(recs[0].at(349, 512), std::string(164, ' '));
 
@@ -666,17 +720,22 @@ TEST_F(StateW2, MaineRecordsInsideTheW2File) {
     EXPECT_EQ(ids, (V{"RA", "RE", "RW", "RS", "RW", "RS", "RT", "RF"}));
     // The wage records stand in key order: Lowe (30), then Kent (31).
     EXPECT_EQ(lines[3].at(10, 18), "301010101");
-    EXPECT_EQ(lines[3].at(276, 297), "00000400000" "00000012040");
+    EXPECT_EQ(lines[3].at(276, 297),
+              "00000400000"
+              "00000012040");
     EXPECT_EQ(lines[3].at(338, 348), "12345678901");
     EXPECT_EQ(lines[5].at(10, 18), "311010101");
-    EXPECT_EQ(lines[5].at(276, 297), "00000200050" "00000006002");
+    EXPECT_EQ(lines[5].at(276, 297),
+              "00000200050"
+              "00000006002");
 }
 
 // Idaho's RS records follow their employees' wage records and its RV total
 // stands before the final record.
 TEST_F(StateW2, IdahoRecordsInsideTheW2File) {
-    db::execSql(db, "INSERT INTO wrkQBPI (PayrollItem, Type, State, TaxTrack, AccountId) "
-                    "VALUES ('ID Withholding', 'State Withholding Tax', 'ID', 'SWH', '000-987654')");
+    db::execSql(db,
+                "INSERT INTO wrkQBPI (PayrollItem, Type, State, TaxTrack, AccountId) "
+                "VALUES ('ID Withholding', 'State Withholding Tax', 'ID', 'SWH', '000-987654')");
     employee(40, "Cy", "", "Moss", "401-01-0101");
     employee(41, "Di", "", "Hale", "411-01-0101");
     wages(40, "2021-03-15", "ID", "5000");
@@ -703,7 +762,9 @@ TEST_F(StateW2, IdahoRecordsInsideTheW2File) {
     EXPECT_EQ(lines[5].at(10, 18), lines[4].at(3, 11));
     EXPECT_EQ(lines[3].at(248, 267), padLeft("000987654", 20, ' '));
     const Line& rv = lines[7];
-    EXPECT_EQ(rv.at(32, 53), "00000600000" "00000029050");
+    EXPECT_EQ(rv.at(32, 53),
+              "00000600000"
+              "00000029050");
     EXPECT_EQ(rv.at(87, 98), "00000058100 ");  // 290.50 tax + 290.50 paid
     EXPECT_EQ(rv.at(133, 139), "0000002");
 }
@@ -711,8 +772,9 @@ TEST_F(StateW2, IdahoRecordsInsideTheW2File) {
 // A state build that fails is shown, and the W-2 file is then refused
 // rather than written without the state's records.
 TEST_F(StateW2, FailedStateBuildKeepsTheW2FileFromBeingWritten) {
-    db::execSql(db, "INSERT INTO wrkQBPI (PayrollItem, Type, State, TaxTrack, AccountId) "
-                    "VALUES ('ID Withholding', 'State Withholding Tax', 'ID', 'SWH', '000-987654')");
+    db::execSql(db,
+                "INSERT INTO wrkQBPI (PayrollItem, Type, State, TaxTrack, AccountId) "
+                "VALUES ('ID Withholding', 'State Withholding Tax', 'ID', 'SWH', '000-987654')");
     employee(40, "Cy", "", "Moss", "401-01-0101");
     wages(40, "2021-03-15", "ID", "5000");
     line(40, "2021-03-15", "ID Withholding", "SWH", "State Withholding Tax", "ID", "-250");
@@ -749,8 +811,9 @@ TEST_F(StateW2, TotalRecordOfTheW2FileMatchesItsStateRecords) {
         SCOPED_TRACE(c.code);
         for (const char* t : {"QBPayroll", "Employee", "wrkFileOut"}) db::execSql(db, std::string("DELETE FROM ") + t);
         db::execSql(db, "DELETE FROM wrkQBPI WHERE State NOT IN ('NY', 'NJ')");
-        db::execSql(db, "INSERT INTO wrkQBPI (PayrollItem, Type, State, TaxTrack, AccountId) "
-                        "VALUES (?, 'State Withholding Tax', ?, 'SWH', '55-1234')",
+        db::execSql(db,
+                    "INSERT INTO wrkQBPI (PayrollItem, Type, State, TaxTrack, AccountId) "
+                    "VALUES (?, 'State Withholding Tax', ?, 'SWH', '55-1234')",
                     {c.code + " Withholding", c.code});
         employee(50, "Eve", "", "Nash", "501-01-0101");
         employee(51, "Flo", "", "Mack", "511-01-0101");
@@ -791,7 +854,9 @@ TEST_F(StateW2, TotalRecordOfTheW2FileMatchesItsStateRecords) {
         const Line& rv = lines[lines.size() - 2];
         const int width = c.countTo - c.countFrom + 1;
         EXPECT_EQ(rv.at(c.countFrom, c.countTo), padLeft(std::to_string(c.countAsAmount ? rs * 100 : rs), width));
-        if (c.wageFrom) { EXPECT_EQ(rv.at(c.wageFrom, c.wageFrom + 14), padLeft(std::to_string(wageSum), 15)); }
+        if (c.wageFrom) {
+            EXPECT_EQ(rv.at(c.wageFrom, c.wageFrom + 14), padLeft(std::to_string(wageSum), 15));
+        }
         const int taxWidth = c.code == "IN" ? 13 : 15;
         EXPECT_EQ(rv.at(c.taxFrom, c.taxFrom + taxWidth - 1), padLeft(std::to_string(taxSum), taxWidth));
     }

@@ -18,16 +18,21 @@ class W2EditorTest : public BoardTest {
 protected:
     void SetUp() override {
         BoardTest::SetUp();
-        exec(R"(INSERT INTO Company (Id, sCompanyName, sLegalName, sLegalAddr1, sLegalCity, sLegalState, sLegalZip, sFederalNum)
+        exec(
+            R"(INSERT INTO Company (Id, sCompanyName, sLegalName, sLegalAddr1, sLegalCity, sLegalState, sLegalZip, sFederalNum)
 VALUES (1, 'Ledger', 'Ledger Inc', '1 Main St', 'Erie', 'PA', '16501', '251234567'))");
-        exec(R"(INSERT INTO Employee (nKey, sName, sFirstName, sMidName, sLastName, sAddr2, sCity, sState, sZip, sSSAN, LoadType)
+        exec(
+            R"(INSERT INTO Employee (nKey, sName, sFirstName, sMidName, sLastName, sAddr2, sCity, sState, sZip, sSSAN, LoadType)
 VALUES (1, 'Jane Doe', 'Jane', '', 'Doe', '5 Elm St', 'Erie', 'PA', '16502', '123-45-6789', 'E'),
        (2, 'Bob Q Manual', 'Bob', 'Q', 'Manual', '9 Oak St', 'Erie', 'PA', '16503', '987-65-4321', 'M'))");
-        exec(R"(INSERT INTO [W2-RW] (EmpKey, LoadType, FedWages, FedTax, SSWages, SSTax, McareWages, McareTax, RetirePlan, Statutory, ThirdParty, Box14)
+        exec(
+            R"(INSERT INTO [W2-RW] (EmpKey, LoadType, FedWages, FedTax, SSWages, SSTax, McareWages, McareTax, RetirePlan, Statutory, ThirdParty, Box14)
 VALUES (1, 'E', 50000, 5000, 50000, 3100, 50000, 725, 0, 0, '0', 'SDI 12.00'),
        (2, 'M', 20000, 2000, 20000, 1240, 20000, 290, 0, 1, '1', NULL))");
         exec("INSERT INTO [W2-RO] (EmpKey, LoadType, AllocTips) VALUES (1, 'E', 300)");
-        exec("INSERT INTO [W2-RS] (EmpKey, LoadType, State, AcctNo, TaxWages, IncomeTax) VALUES (1, 'E', 'PA', '12345678', 50000, 1535)");
+        exec(
+            "INSERT INTO [W2-RS] (EmpKey, LoadType, State, AcctNo, TaxWages, IncomeTax) VALUES (1, 'E', 'PA', "
+            "'12345678', 50000, 1535)");
         exec(R"(INSERT INTO [W2-Local] (EmpKey, LoadType, State, LocName, LocType, LocalWage, LocalTax)
 VALUES (1, 'E', 'PA', 'Erie City', 'Local Inco', 50000, 500))");
         exec(R"(INSERT INTO QBPayroll (PayrollItem, State, EmpId, EmpName, TrxDt, Amt)
@@ -101,8 +106,11 @@ TEST_F(W2EditorTest, QuickBooksListIsLockedUntilTheW2IsProcessedUnlessNewYorkOrA
     struct Case {
         int report;
         bool processed, archive, open;
-    } cases[] = {{100, true, false, true},  {100, false, false, false}, {18, true, false, false},
-                 {35, false, false, true},  {100, false, true, true}};
+    } cases[] = {{100, true, false, true},
+                 {100, false, false, false},
+                 {18, true, false, false},
+                 {35, false, false, true},
+                 {100, false, true, true}};
     for (const Case& c : cases) {
         board->CurrentReport = c.report;
         board->W2Processed = c.processed;
@@ -303,9 +311,13 @@ TEST_F(W2EditorTest, DeletingAnEmployeeRemovesAllTheirRowsPayrollLinesIncluded) 
     EXPECT_EQ(count("Employee", "nKey = 1"), 1);
 
     e.btnDeleteClick();
-    for (const auto& [table, where] : std::vector<std::pair<std::string, std::string>>{
-             {"wrkW2Edit", "EmpKey = 1"}, {"[W2-RW]", "EmpKey = 1"}, {"[W2-RO]", "EmpKey = 1"}, {"[W2-RS]", "EmpKey = 1"},
-             {"[W2-Local]", "EmpKey = 1"}, {"QBPayroll", "EmpId = 1"}, {"Employee", "nKey = 1"}})
+    for (const auto& [table, where] : std::vector<std::pair<std::string, std::string>>{{"wrkW2Edit", "EmpKey = 1"},
+                                                                                       {"[W2-RW]", "EmpKey = 1"},
+                                                                                       {"[W2-RO]", "EmpKey = 1"},
+                                                                                       {"[W2-RS]", "EmpKey = 1"},
+                                                                                       {"[W2-Local]", "EmpKey = 1"},
+                                                                                       {"QBPayroll", "EmpId = 1"},
+                                                                                       {"Employee", "nKey = 1"}})
         EXPECT_EQ(count(table, where), 0) << table;
     // The other employee keeps everything.
     EXPECT_EQ(count("QBPayroll", "EmpId = 2"), 1);

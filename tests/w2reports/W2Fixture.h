@@ -20,7 +20,8 @@ class W2Fixture : public PrintingFixture {
 protected:
     void SetUp() override {
         PrintingFixture::SetUp();
-        employee(1, "Anne", "M", "Carter", "123-45-6789", "Office", "18 Elm Street", "Apt 2", "Lexington", "KY", "40502");
+        employee(1, "Anne", "M", "Carter", "123-45-6789", "Office", "18 Elm Street", "Apt 2", "Lexington", "KY",
+                 "40502");
         employee(2, "Brian", "", "O'Neal", "400-00-2222", "Field", "7 Ridge Road", "", "Frankfort", "KY", "40601");
         employee(3, "Dora", "", "Whitfield", "400-00-3333", "Office", "300 River Drive", "", "Cincinnati", "OH",
                  "45202");
@@ -34,14 +35,16 @@ protected:
         db::execSql(db, "UPDATE [W2-RW] SET ThirdParty = '1' WHERE EmpKey = 2");
         wageRow(3, "30000.55", "2100", "30000.55", "1860.03", "30000.55", "435.01");
         db::execSql(db, "UPDATE [W2-RW] SET b403 = 1500, Statutory = 1 WHERE EmpKey = 3");
-        db::execSql(db, "INSERT INTO [W2-RO] (EmpKey, AllocTips, MedSav, Simple, Adoption, HIRE, QualEquity, AggDefer)\n"
-                        "VALUES (1, 0, 0, 0, 0, 0, 0, 0), (3, 75.25, 0, 250, 0, 0, 0, 0)");
+        db::execSql(db,
+                    "INSERT INTO [W2-RO] (EmpKey, AllocTips, MedSav, Simple, Adoption, HIRE, QualEquity, AggDefer)\n"
+                    "VALUES (1, 0, 0, 0, 0, 0, 0, 0), (3, 75.25, 0, 250, 0, 0, 0, 0)");
         stateRow(1, "KY", "987654-3", "250000", "12000");
         stateRow(1, "OH", "55-1234", "1000", "20");
         stateRow(2, "KY", "987654-3", "200000", "9000");
         stateRow(3, "OH", "55-1234", "30000.55", "600");
-        db::execSql(db, "INSERT INTO [W2-Local] (EmpKey, State, LocName, LocType, LocalWage, LocalTax)\n"
-                        "VALUES (1, 'KY', 'Lexington', 'City', 250000, 5625)");
+        db::execSql(db,
+                    "INSERT INTO [W2-Local] (EmpKey, State, LocName, LocType, LocalWage, LocalTax)\n"
+                    "VALUES (1, 'KY', 'Lexington', 'City', 250000, 5625)");
 
         board->version.ProgramYear = "2021";
         board->ReportIsUnemployment = false;

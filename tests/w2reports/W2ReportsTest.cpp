@@ -15,8 +15,8 @@ using Strings = std::vector<std::string>;
 class W2Reports : public W2Fixture {};
 
 TEST_F(W2Reports, EmptyW2FileOrReportToPrintIsRefused) {
-    for (const auto& [file, toPrint] : std::vector<std::pair<std::string, std::string>>{
-             {"Social Security", ""}, {"", "W3"}, {"", ""}}) {
+    for (const auto& [file, toPrint] :
+         std::vector<std::pair<std::string, std::string>>{{"Social Security", ""}, {"", "W3"}, {"", ""}}) {
         SCOPED_TRACE(file + "/" + toPrint);
         ui.messages.clear();
         setParam("W2 File", file);
@@ -51,9 +51,13 @@ TEST_F(W2Reports, EveryReportToPrintGoesToItsTemplateAndKind) {
         ASSERT_EQ(printed.size(), before + 1);
         EXPECT_EQ(last().templateName(), c.templ);
         EXPECT_FALSE(last().report.isEmpty()) << "template missing from templates/";
-        if (!c.level.empty()) { EXPECT_EQ(board->W2SummaryLevel, c.level); }
+        if (!c.level.empty()) {
+            EXPECT_EQ(board->W2SummaryLevel, c.level);
+        }
         // The instructions run no statement and need no rows.
-        if (c.kind == "W2Inst") { EXPECT_EQ(last().report.rowCount(), 0u); }
+        if (c.kind == "W2Inst") {
+            EXPECT_EQ(last().report.rowCount(), 0u);
+        }
         EXPECT_EQ(W2ReportFor(c.toPrint).kind, c.kind);
         EXPECT_EQ(last().title, "W2 " + c.toPrint);
     }
@@ -195,7 +199,8 @@ TEST_F(W2Reports, W3TotalsAndVariables) {
     // An empty year: zeros, not blanks.
     db::execSql(db, "DELETE FROM [W2-RW]; DELETE FROM [W2-RS]; DELETE FROM [W2-Local]; DELETE FROM [W2-RO]");
     board->btnPrintClick();
-    for (const char* v : {"StateWage", "StateTax", "LocalWage", "LocalTax", "W2Qty"}) EXPECT_EQ(last().var(v), "0") << v;
+    for (const char* v : {"StateWage", "StateTax", "LocalWage", "LocalTax", "W2Qty"})
+        EXPECT_EQ(last().var(v), "0") << v;
 }
 
 // ---- The W-2 forms -----------------------------------------------------------------

@@ -216,23 +216,29 @@ struct BoxRef {
 };
 
 const BoxRef kBoxes[] = {
-    {"txtId", &PayrollEditor::txtId},         {"txtLast", &PayrollEditor::txtLast},
-    {"txtFirst", &PayrollEditor::txtFirst},   {"txtMI", &PayrollEditor::txtMI},
-    {"txtSSN", &PayrollEditor::txtSSN},       {"txtTtlAmt", &PayrollEditor::txtTtlAmt},
-    {"txtTtlExcess", &PayrollEditor::txtTtlExcess}, {"txtWeeks", &PayrollEditor::txtWeeks},
-    {"txtWithHold", &PayrollEditor::txtWithHold},   {"txtHourRate", &PayrollEditor::txtHourRate},
+    {"txtId", &PayrollEditor::txtId},
+    {"txtLast", &PayrollEditor::txtLast},
+    {"txtFirst", &PayrollEditor::txtFirst},
+    {"txtMI", &PayrollEditor::txtMI},
+    {"txtSSN", &PayrollEditor::txtSSN},
+    {"txtTtlAmt", &PayrollEditor::txtTtlAmt},
+    {"txtTtlExcess", &PayrollEditor::txtTtlExcess},
+    {"txtWeeks", &PayrollEditor::txtWeeks},
+    {"txtWithHold", &PayrollEditor::txtWithHold},
+    {"txtHourRate", &PayrollEditor::txtHourRate},
     {"txtTitle", &PayrollEditor::txtTitle},
 };
 
 const BoxRef kChecks[] = {
-    {"chkCalc", &PayrollEditor::chkCalc}, {"chkGfield", &PayrollEditor::chkGfield},
-    {"chkMo1", &PayrollEditor::chkMo1},   {"chkMo2", &PayrollEditor::chkMo2},
-    {"chkMo3", &PayrollEditor::chkMo3},
+    {"chkCalc", &PayrollEditor::chkCalc}, {"chkGfield", &PayrollEditor::chkGfield}, {"chkMo1", &PayrollEditor::chkMo1},
+    {"chkMo2", &PayrollEditor::chkMo2},   {"chkMo3", &PayrollEditor::chkMo3},
 };
 
 const BoxRef kButtons[] = {
-    {"btnAdd", &PayrollEditor::btnAdd}, {"btnDelete", &PayrollEditor::btnDelete},
-    {"btnSave", &PayrollEditor::btnSave}, {"btnClose", &PayrollEditor::btnClose},
+    {"btnAdd", &PayrollEditor::btnAdd},
+    {"btnDelete", &PayrollEditor::btnDelete},
+    {"btnSave", &PayrollEditor::btnSave},
+    {"btnClose", &PayrollEditor::btnClose},
 };
 
 }  // namespace
@@ -338,10 +344,10 @@ TfrmEdit::TfrmEdit(Board& board, QWidget* parent) : QDialog(parent), model(board
     connect(btnAdd, &QPushButton::clicked, this, guarded([this] { model.btnAddClick(); }));
     connect(btnSave, &QPushButton::clicked, this, guarded([this] { model.btnSaveClick(); }));
     connect(btnDelete, &QPushButton::clicked, this, guarded([this] {
-        model.lstStaffIndex = lstStaff_->currentRow();
-        if (lstStaff_->selectedItems().isEmpty()) model.lstStaffIndex = -1;
-        model.btnDeleteClick();
-    }));
+                model.lstStaffIndex = lstStaff_->currentRow();
+                if (lstStaff_->selectedItems().isEmpty()) model.lstStaffIndex = -1;
+                model.btnDeleteClick();
+            }));
     connect(btnClose, &QPushButton::clicked, this, [this] { reject(); });
 }
 
@@ -357,7 +363,8 @@ bool TfrmEdit::FormCreate() {
 }
 
 void TfrmEdit::syncToWidgets() {
-    for (const auto& b : kBoxes) findChild<QLineEdit*>(QString::fromLatin1(b.name))->setText(qs((model.*b.member).text));
+    for (const auto& b : kBoxes)
+        findChild<QLineEdit*>(QString::fromLatin1(b.name))->setText(qs((model.*b.member).text));
     for (int q = 0; q < 4; ++q) {
         findChild<QLineEdit*>(QStringLiteral("txt%1Amt").arg(q + 1))->setText(qs(model.txtAmt[q].text));
         findChild<QLineEdit*>(QStringLiteral("txt%1Excess").arg(q + 1))->setText(qs(model.txtExcess[q].text));
@@ -367,11 +374,13 @@ void TfrmEdit::syncToWidgets() {
         w->setChecked((model.*c.member).checked);
         if (!(model.*c.member).text.empty()) w->setText(qs((model.*c.member).text));
     }
-    for (const auto& b : kButtons) findChild<QPushButton*>(QString::fromLatin1(b.name))->setEnabled((model.*b.member).enabled);
+    for (const auto& b : kButtons)
+        findChild<QPushButton*>(QString::fromLatin1(b.name))->setEnabled((model.*b.member).enabled);
     lstStaff_->setEnabled(model.lstStaff.enabled);
     lstStaff_->clear();
     for (const auto& it : model.lstStaffItems) lstStaff_->addItem(qs(it.text));
-    if (model.lstStaffIndex >= 0 && model.lstStaffIndex < lstStaff_->count()) lstStaff_->setCurrentRow(model.lstStaffIndex);
+    if (model.lstStaffIndex >= 0 && model.lstStaffIndex < lstStaff_->count())
+        lstStaff_->setCurrentRow(model.lstStaffIndex);
     if (!model.focusRequest.empty()) {
         if (auto* w = findChild<QWidget*>(qs(model.focusRequest))) w->setFocus();
         model.focusRequest.clear();
@@ -379,10 +388,12 @@ void TfrmEdit::syncToWidgets() {
 }
 
 void TfrmEdit::syncFromWidgets() {
-    for (const auto& b : kBoxes) (model.*b.member).text = ss(findChild<QLineEdit*>(QString::fromLatin1(b.name))->text());
+    for (const auto& b : kBoxes)
+        (model.*b.member).text = ss(findChild<QLineEdit*>(QString::fromLatin1(b.name))->text());
     for (int q = 0; q < 4; ++q)
         model.txtAmt[q].text = ss(findChild<QLineEdit*>(QStringLiteral("txt%1Amt").arg(q + 1))->text());
-    for (const auto& c : kChecks) (model.*c.member).checked = findChild<QCheckBox*>(QString::fromLatin1(c.name))->isChecked();
+    for (const auto& c : kChecks)
+        (model.*c.member).checked = findChild<QCheckBox*>(QString::fromLatin1(c.name))->isChecked();
 }
 
 // The exit handlers run when a box loses the focus.

@@ -35,25 +35,45 @@ struct Caption {
 };
 
 // The visible fields of the demographics page, with their captions.
-const Caption kDemographics[] = {
-    {"s1_sFirstName", "First Name:", 25}, {"s1_sMidName", "Middle Name:", 5}, {"s1_sLastName", "Last Name:", 25},
-    {"s1_sAddr2", "Address:", 41},       {"s1_sAddr3", "Address 2:", 41},    {"s1_sCity", "City:", 41},
-    {"s1_sState", "State:", 2},           {"s1_sZip", "Zip:", 21},            {"s1_sPhone", "Phone:", 21},
-    {"s1_sSSAN", "SSN:", 11},             {"i1_iExemptions", "Exemptions:", 0}};
+const Caption kDemographics[] = {{"s1_sFirstName", "First Name:", 25}, {"s1_sMidName", "Middle Name:", 5},
+                                 {"s1_sLastName", "Last Name:", 25},   {"s1_sAddr2", "Address:", 41},
+                                 {"s1_sAddr3", "Address 2:", 41},      {"s1_sCity", "City:", 41},
+                                 {"s1_sState", "State:", 2},           {"s1_sZip", "Zip:", 21},
+                                 {"s1_sPhone", "Phone:", 21},          {"s1_sSSAN", "SSN:", 11},
+                                 {"i1_iExemptions", "Exemptions:", 0}};
 
 const std::map<std::string, const char*>& w2Captions() {
-    static const std::map<std::string, const char*> m = {
-        {"FedWages", "1. Wages, Tips:"},   {"FedTax", "2. Fed Tax:"},         {"SSWages", "3. SS Wages:"},
-        {"SSTax", "4. SS Tax:"},           {"McareWages", "5. Mcare Wages:"}, {"McareTax", "6. Mcare Tax:"},
-        {"SSTips", "7. SS Tips:"},         {"AllocTips", "8. Alloc Tips:"},   {"AEIC", "9. Verification Cd"},
-        {"DepCare", "10. Dep Care:"},      {"NQPD", "11. Nonqual Pln:"},      {"k401", "12 D. 401(k):"},
-        {"b403", "12 E. 403(b):"},         {"k408", "12 F. 408(k)(6):"},      {"b457", "12 G. 457(b):"},
-        {"c501", "12 H. 501(c)(18)(D):"},  {"Adoption", "12 T. Adoption:"},   {"HealthSavings", "12 W. HSA:"},
-        {"MedSav", "12 R. Archer MSA:"},   {"MovExp", "12 P. Moving Exp:"},   {"NTSP", "12 J. Nontax Sick Pay:"},
-        {"Simple2", "12 S. SIMPLE:"},      {"TermLife", "12 C. Group Term Life:"}, {"Roth401k", "12 AA. Roth 401(k):"},
-        {"Roth403b", "12 BB. Roth 403(b):"}, {"a409", "12 Y. 409A Deferral:"}, {"HealthCoverage", "12 DD. Health Cov:"},
-        {"PerDiem", "12 L. Per Diem:"},    {"SmallEmpHealth", "12 FF. QSEHRA:"}, {"QualEquity", "12 GG. Qual Equity:"},
-        {"AggDefer", "12 HH. Agg Deferral:"}};
+    static const std::map<std::string, const char*> m = {{"FedWages", "1. Wages, Tips:"},
+                                                         {"FedTax", "2. Fed Tax:"},
+                                                         {"SSWages", "3. SS Wages:"},
+                                                         {"SSTax", "4. SS Tax:"},
+                                                         {"McareWages", "5. Mcare Wages:"},
+                                                         {"McareTax", "6. Mcare Tax:"},
+                                                         {"SSTips", "7. SS Tips:"},
+                                                         {"AllocTips", "8. Alloc Tips:"},
+                                                         {"AEIC", "9. Verification Cd"},
+                                                         {"DepCare", "10. Dep Care:"},
+                                                         {"NQPD", "11. Nonqual Pln:"},
+                                                         {"k401", "12 D. 401(k):"},
+                                                         {"b403", "12 E. 403(b):"},
+                                                         {"k408", "12 F. 408(k)(6):"},
+                                                         {"b457", "12 G. 457(b):"},
+                                                         {"c501", "12 H. 501(c)(18)(D):"},
+                                                         {"Adoption", "12 T. Adoption:"},
+                                                         {"HealthSavings", "12 W. HSA:"},
+                                                         {"MedSav", "12 R. Archer MSA:"},
+                                                         {"MovExp", "12 P. Moving Exp:"},
+                                                         {"NTSP", "12 J. Nontax Sick Pay:"},
+                                                         {"Simple2", "12 S. SIMPLE:"},
+                                                         {"TermLife", "12 C. Group Term Life:"},
+                                                         {"Roth401k", "12 AA. Roth 401(k):"},
+                                                         {"Roth403b", "12 BB. Roth 403(b):"},
+                                                         {"a409", "12 Y. 409A Deferral:"},
+                                                         {"HealthCoverage", "12 DD. Health Cov:"},
+                                                         {"PerDiem", "12 L. Per Diem:"},
+                                                         {"SmallEmpHealth", "12 FF. QSEHRA:"},
+                                                         {"QualEquity", "12 GG. Qual Equity:"},
+                                                         {"AggDefer", "12 HH. Agg Deferral:"}};
     return m;
 }
 
@@ -194,8 +214,9 @@ QWidget* TfrmW2Edit::buildW2() {
     v->addLayout(grid);
     auto* box13 = new QGroupBox(QStringLiteral("13."), page);
     auto* h = new QHBoxLayout(box13);
-    const std::pair<const char*, const char*> marks[] = {
-        {"b2_Statutory", "Statutory Employee"}, {"b2_RetirePlan", "Retirement Plan"}, {"b2_ThirdParty", "Third-party Sick Pay"}};
+    const std::pair<const char*, const char*> marks[] = {{"b2_Statutory", "Statutory Employee"},
+                                                         {"b2_RetirePlan", "Retirement Plan"},
+                                                         {"b2_ThirdParty", "Third-party Sick Pay"}};
     for (const auto& [name, caption] : marks) {
         checks_[name]->setText(QString::fromLatin1(caption));
         h->addWidget(checks_[name]);

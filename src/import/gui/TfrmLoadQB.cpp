@@ -85,10 +85,10 @@ TfrmLoadQB::TfrmLoadQB(Board& board, QWidget* parent) : QDialog(parent), board_(
     paths->addWidget(chkHours_, 1, 2);
     paths->addWidget(lbl1099_, 2, 0);
     paths->addWidget(txt1099_, 2, 1, 1, 2);
-    for (QWidget* w : {static_cast<QWidget*>(lblItemList_), static_cast<QWidget*>(txtQBItemList_),
-                       static_cast<QWidget*>(lblPayDetail_), static_cast<QWidget*>(txtPayDetail_),
-                       static_cast<QWidget*>(chkHours_), static_cast<QWidget*>(lbl1099_),
-                       static_cast<QWidget*>(txt1099_)}) {
+    for (QWidget* w :
+         {static_cast<QWidget*>(lblItemList_), static_cast<QWidget*>(txtQBItemList_),
+          static_cast<QWidget*>(lblPayDetail_), static_cast<QWidget*>(txtPayDetail_), static_cast<QWidget*>(chkHours_),
+          static_cast<QWidget*>(lbl1099_), static_cast<QWidget*>(txt1099_)}) {
         QSizePolicy sp = w->sizePolicy();
         sp.setRetainSizeWhenHidden(true);
         w->setSizePolicy(sp);
@@ -110,9 +110,9 @@ TfrmLoadQB::TfrmLoadQB(Board& board, QWidget* parent) : QDialog(parent), board_(
     const QSize hint = layout->totalSizeHint();
     setFixedSize(std::max(523, hint.width()), std::max(514, hint.height()));
 
-    for (QWidget* w : {static_cast<QWidget*>(lblPayDetail_), static_cast<QWidget*>(txtPayDetail_),
-                       static_cast<QWidget*>(chkHours_), static_cast<QWidget*>(lbl1099_),
-                       static_cast<QWidget*>(txt1099_)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(lblPayDetail_), static_cast<QWidget*>(txtPayDetail_), static_cast<QWidget*>(chkHours_),
+          static_cast<QWidget*>(lbl1099_), static_cast<QWidget*>(txt1099_)})
         w->hide();
     chkPayroll_->setChecked(true);
 
@@ -174,28 +174,27 @@ void TfrmLoadQB::chkMultiClick() {
     if (chkMulti_->isChecked()) board_.ui.showMessage(MessageKind::Information, kMultiNotice);
 }
 
-import::LoadQBOptions TfrmLoadQB::options() const {
-    import::LoadQBOptions o;
-    o.loadPayroll = chkPayroll_->isChecked();
-    o.largeFile = chkBigFile_->isChecked();
-    o.load1099 = chk1099_->isChecked();
-    o.multipleFiles = chkMulti_->isChecked();
-    o.hoursWorked = chkHours_->isChecked();
-    o.itemListPath = txtQBItemList_->text().toStdString();
-    o.payDetailPath = txtPayDetail_->text().toStdString();
-    o.summary1099Path = txt1099_->text().toStdString();
-    return o;
-}
+import::LoadQBOptions TfrmLoadQB::options() const {import::LoadQBOptions o;
+o.loadPayroll = chkPayroll_->isChecked();
+o.largeFile = chkBigFile_->isChecked();
+o.load1099 = chk1099_->isChecked();
+o.multipleFiles = chkMulti_->isChecked();
+o.hoursWorked = chkHours_->isChecked();
+o.itemListPath = txtQBItemList_->text().toStdString();
+o.payDetailPath = txtPayDetail_->text().toStdString();
+o.summary1099Path = txt1099_->text().toStdString();
+return o;
+}  // namespace taxloom
 
 // While a run is under way, nothing can start it again, change its options
 // or close the window.
 void TfrmLoadQB::setRunning(bool running) {
     running_ = running;
-    for (QWidget* w : {static_cast<QWidget*>(btnQBLoadRun_), static_cast<QWidget*>(btnQBClose_),
-                       static_cast<QWidget*>(chkPayroll_), static_cast<QWidget*>(chkBigFile_),
-                       static_cast<QWidget*>(chk1099_), static_cast<QWidget*>(chkMulti_),
-                       static_cast<QWidget*>(chkHours_), static_cast<QWidget*>(txtQBItemList_),
-                       static_cast<QWidget*>(txtPayDetail_), static_cast<QWidget*>(txt1099_)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(btnQBLoadRun_), static_cast<QWidget*>(btnQBClose_), static_cast<QWidget*>(chkPayroll_),
+          static_cast<QWidget*>(chkBigFile_), static_cast<QWidget*>(chk1099_), static_cast<QWidget*>(chkMulti_),
+          static_cast<QWidget*>(chkHours_), static_cast<QWidget*>(txtQBItemList_), static_cast<QWidget*>(txtPayDetail_),
+          static_cast<QWidget*>(txt1099_)})
         w->setEnabled(!running);
 }
 

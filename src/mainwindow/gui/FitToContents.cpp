@@ -25,7 +25,8 @@ void widenEdit(QLineEdit* e) {
 
 void widenList(QListWidget* list) {
     if (list->count() == 0) return;
-    const int need = list->sizeHintForColumn(0) + 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width() + 8;
+    const int need =
+        list->sizeHintForColumn(0) + 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width() + 8;
     if (list->minimumWidth() < need) list->setMinimumWidth(need);
 }
 

@@ -59,7 +59,9 @@ QIcon reportIcon(int index) {
     p.setRenderHint(QPainter::Antialiasing);
     // A sheet of paper with a folded corner, a coloured head band and lines.
     const QColor band = index == 2 ? QColor(200, 40, 40) : index == 1 ? QColor(40, 110, 190) : QColor(60, 140, 80);
-    const QString title = index == 2 ? QStringLiteral("W-2") : index == 1 ? QStringLiteral("1099") : QStringLiteral("1095-C");
+    const QString title = index == 2   ? QStringLiteral("W-2")
+                          : index == 1 ? QStringLiteral("1099")
+                                       : QStringLiteral("1095-C");
     QPainterPath sheet;
     const qreal l = 12, t = 4, r = kPictureSize - 12, b = kPictureSize - 4, fold = 12;
     sheet.moveTo(l, t);
@@ -86,7 +88,8 @@ QIcon reportIcon(int index) {
     p.setPen(Qt::white);
     p.drawText(QRectF(l, t + 15, r - l, 14), Qt::AlignCenter, title);
     p.setPen(QPen(QColor(150, 150, 150), 1));
-    for (int i = 0; i < 4; ++i) p.drawLine(QPointF(l + 5, t + 36 + i * 6), QPointF(r - 5 - (i % 2) * 8, t + 36 + i * 6));
+    for (int i = 0; i < 4; ++i)
+        p.drawLine(QPointF(l + 5, t + 36 + i * 6), QPointF(r - 5 - (i % 2) * 8, t + 36 + i * 6));
     return QIcon(pm);
 }
 

@@ -16,10 +16,20 @@ void QtUserInterface::showMessage(MessageKind kind, const std::string& text) {
     QMessageBox::Icon icon = QMessageBox::Information;
     QString title = QStringLiteral("Information");
     switch (kind) {
-        case MessageKind::Information: break;
-        case MessageKind::Warning: icon = QMessageBox::Warning; title = QStringLiteral("Warning"); break;
-        case MessageKind::Error: icon = QMessageBox::Critical; title = QStringLiteral("Error"); break;
-        case MessageKind::Confirmation: icon = QMessageBox::Question; title = QStringLiteral("Confirm"); break;
+        case MessageKind::Information:
+            break;
+        case MessageKind::Warning:
+            icon = QMessageBox::Warning;
+            title = QStringLiteral("Warning");
+            break;
+        case MessageKind::Error:
+            icon = QMessageBox::Critical;
+            title = QStringLiteral("Error");
+            break;
+        case MessageKind::Confirmation:
+            icon = QMessageBox::Question;
+            title = QStringLiteral("Confirm");
+            break;
     }
     // A message must be readable whatever cursor the work had set.
     const bool wasBusy = busy_;
@@ -42,10 +52,8 @@ bool QtUserInterface::ask(const std::string& text) {
 void QtUserInterface::setBusy(bool busy) {
     if (busy == busy_) return;
     busy_ = busy;
-    if (busy)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
-        QApplication::restoreOverrideCursor();
+    if (busy) QApplication::setOverrideCursor(Qt::WaitCursor);
+    else QApplication::restoreOverrideCursor();
 }
 
 void QtUserInterface::processEvents() { QCoreApplication::processEvents(); }

@@ -9,7 +9,6 @@
 
 #include "mainwindow/UserInterface.h"
 
-
 namespace taxloom {
 
 class QtUserInterface : public UserInterface {

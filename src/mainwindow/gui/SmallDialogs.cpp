@@ -76,12 +76,18 @@ TfrmOptions::TfrmOptions(Board& board, QWidget* parent) : QDialog(parent), board
         const std::string* value;
     };
     const Box boxes[] = {
-        {"txtCompany", "Company:", &e.txtCompany}, {"txtName", "Contact:", &e.txtName},
-        {"txtAdd1", "Address:", &e.txtAdd1},       {"txtAdd2", "", &e.txtAdd2},
-        {"txtCity", "City:", &e.txtCity},          {"txtState", "State:", &e.txtState},
-        {"txtZip", "Zip:", &e.txtZip},             {"txtPhone", "Phone:", &e.txtPhone},
-        {"txtEmail", "Email:", &e.txtEmail},       {"txtEIN", "Submitter EIN:", &e.txtEIN},
-        {"txtPIN", "SSA BSO User ID:", &e.txtPIN}, {"txtTCC", "TCC No. (1099):", &e.txtTCC},
+        {"txtCompany", "Company:", &e.txtCompany},
+        {"txtName", "Contact:", &e.txtName},
+        {"txtAdd1", "Address:", &e.txtAdd1},
+        {"txtAdd2", "", &e.txtAdd2},
+        {"txtCity", "City:", &e.txtCity},
+        {"txtState", "State:", &e.txtState},
+        {"txtZip", "Zip:", &e.txtZip},
+        {"txtPhone", "Phone:", &e.txtPhone},
+        {"txtEmail", "Email:", &e.txtEmail},
+        {"txtEIN", "Submitter EIN:", &e.txtEIN},
+        {"txtPIN", "SSA BSO User ID:", &e.txtPIN},
+        {"txtTCC", "TCC No. (1099):", &e.txtTCC},
     };
     for (const auto& b : boxes) {
         auto* line = new QLineEdit(q(*b.value), this);

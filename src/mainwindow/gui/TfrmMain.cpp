@@ -59,7 +59,8 @@ class ParamDelegate : public QStyledItemDelegate {
 public:
     ParamDelegate(Board& board, TfrmMain* window) : QStyledItemDelegate(window), board_(board), window_(window) {}
 
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
         const auto row = static_cast<size_t>(index.row());
         if (index.column() != 1 || row >= board_.veRpt.rowCount()) return nullptr;
         const ParamRow& r = board_.veRpt.rows()[row];
@@ -233,8 +234,9 @@ QWidget* TfrmMain::buildLeftColumn() {
         l->setWordWrap(true);
         l->setSelectionMode(QAbstractItemView::SingleSelection);
         l->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        l->setStyleSheet(QStringLiteral("QListWidget { background: black; color: silver; border: 1px solid #333; }"
-                                        "QListWidget::item:selected { background: #28446e; color: white; }"));
+        l->setStyleSheet(
+            QStringLiteral("QListWidget { background: black; color: silver; border: 1px solid #333; }"
+                           "QListWidget::item:selected { background: #28446e; color: white; }"));
         l->viewport()->installEventFilter(this);
         return l;
     };

@@ -58,19 +58,20 @@ void Database::openFile(const std::string& file) {
 void Database::configure() {
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, 5000);
-    exec("PRAGMA case_sensitive_like=ON;"
-         "PRAGMA foreign_keys=OFF;"
-         "PRAGMA journal_mode=DELETE;"
-         "PRAGMA synchronous=NORMAL;"
-         // Reads go through the mapped file; the page cache holds the pages
-         // a write changes until they are written. A year of a large
-         // payroll must not keep hundreds of MiB of them in the program's
-         // memory, nor its sorts and temporary tables: those spill to
-         // temporary files beyond the cache's size.
-         "PRAGMA temp_store=FILE;"
-         "PRAGMA cache_size=-32768;"
-         "PRAGMA mmap_size=1073741824;"
-         "ATTACH DATABASE ':memory:' AS memory;");
+    exec(
+        "PRAGMA case_sensitive_like=ON;"
+        "PRAGMA foreign_keys=OFF;"
+        "PRAGMA journal_mode=DELETE;"
+        "PRAGMA synchronous=NORMAL;"
+        // Reads go through the mapped file; the page cache holds the pages
+        // a write changes until they are written. A year of a large
+        // payroll must not keep hundreds of MiB of them in the program's
+        // memory, nor its sorts and temporary tables: those spill to
+        // temporary files beyond the cache's size.
+        "PRAGMA temp_store=FILE;"
+        "PRAGMA cache_size=-32768;"
+        "PRAGMA mmap_size=1073741824;"
+        "ATTACH DATABASE ':memory:' AS memory;");
     registerMoneyFunctions(db_);
 }
 
@@ -127,7 +128,10 @@ Database::Transaction::Transaction(Database& db) : db_(db) {
 
 Database::Transaction::~Transaction() {
     if (!done_) {
-        try { rollback(); } catch (...) {}
+        try {
+            rollback();
+        } catch (...) {
+        }
     }
 }
 

@@ -37,15 +37,26 @@ std::vector<DelimitedRecord> parseDelimited(std::string_view text, char delimite
         char c = text[i];
         if (inQuotes) {
             if (c == '"') {
-                if (i + 1 < n && text[i + 1] == '"') { field += '"'; ++i; }
-                else inQuotes = false;
+                if (i + 1 < n && text[i + 1] == '"') {
+                    field += '"';
+                    ++i;
+                } else inQuotes = false;
             } else {
                 field += c;
             }
             continue;
         }
-        if (c == '"' && field.empty() && !quoted) { inQuotes = true; quoted = true; any = true; continue; }
-        if (c == delimiter) { endField(); any = true; continue; }
+        if (c == '"' && field.empty() && !quoted) {
+            inQuotes = true;
+            quoted = true;
+            any = true;
+            continue;
+        }
+        if (c == delimiter) {
+            endField();
+            any = true;
+            continue;
+        }
         if (c == '\r' && i + 1 < n && text[i + 1] == '\n') continue;
         if (c == '\n' || c == '\r') {
             if (any || !field.empty() || !rec.empty()) endRecord();
@@ -72,9 +83,15 @@ std::optional<std::string> normalizeDate(std::string_view text) {
         return normalizeDate(std::string_view(t).substr(0, sp));
     }
     int y, m, d;
-    if (s1 == '-' && s2 == '-') { y = a; m = b; d = c; }
-    else if (s1 == '/' && s2 == '/') { m = a; d = b; y = c; }
-    else return std::nullopt;
+    if (s1 == '-' && s2 == '-') {
+        y = a;
+        m = b;
+        d = c;
+    } else if (s1 == '/' && s2 == '/') {
+        m = a;
+        d = b;
+        y = c;
+    } else return std::nullopt;
     if (y < 100) y += 2000;
     static const int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (m < 1 || m > 12 || d < 1 || d > days[m - 1] || y < 1 || y > 9999) return std::nullopt;
@@ -102,7 +119,8 @@ std::string qualified(const std::string& table) {
 
 }  // namespace
 
-std::int64_t importDelimitedText(Database& db, const std::string& table, std::string_view text, const ImportOptions& options) {
+std::int64_t importDelimitedText(Database& db, const std::string& table, std::string_view text,
+                                 const ImportOptions& options) {
     auto records = parseDelimited(text, options.delimiter);
     std::vector<std::string> header;
     size_t first = 0;
@@ -122,7 +140,10 @@ std::int64_t importDelimitedText(Database& db, const std::string& table, std::st
         for (const auto& c : cols) {
             int idx = -1;
             for (size_t k = 0; k < header.size(); ++k)
-                if (sameName(header[k], c)) { idx = static_cast<int>(k); break; }
+                if (sameName(header[k], c)) {
+                    idx = static_cast<int>(k);
+                    break;
+                }
             if (idx < 0) throw DatabaseError(SQLITE_ERROR, "The file has no column named \"" + c + "\"");
             source.push_back(idx);
         }
@@ -146,7 +167,8 @@ std::int64_t importDelimitedText(Database& db, const std::string& table, std::st
 
     sqlite3* h = db.handle();
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(h, stmtText.c_str(), -1, &st, nullptr) != SQLITE_OK) db.fail(SQLITE_ERROR, "Import into " + table);
+    if (sqlite3_prepare_v2(h, stmtText.c_str(), -1, &st, nullptr) != SQLITE_OK)
+        db.fail(SQLITE_ERROR, "Import into " + table);
     std::int64_t count = 0;
     try {
         Database::Transaction tx(db);
@@ -156,16 +178,22 @@ std::int64_t importDelimitedText(Database& db, const std::string& table, std::st
             for (size_t k = 0; k < cols.size(); ++k) {
                 size_t s = static_cast<size_t>(source[k]);
                 const DelimitedField* f = s < rec.size() ? &rec[s] : nullptr;
-                if (!f || !f->has_value()) { sqlite3_bind_null(st, static_cast<int>(k + 1)); continue; }
+                if (!f || !f->has_value()) {
+                    sqlite3_bind_null(st, static_cast<int>(k + 1));
+                    continue;
+                }
                 std::string v = **f;
                 if (isDate[k]) {
                     auto d = normalizeDate(v);
-                    if (!d) throw DatabaseError(SQLITE_MISMATCH, "Line " + std::to_string(r + 1) + ": \"" + v + "\" is not a date (" + cols[k] + ")");
+                    if (!d)
+                        throw DatabaseError(SQLITE_MISMATCH, "Line " + std::to_string(r + 1) + ": \"" + v +
+                                                                 "\" is not a date (" + cols[k] + ")");
                     v = *d;
                 }
                 sqlite3_bind_text(st, static_cast<int>(k + 1), v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
             }
-            if (sqlite3_step(st) != SQLITE_DONE) db.fail(SQLITE_ERROR, "Import into " + table + ", line " + std::to_string(r + 1));
+            if (sqlite3_step(st) != SQLITE_DONE)
+                db.fail(SQLITE_ERROR, "Import into " + table + ", line " + std::to_string(r + 1));
             ++count;
         }
         tx.commit();
@@ -177,7 +205,8 @@ std::int64_t importDelimitedText(Database& db, const std::string& table, std::st
     return count;
 }
 
-std::int64_t importDelimitedFile(Database& db, const std::string& table, const std::filesystem::path& file, const ImportOptions& options) {
+std::int64_t importDelimitedFile(Database& db, const std::string& table, const std::filesystem::path& file,
+                                 const ImportOptions& options) {
     std::ifstream in(file, std::ios::binary);
     if (!in) throw DatabaseError(SQLITE_CANTOPEN, "Cannot open " + file.string());
     std::ostringstream ss;

@@ -36,8 +36,10 @@ struct ImportOptions {
 
 // Imports the rows of `text` into `table` ("memory.x" allowed) with one
 // prepared statement inside one transaction; returns the rows imported.
-std::int64_t importDelimitedText(Database& db, const std::string& table, std::string_view text, const ImportOptions& options);
-std::int64_t importDelimitedFile(Database& db, const std::string& table, const std::filesystem::path& file, const ImportOptions& options);
+std::int64_t importDelimitedText(Database& db, const std::string& table, std::string_view text,
+                                 const ImportOptions& options);
+std::int64_t importDelimitedFile(Database& db, const std::string& table, const std::filesystem::path& file,
+                                 const ImportOptions& options);
 
 struct ExportOptions {
     char delimiter = ',';

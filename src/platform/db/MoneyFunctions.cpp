@@ -27,36 +27,36 @@ enum class Raw { Null, Ok, Overflow };
 // overflow, never a wrapped or zeroed amount.
 Raw toRaw(sqlite3_value* v, __int128& raw, bool& isReal) {
     switch (sqlite3_value_type(v)) {
-    case SQLITE_NULL:
-        return Raw::Null;
-    case SQLITE_INTEGER:
-        raw = (__int128)sqlite3_value_int64(v) * 10000;
-        return Raw::Ok;
-    case SQLITE_FLOAT: {
-        double d = sqlite3_value_double(v);
-        isReal = true;
-        if (std::fabs(d) < kMaxExact) {
-            raw = std::llround(d * 10000.0);
+        case SQLITE_NULL:
+            return Raw::Null;
+        case SQLITE_INTEGER:
+            raw = (__int128)sqlite3_value_int64(v) * 10000;
+            return Raw::Ok;
+        case SQLITE_FLOAT: {
+            double d = sqlite3_value_double(v);
+            isReal = true;
+            if (std::fabs(d) < kMaxExact) {
+                raw = std::llround(d * 10000.0);
+                return Raw::Ok;
+            }
+            try {
+                raw = Currency::fromDouble(d).raw();
+            } catch (const std::exception&) {
+                return Raw::Overflow;  // also an infinity
+            }
             return Raw::Ok;
         }
-        try {
-            raw = Currency::fromDouble(d).raw();
-        } catch (const std::exception&) {
-            return Raw::Overflow;  // also an infinity
+        default: {
+            const char* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            std::string_view text(t ? t : "");
+            isReal = true;
+            auto c = Currency::parse(text);
+            if (c) raw = c->raw();
+            else raw = 0;
+            // A number too large for an amount is not "no number".
+            if (!c && Decimal::parse(text)) return Raw::Overflow;
+            return Raw::Ok;
         }
-        return Raw::Ok;
-    }
-    default: {
-        const char* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
-        std::string_view text(t ? t : "");
-        isReal = true;
-        auto c = Currency::parse(text);
-        if (c) raw = c->raw();
-        else raw = 0;
-        // A number too large for an amount is not "no number".
-        if (!c && Decimal::parse(text)) return Raw::Overflow;
-        return Raw::Ok;
-    }
     }
 }
 
@@ -102,23 +102,38 @@ void sumInverse(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 void resultRaw(sqlite3_context* ctx, __int128 raw, bool real) {
-    if (!fitsRaw(raw)) { sqlite3_result_error(ctx, kOverflow, -1); return; }
+    if (!fitsRaw(raw)) {
+        sqlite3_result_error(ctx, kOverflow, -1);
+        return;
+    }
     if (!real && raw % 10000 == 0) sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(raw / 10000));
     else sqlite3_result_double(ctx, static_cast<double>(static_cast<std::int64_t>(raw)) / 10000.0);
 }
 
 void sumValue(sqlite3_context* ctx) {
     auto* s = static_cast<SumState*>(sqlite3_aggregate_context(ctx, 0));
-    if (!s || !s->any) { sqlite3_result_null(ctx); return; }
-    if (s->overflow) { sqlite3_result_error(ctx, kOverflow, -1); return; }
+    if (!s || !s->any) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if (s->overflow) {
+        sqlite3_result_error(ctx, kOverflow, -1);
+        return;
+    }
     resultRaw(ctx, s->get(), s->real);
 }
 
 void totalValue(sqlite3_context* ctx) {
     auto* s = static_cast<SumState*>(sqlite3_aggregate_context(ctx, 0));
-    if (s && s->overflow) { sqlite3_result_error(ctx, kOverflow, -1); return; }
+    if (s && s->overflow) {
+        sqlite3_result_error(ctx, kOverflow, -1);
+        return;
+    }
     __int128 raw = s ? s->get() : 0;
-    if (!fitsRaw(raw)) { sqlite3_result_error(ctx, kOverflow, -1); return; }
+    if (!fitsRaw(raw)) {
+        sqlite3_result_error(ctx, kOverflow, -1);
+        return;
+    }
     sqlite3_result_double(ctx, static_cast<double>(static_cast<std::int64_t>(raw)) / 10000.0);
 }
 
@@ -128,8 +143,14 @@ bool amountArg(sqlite3_context* ctx, sqlite3_value* v, Currency& out) {
     __int128 raw = 0;
     bool real = false;
     Raw r = toRaw(v, raw, real);
-    if (r == Raw::Null) { sqlite3_result_null(ctx); return false; }
-    if (r == Raw::Overflow || !fitsRaw(raw)) { sqlite3_result_error(ctx, kOverflow, -1); return false; }
+    if (r == Raw::Null) {
+        sqlite3_result_null(ctx);
+        return false;
+    }
+    if (r == Raw::Overflow || !fitsRaw(raw)) {
+        sqlite3_result_error(ctx, kOverflow, -1);
+        return false;
+    }
     out = Currency::fromRaw(static_cast<std::int64_t>(raw));
     return true;
 }
@@ -148,12 +169,14 @@ std::int64_t pow10(int n) {
 
 Decimal factorOf(sqlite3_value* v) {
     switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER: return Decimal{sqlite3_value_int64(v), 0};
-    case SQLITE_FLOAT: return Decimal::fromDouble(sqlite3_value_double(v));
-    default: {
-        const char* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
-        return Decimal::parse(t ? t : "").value_or(Decimal{});
-    }
+        case SQLITE_INTEGER:
+            return Decimal{sqlite3_value_int64(v), 0};
+        case SQLITE_FLOAT:
+            return Decimal::fromDouble(sqlite3_value_double(v));
+        default: {
+            const char* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            return Decimal::parse(t ? t : "").value_or(Decimal{});
+        }
     }
 }
 
@@ -226,12 +249,18 @@ void registerMoneyFunctions(sqlite3* db) {
     auto check = [db](int rc, const char* name) {
         if (rc != SQLITE_OK) throw DatabaseError(rc, std::string("Cannot register ") + name);
     };
-    check(sqlite3_create_window_function(db, "sum", 1, flags, nullptr, sumStep, sumValue, sumValue, sumInverse, nullptr), "sum");
-    check(sqlite3_create_window_function(db, "total", 1, flags, nullptr, sumStep, totalValue, totalValue, sumInverse, nullptr), "total");
+    check(
+        sqlite3_create_window_function(db, "sum", 1, flags, nullptr, sumStep, sumValue, sumValue, sumInverse, nullptr),
+        "sum");
+    check(sqlite3_create_window_function(db, "total", 1, flags, nullptr, sumStep, totalValue, totalValue, sumInverse,
+                                         nullptr),
+          "total");
     check(sqlite3_create_function(db, "money_mul", 2, flags, nullptr, moneyMul, nullptr, nullptr), "money_mul");
     for (int n : {1, 2}) {
-        check(sqlite3_create_function(db, "money_round", n, flags, nullptr, moneyRound, nullptr, nullptr), "money_round");
-        check(sqlite3_create_function(db, "money_trunc", n, flags, nullptr, moneyTrunc, nullptr, nullptr), "money_trunc");
+        check(sqlite3_create_function(db, "money_round", n, flags, nullptr, moneyRound, nullptr, nullptr),
+              "money_round");
+        check(sqlite3_create_function(db, "money_trunc", n, flags, nullptr, moneyTrunc, nullptr, nullptr),
+              "money_trunc");
         check(sqlite3_create_function(db, "money_text", n, flags, nullptr, moneyText, nullptr, nullptr), "money_text");
     }
     check(sqlite3_create_function(db, "money_cents", 1, flags, nullptr, moneyCents, nullptr, nullptr), "money_cents");

@@ -8,7 +8,8 @@ namespace taxloom::db {
 int Row::indexOf(std::string_view name) const {
     const auto& cols = *columns_;
     for (size_t i = 0; i < cols.size(); ++i) {
-        if (cols[i].size() == name.size() && strncasecmp(cols[i].data(), name.data(), name.size()) == 0) return static_cast<int>(i);
+        if (cols[i].size() == name.size() && strncasecmp(cols[i].data(), name.data(), name.size()) == 0)
+            return static_cast<int>(i);
     }
     return -1;
 }
@@ -65,25 +66,31 @@ void bindValue(sqlite3_stmt* st, int idx, const Value& v) {
     const auto& r = v.raw();
     if (auto i = std::get_if<std::int64_t>(&r)) sqlite3_bind_int64(st, idx, *i);
     else if (auto d = std::get_if<double>(&r)) sqlite3_bind_double(st, idx, *d);
-    else if (auto s = std::get_if<std::string>(&r)) sqlite3_bind_text(st, idx, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
+    else if (auto s = std::get_if<std::string>(&r))
+        sqlite3_bind_text(st, idx, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
     else sqlite3_bind_null(st, idx);
 }
 
 Value columnValue(sqlite3_stmt* st, int i) {
     switch (sqlite3_column_type(st, i)) {
-    case SQLITE_INTEGER: return Value(static_cast<long long>(sqlite3_column_int64(st, i)));
-    case SQLITE_FLOAT: return Value(sqlite3_column_double(st, i));
-    case SQLITE_NULL: return Value();
-    default: {
-        const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-        return Value(std::string(t ? t : "", static_cast<size_t>(sqlite3_column_bytes(st, i))));
-    }
+        case SQLITE_INTEGER:
+            return Value(static_cast<long long>(sqlite3_column_int64(st, i)));
+        case SQLITE_FLOAT:
+            return Value(sqlite3_column_double(st, i));
+        case SQLITE_NULL:
+            return Value();
+        default: {
+            const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+            return Value(std::string(t ? t : "", static_cast<size_t>(sqlite3_column_bytes(st, i))));
+        }
     }
 }
 
 struct StmtGuard {
     sqlite3_stmt* st = nullptr;
-    ~StmtGuard() { if (st) sqlite3_finalize(st); }
+    ~StmtGuard() {
+        if (st) sqlite3_finalize(st);
+    }
 };
 
 }  // namespace
@@ -109,7 +116,8 @@ void Query::run(const std::function<void(const Row&)>* sink, bool keep, std::int
             const char* pname = sqlite3_bind_parameter_name(g.st, p);
             if (!pname || pname[0] == '?') {
                 if (nextPositional >= positional_.size())
-                    throw DatabaseError(SQLITE_RANGE, "Missing parameter " + std::to_string(nextPositional + 1) + " [" + sql_.substr(0, 200) + "]");
+                    throw DatabaseError(SQLITE_RANGE, "Missing parameter " + std::to_string(nextPositional + 1) + " [" +
+                                                          sql_.substr(0, 200) + "]");
                 bindValue(g.st, p, positional_[nextPositional++]);
             } else {
                 std::string key(pname + 1);

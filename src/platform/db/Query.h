@@ -59,7 +59,9 @@ public:
 
     // Results of open().
     bool eof() const { return pos_ >= rows_.size(); }
-    void next() { if (pos_ < rows_.size()) ++pos_; }
+    void next() {
+        if (pos_ < rows_.size()) ++pos_;
+    }
     void first() { pos_ = 0; }
     size_t recordCount() const { return rows_.size(); }
     bool isEmpty() const { return rows_.empty(); }

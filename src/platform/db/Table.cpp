@@ -11,14 +11,22 @@ namespace taxloom::db {
 
 std::string sqlTypeOf(const FieldDef& f) {
     switch (f.type) {
-    case FieldType::String: return "VARCHAR(" + std::to_string(f.size) + ")";
-    case FieldType::SmallInt: return "SMALLINT";
-    case FieldType::Integer: return "INTEGER";
-    case FieldType::Boolean: return "BOOLEAN INTEGER";
-    case FieldType::Currency: return "MONEY REAL";
-    case FieldType::Float: return "FLOAT";
-    case FieldType::Date: return "DATE TEXT";
-    case FieldType::Memo: return "MEMO TEXT";
+        case FieldType::String:
+            return "VARCHAR(" + std::to_string(f.size) + ")";
+        case FieldType::SmallInt:
+            return "SMALLINT";
+        case FieldType::Integer:
+            return "INTEGER";
+        case FieldType::Boolean:
+            return "BOOLEAN INTEGER";
+        case FieldType::Currency:
+            return "MONEY REAL";
+        case FieldType::Float:
+            return "FLOAT";
+        case FieldType::Date:
+            return "DATE TEXT";
+        case FieldType::Memo:
+            return "MEMO TEXT";
     }
     return "TEXT";
 }
@@ -32,7 +40,8 @@ std::string quoteName(const std::string& name) {
     return out + "\"";
 }
 
-Table::Table(Database& db, TableDef def, std::string schema) : db_(db), def_(std::move(def)), schema_(std::move(schema)) {}
+Table::Table(Database& db, TableDef def, std::string schema)
+    : db_(db), def_(std::move(def)), schema_(std::move(schema)) {}
 
 std::string Table::qualifiedName() const { return quoteName(schema_) + "." + quoteName(def_.name); }
 

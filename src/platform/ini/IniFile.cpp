@@ -135,9 +135,17 @@ long long IniFile::readInteger(std::string_view section, std::string_view key, l
     int base = 10;
     size_t start = 0;
     bool neg = false;
-    if (s[0] == '-' || s[0] == '+') { neg = s[0] == '-'; start = 1; }
-    if (s.compare(start, 1, "$") == 0) { base = 16; start += 1; }
-    else if (s.compare(start, 2, "0x") == 0 || s.compare(start, 2, "0X") == 0) { base = 16; start += 2; }
+    if (s[0] == '-' || s[0] == '+') {
+        neg = s[0] == '-';
+        start = 1;
+    }
+    if (s.compare(start, 1, "$") == 0) {
+        base = 16;
+        start += 1;
+    } else if (s.compare(start, 2, "0x") == 0 || s.compare(start, 2, "0X") == 0) {
+        base = 16;
+        start += 2;
+    }
     if (start >= s.size() || s[start] == '-' || s[start] == '+' || isBlank(s[start])) return def;
     errno = 0;
     char* endp = nullptr;
@@ -178,7 +186,8 @@ void IniFile::writeString(std::string_view section, std::string_view key, std::s
         size_t at = s->lines.size();
         while (at > 0 && !s->lines[at - 1].key) --at;
         if (at == 0) at = s->lines.size();
-        s->lines.insert(s->lines.begin() + static_cast<std::ptrdiff_t>(at), Line{std::string(trim(key)), std::string(value)});
+        s->lines.insert(s->lines.begin() + static_cast<std::ptrdiff_t>(at),
+                        Line{std::string(trim(key)), std::string(value)});
     }
     changed();
 }

@@ -19,13 +19,16 @@ std::string int128ToString(__int128 v) {
     bool neg = v < 0;
     if (neg) v = -v;
     std::string s;
-    while (v > 0) { s.insert(s.begin(), char('0' + int(v % 10))); v /= 10; }
+    while (v > 0) {
+        s.insert(s.begin(), char('0' + int(v % 10)));
+        v /= 10;
+    }
     if (neg) s.insert(s.begin(), '-');
     return s;
 }
 std::int64_t narrow(__int128 v, const char* what) {
-    if (v > INT64_MAX || v < INT64_MIN) throw MoneyOverflow(std::string("amount overflow: the ") + what +
-                                                            " is too large to be held exactly");
+    if (v > INT64_MAX || v < INT64_MIN)
+        throw MoneyOverflow(std::string("amount overflow: the ") + what + " is too large to be held exactly");
     return static_cast<std::int64_t>(v);
 }
 // "1,234,567" is grouped in threes; "1,23" and "12,3456" are not.
@@ -69,7 +72,10 @@ std::optional<Decimal> Decimal::parse(std::string_view text) {
     while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
     if (b == e) return std::nullopt;
     bool neg = false;
-    if (text[b] == '-' || text[b] == '+') { neg = text[b] == '-'; ++b; }
+    if (text[b] == '-' || text[b] == '+') {
+        neg = text[b] == '-';
+        ++b;
+    }
     if (!validGrouping(text.substr(b, std::min(text.find('.', b), e) - b))) return std::nullopt;
     __int128 m = 0;
     int scale = 0, digits = 0;
@@ -77,7 +83,10 @@ std::optional<Decimal> Decimal::parse(std::string_view text) {
     for (size_t i = b; i < e; ++i) {
         char c = text[i];
         if (c == ',' && !point) continue;
-        if (c == '.' && !point) { point = true; continue; }
+        if (c == '.' && !point) {
+            point = true;
+            continue;
+        }
         if (c < '0' || c > '9') return std::nullopt;
         if (point && scale >= 18) {
             // More decimals than a Decimal holds: zeros change nothing, any
@@ -130,7 +139,10 @@ double Decimal::toDouble() const {
 std::string Decimal::toString() const {
     std::int64_t m = mantissa;
     int sc = scale;
-    while (sc > 0 && m % 10 == 0) { m /= 10; --sc; }
+    while (sc > 0 && m % 10 == 0) {
+        m /= 10;
+        --sc;
+    }
     bool neg = m < 0;
     std::string digits = int128ToString(neg ? -(__int128)m : (__int128)m);
     if (sc > 0) {
@@ -156,7 +168,10 @@ std::optional<Currency> Currency::parse(std::string_view text) {
     bool paren = false;
     for (char c : text) {
         if (c == '$' || c == ' ' || c == '\t') continue;
-        if (c == '(' || c == ')') { paren = true; continue; }
+        if (c == '(' || c == ')') {
+            paren = true;
+            continue;
+        }
         s.push_back(c);
     }
     auto d = Decimal::parse(s);

@@ -39,7 +39,11 @@ public:
     static constexpr std::int64_t kScale = 10000;
 
     constexpr Currency() = default;
-    static constexpr Currency fromRaw(std::int64_t raw) { Currency c; c.raw_ = raw; return c; }
+    static constexpr Currency fromRaw(std::int64_t raw) {
+        Currency c;
+        c.raw_ = raw;
+        return c;
+    }
     static constexpr Currency fromCents(std::int64_t cents) { return fromRaw(checkedMul(cents, 100)); }
     static constexpr Currency fromUnits(std::int64_t units) { return fromRaw(checkedMul(units, kScale)); }
     // Rounds half away from zero to four decimals (a stored REAL back to money).
@@ -85,8 +89,14 @@ public:
     constexpr Currency operator+(Currency o) const { return fromRaw(checkedAdd(raw_, o.raw_)); }
     constexpr Currency operator-(Currency o) const { return fromRaw(checkedSub(raw_, o.raw_)); }
     constexpr Currency operator-() const { return fromRaw(checkedSub(0, raw_)); }
-    constexpr Currency& operator+=(Currency o) { raw_ = checkedAdd(raw_, o.raw_); return *this; }
-    constexpr Currency& operator-=(Currency o) { raw_ = checkedSub(raw_, o.raw_); return *this; }
+    constexpr Currency& operator+=(Currency o) {
+        raw_ = checkedAdd(raw_, o.raw_);
+        return *this;
+    }
+    constexpr Currency& operator-=(Currency o) {
+        raw_ = checkedSub(raw_, o.raw_);
+        return *this;
+    }
     constexpr auto operator<=>(const Currency&) const = default;
     constexpr bool isZero() const { return raw_ == 0; }
 

@@ -86,10 +86,10 @@ public:
     const std::vector<pugi::xml_node>& vendors() const { return vendors_; }
 
     struct Line {
-        std::int32_t date;  // yyyymmdd
+        std::int32_t date;                           // yyyymmdd
         std::uint32_t txnType, num, employee, item;  // interned; num 0 = none
-        std::int64_t hours, wageBase, amount;         // Currency raw values
-        std::uint8_t flags;                           // kHasHours | kHasWageBase
+        std::int64_t hours, wageBase, amount;        // Currency raw values
+        std::uint8_t flags;                          // kHasHours | kHasWageBase
     };
     static constexpr std::uint8_t kHasHours = 1, kHasWageBase = 2;
     const std::vector<Line>& lines() const { return lines_; }

@@ -55,8 +55,8 @@ bool isActive(const pugi::xml_node& ret) {
     return v != "false" && v != "0";
 }
 
-const char* kMonths[] = {"January", "February", "March", "April", "May", "June",
-                         "July", "August", "September", "October", "November", "December"};
+const char* kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
+                         "July",    "August",   "September", "October", "November", "December"};
 
 std::string longDate(int key) {
     return std::string(kMonths[key / 100 % 100 - 1]) + " " + std::to_string(key % 100) + ", " +
@@ -157,8 +157,8 @@ std::string CompanyFileProcessor::processRequest(const std::string& requestXml) 
     std::string_view onError = msgs.attribute("onError").value();
     bool stopOnError = onError != "continueOnError";
 
-    std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<?qbxml version=\"" + version +
-                      "\"?>\n<QBXML>\n<QBXMLMsgsRs>\n";
+    std::string out =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<?qbxml version=\"" + version + "\"?>\n<QBXML>\n<QBXMLMsgsRs>\n";
     for (pugi::xml_node request : msgs.children()) {
         if (request.type() != pugi::node_element) continue;
         bool failed = false;
@@ -215,10 +215,11 @@ void CompanyFileProcessor::answer(const pugi::xml_node& request, std::string& ou
             single(data_->host());
         } else {
             openRs(out, rs.c_str(), request, 0, "Info", kStatusOk, false);
-            out += "<HostRet><ProductName>QuickBooks Desktop Pro 2021</ProductName><MajorVersion>31</MajorVersion>"
-                   "<MinorVersion>0</MinorVersion><Country>US</Country>";
-            for (const char* v : {"1.0", "2.0", "3.0", "4.0", "5.0", "6.0", "7.0", "8.0", "9.0", "10.0", "11.0",
-                                  "12.0", "13.0", "14.0", "15.0"})
+            out +=
+                "<HostRet><ProductName>QuickBooks Desktop Pro 2021</ProductName><MajorVersion>31</MajorVersion>"
+                "<MinorVersion>0</MinorVersion><Country>US</Country>";
+            for (const char* v : {"1.0", "2.0", "3.0", "4.0", "5.0", "6.0", "7.0", "8.0", "9.0", "10.0", "11.0", "12.0",
+                                  "13.0", "14.0", "15.0"})
                 out += std::string("<SupportedQBXMLVersion>") + v + "</SupportedQBXMLVersion>";
             out += "<IsAutomaticLogin>false</IsAutomaticLogin><QBFileMode>SingleUser</QBFileMode></HostRet>\n";
             closeRs(out, rs.c_str());
@@ -291,19 +292,24 @@ void CompanyFileProcessor::answerReport(const pugi::xml_node& request, std::stri
     out += "<ReportRet>\n<ReportTitle>Payroll Item Detail</ReportTitle>\n<ReportSubtitle>";
     if (period.child("FromReportDate") && period.child("ToReportDate"))
         out += longDate(from) + " through " + longDate(to);
-    else if (period.child("FromReportDate"))
-        out += "From " + longDate(from);
-    else if (period.child("ToReportDate"))
-        out += "Through " + longDate(to);
-    else
-        out += "All Transactions";
+    else if (period.child("FromReportDate")) out += "From " + longDate(from);
+    else if (period.child("ToReportDate")) out += "Through " + longDate(to);
+    else out += "All Transactions";
     out += "</ReportSubtitle>\n<NumRows>" + std::to_string(numRows) +
            "</NumRows>\n<NumColumns>8</NumColumns>\n<NumColTitleRows>1</NumColTitleRows>\n";
-    struct Col { const char* title; const char* type; const char* dataType; };
-    static const Col kCols[] = {{"", "Blank", "STRTYPE"},           {"Type", "TxnType", "STRTYPE"},
-                                {"Date", "Date", "DATETYPE"},       {"Name", "Name", "STRTYPE"},
-                                {"Payroll Item", "PayrollItem", "STRTYPE"}, {"Num", "RefNumber", "STRTYPE"},
-                                {"Wage Base", "WageBase", "AMTTYPE"}, {"Amount", "Amount", "AMTTYPE"}};
+    struct Col {
+        const char* title;
+        const char* type;
+        const char* dataType;
+    };
+    static const Col kCols[] = {{"", "Blank", "STRTYPE"},
+                                {"Type", "TxnType", "STRTYPE"},
+                                {"Date", "Date", "DATETYPE"},
+                                {"Name", "Name", "STRTYPE"},
+                                {"Payroll Item", "PayrollItem", "STRTYPE"},
+                                {"Num", "RefNumber", "STRTYPE"},
+                                {"Wage Base", "WageBase", "AMTTYPE"},
+                                {"Amount", "Amount", "AMTTYPE"}};
     for (int c = 0; c < 8; ++c) {
         out += "<ColDesc colID=\"" + std::to_string(c + 1) + "\" dataType=\"" + kCols[c].dataType +
                "\"><ColTitle titleRow=\"1\"";
@@ -323,7 +329,8 @@ void CompanyFileProcessor::answerReport(const pugi::xml_node& request, std::stri
                 out += "\"/>\n";
                 itemTotal = Currency();
             }
-            out += "<DataRow rowNumber=\"" + std::to_string(++rowNumber) + "\"><RowData rowType=\"payrollItem\" value=\"";
+            out +=
+                "<DataRow rowNumber=\"" + std::to_string(++rowNumber) + "\"><RowData rowType=\"payrollItem\" value=\"";
             appendXmlEscaped(out, item);
             out += "\"/>";
             appendCol(out, 2, data_->text(l.txnType));

@@ -18,7 +18,9 @@
 #include "platform/qbfc/CompanyFile.h"
 #include "platform/qbfc/RequestProcessor.h"
 
-namespace pugi { class xml_node; }
+namespace pugi {
+class xml_node;
+}
 
 namespace taxloom::qbfc {
 

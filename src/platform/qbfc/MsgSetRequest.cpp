@@ -31,7 +31,8 @@ void IPayrollDetailReportQuery::write(pugi::xml_node request) const {
     const auto& period = ORReportPeriod.ReportPeriod;
     if (period.FromReportDate || period.ToReportDate) {
         pugi::xml_node p = request.append_child("ReportPeriod");
-        if (period.FromReportDate) p.append_child("FromReportDate").text().set(dateText(*period.FromReportDate).c_str());
+        if (period.FromReportDate)
+            p.append_child("FromReportDate").text().set(dateText(*period.FromReportDate).c_str());
         if (period.ToReportDate) p.append_child("ToReportDate").text().set(dateText(*period.ToReportDate).c_str());
     }
 }

@@ -29,8 +29,8 @@ std::string QBSessionManager::GetCurrentCompanyFileName() {
     return processor_->currentCompanyFileName();
 }
 
-std::unique_ptr<IMsgSetRequest> QBSessionManager::CreateMsgSetRequest(const std::string& country,
-                                                                      int qbXMLMajorVersion, int qbXMLMinorVersion) {
+std::unique_ptr<IMsgSetRequest> QBSessionManager::CreateMsgSetRequest(const std::string& country, int qbXMLMajorVersion,
+                                                                      int qbXMLMinorVersion) {
     try {
         return std::make_unique<IMsgSetRequest>(country, qbXMLMajorVersion, qbXMLMinorVersion);
     } catch (const std::invalid_argument& e) {

@@ -20,7 +20,7 @@ public:
     virtual void BeginSession(const std::string& qbFile, ENOpenMode openMode) = 0;
     virtual std::string GetCurrentCompanyFileName() = 0;
     virtual std::unique_ptr<IMsgSetRequest> CreateMsgSetRequest(const std::string& country, int qbXMLMajorVersion,
-                                                                 int qbXMLMinorVersion) = 0;
+                                                                int qbXMLMinorVersion) = 0;
     virtual std::unique_ptr<IMsgSetResponse> DoRequests(const IMsgSetRequest& request) = 0;
     virtual void EndSession() = 0;
     virtual void CloseConnection() = 0;
@@ -36,7 +36,7 @@ public:
     void BeginSession(const std::string& qbFile, ENOpenMode openMode) override;
     std::string GetCurrentCompanyFileName() override;
     std::unique_ptr<IMsgSetRequest> CreateMsgSetRequest(const std::string& country, int qbXMLMajorVersion,
-                                                         int qbXMLMinorVersion) override;
+                                                        int qbXMLMinorVersion) override;
     std::unique_ptr<IMsgSetResponse> DoRequests(const IMsgSetRequest& request) override;
     void EndSession() override;
     void CloseConnection() override;

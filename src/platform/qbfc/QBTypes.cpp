@@ -6,29 +6,40 @@ namespace taxloom::qbfc {
 
 const char* toQbxml(ENRqOnError value) {
     switch (value) {
-    case roeStop: return "stopOnError";
-    case roeContinue: return "continueOnError";
-    case roeRollback: return "rollbackOnError";
+        case roeStop:
+            return "stopOnError";
+        case roeContinue:
+            return "continueOnError";
+        case roeRollback:
+            return "rollbackOnError";
     }
     return "stopOnError";
 }
 
 const char* toQbxml(ENActiveStatus value) {
     switch (value) {
-    case asActiveOnly: return "ActiveOnly";
-    case asInactiveOnly: return "InactiveOnly";
-    case asAll: return "All";
+        case asActiveOnly:
+            return "ActiveOnly";
+        case asInactiveOnly:
+            return "InactiveOnly";
+        case asAll:
+            return "All";
     }
     return "ActiveOnly";
 }
 
 const char* toQbxml(ENPayrollDetailReportType value) {
     switch (value) {
-    case pdrtEmployeeStateTaxesDetail: return "EmployeeStateTaxesDetail";
-    case pdrtPayrollItemDetail: return "PayrollItemDetail";
-    case pdrtPayrollReviewDetail: return "PayrollReviewDetail";
-    case pdrtPayrollTransactionDetail: return "PayrollTransactionDetail";
-    case pdrtPayrollTransactionsByPayee: return "PayrollTransactionsByPayee";
+        case pdrtEmployeeStateTaxesDetail:
+            return "EmployeeStateTaxesDetail";
+        case pdrtPayrollItemDetail:
+            return "PayrollItemDetail";
+        case pdrtPayrollReviewDetail:
+            return "PayrollReviewDetail";
+        case pdrtPayrollTransactionDetail:
+            return "PayrollTransactionDetail";
+        case pdrtPayrollTransactionsByPayee:
+            return "PayrollTransactionsByPayee";
     }
     return "PayrollItemDetail";
 }

@@ -9,8 +9,7 @@ namespace taxloom::qbfc {
 
 ReportStore::Text ReportStore::addText(std::optional<std::string_view> text) {
     if (!text) return Text{};
-    if (arena_.size() + text->size() >= kAbsent)
-        throw QBError(hr::kOutOfMemory, "report too large to hold");
+    if (arena_.size() + text->size() >= kAbsent) throw QBError(hr::kOutOfMemory, "report too large to hold");
     Text t{static_cast<std::uint32_t>(arena_.size()), static_cast<std::uint32_t>(text->size())};
     arena_.append(*text);
     return t;
@@ -25,8 +24,7 @@ std::uint16_t ReportStore::intern(std::string_view name) {
 }
 
 void ReportStore::addRow(RowKind kind, std::optional<int> rowNumber, std::optional<std::string_view> value,
-                         std::optional<std::string_view> rowDataType,
-                         std::optional<std::string_view> rowDataValue) {
+                         std::optional<std::string_view> rowDataType, std::optional<std::string_view> rowDataValue) {
     Row r{};
     r.firstCell = static_cast<std::uint32_t>(cells_.size());
     r.cellCount = 0;
@@ -40,8 +38,7 @@ void ReportStore::addRow(RowKind kind, std::optional<int> rowNumber, std::option
     rows_.push_back(r);
 }
 
-void ReportStore::addCell(int colID, std::optional<std::string_view> value,
-                          std::optional<std::string_view> dataType) {
+void ReportStore::addCell(int colID, std::optional<std::string_view> value, std::optional<std::string_view> dataType) {
     Text t = addText(value);
     cells_.push_back(Cell{t.offset, t.length, colID, dataType ? intern(*dataType) : std::uint16_t(0)});
     rows_.back().cellCount++;
@@ -87,8 +84,7 @@ std::optional<std::string_view> IColData::dataType() const {
 }
 
 IColData IColDataList::GetAt(int index) const {
-    if (index < 0 || static_cast<std::uint32_t>(index) >= count_)
-        throw std::out_of_range("column index out of range");
+    if (index < 0 || static_cast<std::uint32_t>(index) >= count_) throw std::out_of_range("column index out of range");
     return IColData(store_, first_ + static_cast<std::uint32_t>(index));
 }
 

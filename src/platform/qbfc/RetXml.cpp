@@ -215,7 +215,8 @@ void readReport(const pugi::xml_node& n, IReportRet& report, std::string_view so
     if (!data) return;
     ReportStore& store = report.store();
     if (report.NumRows && *report.NumRows > 0)
-        store.reserve(static_cast<std::size_t>(*report.NumRows), static_cast<std::size_t>(report.NumColumns.value_or(8)));
+        store.reserve(static_cast<std::size_t>(*report.NumRows),
+                      static_cast<std::size_t>(report.NumColumns.value_or(8)));
     pugi::xml_attribute span = data.attribute(xmlchunks::kSpanAttribute);
     if (span && spans) {
         std::size_t i = span.as_ullong();

@@ -123,8 +123,8 @@ std::string ScriptedProcessor::processRequest(const std::string& requestXml) {
         rs.append_attribute("statusMessage") = s.message.c_str();
         if (s.body) {
             pugi::xml_document body;
-            auto result = body.load_buffer(s.body->data(), s.body->size(),
-                                           pugi::parse_default | pugi::parse_fragment, pugi::encoding_utf8);
+            auto result = body.load_buffer(s.body->data(), s.body->size(), pugi::parse_default | pugi::parse_fragment,
+                                           pugi::encoding_utf8);
             if (!result) throw QBError(hr::kUnexpected, std::string("bad scripted response: ") + result.description());
             for (pugi::xml_node n : body.children()) rs.append_copy(n);
         } else if (s.keepDetail && innerAnswer) {

@@ -25,7 +25,9 @@ public:
     int between(int lo, int hi) { return lo + static_cast<int>(next() % static_cast<std::uint64_t>(hi - lo + 1)); }
     bool chance(int percent) { return between(1, 100) <= percent; }
     template <class T>
-    const T& pick(const std::vector<T>& v) { return v[next() % v.size()]; }
+    const T& pick(const std::vector<T>& v) {
+        return v[next() % v.size()];
+    }
 
 private:
     std::uint64_t state_;
@@ -54,23 +56,50 @@ struct StateInfo {
 // Pennsylvania and Ohio city taxes, and the occupational and earnings taxes.
 const std::vector<StateInfo>& stateTable() {
     static const std::vector<StateInfo> table = {
-        {"NY", "3.425", 11800, "4.5",
-         {{"Brooklyn", "11217", "NY - City Resident", "3.876"}, {"Albany", "12207", nullptr, nullptr},
-          {"Yonkers", "10701", "NY - Yonkers City Resident", "1.2"}, {"Rochester", "14604", nullptr, nullptr}}},
-        {"AL", "2.7", 8000, "3.8",
-         {{"Birmingham", "35203", "Birmingham Occupational Tax", "1"}, {"Huntsville", "35801", nullptr, nullptr},
+        {"NY",
+         "3.425",
+         11800,
+         "4.5",
+         {{"Brooklyn", "11217", "NY - City Resident", "3.876"},
+          {"Albany", "12207", nullptr, nullptr},
+          {"Yonkers", "10701", "NY - Yonkers City Resident", "1.2"},
+          {"Rochester", "14604", nullptr, nullptr}}},
+        {"AL",
+         "2.7",
+         8000,
+         "3.8",
+         {{"Birmingham", "35203", "Birmingham Occupational Tax", "1"},
+          {"Huntsville", "35801", nullptr, nullptr},
           {"Mobile", "36602", nullptr, nullptr}}},
-        {"KS", "2.7", 14000, "4.2",
-         {{"Wichita", "67202", nullptr, nullptr}, {"Overland Park", "66210", nullptr, nullptr},
+        {"KS",
+         "2.7",
+         14000,
+         "4.2",
+         {{"Wichita", "67202", nullptr, nullptr},
+          {"Overland Park", "66210", nullptr, nullptr},
           {"Topeka", "66603", nullptr, nullptr}}},
-        {"CA", "3.4", 7000, "5.1",
-         {{"Sacramento", "95814", nullptr, nullptr}, {"San Diego", "92101", nullptr, nullptr},
+        {"CA",
+         "3.4",
+         7000,
+         "5.1",
+         {{"Sacramento", "95814", nullptr, nullptr},
+          {"San Diego", "92101", nullptr, nullptr},
           {"Fresno", "93721", nullptr, nullptr}}},
-        {"IA", "1.0", 32400, "4.4",
+        {"IA",
+         "1.0",
+         32400,
+         "4.4",
          {{"Des Moines", "50309", nullptr, nullptr}, {"Cedar Rapids", "52401", nullptr, nullptr}}},
         {"TX", "2.7", 9000, nullptr, {{"Austin", "78701", nullptr, nullptr}, {"Houston", "77002", nullptr, nullptr}}},
-        {"SC", "0.55", 14000, "4.0", {{"Columbia", "29201", nullptr, nullptr}, {"Greenville", "29601", nullptr, nullptr}}},
-        {"MO", "2.376", 11000, "4.0",
+        {"SC",
+         "0.55",
+         14000,
+         "4.0",
+         {{"Columbia", "29201", nullptr, nullptr}, {"Greenville", "29601", nullptr, nullptr}}},
+        {"MO",
+         "2.376",
+         11000,
+         "4.0",
          {{"Kansas City", "64106", "Kansas City Earnings Tax", "1"}, {"St. Louis", "63101", nullptr, nullptr}}},
         {"MS", "1.0", 14000, "4.0", {{"Jackson", "39201", nullptr, nullptr}}},
         {"NH", "1.7", 14000, nullptr, {{"Manchester", "03101", nullptr, nullptr}}},
@@ -120,12 +149,11 @@ const std::vector<StateInfo>& stateTable() {
     return table;
 }
 
-const std::vector<std::string> kFirstAccented = {"José", "Zoë", "Renée", "Björn", "Chloé", "François",
-                                                 "Łukasz", "Søren", "Inés", "Ñuño"};
-const std::vector<std::string> kLastAccented = {"Nuñez-Peña", "Dvořák", "Müller", "Ødegård", "García-Márquez",
-                                                "Šimek", "D'Aubigné", "Großmann", "Lefèvre", "Østergaard"};
-const std::vector<std::string> kStreetsAccented = {"Peña Street", "Avenida Ñandú", "Rue Émile Zola",
-                                                   "Dvořák Lane"};
+const std::vector<std::string> kFirstAccented = {"José",     "Zoë",    "Renée", "Björn", "Chloé",
+                                                 "François", "Łukasz", "Søren", "Inés",  "Ñuño"};
+const std::vector<std::string> kLastAccented = {"Nuñez-Peña", "Dvořák",    "Müller",   "Ødegård", "García-Márquez",
+                                                "Šimek",      "D'Aubigné", "Großmann", "Lefèvre", "Østergaard"};
+const std::vector<std::string> kStreetsAccented = {"Peña Street", "Avenida Ñandú", "Rue Émile Zola", "Dvořák Lane"};
 
 const StateInfo& stateInfo(const std::string& code) {
     for (const auto& s : stateTable())
@@ -134,20 +162,20 @@ const StateInfo& stateInfo(const std::string& code) {
 }
 
 const std::vector<std::string> kFirst = {
-    "Maria", "James", "Aisha", "Robert", "Mei", "David", "Sofia", "Michael", "Priya", "William", "Elena",
-    "Joseph", "Keisha", "Thomas", "Ana", "Daniel", "Grace", "Marcus", "Hannah", "Luis", "Olivia", "Kevin",
-    "Fatima", "Brian", "Chloe", "Andre", "Nora", "Samuel", "Yuki", "Patrick", "Leah", "Victor", "Rosa",
-    "Ethan", "Imani", "Gregory", "Lucia", "Owen", "Tessa", "Rafael"};
+    "Maria",  "James",  "Aisha",  "Robert", "Mei",   "David",   "Sofia", "Michael", "Priya",  "William",
+    "Elena",  "Joseph", "Keisha", "Thomas", "Ana",   "Daniel",  "Grace", "Marcus",  "Hannah", "Luis",
+    "Olivia", "Kevin",  "Fatima", "Brian",  "Chloe", "Andre",   "Nora",  "Samuel",  "Yuki",   "Patrick",
+    "Leah",   "Victor", "Rosa",   "Ethan",  "Imani", "Gregory", "Lucia", "Owen",    "Tessa",  "Rafael"};
 const std::vector<std::string> kLast = {
-    "Lopez", "Carter", "Nguyen", "O'Connor", "Patel", "Johnson", "Rossi", "Kim", "Okafor", "Schmidt",
-    "Garcia", "Murphy", "Chen", "Washington", "Kowalski", "Silva", "Brennan", "Haddad", "Fischer", "Reyes",
-    "Tanaka", "Morrison", "Abernathy", "Dubois", "Castillo", "Sullivan", "Park", "Hughes", "Delgado", "Foster"};
-const std::vector<std::string> kStreets = {
-    "Maple Avenue", "Oak Street", "Park Place", "Cedar Lane", "Elm Street", "Washington Blvd",
-    "Riverside Drive", "Hillcrest Road", "Main Street", "Lincoln Avenue", "Sunset Court", "Pine Street"};
+    "Lopez",  "Carter",   "Nguyen",    "O'Connor",   "Patel",    "Johnson",  "Rossi",   "Kim",    "Okafor",  "Schmidt",
+    "Garcia", "Murphy",   "Chen",      "Washington", "Kowalski", "Silva",    "Brennan", "Haddad", "Fischer", "Reyes",
+    "Tanaka", "Morrison", "Abernathy", "Dubois",     "Castillo", "Sullivan", "Park",    "Hughes", "Delgado", "Foster"};
+const std::vector<std::string> kStreets = {"Maple Avenue", "Oak Street",      "Park Place",      "Cedar Lane",
+                                           "Elm Street",   "Washington Blvd", "Riverside Drive", "Hillcrest Road",
+                                           "Main Street",  "Lincoln Avenue",  "Sunset Court",    "Pine Street"};
 const std::vector<std::string> kClasses = {"Warehouse", "Sales", "Office", "Delivery"};
-const std::vector<std::string> kTitles = {"Warehouse Associate", "Sales Representative", "Bookkeeper",
-                                          "Driver", "Operations Manager", "Customer Service"};
+const std::vector<std::string> kTitles = {"Warehouse Associate", "Sales Representative", "Bookkeeper", "Driver",
+                                          "Operations Manager",  "Customer Service"};
 
 Currency percentOf(Currency base, const char* percent) {
     auto d = Decimal::parse(percent);
@@ -229,12 +257,12 @@ struct Generator::StatePlan {
 struct Generator::EmployeePlan {
     std::string name;
     bool hourly = true;
-    Currency rate;            // hourly rate or annual salary
-    Currency health;          // per check, pre-tax
+    Currency rate;    // hourly rate or annual salary
+    Currency health;  // per check, pre-tax
     int retirementPercent = 0;
     int fitPercentTenths = 120;
     bool bonus = false;
-    QBDate hired, released;   // released year 0: still employed
+    QBDate hired, released;  // released year 0: still employed
     std::vector<StatePlan> states;
 };
 
@@ -248,26 +276,26 @@ Generator::Generator(Options options) : options_(std::move(options)) {
 std::vector<QBDate> Generator::payDates(int year) const {
     std::vector<QBDate> dates;
     switch (options_.frequency) {
-    case PayFrequency::Weekly:
-    case PayFrequency::Biweekly: {
-        int step = options_.frequency == PayFrequency::Weekly ? 7 : 14;
-        // Fridays on a fixed cycle that runs through the years (2021-01-08 is one).
-        long anchor = toDays(QBDate{2021, 1, 8});
-        long first = toDays(QBDate{year, 1, 1});
-        long offset = ((first - anchor) % step + step) % step;
-        long day = offset == 0 ? first : first + (step - offset);
-        for (; fromDays(day).year == year; day += step) dates.push_back(fromDays(day));
-        break;
-    }
-    case PayFrequency::Semimonthly:
-        for (int m = 1; m <= 12; ++m) {
-            dates.push_back(QBDate{year, m, 15});
-            dates.push_back(QBDate{year, m, daysInMonth(year, m)});
+        case PayFrequency::Weekly:
+        case PayFrequency::Biweekly: {
+            int step = options_.frequency == PayFrequency::Weekly ? 7 : 14;
+            // Fridays on a fixed cycle that runs through the years (2021-01-08 is one).
+            long anchor = toDays(QBDate{2021, 1, 8});
+            long first = toDays(QBDate{year, 1, 1});
+            long offset = ((first - anchor) % step + step) % step;
+            long day = offset == 0 ? first : first + (step - offset);
+            for (; fromDays(day).year == year; day += step) dates.push_back(fromDays(day));
+            break;
         }
-        break;
-    case PayFrequency::Monthly:
-        for (int m = 1; m <= 12; ++m) dates.push_back(QBDate{year, m, daysInMonth(year, m)});
-        break;
+        case PayFrequency::Semimonthly:
+            for (int m = 1; m <= 12; ++m) {
+                dates.push_back(QBDate{year, m, 15});
+                dates.push_back(QBDate{year, m, daysInMonth(year, m)});
+            }
+            break;
+        case PayFrequency::Monthly:
+            for (int m = 1; m <= 12; ++m) dates.push_back(QBDate{year, m, daysInMonth(year, m)});
+            break;
     }
     return dates;
 }
@@ -309,8 +337,8 @@ void Generator::build() {
     auto item = [&](std::string name, std::string type, std::string amount, std::string limit, std::string expense,
                     std::string liability, std::string state, std::string track, std::string account) {
         items_.push_back(PayrollItemDef{std::move(name), std::move(type), std::move(amount), std::move(limit),
-                                        std::move(expense), std::move(liability), std::move(state),
-                                        std::move(track), std::move(account)});
+                                        std::move(expense), std::move(liability), std::move(state), std::move(track),
+                                        std::move(account)});
     };
     item("Salary", "Yearly Salary", "", "", "Payroll Expenses:Wages", "", "", "Compensation", "");
     item("Hourly Rate", "Hourly Wage", "", "", "Payroll Expenses:Wages", "", "", "Compensation", "");
@@ -321,10 +349,9 @@ void Generator::build() {
     item("401k Employee", "Deduction", "", "-19,500.00", "", "Payroll Liabilities:401k", "", "401(k)", "");
     item("Federal Withholding", "Federal Tax", "", "", "", "Payroll Liabilities:Federal Withholding", "(none)",
          "Federal", "");
-    item("Social Security Employee", "Federal Tax", "6.2%", "142,800.00", "",
-         "Payroll Liabilities:Social Security", "(none)", "SS Tax", "");
-    item("Medicare Employee", "Federal Tax", "1.45%", "", "", "Payroll Liabilities:Medicare", "(none)", "Medicare",
-         "");
+    item("Social Security Employee", "Federal Tax", "6.2%", "142,800.00", "", "Payroll Liabilities:Social Security",
+         "(none)", "SS Tax", "");
+    item("Medicare Employee", "Federal Tax", "1.45%", "", "", "Payroll Liabilities:Medicare", "(none)", "Medicare", "");
     item("Social Security Company", "Federal Tax", "6.2%", "142,800.00", "Payroll Expenses:Taxes",
          "Payroll Liabilities:Social Security", "(none)", "Comp SS Tax", "");
     item("Medicare Company", "Federal Tax", "1.45%", "", "Payroll Expenses:Taxes", "Payroll Liabilities:Medicare",
@@ -340,8 +367,8 @@ void Generator::build() {
             item(code + " - Withholding", "State Withholding Tax", "", "", "",
                  "Payroll Liabilities:" + code + " Withholding", code, "SWH", swhAccount);
         item(code + " - Unemployment Company", "State Unemployment Tax", std::string(s.suiRate) + "%",
-             grouped(Currency::fromUnits(s.wageBase)),
-             "Payroll Expenses:Taxes", "Payroll Liabilities:" + code + " Unemployment", code, "SUI", account);
+             grouped(Currency::fromUnits(s.wageBase)), "Payroll Expenses:Taxes",
+             "Payroll Liabilities:" + code + " Unemployment", code, "SUI", account);
         if (code == "CA") {
             item("CA - Disability Employee", "State Disability Tax", "1.2%", "128,298.00", "",
                  "Payroll Liabilities:CA SDI", "CA", "SDI", account);
@@ -349,8 +376,8 @@ void Generator::build() {
                  "Payroll Liabilities:CA ETT", "CA", "Co. Paid Other Tax", account);
         }
         if (code == "NY") {
-            item("NY - Disability Employee", "State Disability Tax", "0.5%", "", "", "Payroll Liabilities:NY SDI",
-                 "NY", "SDI", "");
+            item("NY - Disability Employee", "State Disability Tax", "0.5%", "", "", "Payroll Liabilities:NY SDI", "NY",
+                 "SDI", "");
             item("NY - Re-employment Svc Fund", "Other Tax", "0.075%", "11,800.00", "Payroll Expenses:Taxes",
                  "Payroll Liabilities:NY Unemployment", "NY", "Co. Paid Other Tax", account);
         }
@@ -391,14 +418,16 @@ void Generator::build() {
 
         // State: every state gets someone before the home state takes the rest.
         std::string state = i < static_cast<int>(options_.states.size()) ? options_.states[i]
-                             : rnd.chance(45) ? options_.states.front()
-                                              : rnd.pick(options_.states);
+                            : rnd.chance(45)                             ? options_.states.front()
+                                                                         : rnd.pick(options_.states);
         const StateInfo& si = stateInfo(state);
         const City& city = si.cities[rnd.next() % si.cities.size()];
         IAddress a;
         a.Addr1 = std::to_string(rnd.between(10, 9899)) + " " + rnd.pick(kStreets);
-        if (options_.accents && i % 3 == 0) a.Addr1 = std::to_string(10 + i) + " " + kStreetsAccented[i % kStreetsAccented.size()];
-        if (rnd.chance(25)) a.Addr2 = "Apt " + std::to_string(rnd.between(1, 40)) + static_cast<char>('A' + rnd.between(0, 5));
+        if (options_.accents && i % 3 == 0)
+            a.Addr1 = std::to_string(10 + i) + " " + kStreetsAccented[i % kStreetsAccented.size()];
+        if (rnd.chance(25))
+            a.Addr2 = "Apt " + std::to_string(rnd.between(1, 40)) + static_cast<char>('A' + rnd.between(0, 5));
         a.City = city.city;
         a.State = state;
         a.PostalCode = city.zip;
@@ -505,16 +534,11 @@ void Generator::build() {
         {"Summit IT Consulting", nullptr, nullptr, true},
     };
     static const std::vector<VendorTemplate> accented = {
-        {"Peña Landscaping LLC", nullptr, nullptr, true},
-        {nullptr, "Zoë", "Dvořák", true},
-        {"Metro Power & Light", nullptr, nullptr, false},
-        {"Müller & Brandt, Attorneys at Law", nullptr, nullptr, true},
-        {"O'Malley Plumbing", nullptr, nullptr, true},
-        {"Northeast Food Distributors Inc.", nullptr, nullptr, false},
-        {nullptr, "Łukasz", "Nuñez-Peña", true},
-        {"Château Harborview Properties", nullptr, nullptr, true},
-        {"Office Supply Depot", nullptr, nullptr, false},
-        {"Søren IT Consulting", nullptr, nullptr, true},
+        {"Peña Landscaping LLC", nullptr, nullptr, true}, {nullptr, "Zoë", "Dvořák", true},
+        {"Metro Power & Light", nullptr, nullptr, false}, {"Müller & Brandt, Attorneys at Law", nullptr, nullptr, true},
+        {"O'Malley Plumbing", nullptr, nullptr, true},    {"Northeast Food Distributors Inc.", nullptr, nullptr, false},
+        {nullptr, "Łukasz", "Nuñez-Peña", true},          {"Château Harborview Properties", nullptr, nullptr, true},
+        {"Office Supply Depot", nullptr, nullptr, false}, {"Søren IT Consulting", nullptr, nullptr, true},
     };
     const auto& kinds = options_.accents ? accented : templates;
     for (int i = 0; i < options_.vendors; ++i) {
@@ -545,9 +569,10 @@ void Generator::build() {
         v.Phone = std::to_string(rnd.between(201, 989)) + "-555-01" + std::to_string(rnd.between(10, 99));
         v.AccountNumber = "BP-" + std::to_string(rnd.between(1000, 9999));
         if (t.eligible) {
-            v.VendorTaxIdent = t.company ? std::to_string(rnd.between(10, 98)) + "-" + std::to_string(rnd.between(1000000, 9999999))
-                                         : std::to_string(rnd.between(100, 665)) + "-" + std::to_string(rnd.between(10, 99)) +
-                                               "-" + std::to_string(rnd.between(1000, 9999));
+            v.VendorTaxIdent =
+                t.company ? std::to_string(rnd.between(10, 98)) + "-" + std::to_string(rnd.between(1000000, 9999999))
+                          : std::to_string(rnd.between(100, 665)) + "-" + std::to_string(rnd.between(10, 99)) + "-" +
+                                std::to_string(rnd.between(1000, 9999));
         }
         v.IsVendorEligibleFor1099 = t.eligible;
         vendors_.push_back(std::move(v));
@@ -556,8 +581,8 @@ void Generator::build() {
                      [](const IVendorRet& a, const IVendorRet& b) { return *a.Name < *b.Name; });
 }
 
-void Generator::employeeLines(std::size_t index, const std::vector<QBDate>& dates, const QBDate& from,
-                              const QBDate& to, std::vector<std::vector<PayrollLine>>& byDate) const {
+void Generator::employeeLines(std::size_t index, const std::vector<QBDate>& dates, const QBDate& from, const QBDate& to,
+                              std::vector<std::vector<PayrollLine>>& byDate) const {
     const EmployeePlan& p = *plans_[index];
     Random rnd(options_.seed * 1000003ull + index * 7919ull + 17);
     const int periods = static_cast<int>(payDates(options_.year).size());
@@ -684,7 +709,8 @@ void Generator::forEachLine(const QBDate& from, const QBDate& to,
 }
 
 std::size_t Generator::writeCompanyFile(std::ostream& out) const {
-    CompanyFileWriter w(out, "C:\\Users\\Public\\Documents\\Intuit\\QuickBooks\\Company Files\\Bluestone Provisions.QBW");
+    CompanyFileWriter w(out,
+                        "C:\\Users\\Public\\Documents\\Intuit\\QuickBooks\\Company Files\\Bluestone Provisions.QBW");
     w.host(host_);
     w.company(company_);
     for (const auto& e : employees_) w.employee(e);
@@ -761,9 +787,7 @@ std::vector<std::pair<int, Currency>> Generator::vendorBoxes(std::size_t vendor)
     if (!v.IsVendorEligibleFor1099.value_or(false)) return {};
     Random rnd(options_.seed * 31337ull + vendor);
     const std::string& name = *v.Name;
-    int box = name.find("Attorneys") != std::string::npos    ? 10
-              : name.find("Properties") != std::string::npos ? 1
-                                                             : 7;
+    int box = name.find("Attorneys") != std::string::npos ? 10 : name.find("Properties") != std::string::npos ? 1 : 7;
     std::vector<std::pair<int, Currency>> boxes;
     boxes.emplace_back(box, Currency::fromCents(rnd.between(60000, 4800000)));
     if (box == 7 && rnd.chance(20)) boxes.emplace_back(1, Currency::fromCents(rnd.between(60000, 900000)));

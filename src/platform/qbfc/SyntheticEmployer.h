@@ -53,9 +53,9 @@ struct PayrollItemDef {
 
 struct Summary {
     std::size_t employees = 0, inactiveEmployees = 0, vendors = 0, eligibleVendors = 0;
-    std::size_t payDates = 0;       // pay dates of the year
-    std::size_t yearLines = 0;      // payroll lines of the year (report data rows)
-    std::size_t companyLines = 0;   // payroll lines in the company file
+    std::size_t payDates = 0;      // pay dates of the year
+    std::size_t yearLines = 0;     // payroll lines of the year (report data rows)
+    std::size_t companyLines = 0;  // payroll lines in the company file
     std::vector<std::filesystem::path> files;
 };
 

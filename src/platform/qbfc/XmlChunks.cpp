@@ -59,7 +59,8 @@ std::string cutElements(std::string_view xml, std::string_view tag, std::vector<
         while (endTag != std::string_view::npos && endTag + close.size() < xml.size() &&
                !isNameEnd(xml[endTag + close.size()]))
             endTag = xml.find(close, endTag + 1);
-        if (endTag == std::string_view::npos) throw std::runtime_error("<" + std::string(tag) + "> without its end tag");
+        if (endTag == std::string_view::npos)
+            throw std::runtime_error("<" + std::string(tag) + "> without its end tag");
         out.append(xml.substr(pos, gt - pos));
         out.append(" ").append(kSpanAttribute).append("=\"").append(std::to_string(spans.size())).append("\">");
         spans.push_back(Span{gt + 1, endTag});
@@ -109,8 +110,7 @@ void forEachChild(std::string_view content, std::initializer_list<std::string_vi
 
 void parseDocument(pugi::xml_document& doc, std::string_view xml) {
     auto result = doc.load_buffer(xml.data(), xml.size(),
-                                  pugi::parse_default | pugi::parse_pi | pugi::parse_declaration,
-                                  pugi::encoding_utf8);
+                                  pugi::parse_default | pugi::parse_pi | pugi::parse_declaration, pugi::encoding_utf8);
     if (!result)
         throw std::runtime_error(std::string("bad XML: ") + result.description() + " at character " +
                                  std::to_string(result.offset));

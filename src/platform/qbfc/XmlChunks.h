@@ -34,8 +34,7 @@ std::string cutElements(std::string_view xml, std::string_view tag, std::vector<
 // elements that can start a child; a piece always ends right before one of
 // them. Throws std::runtime_error with pugixml's description on bad XML.
 void forEachChild(std::string_view content, std::initializer_list<std::string_view> childTags,
-                  const std::function<void(const pugi::xml_node&)>& onChild,
-                  std::size_t pieceSize = 4u << 20);
+                  const std::function<void(const pugi::xml_node&)>& onChild, std::size_t pieceSize = 4u << 20);
 
 // Parses a complete document, keeping processing instructions.
 void parseDocument(pugi::xml_document& doc, std::string_view xml);

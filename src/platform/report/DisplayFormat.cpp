@@ -65,7 +65,8 @@ std::int64_t pow10(int n) {
 std::string applyPicture(const Picture& p, std::int64_t scaled) {
     if (p.literal) return p.prefix;
     std::int64_t unit = pow10(p.maxDecimals);
-    std::uint64_t absScaled = scaled < 0 ? static_cast<std::uint64_t>(-(scaled + 1)) + 1 : static_cast<std::uint64_t>(scaled);
+    std::uint64_t absScaled =
+        scaled < 0 ? static_cast<std::uint64_t>(-(scaled + 1)) + 1 : static_cast<std::uint64_t>(scaled);
     std::uint64_t whole = absScaled / static_cast<std::uint64_t>(unit);
     std::uint64_t frac = absScaled % static_cast<std::uint64_t>(unit);
 
@@ -148,9 +149,7 @@ std::string formatValue(const db::Value& value, std::string_view format) {
     return value.asString();
 }
 
-std::string formatText(std::string_view text, std::string_view format) {
-    return formatValue(db::Value(text), format);
-}
+std::string formatText(std::string_view text, std::string_view format) { return formatValue(db::Value(text), format); }
 
 std::string quotedText(std::string_view text) {
     std::string out = "'";

@@ -82,7 +82,8 @@ std::string trim(std::string_view s) {
 std::optional<std::string> columnRef(std::string_view s) {
     std::string t = trim(s);
     std::string prefix = std::string(kDatasetName) + ".";
-    if (t.size() <= prefix.size() || !iequals(std::string_view(t).substr(0, prefix.size()), prefix)) return std::nullopt;
+    if (t.size() <= prefix.size() || !iequals(std::string_view(t).substr(0, prefix.size()), prefix))
+        return std::nullopt;
     std::string name = t.substr(prefix.size());
     if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
     if (name.empty()) return std::nullopt;
@@ -95,7 +96,8 @@ Segment parseField(std::string_view inner, std::string_view context) {
     std::string lt = lower(t);
     if (lt.rfind("sum(", 0) == 0 && lt.back() == ')') {
         auto col = columnRef(std::string_view(t).substr(4, t.size() - 5));
-        if (!col) throw ReportError("Sum of something that is not a dataset column in \"" + std::string(context) + "\"");
+        if (!col)
+            throw ReportError("Sum of something that is not a dataset column in \"" + std::string(context) + "\"");
         return {FieldKind::Sum, *col};
     }
     if (lt == "count") return {FieldKind::Count, {}};
@@ -160,8 +162,7 @@ std::string normaliseText(std::string_view s) {
 double number(const pugi::xml_node& node, const char* name, double fallback, bool required = false) {
     pugi::xml_attribute a = node.attribute(name);
     if (!a) {
-        if (required)
-            throw ReportError(std::string("<") + node.name() + "> lacks the attribute " + name);
+        if (required) throw ReportError(std::string("<") + node.name() + "> lacks the attribute " + name);
         return fallback;
     }
     std::string v = trim(a.value());
@@ -223,7 +224,8 @@ void parseObjects(const pugi::xml_node& parent, const TextStyle& base, double dy
                 offsets.push_back(d);
             }
             if (offsets.empty()) throw ReportError("<repeat> without offsets");
-            for (size_t k = 0; k < offsets.size(); ++k) parseObjects(n, base, dy + offsets[k], static_cast<int>(k + 1), out);
+            for (size_t k = 0; k < offsets.size(); ++k)
+                parseObjects(n, base, dy + offsets[k], static_cast<int>(k + 1), out);
             continue;
         }
         int only = static_cast<int>(number(n, "copy", 0));
@@ -294,20 +296,35 @@ std::shared_ptr<TemplateModel> parseModel(std::string_view xml) {
         Band b;
         std::string type = bn.attribute("type").value();
         std::optional<Band>* slot = nullptr;
-        if (type == "reportTitle") { b.type = BandType::ReportTitle; slot = &m->title; }
-        else if (type == "pageHeader") { b.type = BandType::PageHeader; slot = &m->pageHeader; }
-        else if (type == "groupHeader") { b.type = BandType::GroupHeader; slot = &m->groupHeader; }
-        else if (type == "masterData") { b.type = BandType::MasterData; slot = &m->data; }
-        else if (type == "groupFooter") { b.type = BandType::GroupFooter; slot = &m->groupFooter; }
-        else if (type == "pageFooter") { b.type = BandType::PageFooter; slot = &m->pageFooter; }
-        else if (type == "summary") { b.type = BandType::Summary; slot = &m->summary; }
-        else throw ReportError("unknown band type \"" + type + "\"");
+        if (type == "reportTitle") {
+            b.type = BandType::ReportTitle;
+            slot = &m->title;
+        } else if (type == "pageHeader") {
+            b.type = BandType::PageHeader;
+            slot = &m->pageHeader;
+        } else if (type == "groupHeader") {
+            b.type = BandType::GroupHeader;
+            slot = &m->groupHeader;
+        } else if (type == "masterData") {
+            b.type = BandType::MasterData;
+            slot = &m->data;
+        } else if (type == "groupFooter") {
+            b.type = BandType::GroupFooter;
+            slot = &m->groupFooter;
+        } else if (type == "pageFooter") {
+            b.type = BandType::PageFooter;
+            slot = &m->pageFooter;
+        } else if (type == "summary") {
+            b.type = BandType::Summary;
+            slot = &m->summary;
+        } else throw ReportError("unknown band type \"" + type + "\"");
         if (slot->has_value()) throw ReportError("two bands of type \"" + type + "\"");
         b.height = number(bn, "height", 0, true);
         if (b.type == BandType::MasterData) {
             std::string ds = bn.attribute("dataset").value();
             if (!ds.empty() && !iequals(ds, kDatasetName))
-                throw ReportError("the master data band reads \"" + ds + "\"; the only dataset is \"" + kDatasetName + "\"");
+                throw ReportError("the master data band reads \"" + ds + "\"; the only dataset is \"" + kDatasetName +
+                                  "\"");
             b.recordsPerPage = static_cast<int>(number(bn, "recordsPerPage", 0));
             b.pitch = number(bn, "pitch", b.height);
             if (b.recordsPerPage < 0) throw ReportError("recordsPerPage below 0");
@@ -320,8 +337,7 @@ std::shared_ptr<TemplateModel> parseModel(std::string_view xml) {
         parseObjects(bn, m->defaultStyle, 0, 0, b.objects);
         *slot = std::move(b);
     }
-    if (m->groupFooter && !m->groupHeader)
-        throw ReportError("a group footer needs a group header");
+    if (m->groupFooter && !m->groupHeader) throw ReportError("a group footer needs a group header");
     if (m->groupHeader && m->data && m->data->recordsPerPage > 0)
         throw ReportError("groups are not available with a fixed number of records per page");
     return m;
@@ -333,7 +349,7 @@ std::shared_ptr<TemplateModel> parseModel(std::string_view xml) {
 struct Placed {
     const Band* band;
     double y;
-    long row;  // current row, -1 when none
+    long row;                     // current row, -1 when none
     size_t scopeBegin, scopeEnd;  // rows of Sum/Count
 };
 
@@ -354,36 +370,44 @@ struct Expander {
         std::string out;
         for (const Segment& s : segs) {
             switch (s.kind) {
-            case FieldKind::Literal: out += s.text; break;
-            case FieldKind::Variable: {
-                auto v = tpl.variable(s.text);
-                if (v) out += formatText(*v, format);
-                break;
-            }
-            case FieldKind::Column: {
-                if (const db::Value* v = column(p.row, s.text)) out += formatValue(*v, format);
-                break;
-            }
-            case FieldKind::Sum: {
-                Currency total;
-                for (size_t r = p.scopeBegin; r < p.scopeEnd; ++r) {
-                    const db::Value* v = column(static_cast<long>(r), s.text);
-                    if (!v || v->isNull()) continue;
-                    if (v->isText() && !Currency::parse(v->asString())) continue;
-                    total += v->asCurrency();
+                case FieldKind::Literal:
+                    out += s.text;
+                    break;
+                case FieldKind::Variable: {
+                    auto v = tpl.variable(s.text);
+                    if (v) out += formatText(*v, format);
+                    break;
                 }
-                out += formatValue(db::Value(total.toGeneral()), format);
-                break;
-            }
-            case FieldKind::Count:
-                out += formatValue(db::Value(static_cast<long long>(p.scopeEnd - p.scopeBegin)), format);
-                break;
-            case FieldKind::Line:
-                if (p.row >= 0) out += std::to_string(p.row + 1);
-                break;
-            case FieldKind::Page: out += std::to_string(page); break;
-            case FieldKind::Pages: out += std::to_string(pages); break;
-            case FieldKind::Date: out += today; break;
+                case FieldKind::Column: {
+                    if (const db::Value* v = column(p.row, s.text)) out += formatValue(*v, format);
+                    break;
+                }
+                case FieldKind::Sum: {
+                    Currency total;
+                    for (size_t r = p.scopeBegin; r < p.scopeEnd; ++r) {
+                        const db::Value* v = column(static_cast<long>(r), s.text);
+                        if (!v || v->isNull()) continue;
+                        if (v->isText() && !Currency::parse(v->asString())) continue;
+                        total += v->asCurrency();
+                    }
+                    out += formatValue(db::Value(total.toGeneral()), format);
+                    break;
+                }
+                case FieldKind::Count:
+                    out += formatValue(db::Value(static_cast<long long>(p.scopeEnd - p.scopeBegin)), format);
+                    break;
+                case FieldKind::Line:
+                    if (p.row >= 0) out += std::to_string(p.row + 1);
+                    break;
+                case FieldKind::Page:
+                    out += std::to_string(page);
+                    break;
+                case FieldKind::Pages:
+                    out += std::to_string(pages);
+                    break;
+                case FieldKind::Date:
+                    out += today;
+                    break;
             }
         }
         return out;
@@ -509,7 +533,8 @@ void collect(const Segments& segs, FieldKind a, FieldKind b, std::set<std::strin
 }
 template <class F>
 void forEachBand(const TemplateModel& m, F f) {
-    for (const std::optional<Band>* b : {&m.title, &m.pageHeader, &m.groupHeader, &m.data, &m.groupFooter, &m.pageFooter, &m.summary})
+    for (const std::optional<Band>* b :
+         {&m.title, &m.pageHeader, &m.groupHeader, &m.data, &m.groupFooter, &m.pageFooter, &m.summary})
         if (b->has_value()) f(**b);
 }
 }  // namespace
@@ -597,7 +622,10 @@ RenderedReport ReportTemplate::render() const {
         size_t begin = 0;
         for (size_t r = 1; r <= n; ++r) {
             if (r == n || keys[r] != keys[r - 1]) {
-                for (size_t k = begin; k < r; ++k) { groupStart[k] = begin; groupEnd[k] = r; }
+                for (size_t k = begin; k < r; ++k) {
+                    groupStart[k] = begin;
+                    groupEnd[k] = r;
+                }
                 begin = r;
             }
         }
@@ -662,7 +690,8 @@ RenderedReport ReportTemplate::render() const {
                     page.items.emplace_back(PageText{m.left + t->x, p.y + t->y, t->w, t->h,
                                                      ex.expand(t->content, t->format, p, pi + 1, total), t->style});
                 } else if (auto l = std::get_if<LineObject>(&o)) {
-                    page.items.emplace_back(PageLine{m.left + l->x1, p.y + l->y1, m.left + l->x2, p.y + l->y2, l->width, l->dashed});
+                    page.items.emplace_back(
+                        PageLine{m.left + l->x1, p.y + l->y1, m.left + l->x2, p.y + l->y2, l->width, l->dashed});
                 } else if (auto b = std::get_if<BoxObject>(&o)) {
                     page.items.emplace_back(PageBox{m.left + b->x, p.y + b->y, b->w, b->h, b->width, b->fill});
                 }

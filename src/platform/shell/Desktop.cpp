@@ -21,11 +21,16 @@ namespace {
 // What xdg-open's exit status says, for the message.
 std::string openerFailure(int code) {
     switch (code) {
-        case 1: return "the opener did not understand its command line";
-        case 2: return "the file or page does not exist";
-        case 3: return "no program to open it is installed";
-        case 4: return "no program could open it";
-        default: return "the opener ended with status " + std::to_string(code);
+        case 1:
+            return "the opener did not understand its command line";
+        case 2:
+            return "the file or page does not exist";
+        case 3:
+            return "no program to open it is installed";
+        case 4:
+            return "no program could open it";
+        default:
+            return "the opener ended with status " + std::to_string(code);
     }
 }
 

@@ -136,24 +136,24 @@ bool writeUnnamed(const fs::path& file, std::string_view bytes) {
 
 std::string failureReason(int err) {
     switch (err) {
-    case ENOSPC:
-    case EDQUOT:
-        return "the disk is full";
-    case EFBIG:
-        return "the file is larger than the system allows";
-    case EACCES:
-    case EPERM:
-        return "permission denied";
-    case EROFS:
-        return "the disk is read-only";
-    case ENOENT:
-        return "the folder does not exist";
-    case ELOOP:
-        return "the name is a link";
-    case EISDIR:
-        return "a folder has that name";
-    default:
-        return std::strerror(err);
+        case ENOSPC:
+        case EDQUOT:
+            return "the disk is full";
+        case EFBIG:
+            return "the file is larger than the system allows";
+        case EACCES:
+        case EPERM:
+            return "permission denied";
+        case EROFS:
+            return "the disk is read-only";
+        case ENOENT:
+            return "the folder does not exist";
+        case ELOOP:
+            return "the name is a link";
+        case EISDIR:
+            return "a folder has that name";
+        default:
+            return std::strerror(err);
     }
 }
 
@@ -218,8 +218,8 @@ void makePrivateFolders(const fs::path& folder) {
         int err = errno;
         struct stat st {};
         if (err == EEXIST && ::stat(prefix.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
-        throw ShellError("The folder " + prefix.string() + " cannot be created: " +
-                         failureReason(err == EEXIST ? ENOTDIR : err));
+        throw ShellError("The folder " + prefix.string() +
+                         " cannot be created: " + failureReason(err == EEXIST ? ENOTDIR : err));
     }
 }
 

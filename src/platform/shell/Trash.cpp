@@ -120,7 +120,8 @@ fs::path moveToTrash(const fs::path& item) {
     ensureDir(trash / "info", true);
 
     const fs::path name = abs.filename();
-    const std::string info = "[Trash Info]\nPath=" + escapePath(abs.string()) + "\nDeletionDate=" + deletionDate() + "\n";
+    const std::string info =
+        "[Trash Info]\nPath=" + escapePath(abs.string()) + "\nDeletionDate=" + deletionDate() + "\n";
 
     for (int n = 1; n < 100000; ++n) {
         const std::string candidate = candidateName(name, isDir, n);

@@ -8,13 +8,25 @@ namespace {
 size_t decodeOne(std::string_view s, size_t i, char32_t& cp) {
     auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
     unsigned char c = b(i);
-    if (c < 0x80) { cp = c; return 1; }
+    if (c < 0x80) {
+        cp = c;
+        return 1;
+    }
     size_t len;
     char32_t min;
-    if ((c & 0xE0) == 0xC0) { len = 2; cp = c & 0x1F; min = 0x80; }
-    else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; min = 0x800; }
-    else if ((c & 0xF8) == 0xF0) { len = 4; cp = c & 0x07; min = 0x10000; }
-    else return 0;
+    if ((c & 0xE0) == 0xC0) {
+        len = 2;
+        cp = c & 0x1F;
+        min = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+        len = 3;
+        cp = c & 0x0F;
+        min = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+        len = 4;
+        cp = c & 0x07;
+        min = 0x10000;
+    } else return 0;
     if (i + len > s.size()) return 0;
     for (size_t k = 1; k < len; ++k) {
         unsigned char t = b(i + k);
@@ -43,8 +55,13 @@ std::u32string utf8ToUtf32(std::string_view text) {
     for (size_t i = 0; i < text.size();) {
         char32_t cp;
         size_t n = decodeOne(text, i, cp);
-        if (n == 0) { out.push_back(U'\uFFFD'); ++i; }
-        else { out.push_back(cp); i += n; }
+        if (n == 0) {
+            out.push_back(U'\uFFFD');
+            ++i;
+        } else {
+            out.push_back(cp);
+            i += n;
+        }
     }
     return out;
 }

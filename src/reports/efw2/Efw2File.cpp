@@ -62,13 +62,14 @@ public:
 
     // A stored record as one or more lines (a record that holds CR LF pairs
     // is several lines); every line must be a whole record.
-    void record(std::string_view stored, const std::string& layout, const std::string& what, const std::string& who = {}) {
+    void record(std::string_view stored, const std::string& layout, const std::string& what,
+                const std::string& who = {}) {
         std::string text = RecordToFileLine(stored, "N");
         std::size_t start = 0;
         while (true) {
             std::size_t end = text.find("\r\n", start);
-            std::string_view line = std::string_view(text).substr(start, end == std::string::npos ? std::string::npos
-                                                                                                   : end - start);
+            std::string_view line =
+                std::string_view(text).substr(start, end == std::string::npos ? std::string::npos : end - start);
             if (characters(line) != kRecordLength)
                 throw Efw2FileError("The " + what + " is " + std::to_string(characters(line)) +
                                     " characters long instead of 512; the file was not completed.");
@@ -146,10 +147,10 @@ Efw2FileSummary WriteEfw2Records(db::Database& db, const Efw2FileOptions& o, con
     // A W-2 file files employees: without a single employee record (no
     // employee has W-2 wages for this target) there is nothing to file.
     if (w2 && db::scalar(db, "SELECT count(*) FROM [MMREF-RW]").asInt() == 0)
-        throw Efw2FileError("The W2 file has no employee (RW) records: no employee has W-2 wages for " +
-                            (o.w2File.empty() || o.w2File == "Social Security" ? std::string("this year")
-                                                                                : "the state " + o.w2File) +
-                            ". The file was not written.");
+        throw Efw2FileError(
+            "The W2 file has no employee (RW) records: no employee has W-2 wages for " +
+            (o.w2File.empty() || o.w2File == "Social Security" ? std::string("this year") : "the state " + o.w2File) +
+            ". The file was not written.");
 
     // A state W-2 file whose state parts come from a builder of its own:
     // without them (the builder failed or never ran) the file would pass

@@ -150,7 +150,9 @@ size_t byteOffsetOf(std::string_view s, size_t chars) {
 
 }  // namespace
 
-std::string firstChars(std::string_view text, std::size_t n) { return std::string(text.substr(0, byteOffsetOf(text, n))); }
+std::string firstChars(std::string_view text, std::size_t n) {
+    return std::string(text.substr(0, byteOffsetOf(text, n)));
+}
 
 std::string midChars(std::string_view text, std::size_t from, std::size_t to) {
     if (from < 1 || to < from) return {};

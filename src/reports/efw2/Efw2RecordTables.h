@@ -58,14 +58,14 @@ struct Efw2Context {
 // The values passed to FillMMREFRA: the RA contact block, its identifiers
 // and codes. The company and submitter blocks are read by the fill itself.
 struct Efw2SubmitterArgs {
-    std::string SubmitterEIN{};     // "Submitter EIN" (dash removed by the field format)
-    std::string UserId{};           // "SSA BSO User ID"
+    std::string SubmitterEIN{};  // "Submitter EIN" (dash removed by the field format)
+    std::string UserId{};        // "SSA BSO User ID"
     std::string ContactName{};
     std::string ContactPhone{};
     std::string ContactPhoneExt{};
-    std::string ContactEmail{};     // kept as typed, letter case included
+    std::string ContactEmail{};  // kept as typed, letter case included
     std::string ContactFax{};
-    std::string NotifyCode{};       // "" from the W-2 Process
+    std::string NotifyCode{};  // "" from the W-2 Process
     std::string PreparerCode{};
 };
 
@@ -85,10 +85,10 @@ struct Efw2StateArgs {
     int ReportId = kW2ReportId;
     std::string StateNumCode{};
     std::string TaxEntityCode{};
-    std::string Period{};          // last month of the period (two digits) and the tax year
+    std::string Period{};  // last month of the period (two digits) and the tax year
     std::string StateAccountNo{};
-    std::string Target{};          // the "W2 File" value: "Social Security" or a state code
-    std::string StateControl{};    // "State Control/County No."
+    std::string Target{};        // the "W2 File" value: "Social Security" or a state code
+    std::string StateControl{};  // "State Control/County No."
     std::string TaxYear{};
     std::string SubmitterEIN{};
 };

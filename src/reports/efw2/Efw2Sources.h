@@ -16,7 +16,8 @@ JOIN [W2-RW] w ON e.nKey = w.EmpKey
 ORDER BY w.EmpKey)";
 
 // One row per RO record: every [W2-RO] row, in the table's order.
-inline constexpr const char* kROSource = R"(SELECT EmpKey, AllocTips, MedSav, Simple, Adoption, HIRE, QualEquity, AggDefer
+inline constexpr const char* kROSource =
+    R"(SELECT EmpKey, AllocTips, MedSav, Simple, Adoption, HIRE, QualEquity, AggDefer
 FROM [W2-RO]
 ORDER BY rowid)";
 

@@ -33,16 +33,26 @@ constexpr std::array<std::pair<const char*, const char*>, 42> kFips = {{
 // a UI source; nothing for a report without one.
 std::optional<std::string> uiEmptySsnText(int reportId) {
     switch (reportId) {
-    case 2: return "888888888";
-    case 4: return "1";
-    case 10: return "         ";
-    case 11: return "000000000";
-    case 25: return "000000001";
-    case 26: return " I       ";
-    case 31: return "000000000";
-    case 41: return "000000000";
-    case 46: return "         ";
-    default: return std::nullopt;
+        case 2:
+            return "888888888";
+        case 4:
+            return "1";
+        case 10:
+            return "         ";
+        case 11:
+            return "000000000";
+        case 25:
+            return "000000001";
+        case 26:
+            return " I       ";
+        case 31:
+            return "000000000";
+        case 41:
+            return "000000000";
+        case 46:
+            return "         ";
+        default:
+            return std::nullopt;
     }
 }
 
@@ -142,8 +152,7 @@ int FillMMREFRS(const Efw2Context& ctx, const Efw2StateArgs& argsIn) {
             nyTax = LayoutValue(money(col(s, "NYLocTax")) + money(col(s, "IncomeTax")));
         } else {
             amt = LayoutValue(col(s, "Amt"));
-            taxAmt = a.ReportId == 11 ? LayoutValue("0")
-                                      : LayoutValue(money(col(s, "Amt")) - money(col(s, "Excess")));
+            taxAmt = a.ReportId == 11 ? LayoutValue("0") : LayoutValue(money(col(s, "Amt")) - money(col(s, "Excess")));
             taxWages = LayoutValue(Currency{});
             incomeTax = LayoutValue(Currency{});
             nyTax = incomeTax;
@@ -161,12 +170,9 @@ int FillMMREFRS(const Efw2Context& ctx, const Efw2StateArgs& argsIn) {
         }
         r.field("TaxEntity", T == "AZ" ? std::string("UITAX") : a.TaxEntityCode, "s");
 
-        if ((T == "KS" && ss == "000000000") || (a.ReportId == 26 && ss == " I       "))
-            r.asIs("SSN", "_I_______");
-        else if (T == "AZ" && ss == "1")
-            r.asIs("SSN", "100000000");
-        else
-            r.field("SSN", ss, "s");
+        if ((T == "KS" && ss == "000000000") || (a.ReportId == 26 && ss == " I       ")) r.asIs("SSN", "_I_______");
+        else if (T == "AZ" && ss == "1") r.asIs("SSN", "100000000");
+        else r.field("SSN", ss, "s");
 
         r.field("FirstName", col(s, "FirstName"), "s");
         r.field("MI", col(s, "MI"), "s");
@@ -209,8 +215,8 @@ int FillMMREFRS(const Efw2Context& ctx, const Efw2StateArgs& argsIn) {
         if (T == "IN") {
             r.blank("AcctNo");
         } else if (T == "AL") {
-            r.asIs("AcctNo", FormatLayoutField(acctNo, "n", 10) + FormatLayoutField(ctx.employer.EmployerFedId, "s", 9) +
-                                 "_");
+            r.asIs("AcctNo",
+                   FormatLayoutField(acctNo, "n", 10) + FormatLayoutField(ctx.employer.EmployerFedId, "s", 9) + "_");
         } else if (T == "IA") {
             r.field("AcctNo", iowaPermit, "n");
         } else if (a.ReportId == 11) {
@@ -271,8 +277,8 @@ int FillMMREFRS(const Efw2Context& ctx, const Efw2StateArgs& argsIn) {
                                    FormatLayoutField(col(s, "FedWages"), "c", 11) + repeat('_', 42));
         } else if (T == "AL") {
             r.field("StateConNo", a.StateControl, "s");
-            r.asIs("SupData1", FormatLayoutField("0", "n", 11) + repeat('_', 44) + FormatLayoutField(a.TaxYear, "s", 4) +
-                                   repeat('_', 16));
+            r.asIs("SupData1", FormatLayoutField("0", "n", 11) + repeat('_', 44) +
+                                   FormatLayoutField(a.TaxYear, "s", 4) + repeat('_', 16));
         } else if (T == "OK") {
             r.field("StateConNo", a.StateControl, "s");
             r.asIs("SupData1", FormatLayoutField(oklahomaAcct, "s", 15) + repeat('_', 60));

@@ -21,14 +21,27 @@ std::string centsSum(const char* column, const char* alias) {
 // The RW money columns summed by the RT record, over the RW records' own source.
 std::string rtSumsSql(bool massachusetts) {
     std::string sql = "SELECT ";
-    const char* cols[][2] = {{"r.FedWages", "FedWages"}, {"r.FedTax", "FedTax"},     {"r.SSWages", "SSWages"},
-                             {"r.SSTax", "SSTax"},       {"r.McareWages", "McareWages"}, {"r.McareTax", "McareTax"},
-                             {"r.SSTips", "SSTips"},     {"r.DepCare", "DepCare"},   {"r.k401", "k401"},
-                             {"r.b403", "b403"},         {"r.k408", "k408"},         {"r.b457", "b457"},
-                             {"r.c501", "c501"},         {"r.Sec457", "Sec457"},     {"r.NQPD", "NQPD"},
-                             {"r.HealthSavings", "HealthSavings"}, {"r.TermLife", "TermLife"},
-                             {"r.Roth401k", "Roth401k"}, {"r.Roth403b", "Roth403b"},
-                             {"r.HealthCoverage", "HealthCoverage"}, {"r.SmallEmpHealth", "SmallEmpHealth"}};
+    const char* cols[][2] = {{"r.FedWages", "FedWages"},
+                             {"r.FedTax", "FedTax"},
+                             {"r.SSWages", "SSWages"},
+                             {"r.SSTax", "SSTax"},
+                             {"r.McareWages", "McareWages"},
+                             {"r.McareTax", "McareTax"},
+                             {"r.SSTips", "SSTips"},
+                             {"r.DepCare", "DepCare"},
+                             {"r.k401", "k401"},
+                             {"r.b403", "b403"},
+                             {"r.k408", "k408"},
+                             {"r.b457", "b457"},
+                             {"r.c501", "c501"},
+                             {"r.Sec457", "Sec457"},
+                             {"r.NQPD", "NQPD"},
+                             {"r.HealthSavings", "HealthSavings"},
+                             {"r.TermLife", "TermLife"},
+                             {"r.Roth401k", "Roth401k"},
+                             {"r.Roth403b", "Roth403b"},
+                             {"r.HealthCoverage", "HealthCoverage"},
+                             {"r.SmallEmpHealth", "SmallEmpHealth"}};
     bool first = true;
     for (const auto& c : cols) {
         sql += (first ? "" : ",\n ") + centsSum(c[0], c[1]);
@@ -38,7 +51,8 @@ std::string rtSumsSql(bool massachusetts) {
         // The employees with a Massachusetts state row, with their
         // Massachusetts wages and tax.
         sql += ",\n " + centsSum("s.TaxWages", "StateWage") + ",\n " + centsSum("s.IncomeTax", "StateTax");
-        sql += "\nFROM (" + std::string(efw2::kRWSource) + ") r\nJOIN [W2-RS] s ON s.EmpKey = r.EmpKey\nWHERE s.State = 'MA'";
+        sql += "\nFROM (" + std::string(efw2::kRWSource) +
+               ") r\nJOIN [W2-RS] s ON s.EmpKey = r.EmpKey\nWHERE s.State = 'MA'";
     } else {
         sql += "\nFROM (" + std::string(efw2::kRWSource) + ") r";
     }
@@ -133,8 +147,8 @@ void FillMMREFRU(const Efw2Context& ctx) {
     r.field("QualEquity", sumOf(u, "QualEquity"), "c");
     r.field("AggDefer", sumOf(u, "AggDefer"), "c");
     r.blank("Blank1");
-    for (const char* c : {"PRTaxWages", "PRComm", "PRAllow", "PRTips", "PRTtlWages", "PRTax", "RetireFund", "ISWages",
-                          "ISTax"})
+    for (const char* c :
+         {"PRTaxWages", "PRComm", "PRAllow", "PRTips", "PRTtlWages", "PRTax", "RetireFund", "ISWages", "ISTax"})
         r.zeros(c);
     r.blank("Blank2");
     r.post();

@@ -21,14 +21,15 @@ constexpr const char* kHintTail =
 constexpr const char* kIrsFireSite = "https://fire.irs.gov";
 constexpr const char* kSsaEmployerSite = "https://www.ssa.gov/employer/";
 
-
 std::string param(const BuildFileInputs& in, std::string_view caption) {
     return in.param ? in.param(caption) : std::string();
 }
 
 std::string lastTwo(const std::string& year) { return year.size() >= 2 ? year.substr(year.size() - 2) : year; }
 
-std::string quarterText(const BuildFileInputs& in) { return in.quarter >= 1 && in.quarter <= 4 ? std::to_string(in.quarter) : ""; }
+std::string quarterText(const BuildFileInputs& in) {
+    return in.quarter >= 1 && in.quarter <= 4 ? std::to_string(in.quarter) : "";
+}
 
 // A record file of a state report: name, name in the hint, completion, and
 // the layouts whose records it may hold.
@@ -39,7 +40,9 @@ struct RecordReport {
     std::vector<std::string> layouts;
 };
 
-std::string ufile(const char* state, const std::string& name) { return std::string(state) + " " + name + " file is complete"; }
+std::string ufile(const char* state, const std::string& name) {
+    return std::string(state) + " " + name + " file is complete";
+}
 
 }  // namespace
 
@@ -125,8 +128,10 @@ FileProposal ProposeFilingFile(const BuildFileInputs& in, const std::filesystem:
         std::string nj = SafeFileNamePart(param(in, "Magnetic Authorization No."));
         records[32] = {"WR" + nj + ".txt", "", "New Jersey WR" + nj + ".txt file is complete", {"NJ-"}};
         std::string pa = SafeFileNamePart(param(in, "Account No."));
-        records[39] = {"FILEUPLOAD_UC2-2A_" + pa + ".CSV", "",
-                       "Pennsylvania FILEUPLOAD_UC2-2A_" + pa + ".CSV file is complete", {"PA-CSV-"}};
+        records[39] = {"FILEUPLOAD_UC2-2A_" + pa + ".CSV",
+                       "",
+                       "Pennsylvania FILEUPLOAD_UC2-2A_" + pa + ".CSV file is complete",
+                       {"PA-CSV-"}};
         // GetAccountQtrName.
         std::string ut = SafeFileNamePart(param(in, "Account No.")) + "." + q + yy;
         records[45] = {ut, "", "Utah " + ut + " file is complete", {"UT-"}};
@@ -179,8 +184,8 @@ FileProposal ProposeFilingFile(const BuildFileInputs& in, const std::filesystem:
         p.fileName = "IRSTax.txt";
         p.pathHoldsFileName = true;
         p.hint = std::string("The file name will default to IRSTax.txt") + kHintTail;
-        p.completion = std::string("IRSTax.txt file is complete. Go to ") + kIrsFireSite +
-                       " to upload the file to the IRS.";
+        p.completion =
+            std::string("IRSTax.txt file is complete. Go to ") + kIrsFireSite + " to upload the file to the IRS.";
         p.acceptedLayouts = {"T-1099", "A-1099", "B-1099", "C-1099", "K-1099", "F-1099"};
     } else if (in.report == 100) {
         p.w2File = param(in, "W2 File");
@@ -203,12 +208,12 @@ FileProposal ProposeFilingFile(const BuildFileInputs& in, const std::filesystem:
             p.kind = FilingFileKind::Efw2;
             p.alabamaW2 = p.w2File == "AL";
             if (p.w2File == "IA") {
-                p.fileName = "IAW2-" + SafeFileNamePart(param(in, "Business eFile Number (BEN)")) + "-" +
-                             in.timeStamp + ".txt";
+                p.fileName =
+                    "IAW2-" + SafeFileNamePart(param(in, "Business eFile Number (BEN)")) + "-" + in.timeStamp + ".txt";
                 p.hint = "The file name will default to " + p.fileName;
             } else if (p.w2File == "OK") {
-                p.fileName = "W2_001_" + SafeFileNamePart(in.programYear) + "_" + SafeFileNamePart(in.employerFedId) +
-                             ".txt";
+                p.fileName =
+                    "W2_001_" + SafeFileNamePart(in.programYear) + "_" + SafeFileNamePart(in.employerFedId) + ".txt";
                 p.hint = "The file name will default to " + p.fileName;
             }
         }
@@ -269,8 +274,9 @@ void WriteRecordFile(db::Database& db, FilingText& out, const std::vector<std::s
             bool ok = false;
             for (const auto& prefix : acceptedLayouts) ok = ok || name.rfind(prefix, 0) == 0;
             if (!ok)
-                throw BuildFileError("The records waiting to be written were built for another report (record layout \"" +
-                                     name + "\"). Process and Export this report again.");
+                throw BuildFileError(
+                    "The records waiting to be written were built for another report (record layout \"" + name +
+                    "\"). Process and Export this report again.");
         }
     }
     q.setSql("SELECT SeqNo, FileName, Record, EmpKey FROM wrkFileOut ORDER BY SeqNo").open();
@@ -294,7 +300,9 @@ void WriteRecordFile(db::Database& db, FilingText& out, const std::vector<std::s
         std::size_t start = 0;
         while (true) {
             std::size_t end = line.find("\r\n", start);
-            out.record(layout, std::string_view(line).substr(start, end == std::string::npos ? std::string::npos : end - start), who);
+            out.record(layout,
+                       std::string_view(line).substr(start, end == std::string::npos ? std::string::npos : end - start),
+                       who);
             if (end == std::string::npos) break;
             start = end + 2;
         }
@@ -343,8 +351,8 @@ BuildFileResult BuildFilingFile(db::Database& db, const BuildFileInputs& in, con
         if (pathField.empty()) throw BuildFileError("Enter the folder of the file.");
         result.file = TargetFile(p, pathField);
         const bool withStates = p.statesVisible ? includeStateRecords : true;
-        FileAssemblyContext ctx{db, in, p, withStates, result.file, nullptr,
-                                progress ? progress : [](const std::string&) {}};
+        FileAssemblyContext ctx{
+            db, in, p, withStates, result.file, nullptr, progress ? progress : [](const std::string&) {}};
         AssemblyOutcome outcome;
         if (p.kind == FilingFileKind::GenericExport || p.kind == FilingFileKind::IowaExport) {
             // These exports write the file themselves.
@@ -358,28 +366,29 @@ BuildFileResult BuildFilingFile(db::Database& db, const BuildFileInputs& in, con
             FilingText text;
             ctx.text = &text;
             switch (p.kind) {
-            case FilingFileKind::Records:
-                ctx.format = RecordFileFormat(in.report);
-                WriteRecordFile(db, text, p.acceptedLayouts, p.lastLineOpen);
-                break;
-            case FilingFileKind::Efw2:
-                if (!in.useEFW2Format)
-                    throw BuildFileError("There are no EFW2 records for this report. Process and Export it again.");
-                outcome = assemblerFor(p.kind, "EFW2 file")(ctx);
-                break;
-            case FilingFileKind::Icesa:
-                if (!in.useICESAFormat)
-                    throw BuildFileError("There are no ICESA records for this report. Process and Export it again.");
-                outcome = assemblerFor(p.kind, "ICESA file")(ctx);
-                break;
-            case FilingFileKind::ArizonaLines:
-            case FilingFileKind::CaliforniaLines:
-            case FilingFileKind::IllinoisLines:
-            case FilingFileKind::GeorgiaW2Lines:
-                outcome = assemblerFor(p.kind, "comma-separated filing file")(ctx);
-                break;
-            default:
-                throw BuildFileError("This report has no electronic file.");
+                case FilingFileKind::Records:
+                    ctx.format = RecordFileFormat(in.report);
+                    WriteRecordFile(db, text, p.acceptedLayouts, p.lastLineOpen);
+                    break;
+                case FilingFileKind::Efw2:
+                    if (!in.useEFW2Format)
+                        throw BuildFileError("There are no EFW2 records for this report. Process and Export it again.");
+                    outcome = assemblerFor(p.kind, "EFW2 file")(ctx);
+                    break;
+                case FilingFileKind::Icesa:
+                    if (!in.useICESAFormat)
+                        throw BuildFileError(
+                            "There are no ICESA records for this report. Process and Export it again.");
+                    outcome = assemblerFor(p.kind, "ICESA file")(ctx);
+                    break;
+                case FilingFileKind::ArizonaLines:
+                case FilingFileKind::CaliforniaLines:
+                case FilingFileKind::IllinoisLines:
+                case FilingFileKind::GeorgiaW2Lines:
+                    outcome = assemblerFor(p.kind, "comma-separated filing file")(ctx);
+                    break;
+                default:
+                    throw BuildFileError("This report has no electronic file.");
             }
             if (!outcome.fileWritten) {
                 result.nothingToWrite = true;

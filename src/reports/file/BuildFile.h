@@ -40,14 +40,14 @@ enum class FilingFileKind {
 
 // What the window reads from the main window when it opens.
 struct BuildFileInputs {
-    int report = 0;           // CurrentReport
-    int quarter = 0;          // 1..4 from cboQtr; 0 when none is chosen
-    std::string year;         // txtYear
+    int report = 0;    // CurrentReport
+    int quarter = 0;   // 1..4 from cboQtr; 0 when none is chosen
+    std::string year;  // txtYear
     std::string employerLegalName, employerFedId;
     std::string programYear;  // the tax year of this build
     bool useEFW2Format = false;
     bool useICESAFormat = false;
-    std::string timeStamp;    // TimeStampText when the window opened (Iowa W-2 name)
+    std::string timeStamp;                               // TimeStampText when the window opened (Iowa W-2 name)
     std::function<std::string(std::string_view)> param;  // GetParamValue
 };
 BuildFileInputs BuildFileInputsFromBoard(const Board& board);
@@ -64,10 +64,10 @@ struct FileProposal {
     std::string completion;          // lblMsg after a successful build
     bool statesVisible = false;      // chkStates shown (W-2 only)
     bool statesChecked = false;
-    bool emphasis = false;           // the W-2 completion is bold and red
-    bool lastLineOpen = false;       // Florida: no line break after the last record
-    bool alabamaW2 = false;          // the W-2 for "AL": its RS lines joined, no line breaks
-    std::string w2File;              // "W2 File" of the W-2
+    bool emphasis = false;                     // the W-2 completion is bold and red
+    bool lastLineOpen = false;                 // Florida: no line break after the last record
+    bool alabamaW2 = false;                    // the W-2 for "AL": its RS lines joined, no line breaks
+    std::string w2File;                        // "W2 File" of the W-2
     std::vector<std::string> acceptedLayouts;  // layout-name prefixes of a record file
 };
 
@@ -111,9 +111,9 @@ struct FileAssemblyContext {
     db::Database& db;
     const BuildFileInputs& inputs;
     const FileProposal& proposal;
-    bool includeStateRecords;           // chkStates for the W-2; always for the others
-    std::filesystem::path file;         // the target file
-    FilingText* text;                   // where to write; null for the exports that write the file themselves
+    bool includeStateRecords;    // chkStates for the W-2; always for the others
+    std::filesystem::path file;  // the target file
+    FilingText* text;            // where to write; null for the exports that write the file themselves
     std::function<void(const std::string&)> progress;  // "Adding RA data..." and the like
     // The format the records of `text` are checked against before the file
     // is written; an assembler sets it (the record file's is set already).

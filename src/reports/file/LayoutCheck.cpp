@@ -142,7 +142,7 @@ const std::map<std::string, CheckLayout, std::less<>>& layouts() {
 // ---- Order --------------------------------------------------------------------
 
 struct OrderItem {
-    std::set<std::string> names;  // a leaf: the layouts it accepts
+    std::set<std::string> names;   // a leaf: the layouts it accepts
     std::vector<OrderItem> group;  // a group: its items
     int min = 1, max = 1;          // max < 0: no limit
 };
@@ -173,10 +173,20 @@ std::vector<OrderItem> parseOrder(const std::vector<std::string>& tokens, std::s
             }
         }
         switch (t.back()) {
-        case '?': item.min = 0; item.max = 1; break;
-        case '*': item.min = 0; item.max = -1; break;
-        case '+': item.min = 1; item.max = -1; break;
-        default: break;
+            case '?':
+                item.min = 0;
+                item.max = 1;
+                break;
+            case '*':
+                item.min = 0;
+                item.max = -1;
+                break;
+            case '+':
+                item.min = 1;
+                item.max = -1;
+                break;
+            default:
+                break;
         }
         items.push_back(std::move(item));
     }
@@ -274,7 +284,9 @@ void checkOrder(const std::vector<FileRecord>& recs, const FileFormat& format) {
 
 // ---- Fields -------------------------------------------------------------------
 
-bool isBlank(std::string_view s) { return std::all_of(s.begin(), s.end(), [](char c) { return c == ' '; }); }
+bool isBlank(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return c == ' '; });
+}
 bool isDigits(std::string_view s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -293,7 +305,8 @@ std::vector<std::string_view> splitFields(const CheckLayout& l, std::string_view
             s = e + 1;
         }
     } else {
-        for (const auto& f : l.fields) out.push_back(text.substr(static_cast<std::size_t>(f.start - 1), static_cast<std::size_t>(f.size)));
+        for (const auto& f : l.fields)
+            out.push_back(text.substr(static_cast<std::size_t>(f.start - 1), static_cast<std::size_t>(f.size)));
     }
     return out;
 }
@@ -335,7 +348,8 @@ void checkRecord(const FileRecord& r, int line, const CheckLayout& l, const File
         if (!l.delimited) {
             if (auto f = l.fieldAt(static_cast<int>(i) + 1)) field = f->name;
         } else if (!l.fields.empty()) {
-            auto column = static_cast<std::size_t>(std::count(r.text.begin(), r.text.begin() + static_cast<long>(i), format.separator));
+            auto column = static_cast<std::size_t>(
+                std::count(r.text.begin(), r.text.begin() + static_cast<long>(i), format.separator));
             if (column < l.fields.size()) field = l.fields[column].name;
         }
         char hex[8];
@@ -347,9 +361,9 @@ void checkRecord(const FileRecord& r, int line, const CheckLayout& l, const File
 
     const int length = format.recordLength > 0 ? format.recordLength : l.length;
     if (!l.delimited && static_cast<int>(r.text.size()) != length)
-        refuse(line, l.name, "", r.who,
-               "the record is " + std::to_string(r.text.size()) + " characters long instead of " +
-                   std::to_string(length));
+        refuse(
+            line, l.name, "", r.who,
+            "the record is " + std::to_string(r.text.size()) + " characters long instead of " + std::to_string(length));
     auto values = splitFields(l, r.text, format.separator);
     if (l.delimited && values.size() != l.fields.size())
         refuse(line, l.name, "", r.who,
@@ -399,8 +413,9 @@ void checkTotals(const std::vector<FileRecord>& recs, const FileFormat& format) 
         for (std::size_t i = 0; i < recs.size(); ++i) {
             const FileRecord& r = recs[i];
             if (inSet(rule.detail, r.layout)) {
-                sum += rule.detailField.empty() ? 1
-                                                : fieldNumber(r, LayoutForCheck(r.layout), rule.detailField, format.separator);
+                sum += rule.detailField.empty()
+                           ? 1
+                           : fieldNumber(r, LayoutForCheck(r.layout), rule.detailField, format.separator);
             }
             if (r.layout == rule.total) {
                 const long long stated = fieldNumber(r, LayoutForCheck(r.layout), rule.totalField, format.separator);
@@ -456,7 +471,9 @@ std::vector<TotalRule> sums(const std::string& total, const std::string& detail,
     return out;
 }
 
-void append(std::vector<TotalRule>& to, const std::vector<TotalRule>& more) { to.insert(to.end(), more.begin(), more.end()); }
+void append(std::vector<TotalRule>& to, const std::vector<TotalRule>& more) {
+    to.insert(to.end(), more.begin(), more.end());
+}
 
 const std::vector<std::string> kRecordIds = {"RecId", "RecID", "RecType", "Ident", "Id"};
 
@@ -481,24 +498,42 @@ FileFormat makeEfw2W2(std::string_view w2File) {
     // The state records of a builder of their own stand among the EFW2
     // records with the rest of their line blank.
     f.recordLength = 512;
-    f.totals = {{"MMREF-RT", "NoRWRec", "MMREF-RW", ""}, {"MMREF-RF", "NoRWRec", "MMREF-RW", ""},
+    f.totals = {{"MMREF-RT", "NoRWRec", "MMREF-RW", ""},
+                {"MMREF-RF", "NoRWRec", "MMREF-RW", ""},
                 {"MMREF-RU", "NoRORec", "MMREF-RO", ""}};
     // Massachusetts puts its state amounts where the federal ones stand.
     const bool ma = w2File == "MA";
     if (!ma) {
         append(f.totals, sums("MMREF-RT", "MMREF-RW",
-                              {{"FedWages", "Wages"}, {"FedTax", "Tax"}, {"SSTips", "SSTips"},
-                               {"CostEmpHealth", "CostEmpHealth"}, {"SmallEmpHealth", "SmallEmpHealth"}}));
+                              {{"FedWages", "Wages"},
+                               {"FedTax", "Tax"},
+                               {"SSTips", "SSTips"},
+                               {"CostEmpHealth", "CostEmpHealth"},
+                               {"SmallEmpHealth", "SmallEmpHealth"}}));
     }
     append(f.totals, sums("MMREF-RT", "MMREF-RW",
-                          {{"SSWages", "SSWages"}, {"SSTax", "SSTax"}, {"McareWages", "McareWages"},
-                           {"McareTax", "McareTax"}, {"DependentCare", "DependentCare"}, {"Comp401K", "Comp401k"},
-                           {"Comp403b", "Comp403b"}, {"Comp408k", "Comp408k"}, {"Comp457b", "Comp457b"},
-                           {"Comp501c", "Comp501c"}, {"Distrib457", "Distrib457"}, {"DistribNot457", "DistribNot457"},
-                           {"EmpLife", "EmpLife"}, {"Roth401k", "Roth401k"}, {"Roth403b", "Roth403b"}}));
+                          {{"SSWages", "SSWages"},
+                           {"SSTax", "SSTax"},
+                           {"McareWages", "McareWages"},
+                           {"McareTax", "McareTax"},
+                           {"DependentCare", "DependentCare"},
+                           {"Comp401K", "Comp401k"},
+                           {"Comp403b", "Comp403b"},
+                           {"Comp408k", "Comp408k"},
+                           {"Comp457b", "Comp457b"},
+                           {"Comp501c", "Comp501c"},
+                           {"Distrib457", "Distrib457"},
+                           {"DistribNot457", "DistribNot457"},
+                           {"EmpLife", "EmpLife"},
+                           {"Roth401k", "Roth401k"},
+                           {"Roth403b", "Roth403b"}}));
     append(f.totals, sums("MMREF-RU", "MMREF-RO",
-                          {{"AllocTips", "AllocTips"}, {"MedAcct", "MedAcct"}, {"RetireAcct", "RetireAcct"},
-                           {"AdoptionExp", "AdoptionExp"}, {"QualEquity", "QualEquity"}, {"AggDefer", "AggDefer"}}));
+                          {{"AllocTips", "AllocTips"},
+                           {"MedAcct", "MedAcct"},
+                           {"RetireAcct", "RetireAcct"},
+                           {"AdoptionExp", "AdoptionExp"},
+                           {"QualEquity", "QualEquity"},
+                           {"AggDefer", "AggDefer"}}));
     return f;
 }
 
@@ -540,14 +575,15 @@ const FileFormat& IcesaFileFormat(bool withTotals) {
         f.name = "ICESA";
         f.order = "ICESA-A ICESA-B? { ICESA-E ICESA-S* ICESA-T }+ ICESA-F";
         f.required = requiredWith({"FedEIN"});
-        f.totals = {{"ICESA-T", "TtlEmployees", "ICESA-S", ""}, {"ICESA-F", "TtlEmployees", "ICESA-S", ""},
+        f.totals = {{"ICESA-T", "TtlEmployees", "ICESA-S", ""},
+                    {"ICESA-F", "TtlEmployees", "ICESA-S", ""},
                     {"ICESA-F", "TtlEmployers", "ICESA-E", ""}};
-        append(f.totals, sums("ICESA-T", "ICESA-S",
-                              {{"UnWage", "QTRTaxTTLWage"},
-                               {"ExcessWage", "QTRExcessWage"}, {"TaxableWage", "QTRTaxableWage"}}));
-        append(f.totals, sums("ICESA-F", "ICESA-S",
-                              {{"UnWage", "QTRTaxTTLWage"},
-                               {"ExcessWage", "QTRExcessWage"}, {"TaxWage", "QTRTaxableWage"}}));
+        append(f.totals,
+               sums("ICESA-T", "ICESA-S",
+                    {{"UnWage", "QTRTaxTTLWage"}, {"ExcessWage", "QTRExcessWage"}, {"TaxableWage", "QTRTaxableWage"}}));
+        append(f.totals,
+               sums("ICESA-F", "ICESA-S",
+                    {{"UnWage", "QTRTaxTTLWage"}, {"ExcessWage", "QTRExcessWage"}, {"TaxWage", "QTRTaxableWage"}}));
         return f;
     }();
     return f;
@@ -598,23 +634,35 @@ FileFormat RecordFileFormat(int report) {
     };
     if (auto it = orders.find(report); it != orders.end()) f.order = it->second;
     static const std::map<int, std::vector<TotalRule>> totals = {
-        {2, {{"AL-RT", "TtlEmployees", "AL-RS", ""}, {"AL-RT", "TtlWages", "AL-RS", "Wages"},
-             {"AL-RF", "TtlEmployees", "AL-RS", ""}}},
-        {16, {{"IN-T", "TtlEmp", "IN-S", ""}, {"IN-T", "GrossWages", "IN-S", "GrossWages"},
-              {"IN-T", "ExcessWages", "IN-S", "ExcessWages"}, {"IN-T", "TaxWages", "IN-S", "TaxWages"},
-              {"IN-F", "TtlEmployees", "IN-S", ""}, {"IN-F", "TtlEmployers", "IN-E", ""},
-              {"IN-F", "GrossWages", "IN-S", "GrossWages"}, {"IN-F", "ExcessWages", "IN-S", "ExcessWages"},
-              {"IN-F", "TaxWages", "IN-S", "TaxWages"}}},
+        {2,
+         {{"AL-RT", "TtlEmployees", "AL-RS", ""},
+          {"AL-RT", "TtlWages", "AL-RS", "Wages"},
+          {"AL-RF", "TtlEmployees", "AL-RS", ""}}},
+        {16,
+         {{"IN-T", "TtlEmp", "IN-S", ""},
+          {"IN-T", "GrossWages", "IN-S", "GrossWages"},
+          {"IN-T", "ExcessWages", "IN-S", "ExcessWages"},
+          {"IN-T", "TaxWages", "IN-S", "TaxWages"},
+          {"IN-F", "TtlEmployees", "IN-S", ""},
+          {"IN-F", "TtlEmployers", "IN-E", ""},
+          {"IN-F", "GrossWages", "IN-S", "GrossWages"},
+          {"IN-F", "ExcessWages", "IN-S", "ExcessWages"},
+          {"IN-F", "TaxWages", "IN-S", "TaxWages"}}},
         {18, {{"KY-ICESA-T", "GrossWages", "KY-ICESA-S", "Wages"}}},
         {35, {{"NY-RU", "NoRSRecs", "NY-RS", ""}}},
         {36, {{"OH-T", "NoOfEmp", "OH-S", ""}, {"OH-T", "Wages", "OH-S", "Wages"}}},
         // Oklahoma counts only the employees paid in the quarter.
-        {37, {{"OK-ICESA-T", "TtlWages", "OK-ICESA-S", "Wages"},
-              {"OK-ICESA-T", "TtlTaxWages", "OK-ICESA-S", "TaxWages"}}},
-        {41, {{"SC-RT", "Wages", "SC-RW", "Wages"},
-              {"SC-RF", "NoRWRec", "SC-RW", ""}, {"SC-RF", "Wages", "SC-RW", "Wages"}}},
-        {50, {{"WV-T", "Wages", "WV-S", "Wages"}, {"WV-F", "TtlEmp", "WV-S", ""}, {"WV-F", "TtlEmployers", "WV-E", ""},
-              {"WV-F", "Wages", "WV-S", "Wages"}}},
+        {37,
+         {{"OK-ICESA-T", "TtlWages", "OK-ICESA-S", "Wages"}, {"OK-ICESA-T", "TtlTaxWages", "OK-ICESA-S", "TaxWages"}}},
+        {41,
+         {{"SC-RT", "Wages", "SC-RW", "Wages"},
+          {"SC-RF", "NoRWRec", "SC-RW", ""},
+          {"SC-RF", "Wages", "SC-RW", "Wages"}}},
+        {50,
+         {{"WV-T", "Wages", "WV-S", "Wages"},
+          {"WV-F", "TtlEmp", "WV-S", ""},
+          {"WV-F", "TtlEmployers", "WV-E", ""},
+          {"WV-F", "Wages", "WV-S", "Wages"}}},
     };
     if (auto it = totals.find(report); it != totals.end()) f.totals = it->second;
     return f;

@@ -28,7 +28,7 @@ struct CheckField {
     std::string name;
     int start = 0;
     int size = 0;
-    char type = 's';           // 'c' money, '4' amount, 'n' digits; anything else is text
+    char type = 's';            // 'c' money, '4' amount, 'n' digits; anything else is text
     bool blankAllowed = false;  // a number field that may be all blanks (then read as 0)
 };
 
@@ -102,10 +102,10 @@ void CheckFilingRecords(const std::vector<FileRecord>& records, const FileFormat
 
 // The formats of the files the program writes.
 const FileFormat& Efw2W2FileFormat(std::string_view w2File);  // the W-2 ("Social Security" or a state)
-const FileFormat& Efw2StateUIFileFormat();                      // Missouri, Mississippi, New Hampshire
+const FileFormat& Efw2StateUIFileFormat();                    // Missouri, Mississippi, New Hampshire
 // Kansas, Massachusetts, Texas; Kansas files no total records.
 const FileFormat& IcesaFileFormat(bool withTotals = true);
-const FileFormat& FireFileFormat();                              // the 1099 file
+const FileFormat& FireFileFormat();  // the 1099 file
 // The format of a record file (the records of wrkFileOut) of a report:
 // the layouts' own checks, and the order and totals the report's format has.
 FileFormat RecordFileFormat(int report);

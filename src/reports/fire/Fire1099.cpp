@@ -60,29 +60,29 @@ std::array<int, 18> boxesOf(Kind kind, bool priorYear) {
             if (kAmountCodes[i] == code) boxes[i] = box;
     };
     switch (kind) {
-    case Kind::Nec:
-        set('1', 7);
-        set('4', 4);
-        break;
-    case Kind::Misc:
-        for (int b = 1; b <= 6; ++b) set(static_cast<char>('0' + b), b);
-        set('8', 8);
-        set('A', 9);
-        set('B', 13);
-        set('C', 10);
-        set('D', 12);
-        set('E', 14);
-        if (priorYear) set('G', 7);
-        break;
-    case Kind::Int:
-        for (int b = 1; b <= 6; ++b) set(static_cast<char>('0' + b), b);
-        set('8', 8);
-        set('9', 9);
-        set('A', 10);
-        set('B', 11);
-        set('D', 13);
-        set('E', 12);
-        break;
+        case Kind::Nec:
+            set('1', 7);
+            set('4', 4);
+            break;
+        case Kind::Misc:
+            for (int b = 1; b <= 6; ++b) set(static_cast<char>('0' + b), b);
+            set('8', 8);
+            set('A', 9);
+            set('B', 13);
+            set('C', 10);
+            set('D', 12);
+            set('E', 14);
+            if (priorYear) set('G', 7);
+            break;
+        case Kind::Int:
+            for (int b = 1; b <= 6; ++b) set(static_cast<char>('0' + b), b);
+            set('8', 8);
+            set('9', 9);
+            set('A', 10);
+            set('B', 11);
+            set('D', 13);
+            set('E', 12);
+            break;
     }
     return boxes;
 }
@@ -209,7 +209,8 @@ public:
             "FROM Misc1099 m\n"
             "JOIN Vendor v ON v.Id = m.Id\n"
             "LEFT JOIN States s ON s.State = v.State\n"
-            "WHERE (" + hasIncome + ")\n";
+            "WHERE (" +
+            hasIncome + ")\n";
         if (!p.fileState.empty()) payeeFrom_ += "  AND v.State = :FileState\n";
     }
 
@@ -248,10 +249,8 @@ public:
 private:
     void status(const std::string& text) {
         b_.ShowStatus(text);
-        if (progress_)
-            progress_->advance();
-        else
-            b_.ui.processEvents();
+        if (progress_) progress_->advance();
+        else b_.ui.processEvents();
     }
 
     db::Query query(const std::string& sql) {
@@ -271,9 +270,9 @@ private:
             cond += boxColumn(box) + " < 0";
         }
         if (cond.empty()) return;
-        db::Query q = query("SELECT count(*) AS Negative\nFROM Misc1099 m\nJOIN Vendor v ON v.Id = m.Id\n" +
-                            std::string(p_.fileState.empty() ? "WHERE " : "WHERE v.State = :FileState AND ") + "(" +
-                            cond + ")");
+        db::Query q =
+            query("SELECT count(*) AS Negative\nFROM Misc1099 m\nJOIN Vendor v ON v.Id = m.Id\n" +
+                  std::string(p_.fileState.empty() ? "WHERE " : "WHERE v.State = :FileState AND ") + "(" + cond + ")");
         q.open();
         if (q.fieldByName("Negative").asInt() > 0)
             throw FireBuildError("a payee has a negative amount; FIRE amounts cannot be negative");
@@ -292,8 +291,8 @@ private:
         for (std::size_t i = 0; i < boxes_.size(); ++i) {
             if (boxes_[i] == 0) continue;
             if (!list.empty()) list += ",\n       ";
-            list += "sum(CASE WHEN money_round(ifnull(" + boxColumn(boxes_[i]) + ", 0), 2) <> 0 THEN 1 ELSE 0 END) AS \"" +
-                    std::string(1, kAmountCodes[i]) + "\"";
+            list += "sum(CASE WHEN money_round(ifnull(" + boxColumn(boxes_[i]) +
+                    ", 0), 2) <> 0 THEN 1 ELSE 0 END) AS \"" + std::string(1, kAmountCodes[i]) + "\"";
         }
         std::string codes;
         if (list.empty()) return codes;
@@ -410,7 +409,8 @@ private:
         addAmounts(cols, "Amt", false);
         if (p_.kind != Kind::Int) cols["DirectSalesInd"] = {"CASE WHEN m.DirectSales THEN '1' ELSE ' ' END", ""};
         if (p_.kind != Kind::Nec) cols["FATCA"] = {":Fatca", ""};
-        db::Query q = query("SELECT " + selectList(db_, p_.bLayout, cols) + "\n" + payeeFrom_ + "ORDER BY v.Id, m.rowid");
+        db::Query q =
+            query("SELECT " + selectList(db_, p_.bLayout, cols) + "\n" + payeeFrom_ + "ORDER BY v.Id, m.rowid");
         q.bind(":TaxYear", p_.taxYear);
         if (p_.kind != Kind::Nec) q.bind(":Fatca", p_.fatca ? "1" : " ");
         BuildLayoutRecords(db_, q, p_.bLayout, 3, 1);
@@ -432,12 +432,9 @@ private:
     // the number of payee records coded for that state.
     void buildK(std::int64_t firstSeqNo) {
         ColumnMap cols = {
-            {"RecType", {"'K'", ""}},
-            {"NoOfPayees", {"count(m.Id)", ""}},
-            {"RecSeqNo", {"'iRecSeq'", ""}},
-            {"StateTax", {"0", ""}},
-            {"LocTax", {"0", ""}},
-            {"StateCode", {"s.FedState", ""}},
+            {"RecType", {"'K'", ""}},        {"NoOfPayees", {"count(m.Id)", ""}},
+            {"RecSeqNo", {"'iRecSeq'", ""}}, {"StateTax", {"0", ""}},
+            {"LocTax", {"0", ""}},           {"StateCode", {"s.FedState", ""}},
         };
         addAmounts(cols, "Ttl", true);
         db::Query q = query("SELECT " + selectList(db_, "K-1099Misc", cols) + "\n" + payeeFrom_ +
@@ -470,13 +467,13 @@ private:
 
 const SoftwareVendorInfo& TheSoftwareVendorInfo() {
     static const SoftwareVendorInfo info{
-        "Corvell Software",          // name
-        "1200 Harbor Point Drive",   // mailing address
-        "Annapolis",                 // city
-        "MD",                        // state
-        "21401",                     // ZIP code
-        "Taxloom Support",           // contact name
-        "4105550142",                // contact telephone
+        "Corvell Software",             // name
+        "1200 Harbor Point Drive",      // mailing address
+        "Annapolis",                    // city
+        "MD",                           // state
+        "21401",                        // ZIP code
+        "Taxloom Support",              // contact name
+        "4105550142",                   // contact telephone
         "support@corvellsoftware.com",  // contact e-mail
     };
     return info;

@@ -55,10 +55,14 @@ std::string moneyText(const std::string& text, const char* what) {
 
 std::string IcesaStateCode(int report) {
     switch (report) {
-    case kIcesaKansas: return "20";
-    case kIcesaMassachusetts: return "25";
-    case kIcesaTexas: return "48";
-    default: return {};
+        case kIcesaKansas:
+            return "20";
+        case kIcesaMassachusetts:
+            return "25";
+        case kIcesaTexas:
+            return "48";
+        default:
+            return {};
     }
 }
 
@@ -409,7 +413,8 @@ std::string recordSql(const char* table) {
     const db::TableDef& def = tableDef(table);
     std::string cols;
     for (const auto& f : def.fields)
-        if (f.type == db::FieldType::String) cols += (cols.empty() ? "" : " || ") + ("ifnull(" + db::quoteName(f.name) + ", '')");
+        if (f.type == db::FieldType::String)
+            cols += (cols.empty() ? "" : " || ") + ("ifnull(" + db::quoteName(f.name) + ", '')");
     return "SELECT " + cols + " AS Rec\nFROM " + db::quoteName(def.name) + "\nORDER BY rowid";
 }
 
@@ -433,8 +438,9 @@ int WriteIcesaFile(db::Database& db, int report, const IcesaLineSink& sink,
         db::Query q(db);
         q.setSql(recordSql(table)).open();
         if (id != "S" && q.isEmpty())
-            throw std::runtime_error("The ICESA " + id +
-                                     " record is missing; Process and Export this report again before building the file.");
+            throw std::runtime_error(
+                "The ICESA " + id +
+                " record is missing; Process and Export this report again before building the file.");
         int n = 0;
         for (const auto& row : q.rows()) {
             ++n;

@@ -270,10 +270,9 @@ StateFileResult BuildGAUnempFile(Board& board) {
     UnempFileBuilder b(board, kFileBuilderTexts, false);
     return b.run([](UnempFileBuilder& b) {
         const auto& q = b.board.qtr;
-        const Currency remittance =
-            GeorgiaRemittance(q.QtrContribution, q.QtrTaxableTotal, b.param("6. Admin Assessment Rate"),
-                              b.param("7. Interest on Lines 5 and 6"), b.param("8. Late Penalty"),
-                              b.param("9. Balance as Of"));
+        const Currency remittance = GeorgiaRemittance(
+            q.QtrContribution, q.QtrTaxableTotal, b.param("6. Admin Assessment Rate"),
+            b.param("7. Interest on Lines 5 and 6"), b.param("8. Late Penalty"), b.param("9. Balance as Of"));
         const std::string account = b.param("GDOL Account No.");
         b.values("GA-N", 1,
                  {{"RecId", "N"},
@@ -303,7 +302,11 @@ StateFileResult BuildGAUnempFile(Board& board) {
                 {R"(FROM Page2 p
 WHERE p.Id IS NOT NULL
 ORDER BY p.rowid)",
-                 {}, false, {}, {}, "Building Code S record..."});
+                 {},
+                 false,
+                 {},
+                 {},
+                 "Building Code S record..."});
     });
 }
 
@@ -340,7 +343,11 @@ StateFileResult BuildRIUnempFile(Board& board) {
                 {R"(FROM Page2 p
 WHERE p.Id IS NOT NULL
 ORDER BY p.LastName, p.FirstName, p.Id)",
-                 {}, false, {}, {}, "Building W records..."});
+                 {},
+                 false,
+                 {},
+                 {},
+                 "Building W records..."});
     });
 }
 
@@ -396,7 +403,8 @@ ORDER BY ifnull(e.sLastName, p.LastName), ifnull(e.sFirstName, p.FirstName), p.I
 StateFileResult BuildINUnempFile(Board& board) {
     UnempFileBuilder b(board, kProcessingBuilderTexts, false);
     return b.run([](UnempFileBuilder& b) {
-        const std::string suta = efw2::firstChars(b.param("Account No."), 6) + " " + efw2::firstChars(b.param("Location No."), 8);
+        const std::string suta =
+            efw2::firstChars(b.param("Account No."), 6) + " " + efw2::firstChars(b.param("Location No."), 8);
         const auto& e = b.board.employer;
         const auto& q = b.board.qtr;
         b.values("IN-A", 1,
@@ -509,8 +517,7 @@ StateFileResult BuildWVUnempFile(Board& board) {
 ORDER BY p.LastName, p.FirstName, p.Id)"});
         const std::int64_t t = after(b, "WV-S", 4, count + 5);
         b.values("WV-T", t, {{"RecId", "T"}, {"Wages", q.QtrWagesTotal}});
-        b.values("WV-F", t + 1,
-                 {{"RecId", "F"}, {"TtlEmp", count}, {"TtlEmployers", 1}, {"Wages", q.QtrWagesTotal}});
+        b.values("WV-F", t + 1, {{"RecId", "F"}, {"TtlEmp", count}, {"TtlEmployers", 1}, {"Wages", q.QtrWagesTotal}});
     });
 }
 

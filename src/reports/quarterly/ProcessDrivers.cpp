@@ -40,9 +40,10 @@ bool stateCheckFails(Board& b) {
     };
     const std::string account = b.GetParamValue("Account No.");
     if (report == kCA && electronic && b.GetParamValue("Wage Plan Code").empty())
-        return fail("You must enter a Wage Plan Code! See Help for details. Also, the account number should be in "
-                    "the following format 123-4567-8",
-                    "");
+        return fail(
+            "You must enter a Wage Plan Code! See Help for details. Also, the account number should be in "
+            "the following format 123-4567-8",
+            "");
     if (report == kIL && electronic) {
         if (characters(account) != 7) return fail("The Account No. can only be 7 characters!", "veRpt");
         b.StateAccountNo = account;
@@ -54,14 +55,16 @@ bool stateCheckFails(Board& b) {
     if (report == kNC) {
         const std::string seasonal = b.GetParamValue("Seasonal Indicator");
         if (seasonal != "N" && seasonal != "S")
-            return fail("You must have Seasonal Indicator. Enter N if you are not a seasonal employer and S if you "
-                        "are.",
-                        "veRpt");
+            return fail(
+                "You must have Seasonal Indicator. Enter N if you are not a seasonal employer and S if you "
+                "are.",
+                "veRpt");
     }
     if (report == kPA && electronic && characters(account) != 7)
-        return fail("The Account No. must be seven (7) digits. The Employer Account Number should have no hyphen, "
-                    "no R or M indicators and no check digits. Do not drop the leading zero, if applicable.",
-                    "veRpt");
+        return fail(
+            "The Account No. must be seven (7) digits. The Employer Account Number should have no hyphen, "
+            "no R or M indicators and no check digits. Do not drop the leading zero, if applicable.",
+            "veRpt");
     if (report == kTX && electronic && b.GetParamValue("County Code").empty())
         return fail("You must enter a county code!", "veRpt");
     if (report == kUT) {
@@ -105,17 +108,16 @@ std::string noPayrollInQuarter(Board& b, int quarter, const std::string& year) {
                           ordinal[quarter] + " quarter of " + year + "; ";
     db::Query q(b.dbMain);
     q.setSql(std::string(R"(SELECT min(substr(TrxDt, 1, 4)) AS First, max(substr(TrxDt, 1, 4)) AS Last
-FROM QBPayroll)") + (byState ? "\nWHERE State = ?" : ""));
+FROM QBPayroll)") +
+             (byState ? "\nWHERE State = ?" : ""));
     if (byState) q.bindAll({b.CurrentState});
     q.open();
     const db::Value from = q.fieldByName("First"), to = q.fieldByName("Last");
     q.close();
     if (from.isNull())
         message += byState ? "no payroll data of " + name + " is loaded." : std::string("no payroll data is loaded.");
-    else if (from.asString() == to.asString())
-        message += "the data loaded is of " + from.asString() + ".";
-    else
-        message += "the data loaded is of " + from.asString() + " to " + to.asString() + ".";
+    else if (from.asString() == to.asString()) message += "the data loaded is of " + from.asString() + ".";
+    else message += "the data loaded is of " + from.asString() + " to " + to.asString() + ".";
     return message;
 }
 
@@ -204,8 +206,9 @@ void ProcessUnemployment(Board& b) {
         for (const auto& n : negative) names += "\n" + n;
         b.ui.showMessage(MessageKind::Warning,
                          "These employees have negative unemployment wages in this quarter and are not on the "
-                         "report or in its totals:" + names +
-                         "\nCorrect their wages, or the report of the quarter in which the wages were paid.");
+                         "report or in its totals:" +
+                             names +
+                             "\nCorrect their wages, or the report of the quarter in which the wages were paid.");
     }
 }
 

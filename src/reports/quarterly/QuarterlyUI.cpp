@@ -43,7 +43,8 @@ std::string dateText(int year, unsigned month, unsigned day) {
 }
 
 unsigned lastDayOf(int year, unsigned month) {
-    return static_cast<unsigned>(chr::year_month_day_last{chr::year{year}, chr::month_day_last{chr::month{month}}}.day());
+    return static_cast<unsigned>(
+        chr::year_month_day_last{chr::year{year}, chr::month_day_last{chr::month{month}}}.day());
 }
 
 // First and last day of a quarter as month/day/year texts.
@@ -65,8 +66,8 @@ constexpr const char* kHoursText = "rtrim(rtrim(money_text(p.Hours, 4), '0'), '.
 
 // Each employee's hours of one "Hourly Wage" line: the latest one by pay date.
 std::string hourlyLines(const char* hoursExpr) {
-    return std::string(
-               "(SELECT p.EmpId AS EmpId, ") + hoursExpr + " AS Hours,\n"
+    return std::string("(SELECT p.EmpId AS EmpId, ") + hoursExpr +
+           " AS Hours,\n"
            "        row_number() OVER (PARTITION BY p.EmpId ORDER BY p.TrxDt DESC, p.rowid DESC) AS n\n"
            " FROM QBPayroll AS p\n"
            " WHERE p.ItemType = 'Hourly Wage') AS h";
@@ -79,10 +80,10 @@ void setQuarterWages(Board& b, int quarter, int year) {
     exec(db, "DELETE FROM UITRQtr");
     BoundStatement st = UIGrossWageSQL(b, first, last, b.CurrentReport);
     exec(db, st.sql, st.params);
-    exec(db,
-         "UPDATE UITR SET " + amt + " = q.Amount\n"
-         "FROM UITRQtr AS q\n"
-         "WHERE q.Id = UITR.Id");
+    exec(db, "UPDATE UITR SET " + amt +
+                 " = q.Amount\n"
+                 "FROM UITRQtr AS q\n"
+                 "WHERE q.Id = UITR.Id");
 }
 
 // Excess of quarter N: the part of the year's running total above the base,
@@ -105,10 +106,16 @@ void setQuarterExcess(Database& db, int quarter, const Currency& base) {
     const std::string over = "money(" + running + " - :B)";
     const std::string prev = "Excess" + std::to_string(quarter - 1);
     q.setSql("UPDATE UITR SET Excess" + n + " = iif(" + total + " > :B, iif(Amt" + n + " < " + over + ", Amt" + n +
-             ", " + over + "), 0)\n"
-             "WHERE " + prev + " <= 0;\n"
-             "UPDATE UITR SET Excess" + n + " = Amt" + n + "\n"
-             "WHERE " + prev + " > 0");
+             ", " + over +
+             "), 0)\n"
+             "WHERE " +
+             prev +
+             " <= 0;\n"
+             "UPDATE UITR SET Excess" +
+             n + " = Amt" + n +
+             "\n"
+             "WHERE " +
+             prev + " > 0");
     q.bind(":B", base).execSQL();
 }
 
@@ -123,30 +130,43 @@ const std::vector<std::string>& UIWageTaxTracks(int reportNumber) {
     static const std::vector<std::string> basic = {"Compensation", "Reported Tips", "Fringe Benefits"};
     static const std::vector<std::string> arizona = {"Compensation", "Reported Tips", "Premium Only/125",
                                                      "Fringe Benefits"};
-    static const std::vector<std::string> california = {"Compensation",        "Reported Tips",
-                                                        "Dependent Care FSA",  "Med Care Flex Spend",
-                                                        "Premium Only/125",    "403(b)"};
-    static const std::vector<std::string> colorado = {"Compensation",        "Reported Tips",    "Fringe Benefits",
-                                                      "Dependent Care FSA",  "Med Care Flex Spend",
-                                                      "Premium Only/125",    "HSA Emp. (Pretax)"};
-    static const std::vector<std::string> mississippi = {"Compensation", "Reported Tips",   "Premium Only/125",
-                                                         "401(k)",       "403(b)",          "408(k)(6) SEP",
+    static const std::vector<std::string> california = {"Compensation",        "Reported Tips",    "Dependent Care FSA",
+                                                        "Med Care Flex Spend", "Premium Only/125", "403(b)"};
+    static const std::vector<std::string> colorado = {"Compensation",       "Reported Tips",       "Fringe Benefits",
+                                                      "Dependent Care FSA", "Med Care Flex Spend", "Premium Only/125",
+                                                      "HSA Emp. (Pretax)"};
+    static const std::vector<std::string> mississippi = {"Compensation",    "Reported Tips", "Premium Only/125",
+                                                         "401(k)",          "403(b)",        "408(k)(6) SEP",
                                                          "Elective 457(b)", "SIMPLE IRA"};
     static const std::vector<std::string> nevada = {"Compensation", "Reported Tips", "Fringe Benefits",
                                                     "Dependent Care FSA", "Med Care Flex Spend"};
-    static const std::vector<std::string> standard = {"Compensation",       "Reported Tips",
-                                                      "Fringe Benefits",    "Dependent Care FSA",
-                                                      "Med Care Flex Spend", "Premium Only/125"};
+    static const std::vector<std::string> standard = {"Compensation",       "Reported Tips",       "Fringe Benefits",
+                                                      "Dependent Care FSA", "Med Care Flex Spend", "Premium Only/125"};
     switch (reportNumber) {
-    case 2: case 7: case 13: case 18: case 23: case 24: case 32: case 39: case 43: case 44:
-    case 35:  // New York: the basic list, less S corporation premiums
-        return basic;
-    case 4: return arizona;
-    case 5: return california;
-    case 6: return colorado;
-    case 26: return mississippi;
-    case 34: return nevada;
-    default: return standard;
+        case 2:
+        case 7:
+        case 13:
+        case 18:
+        case 23:
+        case 24:
+        case 32:
+        case 39:
+        case 43:
+        case 44:
+        case 35:  // New York: the basic list, less S corporation premiums
+            return basic;
+        case 4:
+            return arizona;
+        case 5:
+            return california;
+        case 6:
+            return colorado;
+        case 26:
+            return mississippi;
+        case 34:
+            return nevada;
+        default:
+            return standard;
     }
 }
 
@@ -169,36 +189,42 @@ BoundStatement UIGrossWageSQL(const Board& b, const std::string& firstDay, const
 
     BoundStatement st;
     if (reportNumber != 35) {
-        st.sql = "INSERT INTO UITRQtr (Id, Amount)\n"
-                 "SELECT EmpId, sum(Amt)\n"
-                 "FROM QBPayroll\n"
-                 "WHERE TaxTrack IN (" + placeholders(types.size()) + ")\n";
+        st.sql =
+            "INSERT INTO UITRQtr (Id, Amount)\n"
+            "SELECT EmpId, sum(Amt)\n"
+            "FROM QBPayroll\n"
+            "WHERE TaxTrack IN (" +
+            placeholders(types.size()) + ")\n";
         for (const auto& t : types) st.params.emplace_back(t);
         period(st);
         st.sql += "GROUP BY EmpId";
         return st;
     }
     // New York: both rows of an employee count, also when they are equal.
-    st.sql = "DROP TABLE IF EXISTS memory.sub;\n"
-             "CREATE TABLE memory.sub (EmpId INTEGER, Amt MONEY REAL);\n"
-             "INSERT INTO memory.sub (EmpId, Amt)\n"
-             "SELECT EmpId, sum(Amt)\n"
-             "FROM QBPayroll\n"
-             "WHERE TaxTrack IN (" + placeholders(types.size()) + ")\n";
+    st.sql =
+        "DROP TABLE IF EXISTS memory.sub;\n"
+        "CREATE TABLE memory.sub (EmpId INTEGER, Amt MONEY REAL);\n"
+        "INSERT INTO memory.sub (EmpId, Amt)\n"
+        "SELECT EmpId, sum(Amt)\n"
+        "FROM QBPayroll\n"
+        "WHERE TaxTrack IN (" +
+        placeholders(types.size()) + ")\n";
     for (const auto& t : types) st.params.emplace_back(t);
     period(st);
-    st.sql += "GROUP BY EmpId;\n"
-              "INSERT INTO memory.sub (EmpId, Amt)\n"
-              "SELECT EmpId, -sum(Amt)\n"
-              "FROM QBPayroll\n"
-              "WHERE TaxTrack = 'SCorp Pd Med Premium'\n";
+    st.sql +=
+        "GROUP BY EmpId;\n"
+        "INSERT INTO memory.sub (EmpId, Amt)\n"
+        "SELECT EmpId, -sum(Amt)\n"
+        "FROM QBPayroll\n"
+        "WHERE TaxTrack = 'SCorp Pd Med Premium'\n";
     period(st);
-    st.sql += "GROUP BY EmpId;\n"
-              "INSERT INTO UITRQtr (Id, Amount)\n"
-              "SELECT EmpId, sum(Amt)\n"
-              "FROM memory.sub\n"
-              "GROUP BY EmpId;\n"
-              "DROP TABLE memory.sub";
+    st.sql +=
+        "GROUP BY EmpId;\n"
+        "INSERT INTO UITRQtr (Id, Amount)\n"
+        "SELECT EmpId, sum(Amt)\n"
+        "FROM memory.sub\n"
+        "GROUP BY EmpId;\n"
+        "DROP TABLE memory.sub";
     return st;
 }
 
@@ -221,9 +247,12 @@ void CalcUITRTotals(Board& b, int quarter, const Decimal& rate) {
     // employee whose quarter is negative is on neither; Process warns of him.
     const std::string n = std::to_string(quarter);
     Query q(db);
-    q.setSql("SELECT sum(Amt" + n + ") AS Wage, sum(Excess" + n + ") AS Excess\n"
+    q.setSql("SELECT sum(Amt" + n + ") AS Wage, sum(Excess" + n +
+             ") AS Excess\n"
              "FROM UITR\n"
-             "WHERE Amt" + n + " > 0").open();
+             "WHERE Amt" +
+             n + " > 0")
+        .open();
     Currency wage, excess;
     if (!q.eof()) {
         wage = amountOf(q.fieldByName("Wage"));
@@ -235,9 +264,7 @@ void CalcUITRTotals(Board& b, int quarter, const Decimal& rate) {
     b.qtr.QtrContribution = b.qtr.QtrTaxableTotal * rate;
 }
 
-void CalcUITRTotals(Board& b) {
-    CalcUITRTotals(b, selectedQuarter(b), b.qtr.UIRate);
-}
+void CalcUITRTotals(Board& b) { CalcUITRTotals(b, selectedQuarter(b), b.qtr.UIRate); }
 
 void BuildPage2(Board& b, int quarter) {
     auto& db = b.dbMain;
@@ -248,10 +275,14 @@ void BuildPage2(Board& b, int quarter) {
     exec(db, "UPDATE UITR SET MI = '' WHERE MI IS NULL");
     exec(db,
          "INSERT INTO Page2 (Id, SSN, FirstName, MI, LastName, Amt, Excess, Weeks, Gfield, Hours)\n"
-         "SELECT Id, SSN, FirstName, substr(MI, 1, 1), LastName, " + amt + ", " + excess + ", Weeks, Gfield, Hours\n"
-         "FROM UITR\n"
-         "WHERE " + amt + " > 0\n"
-         "ORDER BY SSN, Id");
+         "SELECT Id, SSN, FirstName, substr(MI, 1, 1), LastName, " +
+             amt + ", " + excess +
+             ", Weeks, Gfield, Hours\n"
+             "FROM UITR\n"
+             "WHERE " +
+             amt +
+             " > 0\n"
+             "ORDER BY SSN, Id");
 
     // Names and SSN cleaned for the filing files; dollars and cents.
     {
@@ -288,8 +319,10 @@ void BuildPage2(Board& b, int quarter) {
                         : b.mnuSSN.checked     ? "SSN, rowid"
                                                : "rowid";
     exec(db, std::string("UPDATE Page2 SET RecNo = o.n\n"
-                         "FROM (SELECT rowid AS r, row_number() OVER (ORDER BY ") + order + ") AS n FROM Page2) AS o\n"
-                         "WHERE o.r = Page2.rowid");
+                         "FROM (SELECT rowid AS r, row_number() OVER (ORDER BY ") +
+                 order +
+                 ") AS n FROM Page2) AS o\n"
+                 "WHERE o.r = Page2.rowid");
     b.qtr.Page2Count = static_cast<int>(db::scalar(db, "SELECT count(*) FROM Page2").asInt());
 
     // The quarter's state withholding and tips, always of the chosen state.
@@ -344,10 +377,14 @@ std::vector<std::string> NegativeQuarterWages(Board& b, int quarter) {
     if (quarter < 1 || quarter > 4) throw std::out_of_range("quarter " + std::to_string(quarter));
     const std::string amt = "Amt" + std::to_string(quarter);
     Query q(b.dbMain);
-    q.setSql("SELECT LastName, FirstName, money_text(" + amt + ", 2) AS Amount\n"
+    q.setSql("SELECT LastName, FirstName, money_text(" + amt +
+             ", 2) AS Amount\n"
              "FROM UITR\n"
-             "WHERE " + amt + " < 0\n"
-             "ORDER BY SSN, Id").open();
+             "WHERE " +
+             amt +
+             " < 0\n"
+             "ORDER BY SSN, Id")
+        .open();
     std::vector<std::string> out;
     for (const auto& row : q.rows())
         out.push_back(Trim(row["LastName"].asString()) + ", " + Trim(row["FirstName"].asString()) + " (" +
@@ -373,8 +410,9 @@ int CountPaidInMonth(Board& b, int month) {
          "GROUP BY EmpId\n"
          "HAVING sum(Amt) > 0",
          {b.CurrentState, dateText(year, m, 1), dateText(year, m, lastDayOf(year, m))});
-    exec(db, "UPDATE UITR SET " + mark + " = 1\n"
-             "WHERE Id IN (SELECT EmpId FROM memory.emp)");
+    exec(db, "UPDATE UITR SET " + mark +
+                 " = 1\n"
+                 "WHERE Id IN (SELECT EmpId FROM memory.emp)");
     int count = static_cast<int>(db::scalar(db, "SELECT count(*) FROM memory.emp").asInt());
     exec(db, "DROP TABLE memory.emp");
     return count;
@@ -407,8 +445,7 @@ void FillUitrMonths(Board& b, const std::string& quarterColumn, const std::strin
              {dateText(year, m, 1), dateText(year, m, lastDayOf(year, m)), state});
         if (db::scalar(db, "SELECT count(*) FROM memory.paid").asInt() == 0)
             exec(db, "UPDATE UITR SET " + mark + " = 0");
-        else
-            exec(db, "UPDATE UITR SET " + mark + " = 1 WHERE Id IN (SELECT Id FROM memory.paid)");
+        else exec(db, "UPDATE UITR SET " + mark + " = 1 WHERE Id IN (SELECT Id FROM memory.paid)");
         exec(db, "DROP TABLE memory.paid");
     }
 }
@@ -471,13 +508,19 @@ void CalcUnempWages(Board& b, ProgressSteps* progress) {
         } else if (st == "PA" || st == "OH") {
             exec(db, "UPDATE UITR SET Weeks = ?", {b.GetParamValue("Credit Weeks")});
         } else if (st == "MN" || st == "OR") {
-            exec(db, "UPDATE UITR SET Weeks = h.Hours\n"
-                     "FROM " + hourlyLines(kHoursText) + "\n"
+            exec(db,
+                 "UPDATE UITR SET Weeks = h.Hours\n"
+                 "FROM " +
+                     hourlyLines(kHoursText) +
+                     "\n"
                      "WHERE h.EmpId = UITR.Id\n"
                      "  AND h.n = 1");
         } else if (st == "RI") {
-            exec(db, "UPDATE UITR SET Hours = h.Hours\n"
-                     "FROM " + hourlyLines("p.Hours") + "\n"
+            exec(db,
+                 "UPDATE UITR SET Hours = h.Hours\n"
+                 "FROM " +
+                     hourlyLines("p.Hours") +
+                     "\n"
                      "WHERE h.EmpId = UITR.Id\n"
                      "  AND h.n = 1");
             exec(db, "UPDATE UITR SET Weeks = ?", {b.GetParamValue("Weeks Worked")});
@@ -490,8 +533,9 @@ void CalcUnempWages(Board& b, ProgressSteps* progress) {
         // 10. Colorado's seasonal mark.
         if (st == "CO") {
             const int seasonal = b.GetParamValue("Seasonal Wages") == "1" ? 1 : 0;
-            exec(db, "UPDATE UITR SET Gfield = ?;\n"
-                     "UPDATE Page2 SET Gfield = ?",
+            exec(db,
+                 "UPDATE UITR SET Gfield = ?;\n"
+                 "UPDATE Page2 SET Gfield = ?",
                  {seasonal, seasonal});
         }
 

@@ -55,7 +55,8 @@ std::string foldLine(const std::string& line, std::size_t lineNo) {
     try {
         while (true) {
             std::size_t comma = line.find(',', start);
-            std::string field = FoldToAscii(std::string_view(line).substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+            std::string field = FoldToAscii(
+                std::string_view(line).substr(start, comma == std::string::npos ? std::string::npos : comma - start));
             for (char& c : field)
                 if (c == ',') c = ' ';
             out += field;
@@ -76,7 +77,8 @@ std::string foldExport(const std::string& text) {
     std::size_t start = 0, lineNo = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
-        std::string_view line = std::string_view(text).substr(start, end == std::string::npos ? std::string::npos : end + 1 - start);
+        std::string_view line =
+            std::string_view(text).substr(start, end == std::string::npos ? std::string::npos : end + 1 - start);
         ++lineNo;
         try {
             out += FoldToAscii(line);
@@ -99,7 +101,8 @@ void writeExport(const std::filesystem::path& file, const std::string& utf8) {
     std::size_t start = 0;
     while (start < bytes.size()) {
         std::size_t end = bytes.find("\r\n", start);
-        lines.push_back(FileRecord{"", bytes.substr(start, end == std::string::npos ? std::string::npos : end - start), {}});
+        lines.push_back(
+            FileRecord{"", bytes.substr(start, end == std::string::npos ? std::string::npos : end - start), {}});
         if (end == std::string::npos) break;
         start = end + 2;
     }
@@ -171,18 +174,29 @@ std::vector<std::string> IllinoisLines(db::Database& db) {
 std::vector<std::string> GeorgiaW2Lines(db::Database& db, const std::string& withholdingId,
                                         const std::string& submitterEin, const std::string& taxYear) {
     const std::string sql =
-        "SELECT " + tx("?") + " || ',' || " + tx("?") + " || ',,' || " + tx("?") + " || ',' ||\n"
-        "       substr(" + ssn("e.sSSAN") + ", 1, 9) || ',' || " + tx("substr(e.sFirstName, 1, 15)") + " || ',' ||\n"
-        "       " + tx("substr(e.sMidName, 1, 15)") + " || ',' || " + tx("substr(e.sLastName, 1, 20)") +
+        "SELECT " + tx("?") + " || ',' || " + tx("?") + " || ',,' || " + tx("?") +
+        " || ',' ||\n"
+        "       substr(" +
+        ssn("e.sSSAN") + ", 1, 9) || ',' || " + tx("substr(e.sFirstName, 1, 15)") +
+        " || ',' ||\n"
+        "       " +
+        tx("substr(e.sMidName, 1, 15)") + " || ',' || " + tx("substr(e.sLastName, 1, 20)") +
         " || ',,' ||\n"
-        "       " + tx("substr(e.sAddr2, 1, 22)") + " || ',' || " + tx("substr(e.sAddr3, 1, 22)") + " || ',' || " +
-        tx("substr(e.sCity, 1, 22)") + " || ',' ||\n"
-        "       " + tx("e.sState") + " || ',' || " + tx("substr(e.sZip, 1, 5)") + " || ',,,,,' ||\n"
-        "       " + amount("w.FedWages") + " || ',' || " + amount("w.FedTax") + " || ',' || " +
-        amount("w.SSWages") + " || ',' ||\n"
-        "       " + amount("w.SSTax") + " || ',' || " + amount("w.McareWages") + " || ',' || " +
-        amount("w.McareTax") + " || ',' ||\n"
-        "       " + tx("r.State") + " || ',' || " + amount("r.TaxWages") + " || ',' || " + amount("r.IncomeTax") +
+        "       " +
+        tx("substr(e.sAddr2, 1, 22)") + " || ',' || " + tx("substr(e.sAddr3, 1, 22)") + " || ',' || " +
+        tx("substr(e.sCity, 1, 22)") +
+        " || ',' ||\n"
+        "       " +
+        tx("e.sState") + " || ',' || " + tx("substr(e.sZip, 1, 5)") +
+        " || ',,,,,' ||\n"
+        "       " +
+        amount("w.FedWages") + " || ',' || " + amount("w.FedTax") + " || ',' || " + amount("w.SSWages") +
+        " || ',' ||\n"
+        "       " +
+        amount("w.SSTax") + " || ',' || " + amount("w.McareWages") + " || ',' || " + amount("w.McareTax") +
+        " || ',' ||\n"
+        "       " +
+        tx("r.State") + " || ',' || " + amount("r.TaxWages") + " || ',' || " + amount("r.IncomeTax") +
         " AS GA\n"
         "FROM [W2-RS] AS r\n"
         "JOIN Employee AS e ON r.EmpKey = e.nKey\n"
@@ -243,8 +257,7 @@ void RegisterCommaFilingFileAssemblers() {
             if (!ctx.text) throw BuildFileError("The comma-separated file has nowhere to be written.");
             auto rows = GeorgiaW2Lines(ctx.db, param(ctx, "GA Withholding Id"), param(ctx, "Submitter EIN"),
                                        param(ctx, "Tax Year"));
-            for (size_t i = 0; i < rows.size(); ++i)
-                ctx.text->record("", foldLine(rows[i], i + 1), {});
+            for (size_t i = 0; i < rows.size(); ++i) ctx.text->record("", foldLine(rows[i], i + 1), {});
             return AssemblyOutcome{};
         };
         m[FilingFileKind::GenericExport] = [](FileAssemblyContext& ctx) {

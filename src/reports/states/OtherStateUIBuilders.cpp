@@ -19,9 +19,9 @@ namespace {
 
 // How a layout's records become text.
 enum class Writer {
-    Fixed,          // fixed-width fields
-    PaddedCommas,   // fixed-width fields joined by ","
-    PlainCommas,    // fields as long as their values, joined by ","
+    Fixed,         // fixed-width fields
+    PaddedCommas,  // fixed-width fields joined by ","
+    PlainCommas,   // fields as long as their values, joined by ","
 };
 
 std::size_t fieldIndex(const std::vector<LayoutField>& fields, const FieldRef& ref, std::string_view layout) {
@@ -75,9 +75,15 @@ void queryRecords(UnempFileBuilder& b, std::string_view layout, std::int64_t fir
     bound.insert(bound.end(), source.params.begin(), source.params.end());
     SqlSource src(sql, std::move(bound));
     switch (writer) {
-    case Writer::Fixed: BuildLayoutRecords(b.board.dbMain, src, layout, firstSeqNo, step); break;
-    case Writer::PaddedCommas: BuildPaddedDelimitedRecords(b.board.dbMain, src, layout, ",", firstSeqNo, step); break;
-    case Writer::PlainCommas: BuildDelimitedRecords(b.board.dbMain, src, layout, ",", firstSeqNo, step); break;
+        case Writer::Fixed:
+            BuildLayoutRecords(b.board.dbMain, src, layout, firstSeqNo, step);
+            break;
+        case Writer::PaddedCommas:
+            BuildPaddedDelimitedRecords(b.board.dbMain, src, layout, ",", firstSeqNo, step);
+            break;
+        case Writer::PlainCommas:
+            BuildDelimitedRecords(b.board.dbMain, src, layout, ",", firstSeqNo, step);
+            break;
     }
 }
 
@@ -122,14 +128,18 @@ StateFileResult BuildARUnempFile(Board& board) {
                   {"EmplrName", e.EmployerLegalName},
                   {"EmplrAdd", e.EmployerAddr1}});
         b.values("AR-2E", 2,
-                 {{"RecId", "2E"}, {"EmplrCity", e.EmployerCity}, {"EmplrState", e.EmployerState}, {"EmplrZip", e.EmployerZip}});
+                 {{"RecId", "2E"},
+                  {"EmplrCity", e.EmployerCity},
+                  {"EmplrState", e.EmployerState},
+                  {"EmplrZip", e.EmployerZip}});
         // Both queries read the same rows in the same order, so that each
         // employee's 2S record follows his 1S record.
         const std::string rows = "FROM Page2 p\nWHERE p.Id IS NOT NULL\nORDER BY p.rowid";
         status(b, "Building 1S record...");
-        queryRecords(b, "AR-1S", 3, 2, Writer::Fixed,
-                     {{"RecId", "'1S'"}, {"SSN", "replace(p.SSN, '-', '')"}, {"EmpName", kFirstMiLast}, {"StateCode", "'05'"}},
-                     {rows});
+        queryRecords(
+            b, "AR-1S", 3, 2, Writer::Fixed,
+            {{"RecId", "'1S'"}, {"SSN", "replace(p.SSN, '-', '')"}, {"EmpName", kFirstMiLast}, {"StateCode", "'05'"}},
+            {rows});
         status(b, "Building 2S record...");
         queryRecords(b, "AR-2S", 4, 2, Writer::Fixed,
                      {{"RecId", "'2S'"},
@@ -301,12 +311,18 @@ StateFileResult BuildFLUnempFile(Board& board) {
                       {"OthStateWages", "0"},
                       {"OthStateTaxable", "0"},
                       {"EduWages", "0"}},
-                     {"FROM Page2 p\nJOIN UITR u ON p.Id = u.Id\nWHERE p.Id IS NOT NULL\nORDER BY p.LastName, p.FirstName, p.SSN",
-                      {}, true});
+                     {"FROM Page2 p\nJOIN UITR u ON p.Id = u.Id\nWHERE p.Id IS NOT NULL\nORDER BY p.LastName, "
+                      "p.FirstName, p.SSN",
+                      {},
+                      true});
         b.values("FL-T", count + 4,
-                 {{"RecType", "03"}, {"Mo1", b.board.txtMo1.text}, {"Mo2", b.board.txtMo2.text}, {"Mo3", b.board.txtMo3.text}},
+                 {{"RecType", "03"},
+                  {"Mo1", b.board.txtMo1.text},
+                  {"Mo2", b.board.txtMo2.text},
+                  {"Mo3", b.board.txtMo3.text}},
                  "Building Total record...");
-        b.values("FL-F", count + 5, {{"RecType", "99"}, {"SubmitDate", TodayText("%Y%m%d")}}, "Building Trailer record...");
+        b.values("FL-F", count + 5, {{"RecType", "99"}, {"SubmitDate", TodayText("%Y%m%d")}},
+                 "Building Trailer record...");
     });
 }
 
@@ -425,7 +441,8 @@ StateFileResult BuildNMUnempFile(Board& board) {
                           {"WCFee", "?", {b.param("Workers Compensation Fee")}},
                           {"Owner", "iif(p.Weeks IN ('1', 'Y'), 'Y', 'N')"},
                           {"AdjCode", "'0'"}},
-                         {"FROM Page2 p\nJOIN UITR u ON p.Id = u.Id\nWHERE p.Id IS NOT NULL\nORDER BY p.LastName, p.FirstName, p.Id"});
+                         {"FROM Page2 p\nJOIN UITR u ON p.Id = u.Id\nWHERE p.Id IS NOT NULL\nORDER BY p.LastName, "
+                          "p.FirstName, p.Id"});
         });
     });
 }

@@ -97,7 +97,8 @@ void UnempFileBuilder::values(std::string_view layout, std::int64_t seqNo, std::
     std::vector<bool> named(rows.size(), false);
     for (const FieldValue& f : fields) {
         std::size_t i = fieldIndex(rows, f.field, layout);
-        if (named[i]) throw LayoutError("field \"" + f.field.name + "\" of \"" + std::string(layout) + "\" given twice");
+        if (named[i])
+            throw LayoutError("field \"" + f.field.name + "\" of \"" + std::string(layout) + "\" given twice");
         named[i] = true;
         list[i] = f.value;
     }
@@ -111,7 +112,8 @@ std::string UnempFileBuilder::query(std::string_view layout, std::int64_t firstS
     std::vector<const FieldColumn*> byRow(rows.size(), nullptr);
     for (const FieldColumn& c : columns) {
         std::size_t i = fieldIndex(rows, c.field, layout);
-        if (byRow[i]) throw LayoutError("field \"" + c.field.name + "\" of \"" + std::string(layout) + "\" given twice");
+        if (byRow[i])
+            throw LayoutError("field \"" + c.field.name + "\" of \"" + std::string(layout) + "\" given twice");
         byRow[i] = &c;
     }
     std::string sql = source.with + (source.distinct ? "SELECT DISTINCT\n" : "SELECT\n");
@@ -177,7 +179,8 @@ StateFileResult BuildALUnempFile(Board& board) {
     return b.run([](UnempFileBuilder& b) {
         const std::int64_t n = b.count(kPage2Count);
         const std::string account = b.param("Account No.");
-        b.values("AL-RA", 1, {{"RecId", "RA"}, {"FEIN", submitter(b).SubmitterEIN}, {"TransName", submitter(b).SubmitterContact}});
+        b.values("AL-RA", 1,
+                 {{"RecId", "RA"}, {"FEIN", submitter(b).SubmitterEIN}, {"TransName", submitter(b).SubmitterContact}});
         b.values("AL-RE", 2,
                  {{"RecId", "RE"},
                   {"Year", b.period.year},
@@ -199,7 +202,8 @@ StateFileResult BuildALUnempFile(Board& board) {
 JOIN UITR u ON p.Id = u.Id
 WHERE p.Id IS NOT NULL
 ORDER BY p.LastName, p.FirstName, p.SSN)",
-                 {}, true});
+                 {},
+                 true});
         b.values("AL-RT", n + 3, {{"RecId", "RT"}, {"TtlEmployees", n}, {"TtlWages", b.board.qtr.QtrWagesTotal}});
         b.values("AL-RF", n + 4, {{"RecId", "RF"}, {"TtlEmployees", n}});
     });
@@ -268,7 +272,8 @@ StateFileResult BuildLAUnempFile(Board& board) {
 JOIN UITR u ON p.Id = u.Id
 WHERE p.Id IS NOT NULL
 ORDER BY p.LastName, p.FirstName, p.SSN)",
-                 {}, true});
+                 {},
+                 true});
         b.values("LA-MMREF-RF", n + 3, {{"RecId", "RF"}});
     });
 }
@@ -531,7 +536,8 @@ std::string UtahRateDigits(const std::string& rateText) {
     __int128 unit = 1;
     for (int i = 0; i < rate->scale; ++i) unit *= 10;
     if (value % unit != 0)
-        throw BuildStepError("The rate \"" + rateText + "\" cannot be written in Utah's rate field, which holds "
+        throw BuildStepError("The rate \"" + rateText +
+                             "\" cannot be written in Utah's rate field, which holds "
                              "thousandths (.027 for 2.7%).");
     __int128 thousandths = value / unit;
     if (thousandths > 99999) throw BuildStepError("The rate \"" + rateText + "\" is too large.");

@@ -29,9 +29,13 @@ struct W2BuilderStyle {
 
 constexpr W2BuilderStyle kInsideEfw2{true, W2BuilderStyle::Flags::EFW2Set, true, true, kW2Completion, kW2Error};
 constexpr W2BuilderStyle kOwnFile{true, W2BuilderStyle::Flags::BothCleared, true, true, kW2Completion, kW2Error};
-constexpr W2BuilderStyle kIowa{false, W2BuilderStyle::Flags::Untouched, false, false, nullptr,
-                               "There was an error in the IA W2 processing"};
-constexpr W2BuilderStyle kOklahoma{false, W2BuilderStyle::Flags::Untouched, false, false, "Processing complete",
+constexpr W2BuilderStyle kIowa{
+    false, W2BuilderStyle::Flags::Untouched, false, false, nullptr, "There was an error in the IA W2 processing"};
+constexpr W2BuilderStyle kOklahoma{false,
+                                   W2BuilderStyle::Flags::Untouched,
+                                   false,
+                                   false,
+                                   "Processing complete",
                                    "There was an error in the OK W2 processing"};
 
 // One state W-2 build: the record writing of UnempFileBuilder (values,
@@ -67,8 +71,9 @@ public:
         db::Value wages, tax;  // NULL when there is no line
     };
     Totals totals(bool withWageRow) {
-        board.qEdit.setSql("SELECT count(*) AS RecCnt, sum(r.TaxWages) AS ttlWage, sum(r.IncomeTax) AS ttlTax\n" +
-                           linesFrom(withWageRow))
+        board.qEdit
+            .setSql("SELECT count(*) AS RecCnt, sum(r.TaxWages) AS ttlWage, sum(r.IncomeTax) AS ttlTax\n" +
+                    linesFrom(withWageRow))
             .bind(state)
             .open();
         Totals t;
@@ -90,7 +95,8 @@ public:
     // The state account of the state's lines: the first one recorded.
     // Without one, Louisiana writes a blank; the others cannot build.
     std::string stateAccount(bool required) {
-        board.qEdit.setSql(R"(SELECT AcctNo
+        board.qEdit
+            .setSql(R"(SELECT AcctNo
 FROM [W2-RS]
 WHERE State = ?
   AND trim(ifnull(AcctNo, '')) <> ''
@@ -330,11 +336,9 @@ StateFileResult BuildILW2File(Board& board) {
     W2Build b(board, kInsideEfw2, "IL");
     return b.run([](W2Build& b) {
         const W2Build::Totals t = b.totals(true);
-        b.u.values("IL-RV", 1,
-                   {{"RecId", "RV"},
-                    {"NoRecs", t.count},
-                    {"TtlWages", b.required(t.wages)},
-                    {"TtlTax", b.required(t.tax)}});
+        b.u.values(
+            "IL-RV", 1,
+            {{"RecId", "RV"}, {"NoRecs", t.count}, {"TtlWages", b.required(t.wages)}, {"TtlTax", b.required(t.tax)}});
     });
 }
 
@@ -569,7 +573,8 @@ StateFileResult BuildOKW2File(Board& board) {
         const W2Build::Totals t = b.totals(true);
         // Each employee's local wages and tax of the state, counted once
         // whatever the number of localities.
-        b.board.qEdit.setSql(R"(SELECT sum(L.LocalWage) AS LocalWage, sum(L.LocalTax) AS LocalTax
+        b.board.qEdit
+            .setSql(R"(SELECT sum(L.LocalWage) AS LocalWage, sum(L.LocalTax) AS LocalTax
 FROM [W2-Local] L
 WHERE L.State = ?
   AND L.EmpKey IN (SELECT r.EmpKey
@@ -666,11 +671,16 @@ StateFileResult BuildPAW2File(Board& board) {
 }
 
 const std::map<std::string, StateFileBuilderFn>& StateW2FileBuilders() {
-    static const std::map<std::string, StateFileBuilderFn> m = {
-        {"GA", &BuildGAW2File}, {"IA", &BuildIAW2File}, {"ID", &BuildIDW2File},
-        {"IL", &BuildILW2File}, {"IN", &BuildINW2File}, {"LA", &BuildLAW2File},
-        {"MD", [](Board& b) { return BuildMDW2File(b); }},
-        {"ME", &BuildMEW2File}, {"OK", &BuildOKW2File}, {"PA", &BuildPAW2File}};
+    static const std::map<std::string, StateFileBuilderFn> m = {{"GA", &BuildGAW2File},
+                                                                {"IA", &BuildIAW2File},
+                                                                {"ID", &BuildIDW2File},
+                                                                {"IL", &BuildILW2File},
+                                                                {"IN", &BuildINW2File},
+                                                                {"LA", &BuildLAW2File},
+                                                                {"MD", [](Board& b) { return BuildMDW2File(b); }},
+                                                                {"ME", &BuildMEW2File},
+                                                                {"OK", &BuildOKW2File},
+                                                                {"PA", &BuildPAW2File}};
     return m;
 }
 

@@ -36,8 +36,8 @@ constexpr const char* kAmt =
 // company contributions are positive). A net that goes the wrong way stays
 // negative, so that it is refused rather than printed as a positive amount.
 const std::vector<std::string>& withheldItems() {
-    static const std::vector<std::string> items = {"FedTax", "SSTax", "McareTax", "Simple", "DepCare",
-                                                   "401k", "403b", "408k", "457b", "501c",
+    static const std::vector<std::string> items = {"FedTax",   "SSTax",    "McareTax", "Simple", "DepCare",
+                                                   "401k",     "403b",     "408k",     "457b",   "501c",
                                                    "Roth401k", "Roth403b", "HealthSav"};
     return items;
 }
@@ -57,7 +57,8 @@ void append(std::vector<Value>& params, const List& list) {
 const std::string& checkedName(const std::string& name) {
     if (name.empty()) throw std::invalid_argument("empty column name");
     for (char c : name) {
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') throw std::invalid_argument("bad column name: " + name);
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
+            throw std::invalid_argument("bad column name: " + name);
     }
     return name;
 }
@@ -69,8 +70,10 @@ void exec(Database& db, const std::string& sql, std::vector<Value> params = {}) 
 // A typed work table in the in-memory schema, replacing one of that name
 // (a table created from a SELECT would lose the declared types).
 void memoryTable(Database& db, const std::string& name, const std::string& columns, const std::string& index) {
-    exec(db, "DROP TABLE IF EXISTS memory." + name + ";\n"
-             "CREATE TABLE memory." + name + " (" + columns + ")");
+    exec(db, "DROP TABLE IF EXISTS memory." + name +
+                 ";\n"
+                 "CREATE TABLE memory." +
+                 name + " (" + columns + ")");
     if (!index.empty()) exec(db, "CREATE INDEX memory." + name + "__ix ON " + name + " (" + index + ")");
 }
 
@@ -78,9 +81,13 @@ void insertW2(Database& db, const std::string& start, const std::string& end, co
               const List& list, const char* field) {
     std::string sql =
         "INSERT INTO W2 (EmpKey, RecType, Amount)\n"
-        "SELECT q.EmpId, ?, sum(" + std::string(kAmt) + ")\n"
+        "SELECT q.EmpId, ?, sum(" +
+        std::string(kAmt) +
+        ")\n"
         "FROM QBPayroll AS q\n"
-        "WHERE q." + std::string(field) + " IN (" + placeholders(list.size()) + ")\n"
+        "WHERE q." +
+        std::string(field) + " IN (" + placeholders(list.size()) +
+        ")\n"
         "  AND q.TrxDt BETWEEN ? AND ?\n"
         "GROUP BY q.EmpId";
     std::vector<Value> params{recType};
@@ -144,17 +151,27 @@ const std::vector<ItemSum>& itemSums() {
 // Step 5: absolute columns of [W2-RW].
 const std::vector<std::pair<const char*, List>>& absoluteRwColumns() {
     static const std::vector<std::pair<const char*, List>> cols = {
-        {"SSTips", {"SSTips"}},       {"TermLife", {"TermLife"}},
-        {"Simple", {"Simple"}},       {"FedTax", {"FedTax"}},
-        {"SSTax", {"SSTax"}},         {"McareTax", {"McareTax"}},
-        {"AEIC", {"EarnedIncome"}},   {"DepCare", {"DepCare", "DepCarComp"}},
-        {"k401", {"401k"}},           {"b403", {"403b"}},
-        {"k408", {"408k"}},           {"b457", {"457b"}},
-        {"c501", {"501c"}},           {"Roth401k", {"Roth401k"}},
-        {"Roth403b", {"Roth403b"}},   {"Sec457", {"Sec457"}},
-        {"NQPD", {"NQPD"}},           {"MovExp", {"QualMovExp"}},
+        {"SSTips", {"SSTips"}},
+        {"TermLife", {"TermLife"}},
+        {"Simple", {"Simple"}},
+        {"FedTax", {"FedTax"}},
+        {"SSTax", {"SSTax"}},
+        {"McareTax", {"McareTax"}},
+        {"AEIC", {"EarnedIncome"}},
+        {"DepCare", {"DepCare", "DepCarComp"}},
+        {"k401", {"401k"}},
+        {"b403", {"403b"}},
+        {"k408", {"408k"}},
+        {"b457", {"457b"}},
+        {"c501", {"501c"}},
+        {"Roth401k", {"Roth401k"}},
+        {"Roth403b", {"Roth403b"}},
+        {"Sec457", {"Sec457"}},
+        {"NQPD", {"NQPD"}},
+        {"MovExp", {"QualMovExp"}},
         {"HealthSavings", {"HealthSav", "HealthSav2"}},
-        {"NTSP", {"NTSP"}},           {"HealthCoverage", {"HealthCoverage"}},
+        {"NTSP", {"NTSP"}},
+        {"HealthCoverage", {"HealthCoverage"}},
         {"PerDiem", {"PerDiem"}},
     };
     return cols;
@@ -196,11 +213,17 @@ void buildStateWages(Database& db, const std::string& start, const std::string& 
     for (const auto& s : sums) {
         std::string sql =
             "INSERT INTO W2 (EmpKey, RecType, Amount)\n"
-            "SELECT q.EmpId, s.State, sum(" + std::string(kAmt) + ")\n"
+            "SELECT q.EmpId, s.State, sum(" +
+            std::string(kAmt) +
+            ")\n"
             "FROM memory.state AS s\n"
             "JOIN QBPayroll AS q ON q.EmpId = s.EmpId AND q.TrxDt = s.TrxDt\n"
-            "WHERE q.TaxTrack IN (" + placeholders(s.types.size()) + ")\n"
-            "  AND " + s.stateCondition + "\n"
+            "WHERE q.TaxTrack IN (" +
+            placeholders(s.types.size()) +
+            ")\n"
+            "  AND " +
+            s.stateCondition +
+            "\n"
             "GROUP BY q.EmpId, s.State";
         std::vector<Value> params;
         append(params, s.types);
@@ -265,19 +288,33 @@ void buildLocalRows(Database& db, const std::string& start, const std::string& e
          "  AND TrxDt BETWEEN ? AND ?",
          {start, end});
 
-    List wageTypes = {"Compensation", "Reported Tips", "Dependent Care FSA", "Med Care Flex Spend",
-                      oneState ? "Premium Only Plan" : "Premium Only/125", "401(k)", "403(b)", "408(k)(6) SEP",
-                      "Elective 457(b)", "SIMPLE IRA", "Other Moving Expenses", "Non-qual. Plan Distr",
-                      "SEC 457 Distribution", "HSA Emp. (Pretax)"};
+    List wageTypes = {"Compensation",
+                      "Reported Tips",
+                      "Dependent Care FSA",
+                      "Med Care Flex Spend",
+                      oneState ? "Premium Only Plan" : "Premium Only/125",
+                      "401(k)",
+                      "403(b)",
+                      "408(k)(6) SEP",
+                      "Elective 457(b)",
+                      "SIMPLE IRA",
+                      "Other Moving Expenses",
+                      "Non-qual. Plan Distr",
+                      "SEC 457 Distribution",
+                      "HSA Emp. (Pretax)"};
     if (oneState) wageTypes.push_back("HSA Co. (Nontaxable)");
     for (const char* t : {"SCorp Pd Med Premium", "Fringe Benefits", "Taxable Grp Trm Life"}) wageTypes.push_back(t);
     {
         std::string sql =
             "INSERT INTO W2 (EmpKey, RecType, Amount)\n"
-            "SELECT q.EmpId, l.PayrollItem, sum(" + std::string(kAmt) + ")\n"
+            "SELECT q.EmpId, l.PayrollItem, sum(" +
+            std::string(kAmt) +
+            ")\n"
             "FROM memory.tmpLoc AS l\n"
             "JOIN QBPayroll AS q ON q.EmpId = l.EmpId AND q.TrxDt = l.TrxDt\n"
-            "WHERE q.TaxTrack IN (" + placeholders(wageTypes.size()) + ")\n"
+            "WHERE q.TaxTrack IN (" +
+            placeholders(wageTypes.size()) +
+            ")\n"
             "GROUP BY q.EmpId, l.PayrollItem";
         std::vector<Value> params;
         append(params, wageTypes);
@@ -296,8 +333,9 @@ void buildLocalRows(Database& db, const std::string& start, const std::string& e
         "FROM QBPayroll\n";
     std::vector<Value> params;
     if (oneState) {
-        sql += "WHERE TaxTrack = 'Local Income Tax'\n"
-               "  AND W2State = ?\n";
+        sql +=
+            "WHERE TaxTrack = 'Local Income Tax'\n"
+            "  AND W2State = ?\n";
         params.emplace_back(target);
     } else {
         sql += "WHERE TaxTrack IN ('Local Income Tax','Secondary Loc. Tax')\n";
@@ -324,8 +362,10 @@ void buildLocalRows(Database& db, const std::string& start, const std::string& e
                          "SELECT EmpId, sum(Amt)\n"
                          "FROM QBPayroll\n"
                          "WHERE TaxTrack = 'Premium Only/125'\n"
-                         "  AND ") + (oneState ? "W2State" : "State") + " = 'KY'\n"
-                         "GROUP BY EmpId");
+                         "  AND ") +
+                 (oneState ? "W2State" : "State") +
+                 " = 'KY'\n"
+                 "GROUP BY EmpId");
     exec(db,
          "UPDATE [W2-Local] SET LocalWage = money([W2-Local].LocalWage - k.Amount)\n"
          "FROM memory.tmpKY AS k\n"
@@ -372,10 +412,12 @@ void buildBox14(Database& db) {
         std::string amount = std::string(k.negate ? "-" : "") + "sum(" + kAmt + ")";
         exec(db,
              "INSERT INTO memory.Box14 (EmpId, Amount)\n"
-             "SELECT q.EmpId, " + amount + "\n"
-             "FROM QBPayroll AS q\n"
-             "WHERE q.TaxTrack = ?\n"
-             "GROUP BY q.EmpId",
+             "SELECT q.EmpId, " +
+                 amount +
+                 "\n"
+                 "FROM QBPayroll AS q\n"
+                 "WHERE q.TaxTrack = ?\n"
+                 "GROUP BY q.EmpId",
              {k.taxTrack});
         // A benefit whose net is below 0 (a correction larger than what it
         // corrects) is noted for the W-2 Process to refuse. A tax kind below
@@ -390,11 +432,13 @@ void buildBox14(Database& db) {
         // The amount truncated to cents: "1250", "12.50", "12.34".
         const char* text =
             "(CASE WHEN substr(money_text(money_trunc(b.Amount, 2), 2), -3) = '.00'"
-            " THEN substr(money_text(money_trunc(b.Amount, 2), 2), 1, length(money_text(money_trunc(b.Amount, 2), 2)) - 3)"
+            " THEN substr(money_text(money_trunc(b.Amount, 2), 2), 1, length(money_text(money_trunc(b.Amount, 2), 2)) "
+            "- 3)"
             " ELSE money_text(money_trunc(b.Amount, 2), 2) END)";
         exec(db,
              std::string("UPDATE [W2-RW] SET Box14 = ") + (first ? "" : "ifnull([W2-RW].Box14, '') || ") + "? || " +
-                 text + (k.lineEnd ? " || char(13, 10)" : "") + "\n"
+                 text + (k.lineEnd ? " || char(13, 10)" : "") +
+                 "\n"
                  "FROM memory.Box14 AS b\n"
                  "WHERE b.EmpId = [W2-RW].EmpKey",
              {k.label});
@@ -411,20 +455,34 @@ std::vector<W2NegativeBox> negativeBoxes(Database& db) {
         const char* box;  // SQL text giving the box's name
     };
     static const std::vector<Box> boxes = {
-        {"W2-RW", "FedWages", "'box 1'"},          {"W2-RW", "FedTax", "'box 2'"},
-        {"W2-RW", "SSWages", "'box 3'"},           {"W2-RW", "SSTax", "'box 4'"},
-        {"W2-RW", "McareWages", "'box 5'"},        {"W2-RW", "McareTax", "'box 6'"},
-        {"W2-RW", "SSTips", "'box 7'"},            {"W2-RO", "AllocTips", "'box 8'"},
-        {"W2-RW", "AEIC", "'box 9'"},              {"W2-RW", "DepCare", "'box 10'"},
-        {"W2-RW", "Sec457", "'box 11 (457)'"},     {"W2-RW", "NQPD", "'box 11'"},
-        {"W2-RW", "TermLife", "'box 12 code C'"},  {"W2-RW", "k401", "'box 12 code D'"},
-        {"W2-RW", "b403", "'box 12 code E'"},      {"W2-RW", "k408", "'box 12 code F'"},
-        {"W2-RW", "b457", "'box 12 code G'"},      {"W2-RW", "c501", "'box 12 code H'"},
-        {"W2-RW", "PerDiem", "'box 12 code L'"},   {"W2-RW", "MovExp", "'box 12 code P'"},
-        {"W2-RW", "NTSP", "'box 12 code Q'"},      {"W2-RO", "MedSav", "'box 12 code R'"},
-        {"W2-RW", "Simple", "'box 12 code S'"},    {"W2-RO", "Adoption", "'box 12 code T'"},
-        {"W2-RW", "HealthSavings", "'box 12 code W'"}, {"W2-RW", "Roth401k", "'box 12 code AA'"},
-        {"W2-RW", "Roth403b", "'box 12 code BB'"}, {"W2-RW", "HealthCoverage", "'box 12 code DD'"},
+        {"W2-RW", "FedWages", "'box 1'"},
+        {"W2-RW", "FedTax", "'box 2'"},
+        {"W2-RW", "SSWages", "'box 3'"},
+        {"W2-RW", "SSTax", "'box 4'"},
+        {"W2-RW", "McareWages", "'box 5'"},
+        {"W2-RW", "McareTax", "'box 6'"},
+        {"W2-RW", "SSTips", "'box 7'"},
+        {"W2-RO", "AllocTips", "'box 8'"},
+        {"W2-RW", "AEIC", "'box 9'"},
+        {"W2-RW", "DepCare", "'box 10'"},
+        {"W2-RW", "Sec457", "'box 11 (457)'"},
+        {"W2-RW", "NQPD", "'box 11'"},
+        {"W2-RW", "TermLife", "'box 12 code C'"},
+        {"W2-RW", "k401", "'box 12 code D'"},
+        {"W2-RW", "b403", "'box 12 code E'"},
+        {"W2-RW", "k408", "'box 12 code F'"},
+        {"W2-RW", "b457", "'box 12 code G'"},
+        {"W2-RW", "c501", "'box 12 code H'"},
+        {"W2-RW", "PerDiem", "'box 12 code L'"},
+        {"W2-RW", "MovExp", "'box 12 code P'"},
+        {"W2-RW", "NTSP", "'box 12 code Q'"},
+        {"W2-RO", "MedSav", "'box 12 code R'"},
+        {"W2-RW", "Simple", "'box 12 code S'"},
+        {"W2-RO", "Adoption", "'box 12 code T'"},
+        {"W2-RW", "HealthSavings", "'box 12 code W'"},
+        {"W2-RW", "Roth401k", "'box 12 code AA'"},
+        {"W2-RW", "Roth403b", "'box 12 code BB'"},
+        {"W2-RW", "HealthCoverage", "'box 12 code DD'"},
         {"W2-RO", "AggDefer", "'box 12 code HH'"},
         {nullptr, nullptr, nullptr},  // box 14, noted by buildBox14
         {"W2-RS", "TaxWages", "'box 16 (' || ifnull(State, '') || ')'"},
@@ -438,22 +496,26 @@ std::vector<W2NegativeBox> negativeBoxes(Database& db) {
         all += std::string(all.empty() ? "" : "\n  UNION ALL ") + "SELECT EmpKey, " + std::to_string(order++) +
                " AS Ord, ";
         if (b.table)
-            all += std::string(b.box) + " AS Box, " + b.column + " AS Amount FROM [" + b.table + "] WHERE " +
-                   b.column + " < 0";
-        else
-            all += "Box, Amount FROM memory.negBox14 WHERE EmpKey IN (SELECT EmpKey FROM [W2-RW])";
+            all += std::string(b.box) + " AS Box, " + b.column + " AS Amount FROM [" + b.table + "] WHERE " + b.column +
+                   " < 0";
+        else all += "Box, Amount FROM memory.negBox14 WHERE EmpKey IN (SELECT EmpKey FROM [W2-RW])";
     }
     db::Query q(db);
-    q.setSql("SELECT n.EmpKey, n.Box, n.Amount,\n"
-             "       ifnull(nullif(trim(ifnull(e.sFirstName, '') || ' ' || ifnull(e.sLastName, '')), ''), e.sName) AS Name\n"
-             "FROM (" + all + ") AS n\n"
-             "LEFT JOIN Employee AS e ON e.nKey = n.EmpKey\n"
-             "ORDER BY n.EmpKey, n.Ord, n.Box")
+    q.setSql(
+         "SELECT n.EmpKey, n.Box, n.Amount,\n"
+         "       ifnull(nullif(trim(ifnull(e.sFirstName, '') || ' ' || ifnull(e.sLastName, '')), ''), e.sName) AS "
+         "Name\n"
+         "FROM (" +
+         all +
+         ") AS n\n"
+         "LEFT JOIN Employee AS e ON e.nKey = n.EmpKey\n"
+         "ORDER BY n.EmpKey, n.Ord, n.Box")
         .open();
     std::vector<W2NegativeBox> found;
     for (const auto& r : q.rows()) {
-        found.push_back({static_cast<int>(r["EmpKey"].asInt()), r["Name"].isNull() ? std::string() : r["Name"].asString(),
-                         r["Box"].asString(), r["Amount"].asCurrency()});
+        found.push_back({static_cast<int>(r["EmpKey"].asInt()),
+                         r["Name"].isNull() ? std::string() : r["Name"].asString(), r["Box"].asString(),
+                         r["Amount"].asCurrency()});
     }
     return found;
 }
@@ -484,16 +546,21 @@ void SetW2Column(Database& db, const List& RecTypeList, const std::string& Colum
     // that item alone.
     exec(db,
          "INSERT INTO memory.tmpW2 (EmpKey, Amount)\n"
-         "SELECT EmpKey, sum(CASE WHEN RecType IN (" + placeholders(withheldItems().size()) + ")\n"
-         "                   THEN -Amount ELSE Amount END)\n"
-         "FROM W2\n"
-         "WHERE RecType IN (" + placeholders(RecTypeList.size()) + ")\n"
-         "GROUP BY EmpKey",
+         "SELECT EmpKey, sum(CASE WHEN RecType IN (" +
+             placeholders(withheldItems().size()) +
+             ")\n"
+             "                   THEN -Amount ELSE Amount END)\n"
+             "FROM W2\n"
+             "WHERE RecType IN (" +
+             placeholders(RecTypeList.size()) +
+             ")\n"
+             "GROUP BY EmpKey",
          std::move(params));
-    exec(db,
-         "UPDATE " + t + " SET " + checkedName(Column) + " = w2.Amount\n"
-         "FROM memory.tmpW2 AS w2\n"
-         "WHERE w2.EmpKey = " + t + ".EmpKey");
+    exec(db, "UPDATE " + t + " SET " + checkedName(Column) +
+                 " = w2.Amount\n"
+                 "FROM memory.tmpW2 AS w2\n"
+                 "WHERE w2.EmpKey = " +
+                 t + ".EmpKey");
     exec(db, "DROP TABLE memory.tmpW2");
 }
 
@@ -505,13 +572,15 @@ void RollUpW2Column(Database& db, const List& RecTypeList, const std::string& Co
          "INSERT INTO W2sub (EmpKey, Amount)\n"
          "SELECT EmpKey, sum(Amount)\n"
          "FROM W2\n"
-         "WHERE RecType IN (" + placeholders(RecTypeList.size()) + ")\n"
-         "GROUP BY EmpKey",
+         "WHERE RecType IN (" +
+             placeholders(RecTypeList.size()) +
+             ")\n"
+             "GROUP BY EmpKey",
          std::move(params));
-    exec(db,
-         "UPDATE [W2-RW] SET " + checkedName(Column) + " = s.Amount\n"
-         "FROM W2sub AS s\n"
-         "WHERE s.EmpKey = [W2-RW].EmpKey");
+    exec(db, "UPDATE [W2-RW] SET " + checkedName(Column) +
+                 " = s.Amount\n"
+                 "FROM W2sub AS s\n"
+                 "WHERE s.EmpKey = [W2-RW].EmpKey");
 }
 
 W2BuildTotals BuildW2Data(Database& db, const std::string& StartDate, const std::string& EndDate,
@@ -606,7 +675,8 @@ W2BuildTotals BuildW2Data(Database& db, const std::string& StartDate, const std:
     exec(db,
          "UPDATE [W2-RW] SET RetirePlan = 1\n"
          "WHERE EmpKey IN (SELECT EmpId FROM QBPayroll\n"
-         "                 WHERE TaxTrack IN ('401(k)','Roth 403(b)','Roth 401(k)','403(b)','408(k)(6) SEP','SIMPLE IRA')\n"
+         "                 WHERE TaxTrack IN ('401(k)','Roth 403(b)','Roth 401(k)','403(b)','408(k)(6) SEP','SIMPLE "
+         "IRA')\n"
          "                   AND Amt <> 0)");
 
     // 13. Box 14.
@@ -619,9 +689,7 @@ W2BuildTotals BuildW2Data(Database& db, const std::string& StartDate, const std:
     // 15. Social Security wages capped at the year's wage base; load types.
     // The base limits boxes 3 and 7 together: where an employee has Social
     // Security tips, the wages take what the tips leave of the base.
-    exec(db,
-         "UPDATE [W2-RW] SET SSWages = iif(money(SSWages) > ?, ?, money(SSWages))",
-         {*wageBase, *wageBase});
+    exec(db, "UPDATE [W2-RW] SET SSWages = iif(money(SSWages) > ?, ?, money(SSWages))", {*wageBase, *wageBase});
     exec(db,
          "UPDATE [W2-RW] SET SSTips = ?\n"
          "WHERE money(SSTips) > ?",
@@ -632,9 +700,11 @@ W2BuildTotals BuildW2Data(Database& db, const std::string& StartDate, const std:
          "  AND money(money(SSWages) + money(SSTips)) > ?",
          {*wageBase, *wageBase});
     for (const auto& t : kW2Tables) {
-        exec(db, "UPDATE [" + t + "] SET LoadType = e.LoadType\n"
-                 "FROM Employee AS e\n"
-                 "WHERE e.nKey = [" + t + "].EmpKey");
+        exec(db, "UPDATE [" + t +
+                     "] SET LoadType = e.LoadType\n"
+                     "FROM Employee AS e\n"
+                     "WHERE e.nKey = [" +
+                     t + "].EmpKey");
     }
 
     // 16.
@@ -644,8 +714,7 @@ W2BuildTotals BuildW2Data(Database& db, const std::string& StartDate, const std:
     if (!Target.empty()) {
         exec(db, "DELETE FROM W2");
         exec(db, "INSERT INTO W2 (EmpKey) SELECT DISTINCT EmpKey FROM [W2-RW] WHERE FedWages = 0");
-        for (const auto& t : kW2Tables)
-            exec(db, "DELETE FROM [" + t + "] WHERE EmpKey IN (SELECT EmpKey FROM W2)");
+        for (const auto& t : kW2Tables) exec(db, "DELETE FROM [" + t + "] WHERE EmpKey IN (SELECT EmpKey FROM W2)");
         exec(db, "UPDATE [W2-RW] SET SSWages = 0, SSTips = 0 WHERE SSTax = 0");
         exec(db, "UPDATE [W2-RW] SET McareWages = 0 WHERE McareTax = 0");
         memoryTable(db, "tmpNYLoc", "EmpKey INTEGER, Amount MONEY REAL", "EmpKey");
@@ -667,8 +736,10 @@ W2BuildTotals BuildW2Data(Database& db, const std::string& StartDate, const std:
         exec(db, "DELETE FROM W2");
         exec(db, "INSERT INTO W2 (EmpKey) SELECT DISTINCT EmpKey FROM [W2-RS]");
         for (const char* t : {"[W2-RW]", "[W2-RO]"}) {
-            exec(db, std::string("DELETE FROM ") + t + "\n"
-                     "WHERE NOT EXISTS (SELECT 1 FROM W2 WHERE W2.EmpKey = " + t + ".EmpKey)");
+            exec(db, std::string("DELETE FROM ") + t +
+                         "\n"
+                         "WHERE NOT EXISTS (SELECT 1 FROM W2 WHERE W2.EmpKey = " +
+                         t + ".EmpKey)");
         }
         auto wages = db::scalar(db, "SELECT sum(TaxWages) AS Wages FROM [W2-RS]");
         auto tax = db::scalar(db, "SELECT sum(IncomeTax) AS Tax FROM [W2-RS]");

@@ -107,8 +107,8 @@ std::string negativeBoxesMessage(const std::vector<W2NegativeBox>& boxes) {
         "The W-2 data cannot be processed: a correction or reversal is larger than the amounts it corrects, and "
         "these boxes come out below zero. Correct the payroll and load it again.";
     for (const auto& n : boxes)
-        text += "\n" + (n.Employee.empty() ? "Employee " + std::to_string(n.EmpKey) : n.Employee) + ": " + n.Box +
-                " " + n.Amount.toString(2);
+        text += "\n" + (n.Employee.empty() ? "Employee " + std::to_string(n.EmpKey) : n.Employee) + ": " + n.Box + " " +
+                n.Amount.toString(2);
     return text;
 }
 
@@ -250,7 +250,8 @@ bool ExportUnemploymentFile(Board& b) {
         } catch (const std::exception& e) {
             b.RSRecordCount = savedRSRecordCount;
             b.ShowStatus("");
-            b.ui.showMessage(MessageKind::Error, std::string("There was an error building the unemployment file:\n") + e.what());
+            b.ui.showMessage(MessageKind::Error,
+                             std::string("There was an error building the unemployment file:\n") + e.what());
             return false;
         }
         progress.finish();

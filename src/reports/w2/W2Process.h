@@ -9,7 +9,6 @@
 
 namespace taxloom {
 
-
 // The W-2 Process of the year: builds the W-2 tables for the "Tax Year" and
 // the "W2 File" target, then fills the EFW2 record tables RA to RF, showing
 // each step in the status line. On success sets W2Processed, enables Print,

@@ -27,7 +27,8 @@ protected:
         board->folders.ArchiveDir = dir / "Taxloom Archive/";
         board->version.AppVersion = "25.1.0.788";
         db::execSql(db, "INSERT INTO Company (Id, sCompanyName, sFederalNum) VALUES (1, 'Acme', '12-3456789')");
-        db::execSql(db, "INSERT INTO Employee (nKey, sFirstName, sLastName, sSSAN) VALUES (1, 'Ann', 'Zorn', '111-11-1111')");
+        db::execSql(
+            db, "INSERT INTO Employee (nKey, sFirstName, sLastName, sSSAN) VALUES (1, 'Ann', 'Zorn', '111-11-1111')");
         db::execSql(db, "INSERT INTO [W2-RW] (EmpKey, FedWages) VALUES (1, 12000)");
     }
     template <class W>
@@ -86,9 +87,12 @@ TEST_F(ArchiveWindowsTest, ArchiveAndRestoreThroughTheWindow) {
     ASSERT_EQ(grid->rowCount(), 17);
     EXPECT_EQ(grid->item(14, 0)->text(), QStringLiteral("Tax Year"));
     EXPECT_FALSE(grid->item(14, 1)->flags() & Qt::ItemIsEditable);
-    for (auto [caption, value] : {std::pair{"Preferred Notification", "Postal Service"}, {"Preparer Code", "Other"},
-                                  {"Terminating Business", "No"}, {"Employment Code", "Regular"},
-                                  {"Kind of Employer", "None Apply"}, {"W2 File", "Social Security"}})
+    for (auto [caption, value] : {std::pair{"Preferred Notification", "Postal Service"},
+                                  {"Preparer Code", "Other"},
+                                  {"Terminating Business", "No"},
+                                  {"Employment Code", "Regular"},
+                                  {"Kind of Employer", "None Apply"},
+                                  {"W2 File", "Social Security"}})
         child<QComboBox>(w, (std::string("veParam:") + caption).c_str())->setCurrentText(QString::fromLatin1(value));
     grid->item(0, 1)->setText(QStringLiteral("ST-1"));
     EXPECT_EQ(w.model().veParam.value("State Account No."), "ST-1");

@@ -84,7 +84,8 @@ TEST_F(EditorWindowsTest, Window1099EditsAPayeeAndRebuildsOnClosing) {
         w->findChild<QCheckBox*>(QStringLiteral("b2_DirectSales"))->setChecked(true);
         click(w, "btn1099Save");
         EXPECT_EQ(pages->currentIndex(), 1);
-        EXPECT_EQ(w->findChild<QLabel*>(QStringLiteral("sbMainPanel0"))->text(), QStringLiteral(" 1099 data has been saved"));
+        EXPECT_EQ(w->findChild<QLabel*>(QStringLiteral("sbMainPanel0"))->text(),
+                  QStringLiteral(" 1099 data has been saved"));
         w->reject();
     });
     board->hooks.TfrmEdit1099(*board);

@@ -116,8 +116,7 @@ TEST_F(LoadQBWindowTest, CheckBoxesChooseTheDocumentAndThePathFields) {
         EXPECT_EQ(w.document(), c.doc);
         EXPECT_EQ(child<QLineEdit>(w, "txt1099")->isHidden(), !c.m1099);
         EXPECT_EQ(child<QLineEdit>(w, "txtQBItemList")->isHidden(), !c.pay);
-        EXPECT_FALSE(child<QTextBrowser>(w, "memInstr")->toPlainText().contains(QStringLiteral("not found")))
-            << c.doc;
+        EXPECT_FALSE(child<QTextBrowser>(w, "memInstr")->toPlainText().contains(QStringLiteral("not found"))) << c.doc;
     }
 }
 
@@ -147,7 +146,8 @@ TEST_F(LoadQBWindowTest, NoCaptionIsCutInAnyLayout) {
             const std::string name = c->objectName().toStdString();
             EXPECT_TRUE(client.contains(c->geometry())) << name << " at " << pointSize << " pt";
             if (qobject_cast<QLabel*>(c) || qobject_cast<QCheckBox*>(c) || qobject_cast<QPushButton*>(c)) {
-                EXPECT_GE(c->width(), c->sizeHint().width()) << name << " at " << pointSize << " pt"; }
+                EXPECT_GE(c->width(), c->sizeHint().width()) << name << " at " << pointSize << " pt";
+            }
         }
         EXPECT_GE(shown.size(), 15u);
         for (size_t i = 0; i < shown.size(); ++i)
@@ -179,8 +179,8 @@ TEST_F(LoadQBWindowTest, MultipleFilesShowsItsNoticeOnlyWhenTicked) {
 
 TEST_F(LoadQBWindowTest, RunShowsTheLogWithTheControlsDisabledAndCloseWritesTheStatus) {
     fs::copy_file(fs::path(TAXLOOM_TEST_DATA) / "import" / "items.csv", dir / "items.csv");
-    qbfc::ScopedRequestProcessor scoped(std::make_shared<qbfc::CompanyFileProcessor>(
-        fs::path(TAXLOOM_TEST_DATA) / "import" / "company.qbxml"));
+    qbfc::ScopedRequestProcessor scoped(
+        std::make_shared<qbfc::CompanyFileProcessor>(fs::path(TAXLOOM_TEST_DATA) / "import" / "company.qbxml"));
     TfrmLoadQB w(*board);
     ui.window = &w;
     child<QLineEdit>(w, "txtQBItemList")->setText(QString::fromStdString((dir / "items.csv").string()));
@@ -215,7 +215,8 @@ TEST_F(LoadQBWindowTest, TheHookShowsTheWindowModally) {
     ASSERT_TRUE(board->hooks.TfrmLoadQB);
     QTimer::singleShot(0, [] {
         for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<TfrmLoadQB*>(top)) d->findChild<QPushButton*>(QStringLiteral("btnQBClose"))->click();
+            if (auto* d = qobject_cast<TfrmLoadQB*>(top))
+                d->findChild<QPushButton*>(QStringLiteral("btnQBClose"))->click();
     });
     board->hooks.TfrmLoadQB(*board);
     EXPECT_EQ(ui.lastStatus(), "Select a report...");

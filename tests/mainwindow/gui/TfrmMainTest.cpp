@@ -63,8 +63,10 @@ protected:
                         "INSERT INTO wrkQBPI (PayrollItem, Type, Amount, State, AccountId) VALUES (?, 'State "
                         "Unemployment Tax', ?, ?, '4471-22')",
                         {std::string(state) + " - Unemployment", rate, state});
-            db::execSql(db, "INSERT INTO QBPayroll (PayrollItem, State, EmpId, EmpName, Amt) VALUES ('Salary', ?, ?, 'X', 1000)",
-                        {state, emp++});
+            db::execSql(
+                db,
+                "INSERT INTO QBPayroll (PayrollItem, State, EmpId, EmpName, Amt) VALUES ('Salary', ?, ?, 'X', 1000)",
+                {state, emp++});
         }
         board->LoadStateList('Q');
         board->ResetMainLists();
@@ -111,13 +113,13 @@ protected:
 TEST_F(TfrmMainTest, ControlsCarryTheBoardsNamesAndState) {
     window->show();
     QTest::qWait(20);
-    for (const char* name : {"txtYear", "txtRate", "txtExcess", "txtLateYr", "txtMo1", "txtMo2", "txtMo3", "txtTop",
-                             "txtLeft"})
+    for (const char* name :
+         {"txtYear", "txtRate", "txtExcess", "txtLateYr", "txtMo1", "txtMo2", "txtMo3", "txtTop", "txtLeft"})
         widget<QLineEdit>(name);
     for (const char* name : {"chkSSN", "chkElecFile", "chkIgnore", "chkHeader1", "chkHeader2", "chkPaper"})
         widget<QCheckBox>(name);
-    for (const char* name : {"btnProcess", "btnPrint", "btnExport", "btnLoadFile", "btnEditReport", "pnlUnemploy",
-                             "pnlYearly"})
+    for (const char* name :
+         {"btnProcess", "btnPrint", "btnExport", "btnLoadFile", "btnEditReport", "pnlUnemploy", "pnlYearly"})
         widget<QPushButton>(name);
     widget<QComboBox>("cboQtr");
     widget<QComboBox>("cboReport");
@@ -132,7 +134,8 @@ TEST_F(TfrmMainTest, ControlsCarryTheBoardsNamesAndState) {
     EXPECT_FALSE(widget<QPushButton>("btnProcess")->isVisible());
     EXPECT_EQ(widget<QListWidget>("lvUnemploy")->count(), 5);
     EXPECT_FALSE(widget<QListWidget>("lvUnemploy")->item(0)->icon().isNull());
-    EXPECT_EQ(widget<QListWidget>("lvUnemploy")->item(0)->toolTip(), widget<QListWidget>("lvUnemploy")->item(0)->text());
+    EXPECT_EQ(widget<QListWidget>("lvUnemploy")->item(0)->toolTip(),
+              widget<QListWidget>("lvUnemploy")->item(0)->text());
     EXPECT_EQ(widget<QListWidget>("lvYearly")->count(), 3);
     EXPECT_EQ(widget<QLabel>("stbMain")->text(), "  Follow the load instructions to load the data");
 
@@ -337,8 +340,9 @@ TEST_F(TfrmMainTest, AboutWindowShowsItsTextsWhole) {
     EXPECT_GE(warning->height(), warning->heightForWidth(warning->width()));
     EXPECT_TRUE(w.rect().contains(warning->geometry()));
     for (QLabel* above : w.findChildren<QLabel*>())
-        if (above != warning) { EXPECT_FALSE(above->geometry().intersects(warning->geometry()))
-            << above->text().toStdString(); }
+        if (above != warning) {
+            EXPECT_FALSE(above->geometry().intersects(warning->geometry())) << above->text().toStdString();
+        }
 }
 
 // Long work moves the status bar's bar through the port, and a run that ends
@@ -381,7 +385,6 @@ TEST(Pictures, EveryStateHasItsTile) {
 
 }  // namespace
 }  // namespace taxloom
-
 
 namespace taxloom {
 namespace {
@@ -432,8 +435,7 @@ TEST(FirstStart, AsksForTheSubmitterAndStoresIt) {
         window.close();
         EXPECT_FALSE(board.dbMain.isOpen());
     }
-    if (oldHome)
-        ::setenv("HOME", savedHome.c_str(), 1);
+    if (oldHome) ::setenv("HOME", savedHome.c_str(), 1);
     std::filesystem::remove_all(home);
 }
 

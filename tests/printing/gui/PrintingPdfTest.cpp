@@ -71,8 +71,8 @@ protected:
         payee(1, "Delgado Consulting", "Delgado Consulting Group", db::Value(), db::Value(), "KY", "12-3456789",
               "12345.67");
         payee(2, "Okafor, Ruth", db::Value(), "Ruth", "Okafor", "KY", "123-45-6789", "4800", "250", true);
-        payee(3, "Tri-County Landscaping", "Tri-County Landscaping Inc", db::Value(), db::Value(), "KY",
-              "98-7654321", "655.10");
+        payee(3, "Tri-County Landscaping", "Tri-County Landscaping Inc", db::Value(), db::Value(), "KY", "98-7654321",
+              "655.10");
         payee(4, "Buckeye Hauling", "Buckeye Hauling Co", db::Value(), db::Value(), "OH", "31-1111111", "900");
         // The same amounts as nonemployee compensation, which the 1099-NEC
         // forms print in their box 1.
@@ -115,13 +115,21 @@ TEST_F(PrintingPdf, Every1099Report) {
         std::vector<std::string> mustShow;
     };
     const std::vector<Case> cases = {
-        {"1099-NEC", "NEC Universal", "IRS", 4, {kEmployerName, "Ruth Okafor", "Buckeye Hauling", "12,345.67", "250.00"}},
+        {"1099-NEC",
+         "NEC Universal",
+         "IRS",
+         4,
+         {kEmployerName, "Ruth Okafor", "Buckeye Hauling", "12,345.67", "250.00"}},
         {"1099-NEC", "NEC 2UP", "KY", 2, {kEmployerName, "Ruth Okafor", "Delgado Consulting", "12,345.67"}},
         {"1099-MISC", "MISC Universal", "IRS", 4, {kEmployerName, "Tri-County Landscaping", "655.10"}},
         {"1099-MISC", "MISC 2UP", "IRS", 2, {kEmployerName, "Ruth Okafor", "4,800.00"}},
         {"1099-INT", "Interest Universal", "KY", 3, {kEmployerName, "Delgado Consulting", "12,345.67"}},
         // The summary names a payee by its company name.
-        {"1099-NEC", "Summary", "IRS", 1, {kEmployerName, "Delgado Consulting Group", "Ruth Okafor", "XXX-XX-6789", "18,700.77"}},
+        {"1099-NEC",
+         "Summary",
+         "IRS",
+         1,
+         {kEmployerName, "Delgado Consulting Group", "Ruth Okafor", "XXX-XX-6789", "18,700.77"}},
         {"1099-NEC", "Summary (SSN)", "KY", 1, {kEmployerName, "Ruth Okafor", "123-45-6789", "17,800.77"}},
         {"1099-NEC", "NEC Instructions", "KY", 3, {"Instructions for Recipient", "Ruth Okafor", "4,800.00"}},
     };
@@ -134,8 +142,12 @@ TEST_F(PrintingPdf, Every1099Report) {
         EXPECT_EQ(f.pages, c.pages);
         for (const std::string& s : c.mustShow)
             EXPECT_TRUE(f.text.contains(QString::fromStdString(s))) << "missing \"" << s << "\"";
-        if (c.file == "KY") { EXPECT_FALSE(f.text.contains("Buckeye")) << "payee of another state printed"; }
-        if (c.toPrint == "Summary") { EXPECT_FALSE(f.text.contains("123-45-6789")); }
+        if (c.file == "KY") {
+            EXPECT_FALSE(f.text.contains("Buckeye")) << "payee of another state printed";
+        }
+        if (c.toPrint == "Summary") {
+            EXPECT_FALSE(f.text.contains("123-45-6789"));
+        }
     }
 }
 
@@ -148,13 +160,17 @@ TEST_F(PrintingPdf, PayeeAddressShowsEveryLine) {
     for (const char* toPrint : {"Summary", "NEC Universal", "MISC Universal"}) {
         SCOPED_TRACE(toPrint);
         choose1099(std::string(toPrint) == "MISC Universal" ? "1099-MISC" : "1099-NEC", "KY", toPrint);
-        PdfFacts f = printToPdf(std::string("address-") + (toPrint[0] == 'S' ? "sum" : toPrint[0] == 'N' ? "nec" : "misc"),
+        PdfFacts f = printToPdf(std::string("address-") + (toPrint[0] == 'S'   ? "sum"
+                                                           : toPrint[0] == 'N' ? "nec"
+                                                                               : "misc"),
                                 [&](const ReportOutput& out) { Print1099Reports(*board, out); });
         for (const char* line : {"6142 Pine Street", "Suite 166", "Building C", "Frankfort, KY 40601"})
             EXPECT_TRUE(f.text.contains(QString::fromUtf8(line))) << "missing \"" << line << "\" in\n"
                                                                   << f.text.toStdString();
         // The name line of the address is not printed a second time.
-        if (toPrint[0] == 'S') { EXPECT_EQ(f.text.count("Ruth Okafor"), 1) << f.text.toStdString(); }
+        if (toPrint[0] == 'S') {
+            EXPECT_EQ(f.text.count("Ruth Okafor"), 1) << f.text.toStdString();
+        }
     }
 }
 
@@ -193,8 +209,7 @@ TEST_F(PrintingPdf, EditReportSaysWhenNoProgramOpensTheTemplate) {
     EXPECT_EQ(ui.messages[0].kind, MessageKind::Error);
     EXPECT_NE(ui.messages[0].text.find("rptPayTax.fr3 could not be opened for editing"), std::string::npos)
         << ui.messages[0].text;
-    EXPECT_NE(ui.messages[0].text.find("no program to open it is installed"), std::string::npos)
-        << ui.messages[0].text;
+    EXPECT_NE(ui.messages[0].text.find("no program to open it is installed"), std::string::npos) << ui.messages[0].text;
 }
 
 TEST_F(PrintingPdf, PrintButtonShowsTheModalPreview) {

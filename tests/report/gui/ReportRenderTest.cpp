@@ -95,29 +95,46 @@ void forms(ReportTemplate& t, const std::vector<std::string>& columns, bool vari
 }
 
 std::vector<TemplateCase> cases() {
-    const std::vector<std::string> formText = {kEmployer, "Delgado Consulting Group", "Ruth Okafor", "12,345.67",
-                                               "250.00", "Copy B For Recipient", "61-1234567", "Lexington, KY 40511"};
+    const std::vector<std::string> formText = {
+        kEmployer, "Delgado Consulting Group", "Ruth Okafor", "12,345.67",
+        "250.00",  "Copy B For Recipient",     "61-1234567",  "Lexington, KY 40511"};
     std::vector<std::string> universalText = formText;
     universalText.push_back("Copy 2 For Recipient State");
     return {
-        {"PayTax", "rptPayTax.fr3", [](ReportTemplate& t) { payTax(t, 3); }, 1, false,
+        {"PayTax",
+         "rptPayTax.fr3",
+         [](ReportTemplate& t) { payTax(t, 3); },
+         1,
+         false,
          {kEmployer, "987654-3", "4/21", "OCTOBER", "NOVEMBER", "DECEMBER", "Carter, Anne M", "O'Neal, Brian",
           "12,500.00", "4,100.00", "8,400.00", "31,234.50", "27,134.50", "732.63", "20.35", "0.075%", ".027"}},
-        {"PayTaxLong", "rptPayTax.fr3", [](ReportTemplate& t) { payTax(t, 60); }, 2, false,
+        {"PayTaxLong",
+         "rptPayTax.fr3",
+         [](ReportTemplate& t) { payTax(t, 60); },
+         2,
+         false,
          {kEmployer, "Employee 60, Test", "Page 2 of 2", "Totals (60 employees)"}},
         {"Nec", "rptNec1099.fr3", [](ReportTemplate& t) { forms(t, kNecColumns); }, 3, false, universalText},
         {"Nec2up", "rptNec10992up.fr3", [](ReportTemplate& t) { forms(t, kNecColumns); }, 2, false, formText},
         {"Misc", "rptMisc1099.fr3", [](ReportTemplate& t) { forms(t, kMiscColumns); }, 3, false, universalText},
         {"Misc2up", "rptMisc10992up.fr3", [](ReportTemplate& t) { forms(t, kMiscColumns); }, 2, false, formText},
         {"Int", "rptInt1099.fr3", [](ReportTemplate& t) { forms(t, kIntColumns); }, 3, false, universalText},
-        {"Sum", "rptSum1099.fr3",
+        {"Sum",
+         "rptSum1099.fr3",
          [](ReportTemplate& t) {
              t.setVariable("CoName", quotedText(kEmployer));
              forms(t, kSummaryColumns, false);
          },
-         1, true, {kEmployer, "Delgado Consulting Group", "Tri-County Landscaping Inc", "12,345.67", "17,800.77", "Totals: 3 recipients"}},
+         1,
+         true,
+         {kEmployer, "Delgado Consulting Group", "Tri-County Landscaping Inc", "12,345.67", "17,800.77",
+          "Totals: 3 recipients"}},
         // The instructions kind sets no variables: the payer is not on the page.
-        {"Instr", "rptInstr1099.fr3", [](ReportTemplate& t) { forms(t, kNecColumns, false); }, 3, false,
+        {"Instr",
+         "rptInstr1099.fr3",
+         [](ReportTemplate& t) { forms(t, kNecColumns, false); },
+         3,
+         false,
          {"Instructions for Recipient", "Delgado Consulting Group", "Ruth Okafor", "12,345.67", "250.00"}},
     };
 }
@@ -135,7 +152,8 @@ TEST(ReportPdf, EveryTemplateRendersFromTheFixture) {
         EXPECT_EQ(f.pages, static_cast<int>(t.render().pages.size()));
         EXPECT_TRUE(f.pageSize.startsWith(c.landscape ? "792 x 612" : "612 x 792")) << f.pageSize.toStdString();
         for (const std::string& s : c.mustShow)
-            EXPECT_TRUE(f.text.contains(QString::fromStdString(s))) << "missing \"" << s << "\" in\n" << f.text.toStdString();
+            EXPECT_TRUE(f.text.contains(QString::fromStdString(s))) << "missing \"" << s << "\" in\n"
+                                                                    << f.text.toStdString();
     }
 }
 

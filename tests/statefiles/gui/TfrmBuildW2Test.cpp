@@ -126,8 +126,8 @@ TEST_F(BuildFileWindow, AnotherReportsFileIsReplacedOnlyWhenTheUserAgrees) {
     ui.answers = {false};
     al.btnBuild->click();
     ASSERT_EQ(ui.questions.size(), 1u);
-    EXPECT_EQ(ui.questions[0], "The file " + (dir / "UIWAGE.TXT").string() +
-                                   " already exists. Do you want to replace it?");
+    EXPECT_EQ(ui.questions[0],
+              "The file " + (dir / "UIWAGE.TXT").string() + " already exists. Do you want to replace it?");
     EXPECT_EQ(readBytes(dir / "UIWAGE.TXT"), nyBytes);
     EXPECT_TRUE(al.lblMsg->text().startsWith("The file will be named "));
 

@@ -27,7 +27,9 @@ protected:
 VALUES (1, 'Jane Doe', 'Jane', 'Doe', '123-45-6789', 'E'), (2, 'Bob Manual', 'Bob', 'Manual', '987-65-4321', 'M'))");
         db::execSql(db, R"(INSERT INTO [W2-RW] (EmpKey, LoadType, FedWages, FedTax, RetirePlan, Statutory, ThirdParty)
 VALUES (1, 'E', 50000, 5000, 0, 0, '0'), (2, 'M', 100, 0, 0, 0, '0'))");
-        db::execSql(db, "INSERT INTO [W2-RS] (EmpKey, LoadType, State, TaxWages, IncomeTax) VALUES (1, 'E', 'PA', 50000, 1535)");
+        db::execSql(
+            db,
+            "INSERT INTO [W2-RS] (EmpKey, LoadType, State, TaxWages, IncomeTax) VALUES (1, 'E', 'PA', 50000, 1535)");
         board->CurrentReport = 100;
         board->W2Processed = true;
     }
@@ -95,8 +97,9 @@ TEST_F(TfrmW2EditTest, EditsAnEmployeeAndClosesOnlyWithAW2File) {
 TEST_F(TfrmW2EditTest, KeepsThePageTheUserChose) {
     board->veRpt.clear();
     AddParamRow(board->veRpt, "W2 File", "PA", "States");
-    db::execSql(db, "INSERT INTO [W2-Local] (EmpKey, LoadType, LocName, State, LocType, LocalWage, LocalTax) "
-                    "VALUES (1, 'E', 'Pittsburgh', 'PA', 'Income Tax', 50000, 1500)");
+    db::execSql(db,
+                "INSERT INTO [W2-Local] (EmpKey, LoadType, LocName, State, LocType, LocalWage, LocalTax) "
+                "VALUES (1, 'E', 'Pittsburgh', 'PA', 'Income Tax', 50000, 1500)");
     TfrmW2Edit w(*board);
     w.show();
     auto* pages = child<QTabWidget>(w, "pgMain");

@@ -84,7 +84,7 @@ protected:
 void expectShows(const PdfFacts& f, const std::vector<std::string>& texts) {
     for (const std::string& s : texts)
         EXPECT_TRUE(f.text.contains(QString::fromStdString(s))) << "missing \"" << s << "\" in\n"
-                                                                 << f.text.toStdString();
+                                                                << f.text.toStdString();
 }
 
 TEST_F(W2ReportsPdf, EveryReport) {
@@ -95,16 +95,21 @@ TEST_F(W2ReportsPdf, EveryReport) {
         std::vector<std::string> mustShow;
     };
     const std::vector<Case> cases = {
-        {"Soc Sec Summary", 1,
+        {"Soc Sec Summary",
+         1,
          {"W2 Social Security Summary", kEmployerName, "Carter, Anne", "XXX-XX-6789", "250,000.00", "450.00",
           "480,000.55", "Totals: 3 employees"}},
         {"Soc Sec Summary (SSN)", 1, {kEmployerName, "O'Neal, Brian", "400-00-2222", "20,500.00"}},
-        {"Soc Sec Summary by State", 1,
+        {"Soc Sec Summary by State",
+         1,
          {"Wages - Social Security", kEmployerName, "State: KY", "State: OH", "Whitfield, Dora", "30,000.55",
           "450,000.00"}},
-        {"State Summary", 1, {"W2 State Detail", kEmployerName, "O'Neal, Brian", "30,000.55", "481,000.55", "21,620.00"}},
+        {"State Summary",
+         1,
+         {"W2 State Detail", kEmployerName, "O'Neal, Brian", "30,000.55", "481,000.55", "21,620.00"}},
         {"Local Summary", 1, {"W2 Local Detail", "Wage - See State Report", "KY -- Lexington", "5,625.00"}},
-        {"W3", 1,
+        {"W3",
+         1,
          {"Form W-3", kEmployerName, "61-1234567", "1200 Paris Pike", "480,000.55", "481,000.55", "21,620.00",
           "250,000.00", "5,625.00", "22,250.00", "Ann Smith"}},
         {"Instructions", 1, {"Notice to Employee", "Codes used in box 12", "Designated Roth contributions"}},
@@ -114,7 +119,9 @@ TEST_F(W2ReportsPdf, EveryReport) {
         PdfFacts f = printReport(c.toPrint);
         EXPECT_EQ(f.pages, c.pages);
         expectShows(f, c.mustShow);
-        if (c.toPrint != "Soc Sec Summary (SSN)") { EXPECT_FALSE(f.text.contains("123-45-6789")); }
+        if (c.toPrint != "Soc Sec Summary (SSN)") {
+            EXPECT_FALSE(f.text.contains("123-45-6789"));
+        }
     }
 }
 

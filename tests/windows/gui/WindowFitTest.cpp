@@ -96,7 +96,8 @@ private:
                             " px, has " + std::to_string(b->width()));
         } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
             const int need = g->fontMetrics().horizontalAdvance(g->title()) + 16;
-            if (!g->title().isEmpty() && g->width() < need) fail(w, "title \"" + g->title().toStdString() + "\" is cut");
+            if (!g->title().isEmpty() && g->width() < need)
+                fail(w, "title \"" + g->title().toStdString() + "\" is cut");
         } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
             if (e->text().isEmpty()) return;
             const int room = e->contentsRect().width() - 8;

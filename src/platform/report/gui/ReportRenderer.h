@@ -28,7 +28,8 @@ void renderToPdf(const RenderedReport& report, const QString& pdfPath);
 
 // Shows the report in a modal print preview; returns when the user closes it.
 // An empty report shows one blank page.
-void showPreview(const ReportTemplate& report, QWidget* parent, const QString& title = QStringLiteral("Report Preview"));
+void showPreview(const ReportTemplate& report, QWidget* parent,
+                 const QString& title = QStringLiteral("Report Preview"));
 
 // "Edit Report": opens the template file in the desktop's program for it.
 // Throws shell::ShellError, with the reason, when there is no such file or
