@@ -236,6 +236,8 @@ void ArchiveForm::btnArchiveClick() {
             ini.writeString(id, fileKey(ArchiveTableFiles()[i], "SHA256"), checks[i].second);
         }
         ini.save();
+        // The new archive is offered for restore at once.
+        fillList();
         ArchiveStatus("Archive complete!");
     } catch (const std::exception& e) {
         board.qEdit.close();

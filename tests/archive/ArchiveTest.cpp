@@ -123,6 +123,9 @@ TEST_F(ArchiveTest, ArchiveThenRestoreGivesBackTheW2TablesExactly) {
 
     f->btnArchiveClick();
     EXPECT_EQ(f->memInstr.back(), "Archive complete!");
+    // The list offers the new archive without reopening the window.
+    ASSERT_EQ(f->lstArchive.size(), 1u);
+    EXPECT_EQ(f->lstArchive[0].caption, "2021 - 12-3456789 - Pipe | \"Quote\" Co");
     for (const char* s : {"-Co.bak", "-Emp.bak", "-Local.bak", "-RO.bak", "-RS.bak", "-RW.bak"}) {
         const auto p = archiveDir() / (std::string("12-3456789") + s);
         ASSERT_TRUE(std::filesystem::exists(p)) << p;

@@ -173,9 +173,13 @@ void TfrmArchive::showModel() {
     txtCurrent_->setText(q(form_.txtCurrent.text));
     txtFedId_->setText(q(form_.txtFedId.text));
     txtYear_->setText(q(form_.txtYear.text));
-    if (lstArchive_->count() != static_cast<int>(form_.lstArchive.size())) {
+    // Refilled whenever the entries differ: an archive just made shows at once.
+    QStringList captions, shown;
+    for (const auto& item : form_.lstArchive) captions << q(item.caption);
+    for (int i = 0; i < lstArchive_->count(); ++i) shown << lstArchive_->item(i)->text();
+    if (shown != captions) {
         lstArchive_->clear();
-        for (const auto& item : form_.lstArchive) lstArchive_->addItem(q(item.caption));
+        lstArchive_->addItems(captions);
     }
     lstArchive_->setCurrentRow(form_.lstArchiveIndex);
     btnRestore_->setEnabled(form_.btnRestore.enabled);
