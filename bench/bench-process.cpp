@@ -55,6 +55,11 @@ namespace fs = std::filesystem;
 using namespace taxloom;
 namespace synth = taxloom::qbfc::synth;
 
+#include "BenchMemory.h"
+
+using taxloom::bench::MemorySampler;
+using taxloom::bench::statusKiB;
+
 namespace {
 
 // ---- Statement profile (--profile) -------------------------------------------
@@ -94,15 +99,6 @@ long cacheMiB = 0;  // 0: the program's own page cache size
 
 // ---- Memory -----------------------------------------------------------------
 
-long statusKiB(const char* key) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string k = std::string(key) + ":";
-    while (std::getline(in, line))
-        if (line.rfind(k, 0) == 0) return std::stol(line.substr(k.size()));
-    return -1;
-}
-
 // Resets the resident peak to the current size ("5" to clear_refs, Linux
 // 4.0 and later); false where it cannot, and the peak is then the process's.
 bool resetPeak() {
@@ -127,39 +123,6 @@ struct StageResult {
     double peakMiB = 0;
     std::string note;
     double anonMiB = 0, fileMiB = 0;
-};
-
-// The resident peak counts the pages of the mapped database file, which the
-// kernel may drop at any time; the program's own memory is the anonymous
-// part. The kernel keeps no peak of either, so a thread samples both while a
-// stage runs.
-class MemorySampler {
-public:
-    MemorySampler() : thread_([this] { run(); }) {}
-    ~MemorySampler() { stop(); }
-    void stop() {
-        if (!thread_.joinable()) return;
-        stop_ = true;
-        thread_.join();
-    }
-    double anonMiB() const { return anonKiB_ / 1024.0; }
-    double fileMiB() const { return fileKiB_ / 1024.0; }
-
-private:
-    void sample() {
-        anonKiB_ = std::max(anonKiB_.load(), statusKiB("RssAnon"));
-        fileKiB_ = std::max(fileKiB_.load(), statusKiB("RssFile") + statusKiB("RssShmem"));
-    }
-    void run() {
-        while (!stop_) {
-            sample();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        sample();
-    }
-    std::atomic<bool> stop_{false};
-    std::atomic<long> anonKiB_{0}, fileKiB_{0};
-    std::thread thread_;
 };
 
 StageResult stage(const std::string& name, const std::function<std::string()>& work) {

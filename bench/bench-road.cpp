@@ -40,53 +40,12 @@ namespace fs = std::filesystem;
 using namespace taxloom;
 using clock_type = std::chrono::steady_clock;
 
+#include "BenchMemory.h"
+
+using taxloom::bench::MemorySampler;
+using taxloom::bench::statusKiB;
+
 namespace {
-
-long statusKiB(const char* key) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string k = std::string(key) + ":";
-    while (std::getline(in, line))
-        if (line.rfind(k, 0) == 0) return std::stol(line.substr(k.size()));
-    return 0;
-}
-
-// The kernel keeps no peak of the anonymous and the file-backed parts of
-// the resident set apart: a thread samples both while a stage runs.
-class MemorySampler {
-public:
-    MemorySampler() : thread_([this] { run(); }) {}
-    ~MemorySampler() { stop(); }
-    void stop() {
-        if (!thread_.joinable()) return;
-        stop_ = true;
-        thread_.join();
-    }
-    // Starts the peaks again from the present.
-    void restart() {
-        anon_ = 0;
-        file_ = 0;
-        sample();
-    }
-    double anonMiB() const { return anon_ / 1024.0; }
-    double fileMiB() const { return file_ / 1024.0; }
-
-private:
-    void sample() {
-        anon_ = std::max(anon_.load(), statusKiB("RssAnon"));
-        file_ = std::max(file_.load(), statusKiB("RssFile") + statusKiB("RssShmem"));
-    }
-    void run() {
-        while (!stop_) {
-            sample();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        sample();
-    }
-    std::atomic<bool> stop_{false};
-    std::atomic<long> anon_{0}, file_{0};
-    std::thread thread_;
-};
 
 double total = 0, peakAnon = 0, peakFile = 0;
 MemorySampler* currentSampler = nullptr;
