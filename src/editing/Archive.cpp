@@ -18,6 +18,7 @@
 #include "platform/shell/PrivateFile.h"
 #include "platform/shell/Sha256.h"
 #include "reports/efw2/Efw2RecordTables.h"
+#include "reports/efw2/W2RecordTables.h"
 #include "reports/w2/StateW2Builders.h"
 
 namespace taxloom {
@@ -261,57 +262,16 @@ void ArchiveForm::rebuildEfw2Records() {
     // Without a chosen quarter the period is the year's end, as for the W-2.
     const std::string period = std::string(q >= 0 && q < 4 ? lastMonth[q] : "12") + row("Tax Year");
 
-    const std::string target = row("W2 File");
-    Efw2Counts counts;
-    Efw2Context ctx{b.dbMain, b.veRpt, b.submitter, b.employer, counts};
-    ctx.tidLocationGrid = &veParam;
-    // A state target's totals are those of its own state lines, as the W-2
-    // data build leaves them for a state file.
-    if (target.size() == 2) {
-        ctx.W2StateWagesTotal =
-            VarNumberOrZero(db::scalar(b.dbMain, "SELECT sum(TaxWages) FROM [W2-RS] WHERE State = ?", {target}))
-                .asCurrency();
-        ctx.W2StateTaxTotal =
-            VarNumberOrZero(db::scalar(b.dbMain, "SELECT sum(IncomeTax) FROM [W2-RS] WHERE State = ?", {target}))
-                .asCurrency();
-    }
+    W2RecordFill fill;
+    fill.submitter = SubmitterArgsFromRows(veParam, row("Preferred Notification"));
+    fill.employer = EmployerArgsFromRows(veParam);
+    fill.Target = row("W2 File");
+    fill.TaxYear = row("Tax Year");
+    fill.Period = period;
+    fill.StateControl = row("State Control/County No.");
+    fill.tidLocationGrid = &veParam;
     try {
-        ClearMMREFTables(b.dbMain);
-        Efw2SubmitterArgs ra;
-        ra.SubmitterEIN = row("Submitter EIN");
-        ra.UserId = row("SSA BSO User ID");
-        ra.ContactName = row("Contact Name");
-        ra.ContactPhone = row("Contact Phone");
-        ra.ContactPhoneExt = row("Contact Phone Ext.");
-        ra.ContactEmail = row("Contact E-mail");
-        ra.ContactFax = row("Contact Fax");
-        ra.NotifyCode = row("Preferred Notification");
-        ra.PreparerCode = row("Preparer Code");
-        FillMMREFRA(ctx, ra);
-        Efw2EmployerArgs re;
-        re.TaxYear = row("Tax Year");
-        re.TerminatingBusiness = row("Terminating Business");
-        re.OtherEIN = " ";
-        re.EmploymentCode = row("Employment Code");
-        re.KindOfEmployer = row("Kind of Employer");
-        FillMMREFRE(ctx, re);
-        FillMMREFRW(ctx);
-        FillMMREFRO(ctx);
-        Efw2StateArgs rs;
-        rs.ReportId = kW2ReportId;
-        rs.StateNumCode = b.StateNumCode;
-        rs.TaxEntityCode = b.TaxEntityCode;
-        rs.Period = period;
-        rs.StateAccountNo = b.StateAccountNo;
-        rs.Target = target;
-        rs.StateControl = row("State Control/County No.");
-        rs.TaxYear = row("Tax Year");
-        rs.SubmitterEIN = b.submitter.SubmitterEIN;
-        FillMMREFRS(ctx, rs);
-        b.RSRecordCount = counts.RSRecordCount;
-        FillMMREFRT(ctx, target, kW2ReportId);
-        FillMMREFRU(ctx);
-        FillMMREFRF(ctx, target, kW2ReportId);
+        b.RSRecordCount = FillW2RecordTables(b, fill).RSRecordCount;
     } catch (...) {
         // Half-filled record tables must never reach a file.
         try {
@@ -420,7 +380,6 @@ void ArchiveForm::btnRestoreClick() {
                     ArchiveStatus(f.restored);
                     b.ui.processEvents();
                 }
-                b.LoadCompanyInfo();
                 rebuildEfw2Records();
                 runStateW2Builder();
                 tx.commit();

@@ -8,6 +8,7 @@
 #include "datastore/Values.h"
 #include "platform/db/Query.h"
 #include "reports/efw2/Efw2RecordTables.h"
+#include "reports/efw2/W2RecordTables.h"
 
 namespace taxloom {
 
@@ -544,44 +545,13 @@ void W2Editor::mergeAndRefill() {
     merge.setSql(kMerge).execSQL();
 
     if (board.CurrentReport != kW2EditNewYorkReport) {
-        db::Query clear(db);
-        clear
-            .setSql(R"(DELETE FROM [MMREF-RW];
-DELETE FROM [MMREF-RO];
-DELETE FROM [MMREF-RS];
-DELETE FROM [MMREF-RT];
-DELETE FROM [MMREF-RU];
-DELETE FROM [MMREF-RF])")
-            .execSQL();
-
-        board.LoadCompanyInfo();
-        Efw2Counts counts;
-        Efw2Context ctx{db, board.veRpt, board.submitter, board.employer, counts};
-        // The state totals of a one-state file, from the state rows as edited.
-        if (!target.empty() && target != "Social Security") {
-            ctx.W2StateWagesTotal =
-                db::scalar(db, "SELECT sum(TaxWages) FROM [W2-RS] WHERE State = ?", {target}).asCurrency();
-            ctx.W2StateTaxTotal =
-                db::scalar(db, "SELECT sum(IncomeTax) FROM [W2-RS] WHERE State = ?", {target}).asCurrency();
-        }
-        FillMMREFRW(ctx);
-        FillMMREFRO(ctx);
-        // The W-2 file's state records are those of the W-2, for the year,
-        // whichever report the main window shows.
-        Efw2StateArgs rs;
-        rs.ReportId = kW2ReportId;
-        rs.StateNumCode = board.StateNumCode;
-        rs.TaxEntityCode = board.TaxEntityCode;
-        rs.Period = "12" + taxYear;
-        rs.StateAccountNo = board.StateAccountNo;
-        rs.Target = target;
-        rs.StateControl = GetParamValue(veParam, "State Control/County No.");
-        rs.TaxYear = taxYear;
-        rs.SubmitterEIN = board.submitter.SubmitterEIN;
-        FillMMREFRS(ctx, rs);
-        FillMMREFRT(ctx, target, kW2ReportId);
-        FillMMREFRU(ctx);
-        FillMMREFRF(ctx, target, kW2ReportId);
+        // The submitter and employer records stay: only employee data changed.
+        W2RecordFill fill;
+        fill.Target = target;
+        fill.TaxYear = taxYear;
+        fill.Period = "12" + taxYear;
+        fill.StateControl = GetParamValue(veParam, "State Control/County No.");
+        const Efw2Counts counts = FillW2RecordTables(board, fill);
         tx.commit();
         board.RSRecordCount = counts.RSRecordCount;
     } else {

@@ -9,6 +9,7 @@
 #include "platform/db/Query.h"
 #include "reports/efw2/Efw2File.h"
 #include "reports/efw2/Efw2RecordTables.h"
+#include "reports/efw2/W2RecordTables.h"
 #include "reports/w2/W2DataBuild.h"
 
 namespace taxloom {
@@ -24,63 +25,21 @@ void step(Board& b, ProgressSteps& progress, const std::string& status) {
 
 Currency currencyOf(const std::string& text) { return Currency::parse(text).value_or(Currency{}); }
 
-// The submitter rows that both drivers pass to the RA and RE fills.
-struct SubmitterRows {
-    std::string SubmitterEIN, UserId, ContactName, ContactPhone, ContactPhoneExt, ContactFax, ContactEmail,
-        PreparerCode, TaxYear, TerminatingBusiness, EmploymentCode, KindOfEmployer, W2File, StateControl;
-
-    explicit SubmitterRows(const Board& b)
-        : SubmitterEIN(b.GetParamValue("Submitter EIN")),
-          UserId(b.GetParamValue("SSA BSO User ID")),
-          ContactName(b.GetParamValue("Contact Name")),
-          ContactPhone(b.GetParamValue("Contact Phone")),
-          ContactPhoneExt(b.GetParamValue("Contact Phone Ext.")),
-          ContactFax(b.GetParamValue("Contact Fax")),
-          ContactEmail(b.GetParamValue("Contact E-mail")),
-          PreparerCode(b.GetParamValue("Preparer Code")),
-          TaxYear(b.GetParamValue("Tax Year")),
-          TerminatingBusiness(b.GetParamValue("Terminating Business")),
-          EmploymentCode(b.GetParamValue("Employment Code")),
-          KindOfEmployer(b.GetParamValue("Kind of Employer")),
-          W2File(b.GetParamValue("W2 File")),
-          StateControl(b.GetParamValue("State Control/County No.")) {}
-
-    Efw2SubmitterArgs ra(const std::string& userId, const std::string& notify) const {
-        Efw2SubmitterArgs a;
-        a.SubmitterEIN = SubmitterEIN;
-        a.UserId = userId;
-        a.ContactName = ContactName;
-        a.ContactPhone = ContactPhone;
-        a.ContactPhoneExt = ContactPhoneExt;
-        a.ContactEmail = ContactEmail;
-        a.ContactFax = ContactFax;
-        a.NotifyCode = notify;
-        a.PreparerCode = PreparerCode;
-        return a;
-    }
-    Efw2EmployerArgs re() const {
-        Efw2EmployerArgs a;
-        a.TaxYear = TaxYear;
-        a.TerminatingBusiness = TerminatingBusiness;
-        a.OtherEIN = " ";
-        a.EmploymentCode = EmploymentCode;
-        a.KindOfEmployer = KindOfEmployer;
-        return a;
-    }
-    Efw2StateArgs rs(const Board& b, int reportId, const std::string& period, const std::string& target) const {
-        Efw2StateArgs a;
-        a.ReportId = reportId;
-        a.StateNumCode = b.StateNumCode;
-        a.TaxEntityCode = b.TaxEntityCode;
-        a.Period = period;
-        a.StateAccountNo = b.StateAccountNo;
-        a.Target = target;
-        a.StateControl = StateControl;
-        a.TaxYear = TaxYear;
-        a.SubmitterEIN = b.submitter.SubmitterEIN;  // the settings file's, not the row's
-        return a;
-    }
-};
+// The state record values of the unemployment export.
+Efw2StateArgs exportStateArgs(const Board& b, const std::string& taxYear, const std::string& period,
+                              const std::string& target) {
+    Efw2StateArgs a;
+    a.ReportId = b.CurrentReport;
+    a.StateNumCode = b.StateNumCode;
+    a.TaxEntityCode = b.TaxEntityCode;
+    a.Period = period;
+    a.StateAccountNo = b.StateAccountNo;
+    a.Target = target;
+    a.StateControl = b.GetParamValue("State Control/County No.");
+    a.TaxYear = taxYear;
+    a.SubmitterEIN = b.submitter.SubmitterEIN;  // the settings file's, not the row's
+    return a;
+}
 
 // Whether any wage record lacks a first name, a last name or an SSN: the
 // column holds nothing but its blank positions. An SSN that is not nine
@@ -121,8 +80,8 @@ void ProcessW2Data(Board& b) {
     b.ShowReportAdjust = b.GetParamValue("Report To Print") == "W2 2up Preprinted";
     for (Control* c : {&b.lblRptAdj, &b.lblHeight, &b.lblWidth, &b.txtTop, &b.txtLeft}) c->visible = b.ShowReportAdjust;
 
-    const SubmitterRows rows(b);
-    const std::string period = "12" + rows.TaxYear;
+    const std::string taxYear = b.GetParamValue("Tax Year");
+    const std::string target = b.GetParamValue("W2 File");
 
     b.W2Processed = false;
     const int savedRSRecordCount = b.RSRecordCount;
@@ -134,40 +93,28 @@ void ProcessW2Data(Board& b) {
         // they were, never the wage rows of this run beside the totals of
         // the last.
         db::Database::Transaction tx(b.dbMain);
-        ClearMMREFTables(b.dbMain);
-        b.LoadCompanyInfo();
 
         step(b, progress, "Processing W2 Data - Getting employee data...");
         const std::string wageBase =
             b.version.CurrentWageBase.empty() ? b.version.SSWageBase : b.version.CurrentWageBase;
-        const W2BuildTotals totals =
-            BuildW2Data(b.dbMain, "1/1/" + rows.TaxYear, "12/31/" + rows.TaxYear, rows.W2File, wageBase);
+        const W2BuildTotals totals = BuildW2Data(b.dbMain, "1/1/" + taxYear, "12/31/" + taxYear, target, wageBase);
         if (!totals.NegativeBoxes.empty()) throw std::runtime_error(negativeBoxesMessage(totals.NegativeBoxes));
 
-        Efw2Counts counts;
-        Efw2Context ctx{b.dbMain, b.veRpt, b.submitter, b.employer, counts};
-        ctx.W2StateWagesTotal = currencyOf(totals.W2StateWagesTotal);
-        ctx.W2StateTaxTotal = currencyOf(totals.W2StateTaxTotal);
-
-        step(b, progress, "Processing W2 Data - EFW2C-RA");
-        FillMMREFRA(ctx, rows.ra(rows.UserId, ""));
-        step(b, progress, "Processing W2 Data - EFW2C-RE");
-        FillMMREFRE(ctx, rows.re());
-        step(b, progress, "Processing W2 Data - EFW2C-RW");
-        FillMMREFRW(ctx);
-        step(b, progress, "Processing W2 Data - EFW2C-RO");
-        FillMMREFRO(ctx);
-        step(b, progress, "Processing - EFW2C-RS");
-        // The W-2 file's state records are those of the W-2, whatever report
-        // the window shows.
-        FillMMREFRS(ctx, rows.rs(b, kW2ReportId, period, rows.W2File));
-        b.RSRecordCount = counts.RSRecordCount;
-        step(b, progress, "Processing W2 Data - EFW2C-RT");
-        FillMMREFRT(ctx, rows.W2File, kW2ReportId);
-        step(b, progress, "Processing W2 Data - EFW2C-RU");
-        FillMMREFRU(ctx);
-        step(b, progress, "Processing W2 Data - EFW2C-RF");
-        FillMMREFRF(ctx, rows.W2File, kW2ReportId);
+        W2RecordFill fill;
+        fill.submitter = SubmitterArgsFromRows(b.veRpt, "");
+        fill.employer = EmployerArgsFromRows(b.veRpt);
+        fill.Target = target;
+        fill.TaxYear = taxYear;
+        fill.Period = "12" + taxYear;
+        fill.StateControl = b.GetParamValue("State Control/County No.");
+        fill.StateWagesTotal = currencyOf(totals.W2StateWagesTotal);
+        fill.StateTaxTotal = currencyOf(totals.W2StateTaxTotal);
+        fill.onStep = [&](std::string_view kind) {
+            // The state step reads as it does in the unemployment export.
+            step(b, progress,
+                 (kind == "RS" ? "Processing - EFW2C-" : "Processing W2 Data - EFW2C-") + std::string(kind));
+        };
+        b.RSRecordCount = FillW2RecordTables(b, fill).RSRecordCount;
         tx.commit();
     } catch (...) {
         // The tables hold the last complete Process, which is not what the
@@ -198,14 +145,13 @@ ExportStep& IcesaUnemploymentExport() {
 
 bool ExportUnemploymentFile(Board& b) {
     if (b.UseEFW2Format) {
-        const SubmitterRows rows(b);
         const std::string notify = b.GetParamValue("Preferred Notification");
         // The period is that of the quarter processed: the year typed for the
         // Process. The "Tax Year" row of the Missouri and Mississippi grids
         // starts as the current calendar year and says nothing about the
         // quarter, so it serves only when no year was typed.
         const std::string processedYear = Trim(b.txtYear.text);
-        const std::string taxYear = processedYear.empty() ? rows.TaxYear : processedYear;
+        const std::string taxYear = processedYear.empty() ? b.GetParamValue("Tax Year") : processedYear;
         const int quarter = b.cboQtr.itemIndex + 1;
         if (quarter < 1 || quarter > 4) {
             b.ui.showMessage(MessageKind::Error, "You must select a quarter!");
@@ -215,8 +161,6 @@ bool ExportUnemploymentFile(Board& b) {
         static const char* const lastMonth[] = {"03", "06", "09", "12"};
         const std::string period = lastMonth[quarter - 1] + taxYear;
 
-        SubmitterRows withYear = rows;
-        withYear.TaxYear = taxYear;
         Efw2Counts counts;
         Efw2Context ctx{b.dbMain, b.veRpt, b.submitter, b.employer, counts};
 
@@ -230,20 +174,24 @@ bool ExportUnemploymentFile(Board& b) {
             if (b.CurrentReport == kNewHampshire) {
                 step(b, progress, "Processing - EFW2C-RA");
                 b.LoadCompanyInfo();
-                FillMMREFRA(ctx, withYear.ra(b.GetParamValue("Account No."), notify));
+                Efw2SubmitterArgs ra = SubmitterArgsFromRows(b.veRpt, notify);
+                ra.UserId = b.GetParamValue("Account No.");
+                FillMMREFRA(ctx, ra);
                 step(b, progress, "Processing - EFW2C-RE");
-                FillMMREFRE(ctx, withYear.re());
+                Efw2EmployerArgs re = EmployerArgsFromRows(b.veRpt);
+                re.TaxYear = taxYear;
+                FillMMREFRE(ctx, re);
                 step(b, progress, "Processing - EFW2C-RS");
-                FillMMREFRS(ctx, withYear.rs(b, b.CurrentReport, period, "NH"));
+                FillMMREFRS(ctx, exportStateArgs(b, taxYear, period, "NH"));
                 b.RSRecordCount = counts.RSRecordCount;
                 step(b, progress, "Processing - EFW2C-RF");
-                FillMMREFRF(ctx, rows.W2File, b.CurrentReport);
+                FillMMREFRF(ctx, b.GetParamValue("W2 File"), b.CurrentReport);
             } else {
                 // Missouri and Mississippi: the RS records alone. Their grids
                 // have no "W2 File" row; the state fill applies Missouri's own
                 // rules for report 25 all the same.
                 step(b, progress, "Processing - EFW2C-RS");
-                FillMMREFRS(ctx, withYear.rs(b, b.CurrentReport, period, rows.W2File));
+                FillMMREFRS(ctx, exportStateArgs(b, taxYear, period, b.GetParamValue("W2 File")));
                 b.RSRecordCount = counts.RSRecordCount;
             }
             tx.commit();
