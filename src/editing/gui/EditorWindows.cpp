@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QFormLayout>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,10 +13,12 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "mainwindow/Board.h"
 #include "mainwindow/gui/FitToContents.h"
+#include "mainwindow/gui/Keyboard.h"
 #include "reports/quarterly/QuarterlyUI.h"
 
 namespace taxloom {
@@ -43,7 +46,6 @@ QCheckBox* check(QWidget* owner, const char* name, const char* caption) {
 QPushButton* button(QWidget* owner, const char* name, const char* caption) {
     auto* b = new QPushButton(QString::fromLatin1(caption), owner);
     b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
     return b;
 }
 
@@ -124,7 +126,9 @@ TfrmEdit1099::TfrmEdit1099(Board& board, QWidget* parent) : QDialog(parent), mod
     sbMain->addWidget(sb1_, 1);
     top->addWidget(sbMain);
 
-    connect(lstPeople_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    // Enter saves the page in view; on the payee list it chooses the payee.
+    DefaultButtonFollowsFocus(this, {{demo, btnDemoSave}, {page, btn1099Save}});
+    auto choosePayee = [this](QListWidgetItem* item) {
         try {
             model.lstPeopleClick(lstPeople_->row(item));
         } catch (const std::exception& e) {
@@ -133,7 +137,9 @@ TfrmEdit1099::TfrmEdit1099(Board& board, QWidget* parent) : QDialog(parent), mod
         // Choosing a payee shows the first page; a save keeps the page in view.
         pgMain_->setCurrentIndex(model.pgMainPage);
         sync();
-    });
+    };
+    connect(lstPeople_, &QListWidget::itemClicked, this, choosePayee);
+    ChooseWithKeys(lstPeople_, choosePayee);
     connect(btnDemoSave, &QPushButton::clicked, this, [this] {
         ReadBoundForm(model.form, this);
         model.btnDemoSaveClick();
@@ -191,6 +197,7 @@ TfrmEditCompany::TfrmEditCompany(Board& board, QWidget* parent) : QDialog(parent
     boundEdit(f, this, "s1_sFederalNum", "Federal ID:");
     boundEdit(f, this, "k1_Id", nullptr);
     auto* btnSave = button(this, "btnSave", "Save");
+    btnSave->setDefault(true);
     f->addRow(btnSave);
     try {
         model.FormCreate();
@@ -285,13 +292,13 @@ TfrmEdit::TfrmEdit(Board& board, QWidget* parent) : QDialog(parent), model(board
         std::string cap = "Qtr " + std::to_string(q) + " Wages:";
         row(cap.c_str(), edit(a.c_str()));
         auto* ex = edit(x.c_str());
-        ex->setReadOnly(true);
+        ShowReadOnly(ex);
         row("Excess:", ex, 2);
     }
     auto* ta = edit("txtTtlAmt");
-    ta->setReadOnly(true);
+    ShowReadOnly(ta);
     auto* tx = edit("txtTtlExcess");
-    tx->setReadOnly(true);
+    ShowReadOnly(tx);
     row("Total:", ta);
     row("Total Excess:", tx, 2);
     ++r;
@@ -324,6 +331,8 @@ TfrmEdit::TfrmEdit(Board& board, QWidget* parent) : QDialog(parent), model(board
     auto* btnSave = button(this, "btnSave", "Save");
     auto* btnClose = button(this, "btnClose", "Close");
     for (auto* b : {btnAdd, btnDelete, btnSave, btnClose}) buttons->addWidget(b);
+    // Enter in a box saves a new employee (see keyPressEvent); Escape closes.
+    btnSave->setDefault(true);
 
     auto guarded = [this](auto fn) {
         return [this, fn] {
@@ -336,11 +345,13 @@ TfrmEdit::TfrmEdit(Board& board, QWidget* parent) : QDialog(parent), model(board
             syncToWidgets();
         };
     };
-    connect(lstStaff_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    auto chooseEmployee = [this](QListWidgetItem* item) {
         syncFromWidgets();
         model.lstStaffClick(lstStaff_->row(item));
         syncToWidgets();
-    });
+    };
+    connect(lstStaff_, &QListWidget::itemClicked, this, chooseEmployee);
+    ChooseWithKeys(lstStaff_, chooseEmployee);
     connect(btnAdd, &QPushButton::clicked, this, guarded([this] { model.btnAddClick(); }));
     connect(btnSave, &QPushButton::clicked, this, guarded([this] { model.btnSaveClick(); }));
     connect(btnDelete, &QPushButton::clicked, this, guarded([this] {
@@ -385,6 +396,11 @@ void TfrmEdit::syncToWidgets() {
         if (auto* w = findChild<QWidget*>(qs(model.focusRequest))) w->setFocus();
         model.focusRequest.clear();
     }
+    rememberTexts();
+}
+
+void TfrmEdit::rememberTexts() {
+    for (QLineEdit* e : findChildren<QLineEdit*>()) accepted_[e->objectName()] = e->text();
 }
 
 void TfrmEdit::syncFromWidgets() {
@@ -395,6 +411,19 @@ void TfrmEdit::syncFromWidgets() {
     for (const auto& c : kChecks)
         (model.*c.member).checked = findChild<QCheckBox*>(QString::fromLatin1(c.name))->isChecked();
 }
+
+namespace {
+
+// The caption a box shows beside it, for messages about its text.
+QString fieldCaption(const QString& name) {
+    for (int q = 1; q <= 4; ++q)
+        if (name == QStringLiteral("txt%1Amt").arg(q)) return QStringLiteral("Qtr %1 Wages").arg(q);
+    if (name == QLatin1String("txtWithHold")) return QStringLiteral("Withholding");
+    if (name == QLatin1String("txtHourRate")) return QStringLiteral("Hourly Rate");
+    return name;
+}
+
+}  // namespace
 
 // The exit handlers run when a box loses the focus.
 bool TfrmEdit::leave(QObject* box) {
@@ -418,6 +447,21 @@ bool TfrmEdit::leave(QObject* box) {
         else
             for (int q = 1; q <= 4; ++q)
                 if (n == QStringLiteral("txt%1Amt").arg(q)) model.txtAmtExit(q);
+    } catch (const ConversionError&) {
+        // The box goes back to its last good amount, so that nothing shows
+        // a value the row does not hold; the user retypes it.
+        auto* e = qobject_cast<QLineEdit*>(box);
+        const QString bad = e ? e->text() : QString();
+        const QString good = accepted_[n];
+        if (e) e->setText(good);
+        syncFromWidgets();
+        model.board.ui.showMessage(
+            MessageKind::Error,
+            ss(QStringLiteral("%1: \"%2\" is not an amount. Type a number such "
+                              "as 1234.56; the box is back to %3.")
+                   .arg(fieldCaption(n), bad.trimmed(), good.isEmpty() ? QStringLiteral("empty") : good)));
+        model.focusRequest = ss(n);
+        ok = false;
     } catch (const std::exception& e) {
         model.board.ui.showMessage(MessageKind::Error, e.what());
         if (auto* w = qobject_cast<QWidget*>(box)) model.focusRequest = ss(w->objectName());
@@ -430,11 +474,37 @@ bool TfrmEdit::leave(QObject* box) {
     }
     findChild<QLineEdit*>(QStringLiteral("txtTtlAmt"))->setText(qs(model.txtTtlAmt.text));
     findChild<QLineEdit*>(QStringLiteral("txtTtlExcess"))->setText(qs(model.txtTtlExcess.text));
+    if (ok) rememberTexts();
     return ok;
 }
 
+// Enter takes the box's value as leaving it would, then saves a new
+// employee; with no new employee to save it only takes the value.
+void TfrmEdit::keyPressEvent(QKeyEvent* event) {
+    const bool enter = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+                       !(event->modifiers() & ~Qt::KeypadModifier);
+    QWidget* f = focusWidget();
+    if (!enter || !f || qobject_cast<QPushButton*>(f)) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (!leave(f)) {
+        if (auto* w = findChild<QWidget*>(qs(model.focusRequest))) w->setFocus();
+        model.focusRequest.clear();
+        return;
+    }
+    auto* save = findChild<QPushButton*>(QStringLiteral("btnSave"));
+    if (save->isEnabled()) save->click();
+}
+
 bool TfrmEdit::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusOut) leave(watched);
+    if (event->type() == QEvent::FocusOut && !leave(watched)) {
+        // A refused text: the cursor goes back to its box to type it again.
+        if (auto* box = qobject_cast<QWidget*>(watched))
+            QTimer::singleShot(0, box, [box] { box->setFocus(Qt::OtherFocusReason); });
+        model.focusRequest.clear();
+    }
     return QDialog::eventFilter(watched, event);
 }
 

@@ -4,6 +4,8 @@
 // forwards the user's events to it; controls carry the model's names as
 // object names.
 #include <QDialog>
+#include <QString>
+#include <map>
 #include <memory>
 
 #include "datastore/EditorBinding.h"
@@ -16,6 +18,7 @@ class QListWidget;
 class QPushButton;
 class QTabWidget;
 class QCheckBox;
+class QKeyEvent;
 
 namespace taxloom {
 
@@ -62,14 +65,19 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void syncToWidgets();
     void syncFromWidgets();
     // Runs the exit handler of a box; false when its text was refused.
     bool leave(QObject* box);
+    // The boxes' texts as last shown or accepted: a refused amount goes back
+    // to its box's.
+    void rememberTexts();
     bool closing_ = false;
     QListWidget* lstStaff_;
+    std::map<QString, QString> accepted_;
 };
 
 // Sets board.hooks.TfrmEdit1099, TfrmEditCompany and TfrmEdit to show the

@@ -18,6 +18,7 @@
 
 #include "mainwindow/Board.h"
 #include "mainwindow/gui/FitToContents.h"
+#include "mainwindow/gui/Keyboard.h"
 
 namespace taxloom {
 
@@ -52,6 +53,7 @@ TfrmW2FileSave::TfrmW2FileSave(Board& board, QWidget* parent) : QDialog(parent),
     lblMsg_->setWordWrap(true);
     btnCreate_ = named(new QPushButton(QStringLiteral("Build File"), this), "btnCreate");
     btnClose_ = named(new QPushButton(QStringLiteral("Close"), this), "btnClose");
+    btnCreate_->setDefault(true);
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("File Name:"), txtPath_);
@@ -109,11 +111,11 @@ TfrmArchive::TfrmArchive(Board& board, QWidget* parent) : QDialog(parent), form_
     setWindowTitle(QStringLiteral("Archive/Restore"));
 
     txtCurrent_ = named(new QLineEdit(this), "txtCurrent");
-    txtCurrent_->setReadOnly(true);
+    ShowReadOnly(txtCurrent_);
     txtFedId_ = named(new QLineEdit(this), "txtFedId");
     txtFedId_->setMaxLength(10);
     txtYear_ = named(new QLineEdit(this), "txtYear");
-    txtYear_->setReadOnly(true);
+    ShowReadOnly(txtYear_);
     btnArchive_ = named(new QPushButton(QStringLiteral("Archive"), this), "btnArchive");
     lstArchive_ = named(new QListWidget(this), "lstArchive");
     btnRestore_ = named(new QPushButton(QStringLiteral("Restore"), this), "btnRestore");
@@ -121,8 +123,14 @@ TfrmArchive::TfrmArchive(Board& board, QWidget* parent) : QDialog(parent), form_
     veParam_->setHorizontalHeaderLabels({QStringLiteral("Parameter"), QStringLiteral("Value")});
     veParam_->verticalHeader()->hide();
     veParam_->horizontalHeader()->setStretchLastSection(true);
+    veParam_->setTabKeyNavigation(false);
+    // Enter makes the archive; Restore replaces the data of the year, so it
+    // is never pressed by an Enter meant for the list: there Enter only
+    // chooses the entry.
+    btnArchive_->setDefault(true);
     memInstr_ = named(new QPlainTextEdit(this), "memInstr");
     memInstr_->setReadOnly(true);
+    memInstr_->setTabChangesFocus(true);
     memInstr_->setStyleSheet(QStringLiteral("color: navy;"));
 
     auto* left = new QGridLayout;
@@ -155,6 +163,7 @@ TfrmArchive::TfrmArchive(Board& board, QWidget* parent) : QDialog(parent), form_
     connect(lstArchive_, &QListWidget::currentRowChanged, this, [this](int row) {
         if (!filling_) lstArchiveClick(row);
     });
+    ChooseWithKeys(lstArchive_, [this](QListWidgetItem* item) { lstArchiveClick(lstArchive_->row(item)); });
     connect(veParam_, &QTableWidget::cellChanged, this, [this](int row, int column) {
         if (filling_ || column != 1) return;
         form_.veParam.setValueAt(static_cast<size_t>(row), veParam_->item(row, 1)->text().toStdString());
@@ -209,7 +218,7 @@ void TfrmArchive::showGrid() {
         } else {
             auto* value = new QTableWidgetItem(q(rows[i].value));
             // The tax year is the program's and cannot be changed here.
-            if (sameCaption(rows[i].caption, "Tax Year")) value->setFlags(Qt::ItemIsEnabled);
+            if (sameCaption(rows[i].caption, "Tax Year")) ShowReadOnly(value, veParam_);
             veParam_->setItem(r, 1, value);
         }
     }

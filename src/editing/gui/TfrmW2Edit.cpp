@@ -21,6 +21,7 @@
 #include <exception>
 
 #include "mainwindow/Board.h"
+#include "mainwindow/gui/Keyboard.h"
 
 namespace taxloom {
 
@@ -152,14 +153,51 @@ TfrmW2Edit::TfrmW2Edit(Board& board, QWidget* parent)
 
     connect(pnlQB_, &QPushButton::clicked, this, [this] { run([this] { model_->pnlQBClick(); }); });
     connect(pnlMan_, &QPushButton::clicked, this, [this] { run([this] { model_->pnlManClick(); }); });
-    connect(lstPeople_, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* it) { run([this, it] { model_->lstPeopleClick(lstPeople_->row(it)); }); });
-    connect(lstMan_, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* it) { run([this, it] { model_->lstManClick(lstMan_->row(it)); }); });
-    connect(lstState_, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* it) { run([this, it] { model_->qClick(lstState_->row(it)); }); });
-    connect(lstLocal_, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* it) { run([this, it] { model_->lstLocalClick(lstLocal_->row(it)); }); });
+    // A list's entry is chosen by a click, or by Enter or Space on it.
+    auto choose = [this](QListWidget* list, auto handler) {
+        auto pick = [this, list, handler](QListWidgetItem* it) {
+            run([this, list, handler, it] { ((*model_).*handler)(list->row(it)); });
+        };
+        connect(list, &QListWidget::itemClicked, this, pick);
+        ChooseWithKeys(list, pick);
+    };
+    choose(lstPeople_, &W2Editor::lstPeopleClick);
+    choose(lstMan_, &W2Editor::lstManClick);
+    choose(lstState_, &W2Editor::qClick);
+    choose(lstLocal_, &W2Editor::lstLocalClick);
+    // Enter saves what the user is typing in: the employee, the W-2 boxes, the
+    // state row or the local row.
+    auto named = [this](const char* name) { return findChild<QPushButton*>(QString::fromLatin1(name)); };
+    DefaultButtonFollowsFocus(this, {{pgMain_->widget(0), named("btnDemoSave")},
+                                     {pgMain_->widget(1), named("btnW2Save")},
+                                     {findChild<QWidget*>(QStringLiteral("grpState")), named("btnStateSave")},
+                                     {findChild<QWidget*>(QStringLiteral("grpLocal")), named("btnLocalSave")}});
+    // Tab leaves box 14 for the next control rather than typing a tab.
+    box14_->setTabChangesFocus(true);
+    // Tab goes down the lists, to the page tabs, then through the page as
+    // it reads: the W-2 boxes column by column, State before Local.
+    std::vector<QWidget*> chain = {pnlQB_, lstPeople_, pnlMan_, lstMan_, pgMain_};
+    for (const auto& c : kDemographics) chain.push_back(edits_[c.name]);
+    chain.push_back(checks_["b1_bQualPensionPlan"]);
+    for (const char* b : {"btnNewEmp", "btnDemoSave", "btnDelete"}) chain.push_back(named(b));
+    for (const std::string& n : W2EditMoneyFields()) chain.push_back(edits_["c2_" + n]);
+    for (const char* c : {"b2_Statutory", "b2_RetirePlan", "b2_ThirdParty"}) chain.push_back(checks_[c]);
+    chain.push_back(box14_);
+    chain.push_back(named("btnW2Save"));
+    chain.push_back(lstState_);
+    for (const char* e : {"s3_State", "s3_AcctNo", "c3_TaxWages", "c3_IncomeTax"}) chain.push_back(edits_[e]);
+    for (const char* b : {"btnStateAdd", "btnStateSave"}) chain.push_back(named(b));
+    chain.push_back(lstLocal_);
+    for (const char* e : {"s4_LocName", "s4_State"}) chain.push_back(edits_[e]);
+    chain.push_back(cboType_);
+    for (const char* e : {"c4_LocalWage", "c4_LocalTax"}) chain.push_back(edits_[e]);
+    for (const char* b : {
+             "btnLocalAdd",
+             "btnLocalSave",
+         })
+        chain.push_back(named(b));
+    chain.push_back(veParam_);
+    SetTabOrder(chain);
     connect(cboType_, qOverload<int>(&QComboBox::activated), this,
             [this](int i) { run([this, i] { model_->cboTypeClick(i); }); });
 
@@ -240,6 +278,7 @@ QWidget* TfrmW2Edit::buildStateLocal() {
     auto* v = new QVBoxLayout(page);
 
     auto* state = new QGroupBox(QStringLiteral("State"), page);
+    state->setObjectName(QStringLiteral("grpState"));
     auto* sh = new QHBoxLayout(state);
     lstState_ = new QListWidget(state);
     lstState_->setObjectName(QStringLiteral("lstState"));
@@ -262,6 +301,7 @@ QWidget* TfrmW2Edit::buildStateLocal() {
     v->addWidget(state);
 
     auto* local = new QGroupBox(QStringLiteral("Local"), page);
+    local->setObjectName(QStringLiteral("grpLocal"));
     auto* lh = new QHBoxLayout(local);
     lstLocal_ = new QListWidget(local);
     lstLocal_->setObjectName(QStringLiteral("lstLocal"));
@@ -304,6 +344,7 @@ QWidget* TfrmW2Edit::buildParams() {
     veParam_->setColumnWidth(0, 220);
     veParam_->verticalHeader()->setVisible(false);
     veParam_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    veParam_->setTabKeyNavigation(false);
     v->addWidget(veParam_);
     return page;
 }
@@ -399,7 +440,10 @@ void TfrmW2Edit::syncFromModel() {
                 stateControl_->setObjectName(QStringLiteral("veParamStateControl"));
                 veParam_->setCellWidget(r, 1, stateControl_);
             } else {
-                veParam_->setItem(r, 1, new QTableWidgetItem(q(row.value)));
+                // The other values are the program's, shown to be read.
+                auto* value = new QTableWidgetItem(q(row.value));
+                ShowReadOnly(value, veParam_);
+                veParam_->setItem(r, 1, value);
             }
         }
     }

@@ -29,6 +29,7 @@ TfrmPrintEmpSel::TfrmPrintEmpSel(Board& board, ReportOutput output, QWidget* par
     chkPrintAll->setChecked(true);
     btnPrint = new QPushButton("Print", this);
     btnPrint->setObjectName("btnPrint");
+    btnPrint->setDefault(true);
     layout->addWidget(lstPeople);
     layout->addWidget(chkPrintAll);
     layout->addWidget(btnPrint);

@@ -69,6 +69,7 @@ TfrmLoadQB::TfrmLoadQB(Board& board, QWidget* parent) : QDialog(parent), board_(
     chkMulti_ = named(new QCheckBox(QStringLiteral("Multiple Files"), this), "chkMulti");
     btnQBLoadRun_ = named(new QPushButton(QStringLiteral("Run"), this), "btnQBLoadRun");
     btnQBClose_ = named(new QPushButton(QStringLiteral("Close"), this), "btnQBClose");
+    btnQBLoadRun_->setDefault(true);
 
     // Laid out by the texts' own sizes, so that no caption is cut whatever
     // font the desktop uses; the path rows keep their place while hidden, so

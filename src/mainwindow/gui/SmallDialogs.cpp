@@ -99,6 +99,7 @@ TfrmOptions::TfrmOptions(Board& board, QWidget* parent) : QDialog(parent), board
     auto* buttons = new QDialogButtonBox(this);
     auto* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
     ok->setObjectName(QStringLiteral("btnOK"));
+    ok->setDefault(true);
     auto* close = buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::RejectRole);
     close->setObjectName(QStringLiteral("btnClose"));
     connect(ok, &QPushButton::clicked, this, &TfrmOptions::btnOKClick);
@@ -172,6 +173,7 @@ TfrmAbout::TfrmAbout(Board& board, QWidget* parent) : QDialog(parent) {
     v->addWidget(warning);
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("btnOK"));
+    ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     v->addWidget(ok, 0, Qt::AlignRight);
     v->setSizeConstraint(QLayout::SetFixedSize);

@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include "mainwindow/StartUp.h"
+#include "mainwindow/gui/Keyboard.h"
 #include "mainwindow/gui/Pictures.h"
 
 namespace taxloom {
@@ -148,6 +149,17 @@ void TfrmMain::build() {
     row->addWidget(rightColumn_);
     setCentralWidget(central);
 
+    // Tab goes as the eye does: the report lists, the load and the grid,
+    // then the report's settings down to its buttons.
+    static const char* const tabOrder[] = {
+        "pnlUnemploy", "lvUnemploy", "pnlYearly", "lvYearly",   "btnLoadFile", "txtLateYr", "cboFile",
+        "veRpt",       "cboQtr",     "txtYear",   "txtRate",    "txtExcess",   "cboReport", "chkHeader1",
+        "chkHeader2",  "chkPaper",   "chkSSN",    "txtMo1",     "txtMo2",      "txtMo3",    "chkIgnore",
+        "chkElecFile", "txtTop",     "txtLeft",   "btnProcess", "btnPrint",    "btnExport", "btnEditReport"};
+    std::vector<QWidget*> chain;
+    for (const char* name : tabOrder) chain.push_back(findChild<QWidget*>(QString::fromLatin1(name)));
+    SetTabOrder(chain);
+
     stbMain_ = new QLabel(this);
     stbMain_->setObjectName(QStringLiteral("stbMain"));
     stbMain_->setMinimumWidth(300);
@@ -178,7 +190,7 @@ void TfrmMain::buildMenus() {
     action(file, b.mnuExportData, "mnuExportData", &Board::mnuExportDataClick, &b.hooks.TfrmW2FileSave);
     action(file, b.mnuArchive, "mnuArchive", &Board::mnuArchiveClick, &b.hooks.TfrmArchive);
     file->addSeparator();
-    action(file, b.Exit1, "Exit1", &Board::Exit1Click);
+    action(file, b.Exit1, "Exit1", &Board::Exit1Click)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     edit->setObjectName(QStringLiteral("mnuEdit"));
@@ -199,7 +211,7 @@ void TfrmMain::buildMenus() {
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("mnuHelp"));
     action(help, b.About1, "About1", &Board::About1Click, &b.hooks.TfrmAbout);
-    action(help, b.Paymarchhelp1, "Paymarchhelp1", &Board::Paymarchhelp1Click);
+    action(help, b.Paymarchhelp1, "Paymarchhelp1", &Board::Paymarchhelp1Click)->setShortcut(QKeySequence(Qt::Key_F1));
     action(help, b.mnuContact, "mnuContact", &Board::mnuContactClick);
     action(help, b.mnuCheckforUpdates, "mnuCheckforUpdates", &Board::mnuCheckforUpdatesClick);
 }
@@ -244,6 +256,11 @@ QWidget* TfrmMain::buildLeftColumn() {
     lvUnemploy_ = list("lvUnemploy");
     pnlYearly_ = header(board_.pnlYearly, "pnlYearly");
     lvYearly_ = list("lvYearly");
+    // The arrow keys move over the reports; Enter or Space chooses one.
+    ChooseWithKeys(lvUnemploy_,
+                   [this](QListWidgetItem*) { listClicked(lvUnemploy_, board_.lvUnemploy, &Board::lvUnemployClick); });
+    ChooseWithKeys(lvYearly_,
+                   [this](QListWidgetItem*) { listClicked(lvYearly_, board_.lvYearly, &Board::lvYearlyClick); });
     v->addWidget(pnlUnemploy_);
     v->addWidget(lvUnemploy_, 1);
     v->addWidget(pnlYearly_);
@@ -343,6 +360,9 @@ QWidget* TfrmMain::buildCentre() {
     veRpt_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
                             QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     veRpt_->setItemDelegate(new ParamDelegate(board_, this));
+    // Tab leaves the grid for the next control; the arrow keys move between
+    // its rows and F2 or typing edits a value.
+    veRpt_->setTabKeyNavigation(false);
     // One click on a value starts its editing: a pick list opens its list
     // at once, as the drop-down it looks like.
     connect(veRpt_, &QTableWidget::cellClicked, this, [this](int row, int column) {
@@ -422,6 +442,10 @@ QWidget* TfrmMain::buildRightColumn() {
     v->addWidget(button(b.btnExport, "btnExport", &Board::btnExportClick));
     v->addSpacing(12);
     v->addWidget(button(b.btnEditReport, "btnEditReport", &Board::btnEditReportClick));
+    // The usual key for printing; a disabled Print ignores it.
+    QPushButton* print = findChild<QPushButton*>(QStringLiteral("btnPrint"));
+    print->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    print->setToolTip(QStringLiteral("Print (Ctrl+P)"));
     return col;
 }
 

@@ -1,6 +1,8 @@
 #include "platform/report/gui/ReportRenderer.h"
 
+#include <QAction>
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
@@ -179,6 +181,13 @@ void showPreview(const ReportTemplate& report, QWidget* parent, const QString& t
     setPaperOf(printer, pages);
     QPrintPreviewDialog dialog(&printer, parent);
     dialog.setWindowTitle(title);
+    // The usual key for printing reaches the preview's Print.
+    const QString printText = QCoreApplication::translate("QPrintPreviewDialog", "Print");
+    for (QAction* a : dialog.findChildren<QAction*>())
+        if (a->text() == printText && a->shortcut().isEmpty()) {
+            a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+            a->setToolTip(printText + QStringLiteral(" (Ctrl+P)"));
+        }
     // Large enough to read a page: most of the screen, not Qt's small default.
     const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
     if (screen) {

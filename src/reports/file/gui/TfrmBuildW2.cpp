@@ -50,6 +50,7 @@ TfrmBuildW2::TfrmBuildW2(Board& board, QWidget* parent, std::filesystem::path de
     btnBuild->setObjectName("btnBuild");
     btnClose = new QPushButton("Close", this);
     btnClose->setObjectName("btnClose");
+    btnBuild->setDefault(true);
 
     auto* pathRow = new QHBoxLayout;
     pathRow->addWidget(lblPath);

@@ -1,0 +1,96 @@
+#include "mainwindow/gui/Keyboard.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableWidgetItem>
+
+namespace taxloom {
+
+namespace {
+
+class ChooseFilter : public QObject {
+public:
+    ChooseFilter(QListWidget* list, std::function<void(QListWidgetItem*)> choose)
+        : QObject(list), list_(list), choose_(std::move(choose)) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != list_ || event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & ~Qt::KeypadModifier) return false;
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter && key->key() != Qt::Key_Space) return false;
+        QListWidgetItem* item = list_->currentItem();
+        if (!item || !list_->isEnabled()) return false;
+        // An entry with a check box keeps Space for its mark.
+        if (key->key() == Qt::Key_Space && item->data(Qt::CheckStateRole).isValid()) return false;
+        if (!item->isSelected()) item->setSelected(true);
+        choose_(item);
+        return true;
+    }
+
+private:
+    QListWidget* list_;
+    std::function<void(QListWidgetItem*)> choose_;
+};
+
+bool holds(const QWidget* area, const QWidget* w) {
+    for (; w; w = w->parentWidget())
+        if (w == area) return true;
+    return false;
+}
+
+}  // namespace
+
+void ChooseWithKeys(QListWidget* list, std::function<void(QListWidgetItem*)> choose) {
+    list->installEventFilter(new ChooseFilter(list, std::move(choose)));
+}
+
+void DefaultButtonFollowsFocus(QDialog* dialog, std::vector<std::pair<QWidget*, QPushButton*>> areas,
+                               QPushButton* fallback) {
+    if (fallback) fallback->setDefault(true);
+    QPointer<QDialog> owner = dialog;
+    QObject::connect(qApp, &QApplication::focusChanged, dialog, [owner, areas, fallback](QWidget*, QWidget* now) {
+        if (!owner || !now || now->window() != owner) return;
+        // A button that takes the focus is pressed by Enter itself.
+        if (qobject_cast<QPushButton*>(now)) return;
+        QPushButton* chosen = fallback;
+        const QWidget* best = nullptr;
+        for (const auto& [area, button] : areas)
+            if (holds(area, now) && (!best || holds(best, area))) {
+                best = area;
+                chosen = button;
+            }
+        for (const auto& [area, button] : areas)
+            if (button != chosen) button->setDefault(false);
+        if (fallback && fallback != chosen) fallback->setDefault(false);
+        if (chosen) chosen->setDefault(true);
+    });
+}
+
+void SetTabOrder(const std::vector<QWidget*>& chain) {
+    QWidget* previous = nullptr;
+    for (QWidget* w : chain) {
+        if (!w) continue;
+        if (previous) QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
+}
+
+void ShowReadOnly(QLineEdit* box) {
+    box->setReadOnly(true);
+    box->setFocusPolicy(Qt::ClickFocus);
+    QPalette p = box->palette();
+    p.setColor(QPalette::Base, p.color(QPalette::Window));
+    box->setPalette(p);
+}
+
+void ShowReadOnly(QTableWidgetItem* cell, const QWidget* table) {
+    cell->setFlags(cell->flags() & ~Qt::ItemIsEditable);
+    cell->setBackground(table->palette().color(QPalette::Window));
+}
+
+}  // namespace taxloom
