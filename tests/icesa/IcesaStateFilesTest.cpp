@@ -83,6 +83,22 @@ protected:
         for (const auto& l : f.lines) n += !l.empty() && l[0] == id;
         return n;
     }
+    // The employer's name and address at the published positions of an
+    // ICESA record: A and E records hold them from 24, B records from 147.
+    struct AddressAt {
+        int name, nameLen, street, streetLen, city, cityLen, state, zip;
+    };
+    static constexpr AddressAt kAddressA{24, 50, 74, 40, 114, 25, 139, 154};
+    static constexpr AddressAt kAddressB{147, 44, 191, 35, 226, 20, 246, 253};
+    void expectEmployerAddress(const FilingFile& f, size_t line, const AddressAt& at,
+                               const std::string& zip = "89501") {
+        SCOPED_TRACE("address of line " + std::to_string(line + 1));
+        EXPECT_EQ(f.field(line, at.name, at.name + at.nameLen - 1), padRight("ACME TOOL  DIE", at.nameLen));
+        EXPECT_EQ(f.field(line, at.street, at.street + at.streetLen - 1), padRight("500 FORGE RD", at.streetLen));
+        EXPECT_EQ(f.field(line, at.city, at.city + at.cityLen - 1), padRight("RENO", at.cityLen));
+        EXPECT_EQ(f.field(line, at.state, at.state + 1), "NV");
+        EXPECT_EQ(f.field(line, at.zip, at.zip + 4), zip);
+    }
     std::int64_t seqOf(const char* layout) {
         return db::scalar(db, "SELECT SeqNo FROM wrkFileOut WHERE FileName = ?", {std::string(layout)}).asInt();
     }
@@ -200,6 +216,7 @@ TEST_F(IcesaStates, Connecticut) {
     EXPECT_EQ(f.field(0, 159, 160), "SF");
     EXPECT_EQ(f.field(0, 169, 170), "09");
     EXPECT_EQ(f.field(0, 176, 182), "7654321");
+    expectEmployerAddress(f, 0, kAddressA);
     EXPECT_EQ(f.field(1, 11, 37), padRight("ADAMS MARY", 27));
     EXPECT_EQ(f.field(1, 38, 77), padRight("2 ELM ST", 40));
     EXPECT_EQ(f.field(1, 113, 113), " ");
@@ -316,6 +333,8 @@ TEST_F(IcesaStates, IndianaTotalsNeverLandAmongTheEmployeeRecords) {
     std::string ids;
     for (const auto& l : f.lines) ids += l[0];
     EXPECT_EQ(ids, "ABESSSTF");
+    for (size_t line : {0, 2}) expectEmployerAddress(f, line, kAddressA);
+    expectEmployerAddress(f, 1, kAddressB);
     EXPECT_EQ(f.field(0, 6, 14), "987654321");
     EXPECT_EQ(f.field(0, 159, 163), "00000");
     EXPECT_EQ(f.field(0, 164, 193), padRight("JOE LEE", 30));
@@ -341,6 +360,8 @@ TEST_F(IcesaStates, WestVirginia) {
     FilingFile f = exportFile(50, &BuildWVUnempFile, "QTRWAGES.ES",
                               {{'A', 275}, {'B', 275}, {'E', 275}, {'S', 275}, {'T', 275}, {'F', 275}});
     ASSERT_EQ(f.lines.size(), 8u);
+    expectEmployerAddress(f, 0, kAddressA);
+    expectEmployerAddress(f, 1, kAddressB);
     EXPECT_EQ(f.field(0, 1, 5), "A2021");
     EXPECT_EQ(f.field(0, 194, 203), "3045550100");
     EXPECT_EQ(f.field(1, 15, 22), "DELL    ");
@@ -366,6 +387,8 @@ TEST_F(IcesaStates, OhioOutOfStateWages) {
     FilingFile f =
         exportFile(36, &BuildOHUnempFile, "UIWAGE.TXT", {{'A', 275}, {'E', 275}, {'S', 275}, {'T', 275}, {'F', 275}});
     ASSERT_EQ(f.lines.size(), 7u);
+    // Five ZIP digits of the ZIP+4, in both records.
+    for (size_t line : {0, 1}) expectEmployerAddress(f, line, kAddressA, "43215");
     EXPECT_EQ(f.field(0, 6, 14), "987654321");
     EXPECT_EQ(f.field(0, 144, 163), "00012345674321500000");
     EXPECT_EQ(f.field(0, 194, 207), "61455501000012");
