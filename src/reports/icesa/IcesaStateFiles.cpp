@@ -23,7 +23,6 @@ constexpr BuilderTexts kMinnesotaTexts{"Minnesota data has been built successful
 constexpr BuilderTexts kConnecticutTexts{"Connecticut data has been built successfully",
                                          "There was an error building Connecticut data"};
 
-constexpr const char* kPage2Count = "SELECT COUNT(Id) AS RecCnt FROM Page2 WHERE Id IS NOT NULL";
 constexpr const char* kPage2PaidCount = "SELECT COUNT(Id) AS RecCnt FROM Page2 WHERE Id IS NOT NULL AND Amt > 0";
 
 std::string withoutDashes(std::string_view text) { return RemoveChar(text, U'-'); }
@@ -46,6 +45,35 @@ std::int64_t after(UnempFileBuilder& b, const char* layout, std::int64_t firstSe
 // The five ZIP digits of an address for a digit field, which would keep the
 // last five of a ZIP+4.
 std::string zip5(const std::string& zip) { return DigitsOnly(zip).substr(0, 5); }
+
+// The quarter's lines in the order of the names the employee list holds,
+// the line's own where the list has none (a line without an employee row).
+constexpr const char* kPage2ByListedName = R"(FROM Page2 p
+LEFT JOIN Employee e ON e.nKey = p.Id
+WHERE p.Id IS NOT NULL
+ORDER BY ifnull(e.sLastName, p.LastName), ifnull(e.sFirstName, p.FirstName), p.Id)";
+
+// The names of an address block's fields in a layout of its own.
+struct AddressFields {
+    const char* name;
+    const char* street;
+    const char* city;
+    const char* state;
+    const char* zip;
+};
+constexpr AddressFields kNameAdd1{"Name", "Add1", "City", "State", "Zip"};
+
+// The employer's legal name and first address line under a layout's field
+// names; `zip` in place of the employer's ZIP where the layout wants it
+// shorter.
+std::vector<FieldValue> employerAddress(const EmployerValues& e, const AddressFields& f,
+                                        const std::string* zip = nullptr) {
+    return {{f.name, e.EmployerLegalName},
+            {f.street, e.EmployerAddr1},
+            {f.city, e.EmployerCity},
+            {f.state, e.EmployerState},
+            {f.zip, zip ? *zip : e.EmployerZip}};
+}
 
 }  // namespace
 
@@ -118,21 +146,17 @@ StateFileResult BuildKYUnempFile(Board& board) {
                  {"MI", "p.MI"},
                  {"Wages", "p.Amt"},
                  {"Excess", "p.Excess"}},
-                {R"(FROM Page2 p
-WHERE p.Id IS NOT NULL
-ORDER BY p.LastName, p.FirstName, p.Id)"});
+                {kPage2ByName});
         b.values("KY-ICESA-T", n + 4,
-                 {{"RecType", "T"},
-                  {"GrossWages", q.QtrWagesTotal},
-                  {"ExcessWages", q.QtrExcessTotal},
-                  {"TaxWages", q.QtrTaxableTotal},
-                  {"TaxDue", q.QtrContribution},
-                  {"TaxRate", b.board.txtRate.text},
-                  {"SurchargeRate", surcharge},
-                  {"SurchargeDue", "0"},
-                  {"Mo1", b.board.txtMo1.text},
-                  {"Mo2", b.board.txtMo2.text},
-                  {"Mo3", b.board.txtMo3.text}});
+                 Joined({{"RecType", "T"},
+                         {"GrossWages", q.QtrWagesTotal},
+                         {"ExcessWages", q.QtrExcessTotal},
+                         {"TaxWages", q.QtrTaxableTotal},
+                         {"TaxDue", q.QtrContribution},
+                         {"TaxRate", b.board.txtRate.text},
+                         {"SurchargeRate", surcharge},
+                         {"SurchargeDue", "0"}},
+                        b.monthCounts()));
     });
 }
 
@@ -167,9 +191,7 @@ StateFileResult BuildCOUnempFile(Board& board) {
                  {"Location", "'000'"},
                  {"Seasonal", "CASE WHEN p.Gfield THEN 'S' ELSE ' ' END"},
                  {"QtrYr", "?", {b.period.period}}},
-                {R"(FROM Page2 p
-WHERE p.Id IS NOT NULL
-ORDER BY p.LastName, p.FirstName, p.Id)"});
+                {kPage2ByName});
     });
 }
 
@@ -223,20 +245,16 @@ StateFileResult BuildCTUnempFile(Board& board) {
         // Connecticut's state code goes into FIPS and the registration
         // number into CTNumber.
         b.values("CT-E", 1,
-                 {{"RecID", "E"},
-                  {"Period", b.period.quarterEndMonth},
-                  {"Year", b.period.twoDigitYear},
-                  {"EIN", e.EmployerFedId},
-                  {"Name", e.EmployerLegalName},
-                  {"Add1", e.EmployerAddr1},
-                  {"City", e.EmployerCity},
-                  {"State", e.EmployerState},
-                  {"Hyphen", "-"},
-                  {"Zip", e.EmployerZip},
-                  {"FormatCode", "S"},
-                  {"EmpType", employment},
-                  {"FIPS", "09"},
-                  {"CTNumber", account}});
+                 Joined({{"RecID", "E"},
+                         {"Period", b.period.quarterEndMonth},
+                         {"Year", b.period.twoDigitYear},
+                         {"EIN", e.EmployerFedId},
+                         {"Hyphen", "-"},
+                         {"FormatCode", "S"},
+                         {"EmpType", employment},
+                         {"FIPS", "09"},
+                         {"CTNumber", account}},
+                        employerAddress(e, kNameAdd1)));
         b.query("CT-S", 2,
                 {{"RecID", "'S'"},
                  {"SSN", "p.SSN"},
@@ -254,15 +272,13 @@ LEFT JOIN Employee e ON e.nKey = p.Id
 WHERE p.Id IS NOT NULL
 ORDER BY p.LastName, p.FirstName, p.Id)"});
         b.values("CT-F", n + 3,
-                 {{"RecID", "F"},
-                  {"EmpCount", n},
-                  {"TaxWages", q.QtrTaxableTotal},
-                  {"ExcessWages", q.QtrExcessTotal},
-                  {"GrossWages", q.QtrWagesTotal},
-                  {"Remittance", remittance.toString(2)},
-                  {"Mo1", b.board.txtMo1.text},
-                  {"Mo2", b.board.txtMo2.text},
-                  {"Mo3", b.board.txtMo3.text}});
+                 Joined({{"RecID", "F"},
+                         {"EmpCount", n},
+                         {"TaxWages", q.QtrTaxableTotal},
+                         {"ExcessWages", q.QtrExcessTotal},
+                         {"GrossWages", q.QtrWagesTotal},
+                         {"Remittance", remittance.toString(2)}},
+                        b.monthCounts()));
     });
 }
 
@@ -275,17 +291,15 @@ StateFileResult BuildGAUnempFile(Board& board) {
             b.param("7. Interest on Lines 5 and 6"), b.param("8. Late Penalty"), b.param("9. Balance as Of"));
         const std::string account = b.param("GDOL Account No.");
         b.values("GA-N", 1,
-                 {{"RecId", "N"},
-                  {"AcctNo", account},
-                  {"Qtr", b.period.quarterDigit},
-                  {"Year", b.period.year},
-                  {"Mo1", b.board.txtMo1.text},
-                  {"Mo2", b.board.txtMo2.text},
-                  {"Mo3", b.board.txtMo3.text},
-                  {"Wages", q.QtrWagesTotal.toString(2)},
-                  {"NonTax", (q.QtrWagesTotal - q.QtrTaxableTotal).toString(2)},
-                  {"Tax", q.QtrTaxableTotal.toString(2)},
-                  {"Remittance", remittance.toString(2)}},
+                 Joined({{"RecId", "N"},
+                         {"AcctNo", account},
+                         {"Qtr", b.period.quarterDigit},
+                         {"Year", b.period.year},
+                         {"Wages", q.QtrWagesTotal.toString(2)},
+                         {"NonTax", (q.QtrWagesTotal - q.QtrTaxableTotal).toString(2)},
+                         {"Tax", q.QtrTaxableTotal.toString(2)},
+                         {"Remittance", remittance.toString(2)}},
+                        b.monthCounts()),
                  "Building Code N record...");
         // Mo/Yr holds the quarter's last month and the year, as the period
         // field of the other ICESA employee records.
@@ -340,14 +354,7 @@ StateFileResult BuildRIUnempFile(Board& board) {
                  // The quarterly computation keeps Rhode Island's weeks and hours here.
                  {"NoOfWks", "p.Weeks"},
                  {"Hours", "p.Hours"}},
-                {R"(FROM Page2 p
-WHERE p.Id IS NOT NULL
-ORDER BY p.LastName, p.FirstName, p.Id)",
-                 {},
-                 false,
-                 {},
-                 {},
-                 "Building W records..."});
+                {kPage2ByName, {}, false, {}, {}, "Building W records..."});
     });
 }
 
@@ -382,10 +389,7 @@ StateFileResult BuildOKUnempFile(Board& board) {
                  {"EntityCode", "'UTAX'"},
                  {"AcctNo", "?", {account}},
                  {"QtrYr", "?", {b.period.period}}},
-                {R"(FROM Page2 p
-LEFT JOIN Employee e ON e.nKey = p.Id
-WHERE p.Id IS NOT NULL
-ORDER BY ifnull(e.sLastName, p.LastName), ifnull(e.sFirstName, p.FirstName), p.Id)"});
+                {kPage2ByListedName});
         b.values("OK-ICESA-T", after(b, "OK-ICESA-S", 2, c + 3),
                  {{"RecId", "T"},
                   {"NoOfEmp", c},
@@ -408,33 +412,19 @@ StateFileResult BuildINUnempFile(Board& board) {
         const auto& e = b.board.employer;
         const auto& q = b.board.qtr;
         b.values("IN-A", 1,
-                 {{"RecId", "A"},
-                  {"EIN", e.EmployerFedId},
-                  {"Name", e.EmployerLegalName},
-                  {"Add1", e.EmployerAddr1},
-                  {"City", e.EmployerCity},
-                  {"State", e.EmployerState},
-                  {"Zip", e.EmployerZip},
-                  {"Contact", b.param("Contact Name")},
-                  {"ContactPhone", PhoneDigits(b.param("Contact Phone"))}});
-        b.values("IN-B", 2,
-                 {{"RecId", "B"},
-                  {"OrgName", e.EmployerLegalName},
-                  {"Add1", e.EmployerAddr1},
-                  {"City", e.EmployerCity},
-                  {"State", e.EmployerState},
-                  {"Zip", e.EmployerZip}});
+                 Joined({{"RecId", "A"},
+                         {"EIN", e.EmployerFedId},
+                         {"Contact", b.param("Contact Name")},
+                         {"ContactPhone", PhoneDigits(b.param("Contact Phone"))}},
+                        employerAddress(e, kNameAdd1)));
+        b.values("IN-B", 2, Joined({{"RecId", "B"}}, employerAddress(e, {"OrgName", "Add1", "City", "State", "Zip"})));
         b.values("IN-E", 3,
-                 {{"RecId", "E"},
-                  {"Year", b.period.year},
-                  {"EIN", e.EmployerFedId},
-                  {"Name", e.EmployerLegalName},
-                  {"Add1", e.EmployerAddr1},
-                  {"City", e.EmployerCity},
-                  {"State", e.EmployerState},
-                  {"Zip", e.EmployerZip},
-                  {"SUTA", suta},
-                  {"Period", b.period.quarterEndMonth}});
+                 Joined({{"RecId", "E"},
+                         {"Year", b.period.year},
+                         {"EIN", e.EmployerFedId},
+                         {"SUTA", suta},
+                         {"Period", b.period.quarterEndMonth}},
+                        employerAddress(e, kNameAdd1)));
         b.query("IN-S", 4,
                 {{"RecId", "'S'"},
                  {"SSN", "replace(ifnull(e.sSSAN, p.SSN), '-', '')"},
@@ -448,10 +438,7 @@ StateFileResult BuildINUnempFile(Board& board) {
                  {"SUTA", "?", {suta}},
                  {"Seasonal", "?", {b.param("Seasonal Indicator")}},
                  {"Qtr", "?", {b.period.period}}},
-                {R"(FROM Page2 p
-LEFT JOIN Employee e ON e.nKey = p.Id
-WHERE p.Id IS NOT NULL
-ORDER BY ifnull(e.sLastName, p.LastName), ifnull(e.sFirstName, p.FirstName), p.Id)"});
+                {kPage2ByListedName});
         // The totals count the employee records the file holds.
         const std::int64_t m = b.count("SELECT count(*) FROM wrkFileOut WHERE FileName = 'IN-S'");
         const std::int64_t t = after(b, "IN-S", 4, m + 5);
@@ -478,25 +465,16 @@ StateFileResult BuildWVUnempFile(Board& board) {
         const std::string account = withoutDashes(b.param("Account No."));
         const auto& e = b.board.employer;
         const auto& q = b.board.qtr;
-        b.values("WV-A", 1,
-                 {{"RecId", "A"},
-                  {"Year", b.period.year},
-                  {"TransName", e.EmployerLegalName},
-                  {"TransAdd", e.EmployerAddr1},
-                  {"TransCity", e.EmployerCity},
-                  {"TransState", e.EmployerState},
-                  {"TransZip", e.EmployerZip},
-                  {"TransPhone", PhoneDigits(b.param("Contact Phone"))}});
+        b.values(
+            "WV-A", 1,
+            Joined({{"RecId", "A"}, {"Year", b.period.year}, {"TransPhone", PhoneDigits(b.param("Contact Phone"))}},
+                   employerAddress(e, {"TransName", "TransAdd", "TransCity", "TransState", "TransZip"})));
         b.values("WV-B", 2,
-                 {{"RecId", "B"},
-                  {"Year", b.period.year},
-                  {"Computer", b.param("Computer Manufacturer")},
-                  {"ChrSet", "ASC"},
-                  {"OrgName", e.EmployerLegalName},
-                  {"Add", e.EmployerAddr1},
-                  {"City", e.EmployerCity},
-                  {"State", e.EmployerState},
-                  {"Zip", e.EmployerZip}});
+                 Joined({{"RecId", "B"},
+                         {"Year", b.period.year},
+                         {"Computer", b.param("Computer Manufacturer")},
+                         {"ChrSet", "ASC"}},
+                        employerAddress(e, {"OrgName", "Add", "City", "State", "Zip"})));
         b.values("WV-E", 3,
                  {{"RecId", "E"},
                   {"Year", b.period.year},
@@ -529,33 +507,26 @@ StateFileResult BuildOHUnempFile(Board& board) {
         const bool outOfState = b.param("Out of State Wages") == "1";
         const auto& e = b.board.employer;
         const auto& q = b.board.qtr;
+        const std::string zip = zip5(e.EmployerZip);
         b.values("OH-A", 1,
-                 {{"RecId", "A"},
-                  {"FEIN", e.EmployerFedId},
-                  {"TrxName", e.EmployerLegalName},
-                  {"Add", e.EmployerAddr1},
-                  {"City", e.EmployerCity},
-                  {"State", e.EmployerState},
-                  {"AcctNo", account},
-                  {"Zip", zip5(e.EmployerZip)},
-                  {"Contact", b.param("Contact")},
-                  {"Phone", PhoneDigits(b.param("Contact Phone"))},
-                  {"PhoneExt", b.param("Extension")},
-                  {"TPAId", b.param("Third Party Admin Id")}});
+                 Joined({{"RecId", "A"},
+                         {"FEIN", e.EmployerFedId},
+                         {"AcctNo", account},
+                         {"Contact", b.param("Contact")},
+                         {"Phone", PhoneDigits(b.param("Contact Phone"))},
+                         {"PhoneExt", b.param("Extension")},
+                         {"TPAId", b.param("Third Party Admin Id")}},
+                        employerAddress(e, {"TrxName", "Add", "City", "State", "Zip"}, &zip)));
         b.values("OH-E", 2,
-                 {{"RecId", "E"},
-                  {"Year", b.period.year},
-                  {"FEIN", e.EmployerFedId},
-                  {"OutOfState", outOfState ? "Y" : " "},
-                  {"EmpName", e.EmployerLegalName},
-                  {"Add", e.EmployerAddr1},
-                  {"City", e.EmployerCity},
-                  {"State", e.EmployerState},
-                  {"Zip", zip5(e.EmployerZip)},
-                  {"StateId", "39"},
-                  {"AcctNo", account},
-                  {"RptPeriod", b.period.quarterEndMonth},
-                  {"NoWorkers", "1"}});
+                 Joined({{"RecId", "E"},
+                         {"Year", b.period.year},
+                         {"FEIN", e.EmployerFedId},
+                         {"OutOfState", outOfState ? "Y" : " "},
+                         {"StateId", "39"},
+                         {"AcctNo", account},
+                         {"RptPeriod", b.period.quarterEndMonth},
+                         {"NoWorkers", "1"}},
+                        employerAddress(e, {"EmpName", "Add", "City", "State", "Zip"}, &zip)));
         b.query("OH-S", 3,
                 {{"RecId", "'S'"},
                  {"SSN", "replace(p.SSN, '-', '')"},
@@ -569,14 +540,12 @@ StateFileResult BuildOHUnempFile(Board& board) {
 ORDER BY p.LastName, p.FirstName, p.Id)"});
         const std::int64_t t = after(b, "OH-S", 3, c + 4);
         b.values("OH-T", t,
-                 {{"RecId", "T"},
-                  {"NoOfEmp", c},
-                  {"Wages", q.QtrWagesTotal},
-                  {"TaxWages", outOfState ? q.QtrTaxableTotal : Currency{}},
-                  {"AllocAmt", "0.00"},
-                  {"Mo1", b.board.txtMo1.text},
-                  {"Mo2", b.board.txtMo2.text},
-                  {"Mo3", b.board.txtMo3.text}});
+                 Joined({{"RecId", "T"},
+                         {"NoOfEmp", c},
+                         {"Wages", q.QtrWagesTotal},
+                         {"TaxWages", outOfState ? q.QtrTaxableTotal : Currency{}},
+                         {"AllocAmt", "0.00"}},
+                        b.monthCounts()));
         b.values("OH-F", t + 1, {{"RecId", "F"}, {"AmtPaid", "0.00"}, {"AcctType", "0"}});
     });
 }

@@ -96,8 +96,6 @@ Currency moneyParam(UnempFileBuilder& b, const char* caption) {
     return *v;
 }
 
-constexpr const char* kPage2Count = "SELECT COUNT(Id) AS RecCnt FROM Page2 WHERE Id IS NOT NULL";
-
 // First name, middle initial when there is one, last name, single blanks.
 constexpr const char* kFirstMiLast =
     "ifnull(p.FirstName, '') || iif(ifnull(p.MI, '') = '', '', ' ' || p.MI) || ' ' || ifnull(p.LastName, '')";

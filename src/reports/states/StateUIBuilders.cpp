@@ -84,12 +84,16 @@ std::int64_t UnempFileBuilder::count(const std::string& sql, std::vector<db::Val
     return n;
 }
 
+std::vector<FieldValue> UnempFileBuilder::monthCounts() const {
+    return {{"Mo1", board.txtMo1.text}, {"Mo2", board.txtMo2.text}, {"Mo3", board.txtMo3.text}};
+}
+
 void UnempFileBuilder::showRecordStatus(std::string_view layout, const std::string& status) {
     board.ShowStatus(status.empty() ? "Building " + recordIdOf(layout) + " record..." : status);
     board.ui.processEvents();
 }
 
-void UnempFileBuilder::values(std::string_view layout, std::int64_t seqNo, std::initializer_list<FieldValue> fields,
+void UnempFileBuilder::values(std::string_view layout, std::int64_t seqNo, const std::vector<FieldValue>& fields,
                               const std::string& status) {
     showRecordStatus(layout, status);
     const std::vector<LayoutField> rows = ReadLayout(board.dbMain, layout);
@@ -106,7 +110,7 @@ void UnempFileBuilder::values(std::string_view layout, std::int64_t seqNo, std::
 }
 
 std::string UnempFileBuilder::query(std::string_view layout, std::int64_t firstSeqNo,
-                                    std::initializer_list<FieldColumn> columns, const RecordQuery& source) {
+                                    const std::vector<FieldColumn>& columns, const RecordQuery& source) {
     showRecordStatus(layout, source.status);
     const std::vector<LayoutField> rows = ReadLayout(board.dbMain, layout);
     std::vector<const FieldColumn*> byRow(rows.size(), nullptr);
@@ -166,8 +170,6 @@ StateFileResult UnempFileBuilder::run(const std::function<void(UnempFileBuilder&
 // ---- The builders -----------------------------------------------------------
 
 namespace {
-
-constexpr const char* kPage2Count = "SELECT COUNT(Id) AS RecCnt FROM Page2 WHERE Id IS NOT NULL";
 
 const SubmitterValues& submitter(const UnempFileBuilder& b) { return b.board.submitter; }
 const EmployerValues& employer(const UnempFileBuilder& b) { return b.board.employer; }

@@ -19,7 +19,6 @@
 // reach the statements as bound parameters; only fixed fragments are composed.
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -109,6 +108,21 @@ struct RecordQuery {
     std::string status = {};
 };
 
+// The count of the quarter's employees: the Page2 lines that carry an
+// employee key.
+inline constexpr const char* kPage2Count = "SELECT COUNT(Id) AS RecCnt FROM Page2 WHERE Id IS NOT NULL";
+// The rows of a record query over those lines, in name order.
+inline constexpr const char* kPage2ByName = R"(FROM Page2 p
+WHERE p.Id IS NOT NULL
+ORDER BY p.LastName, p.FirstName, p.Id)";
+
+// The fields (or columns) of a record followed by a shared block of them.
+template <class T>
+std::vector<T> Joined(std::vector<T> first, const std::vector<T>& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
 // The shared builder pattern. A state builder is a body that runs inside
 // run(): it reads the board, takes its count and writes its record kinds
 // with values() and query(). Fields a body does not name are blank (zeros
@@ -128,14 +142,18 @@ public:
 
     // One record of `layout` from values, at `seqNo`. The status text is
     // "Building XX record..." by the layout's last part unless given.
-    void values(std::string_view layout, std::int64_t seqNo, std::initializer_list<FieldValue> fields,
+    void values(std::string_view layout, std::int64_t seqNo, const std::vector<FieldValue>& fields,
                 const std::string& status = {});
 
     // The records of `layout` from a query, numbered from `firstSeqNo` by 1:
     // <with> SELECT [DISTINCT] <one column per layout field> <from>.
     // Returns the SQL it ran.
-    std::string query(std::string_view layout, std::int64_t firstSeqNo, std::initializer_list<FieldColumn> columns,
+    std::string query(std::string_view layout, std::int64_t firstSeqNo, const std::vector<FieldColumn>& columns,
                       const RecordQuery& rows);
+
+    // Mo1, Mo2 and Mo3: the employees counted in each month of the quarter,
+    // as the main window shows them (txtMo1 to txtMo3).
+    std::vector<FieldValue> monthCounts() const;
 
     // The builder pattern around `body`. Never throws: a failure comes back
     // as the result.
