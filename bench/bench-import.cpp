@@ -6,8 +6,9 @@
 // Each measure runs in a process of its own, so that its peak memory is its
 // own.
 //
-//   bench-import [--rows N ...] [--dir DIR] [--keep] [--profile]
-//   (default: 10000, 100000 and 1000000 rows)
+//   bench-import [--rows N ...] [--dir DIR] [--keep] [--profile] [--no-bare]
+//   (default: 10000, 100000 and 1000000 rows; --no-bare leaves out the bare
+//   inserts, for profiling the imports alone)
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -120,6 +121,14 @@ int generate(long rows, const fs::path& dir) {
     std::printf("  generated %zu employees, %zu payroll rows of the year in %.1f s\n", s.employees, s.yearLines,
                 seconds(t0, clock_type::now()));
     std::ofstream(dir / "rows.txt") << s.yearLines;
+    // What both imports must give: the generator's lines and their exact total.
+    std::size_t lines = 0;
+    Currency total;
+    g.forEachLine({2021, 1, 1}, {2021, 12, 31}, [&](const qbfc::PayrollLine& l) {
+        ++lines;
+        total += l.amount;
+    });
+    std::ofstream(dir / "total.txt") << lines << ' ' << total.toString(4);
     return 0;
 }
 
@@ -142,8 +151,6 @@ int bareInsert(long rows, const fs::path& dir, bool withIndexes) {
     db.open(dbDir);
     CreateAllTables(db);
     if (!withIndexes) db::Table(db, tableDef("QBPayroll")).dropIndexes();
-    Currency total;
-    for (const auto& r : all) total += r.amount;
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db.handle(), "INSERT INTO QBPayroll (TrxDt, EmpName, PayrollItem, Amt) VALUES (?, ?, ?, ?)", -1,
                        &st, nullptr);
@@ -165,7 +172,6 @@ int bareInsert(long rows, const fs::path& dir, bool withIndexes) {
     std::printf("  %-10s %9zu rows %8.2f s %10.0f rows/s  peak %6.0f MiB\n", withIndexes ? "bare" : "bare, no ix",
                 all.size(), t, all.size() / t, peakMiB());
     std::ofstream(dir / (withIndexes ? "bare-rate.txt" : "bare-noix-rate.txt")) << all.size() / t;
-    std::ofstream(dir / "total.txt") << all.size() << ' ' << total.toString(4);
     return 0;
 }
 
@@ -262,15 +268,16 @@ ORDER BY EmpName, TrxDt, PayrollItem, Amt, EmpId, State, W2State, TaxTrack, Item
 int main(int argc, char** argv) {
     std::vector<long> sizes;
     fs::path base = fs::temp_directory_path() / ("taxloom-bench-import-" + std::to_string(::getpid()));
-    bool keep = false;
+    bool keep = false, bare = true;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--rows" && i + 1 < argc) sizes.push_back(std::atol(argv[++i]));
         else if (a == "--dir" && i + 1 < argc) base = argv[++i];
         else if (a == "--keep") keep = true;
         else if (a == "--profile") profiling = true;
+        else if (a == "--no-bare") bare = false;
         else {
-            std::cerr << "usage: bench-import [--rows N ...] [--dir DIR] [--keep] [--profile]\n";
+            std::cerr << "usage: bench-import [--rows N ...] [--dir DIR] [--keep] [--profile] [--no-bare]\n";
             return 2;
         }
     }
@@ -281,8 +288,8 @@ int main(int argc, char** argv) {
         fs::create_directories(dir);
         std::printf("%ld rows\n", n);
         if (!inChild([&] { return generate(n, dir); })) return 1;
-        if (!inChild([&] { return bareInsert(n, dir, true); })) ++failures;
-        if (!inChild([&] { return bareInsert(n, dir, false); })) ++failures;
+        if (bare && !inChild([&] { return bareInsert(n, dir, true); })) ++failures;
+        if (bare && !inChild([&] { return bareInsert(n, dir, false); })) ++failures;
         if (!inChild([&] { return importRun(false, dir); })) ++failures;
         if (!inChild([&] { return importRun(true, dir); })) ++failures;
         std::string a, b;

@@ -131,7 +131,6 @@ private:
     void announceItems();
     void importItems();
     bool reportHasRows() const;
-    void countUnmatchedPayroll();
     void countUnmatched1099();
     void requestData();
     const IResponse& response(int index) const { return dataRs_->ResponseList.GetAt(index); }
@@ -181,6 +180,9 @@ private:
     std::vector<fs::path> payFiles_;
     std::vector<Summary1099Row> rows1099_;
     std::vector<fs::path> readFiles_;  // moved to the trash after a completed run
+
+    // The payroll lines of the run, matched and written at its end.
+    PayrollLines lines_;
 
     // The rows the matching drops, told at the end of the run.
     Unmatched unmatchedPayroll_, unmatched1099_;
@@ -333,7 +335,15 @@ void Run::precheckLists() {
     if (large()) {
         step_ = "payroll-large";
         payFiles_ = PayrollReportFiles(fs::path(opt_.payDetailPath));
-        for (const auto& f : payFiles_) ReadPayrollReportFile(ReadListFile(f), hours(), f.filename().string(), nullptr);
+        // The lines are kept as they are read: the files are read once, and
+        // the matching writes each line once.
+        std::size_t rows = 0;
+        auto sv = [](const Opt& o) { return o ? std::optional<std::string_view>(*o) : std::nullopt; };
+        for (const auto& f : payFiles_)
+            ReadPayrollReportFile(ReadListFile(f), hours(), f.filename().string(), [&](const PayrollReportRow& r) {
+                lines_.add(sv(r.TrxDt), sv(r.EmpName), r.PayrollItem, r.Hours, r.Amt);
+                if (++rows % 8192 == 0) b_.ui.processEvents();
+            });
     }
     if (opt_.load1099) {
         step_ = "1099 Summary";
@@ -629,8 +639,6 @@ void Run::payrollReport() {
     setupBar(count);
     step_ = "payroll";
     progressLine("Adding payroll data...");
-    db::Database::Transaction tx(db_);
-    PayrollStage stage(db_);
     for (int i = 0; i < count; ++i) {
         auto element = data->ORReportDataList.GetAt(i);
         if (auto row = element.DataRow()) {
@@ -684,31 +692,21 @@ void Run::payrollReport() {
                             where() + "\"" + std::string(*v8) + "\" is not an amount that can be held exactly (Amt)");
                     amt = *c;
                 }
-                stage.add(date ? std::optional<std::string_view>(*date) : std::nullopt, v4.value_or(std::string_view()),
-                          v5.value_or(std::string_view()), std::nullopt, amt);
+                lines_.add(date ? std::optional<std::string_view>(*date) : std::nullopt,
+                           v4.value_or(std::string_view()), v5.value_or(std::string_view()), std::nullopt, amt);
             }
         }
         stepBar();
     }
-    tx.commit();
 }
 
+// The lines of the files were read and kept by the check of the lists.
 void Run::largeFiles() {
-    db::Database::Transaction tx(db_);
-    PayrollStage stage(db_);
-    std::size_t rows = 0;
-    auto sv = [](const Opt& o) { return o ? std::optional<std::string_view>(*o) : std::nullopt; };
     for (const auto& file : payFiles_) {
         progressLine("Loading file " + file.filename().string() + "...");
-        std::string text = ReadListFile(file);
-        ReadPayrollReportFile(text, hours(), file.filename().string(), [&](const PayrollReportRow& r) {
-            stage.add(sv(r.TrxDt), sv(r.EmpName), r.PayrollItem, r.Hours, r.Amt);
-            if (++rows % 8192 == 0) b_.ui.processEvents();
-        });
         readFiles_.push_back(file);
     }
     progressLine("Processing initial phase of matching...");
-    tx.commit();
 }
 
 void Run::vendors() {
@@ -791,8 +789,8 @@ void Run::matchVendors() {
 void Run::matchPayroll() {
     step_ = "match";
     progressLine("Matching employees and payroll. This may take several minutes...");
-    countUnmatchedPayroll();
-    RunPayrollMatching(b_.qEdit);
+    unmatchedPayroll_ = MatchPayrollLines(b_.qEdit, lines_);
+    lines_ = PayrollLines();
     b_.qEdit.close();
 }
 
@@ -812,26 +810,6 @@ Unmatched unmatchedRows(db::Database& db, const char* countSql, const char* name
 }
 
 }  // namespace
-
-// The staged lines of this run whose employee name is no employee's: the
-// matching drops them.
-void Run::countUnmatchedPayroll() {
-    unmatchedPayroll_ = unmatchedRows(db_, R"(SELECT count(*)
-FROM wrkBigPayFile
-WHERE EmpName IS NULL
-   OR EmpName NOT IN (SELECT sName
-                      FROM Employee
-                      WHERE sName IS NOT NULL))",
-                                      R"(SELECT EmpName, count(*)
-FROM wrkBigPayFile
-WHERE EmpName IS NULL
-   OR EmpName NOT IN (SELECT sName
-                      FROM Employee
-                      WHERE sName IS NOT NULL)
-GROUP BY EmpName
-ORDER BY min(rowid)
-LIMIT 5)");
-}
 
 // The 1099 rows of this run with an amount whose name is no vendor's
 // MatchName: the vendor matching drops them (rows that add up to 0 are

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "import/Matching.h"
+
 namespace taxloom {
 class Board;
 }
@@ -63,15 +65,6 @@ enum class LoadQBOutcome {
     NoPayrollFound,  // the report of the load year had no rows: nothing changed
     Stopped,         // a check, a refusal or the user's No: nothing changed
     Failed,          // an error reporter ended it: nothing changed
-};
-
-// Rows of a run that matched no employee (payroll lines) or no vendor (1099
-// rows) and so were not loaded.
-struct Unmatched {
-    std::int64_t rows = 0;
-    // The first few names, in the order the lists gave them, with their rows
-    // ("" for rows without a name).
-    std::vector<std::pair<std::string, std::int64_t>> names;
 };
 
 // '57 payroll lines matched no employee and were not loaded: "Chloe

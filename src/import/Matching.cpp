@@ -1,5 +1,8 @@
 #include "import/Matching.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 #include "datastore/TableDefs.h"
 #include "platform/db/Table.h"
 
@@ -77,6 +80,76 @@ SET Name = CompanyName
 WHERE trim(ifnull(Name, '')) = ''
   AND ifnull(CompanyName, '') <> '')";
 
+// The matching of lines held in memory reads the items and the employees
+// once and writes each line once.
+constexpr const char* kItemsOfTheRun = R"(SELECT PayrollItem, TaxTrack, Type, substr(State, 1, 2)
+FROM wrkQBPI
+WHERE rowid IN (SELECT max(rowid)
+                FROM wrkQBPI
+                WHERE PayrollItem IS NOT NULL
+                GROUP BY PayrollItem))";
+
+// The smallest key when two employees share a name.
+constexpr const char* kEmployeeKeys = R"(SELECT sName, min(nKey)
+FROM Employee
+WHERE sName IS NOT NULL
+GROUP BY sName)";
+
+constexpr const char* kInsertMatchedLine =
+    R"(INSERT INTO QBPayroll (PayrollItem, TaxTrack, ItemType, State, W2State, EmpId, EmpName, TrxDt, Hours, Amt)
+VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?))";
+
+constexpr const char* kMatchedLinesEnd = R"(DELETE FROM wrkBigPayFile;
+DELETE FROM wrkQBEmp;
+DELETE FROM Employee
+WHERE nKey NOT IN (SELECT EmpId
+                   FROM QBPayroll
+                   WHERE EmpId IS NOT NULL))";
+
+// The number of characters the engine's length() gives a text (it stops at
+// a NUL byte) and the bytes of its first `limit` characters, as substr()
+// takes them: a lead byte and the continuation bytes after it are one
+// character.
+struct SqlChars {
+    std::size_t count = 0;
+    std::size_t prefixBytes = 0;
+};
+SqlChars sqlChars(std::string_view s, std::size_t limit) {
+    SqlChars r;
+    std::size_t i = 0;
+    while (i < s.size() && s[i] != '\0') {
+        const auto c = static_cast<unsigned char>(s[i++]);
+        if (c >= 0xc0)
+            while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xc0) == 0x80) ++i;
+        if (++r.count == limit) r.prefixBytes = i;
+    }
+    if (r.count < limit) r.prefixBytes = i;
+    return r;
+}
+
+// The width of a text field: a line is matched with its texts as the
+// tables keep them.
+std::size_t widthOf(const char* table, const char* field) {
+    for (const auto& f : tableDef(table).fields)
+        if (f.name == field) return static_cast<std::size_t>(f.size);
+    throw std::logic_error(std::string("no field ") + field + " in " + table);
+}
+
+struct ItemInfo {
+    std::optional<std::string> taxTrack, type, state;
+    bool withholding() const { return taxTrack && *taxTrack == "SWH"; }
+};
+
+std::optional<std::string> textOf(const db::Value& v) {
+    if (v.isNull()) return std::nullopt;
+    return v.asString();
+}
+
+// The smaller of two state codes, NULL counting as none.
+void keepSmaller(const std::string*& kept, const std::optional<std::string>& candidate) {
+    if (candidate && (!kept || *candidate < *kept)) kept = &*candidate;
+}
+
 }  // namespace
 
 PayrollStage::PayrollStage(db::Database& db)
@@ -111,6 +184,161 @@ void RunPayrollMatching(db::Query& query) {
     query.execSQL();
     tx.commit();
     query.close();
+}
+
+std::uint32_t PayrollLines::Texts::add(const std::optional<std::string_view>& text) {
+    if (!text) return 0;
+    auto [it, added] = ids_.try_emplace(std::string(*text), static_cast<std::uint32_t>(texts_.size()));
+    if (added) texts_.push_back(it->first);
+    return it->second;
+}
+
+void PayrollLines::add(const std::optional<std::string_view>& trxDt, const std::optional<std::string_view>& empName,
+                       std::string_view payrollItem, const std::optional<Currency>& hours,
+                       const std::optional<Currency>& amt) {
+    // The work table's row trigger cuts every text column of a line once one
+    // of them is too long; substr() also ends a text at a NUL byte.
+    static const std::size_t kEmpNameWidth = widthOf("wrkBigPayFile", "EmpName");
+    static const std::size_t kPayrollItemWidth = widthOf("wrkBigPayFile", "PayrollItem");
+    std::optional<std::string_view> name = empName;
+    std::string_view item = payrollItem;
+    const SqlChars nameChars = name ? sqlChars(*name, kEmpNameWidth) : SqlChars{};
+    const SqlChars itemChars = sqlChars(item, kPayrollItemWidth);
+    if (nameChars.count > kEmpNameWidth || itemChars.count > kPayrollItemWidth) {
+        if (name) name = name->substr(0, nameChars.prefixBytes);
+        item = item.substr(0, itemChars.prefixBytes);
+    }
+    lines_.push_back(Line{dates_.add(trxDt), names_.add(name), items_.add(item), hours.has_value(), amt.has_value(),
+                          hours ? hours->raw() : 0, amt ? amt->raw() : 0});
+}
+
+Unmatched MatchPayrollLines(db::Query& query, const PayrollLines& run) {
+    db::Database& db = query.database();
+    db::Database::Transaction tx(db);
+
+    // The item of each name (the last listed when a name is listed twice).
+    std::unordered_map<std::string, ItemInfo> listed;
+    {
+        db::Query q(db);
+        q.setSql(kItemsOfTheRun);
+        q.forEach([&](const db::Row& r) {
+            listed[r.at(0).asString()] = ItemInfo{textOf(r.at(1)), textOf(r.at(2)), textOf(r.at(3))};
+        });
+    }
+    std::vector<const ItemInfo*> itemOf(run.items().size(), nullptr);
+    for (std::uint32_t id = 1; id < run.items().size(); ++id) {
+        auto it = listed.find(run.items().at(id));
+        if (it != listed.end()) itemOf[id] = &it->second;
+    }
+
+    std::unordered_map<std::string, db::Value> keys;
+    {
+        db::Query q(db);
+        q.setSql(kEmployeeKeys);
+        q.forEach([&](const db::Row& r) { keys[r.at(0).asString()] = r.at(1); });
+    }
+    std::vector<const db::Value*> keyOf(run.names().size(), nullptr);
+    for (std::uint32_t id = 1; id < run.names().size(); ++id) {
+        auto it = keys.find(run.names().at(id));
+        if (it != keys.end()) keyOf[id] = &it->second;
+    }
+
+    // The states of each paycheck: the smallest state of its items whose
+    // tax tracking is not "SWH", the smallest W-2 state of its "SWH" items.
+    struct Paycheck {
+        const std::string* state = nullptr;
+        const std::string* w2State = nullptr;
+    };
+    auto paycheckKey = [](const PayrollLines::Line& l) { return std::uint64_t{l.name} << 32 | l.date; };
+    std::unordered_map<std::uint64_t, Paycheck> paychecks;
+    for (const auto& l : run.lines()) {
+        const ItemInfo* item = itemOf[l.item];
+        if (!item || l.name == 0 || l.date == 0) continue;
+        Paycheck& p = paychecks[paycheckKey(l)];
+        if (item->withholding()) keepSmaller(p.w2State, item->state);
+        else keepSmaller(p.state, item->state);
+    }
+
+    Unmatched unmatched;
+    std::vector<std::int64_t> unmatchedOfName(run.names().size(), 0);
+    std::vector<std::uint32_t> unmatchedNames;  // in the order they came
+
+    // A year of a large payroll is millions of lines: its indexes are built
+    // once after the lines are in, not kept up line by line.
+    db::Table payroll(db, tableDef("QBPayroll"));
+    payroll.dropIndexes();
+    // The row trigger that cuts texts too long for their fields is set aside
+    // when every text of the run fits, which is the rule: it would cut
+    // nothing and costs as much as the write of the line.
+    auto fits = [](const std::optional<std::string>& text, const char* field) {
+        const std::size_t width = widthOf("QBPayroll", field);
+        return !text || sqlChars(*text, width).count <= width;
+    };
+    bool allFit = true;
+    for (const auto& [name, item] : listed)
+        allFit = allFit && fits(item.taxTrack, "TaxTrack") && fits(item.type, "ItemType") &&
+                 fits(item.state, "State") && fits(item.state, "W2State");
+    for (std::uint32_t id = 1; id < run.names().size(); ++id) allFit = allFit && fits(run.names().at(id), "EmpName");
+    for (std::uint32_t id = 1; id < run.items().size(); ++id)
+        allFit = allFit && fits(run.items().at(id), "PayrollItem");
+    const bool triggersSetAside = allFit && payroll.dropWidthTriggers();
+    {
+        PreparedInsert insert(db, kInsertMatchedLine);
+        for (const auto& l : run.lines()) {
+            const db::Value* key = l.name ? keyOf[l.name] : nullptr;
+            if (!key) {
+                if (unmatchedOfName[l.name]++ == 0) unmatchedNames.push_back(l.name);
+                ++unmatched.rows;
+                continue;
+            }
+            const ItemInfo* item = itemOf[l.item];
+            const std::string* state = nullptr;
+            const std::string* w2State = nullptr;
+            if (l.date == 0) {
+                // A line without a date keeps the state of its own item.
+                if (item && item->state) (item->withholding() ? w2State : state) = &*item->state;
+            } else {
+                auto p = paychecks.find(paycheckKey(l));
+                if (p != paychecks.end()) {
+                    state = p->second.state;
+                    w2State = p->second.w2State;
+                }
+            }
+            auto optText = [&](int index, const std::optional<std::string>* text) {
+                if (text && *text) insert.text(index, **text);
+                else insert.null(index);
+            };
+            insert.text(1, run.items().at(l.item));
+            optText(2, item ? &item->taxTrack : nullptr);
+            optText(3, item ? &item->type : nullptr);
+            if (state) insert.text(4, *state);
+            else insert.null(4);
+            if (w2State) insert.text(5, *w2State);
+            else insert.null(5);
+            insert.value(6, *key);
+            insert.text(7, run.names().at(l.name));
+            if (l.date) insert.text(8, run.dates().at(l.date));
+            else insert.null(8);
+            if (l.hasHours) insert.money(9, Currency::fromRaw(l.hours));
+            else insert.null(9);
+            if (l.hasAmt) insert.money(10, Currency::fromRaw(l.amt));
+            else insert.null(10);
+            insert.run();
+        }
+    }
+    if (triggersSetAside) payroll.createWidthTriggers();
+    payroll.createIndexes();
+    // The clean-up's employee check reads QBPayroll by EmpId.
+    query.setSql(kMatchedLinesEnd);
+    query.execSQL();
+    tx.commit();
+    query.close();
+
+    for (std::size_t i = 0; i < unmatchedNames.size() && i < 5; ++i) {
+        const std::uint32_t id = unmatchedNames[i];
+        unmatched.names.emplace_back(id ? run.names().at(id) : std::string(), unmatchedOfName[id]);
+    }
+    return unmatched;
 }
 
 void RunVendorMatching(db::Query& query) {

@@ -2,13 +2,27 @@
 // The set-based matching that ends an import: payroll lines to the states
 // of their payroll items, to each other by employee and pay date, and to the
 // employees; 1099 Summary rows to the vendors.
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "import/PreparedInsert.h"
 #include "platform/db/Query.h"
 
 namespace taxloom::import {
+
+// Rows of a run that matched no employee (payroll lines) or no vendor (1099
+// rows) and so were not loaded.
+struct Unmatched {
+    std::int64_t rows = 0;
+    // The first few names, in the order the lists gave them, with their rows
+    // ("" for rows without a name).
+    std::vector<std::pair<std::string, std::int64_t>> names;
+};
 
 // The payroll lines of a run wait in the work table wrkBigPayFile (whatever
 // their source: the report from QuickBooks or the "Large File" report files)
@@ -42,6 +56,58 @@ private:
 //    included.
 // The lines of an earlier load ("Multiple Files") keep their matching.
 void RunPayrollMatching(db::Query& query);
+
+// The payroll lines of a run held in memory while the lists are read, so
+// that the matching needs no work table: each line is written once, already
+// matched, by MatchPayrollLines. A year of a large payroll is millions of
+// lines; each keeps its texts as numbers of the distinct texts of the run
+// (a few thousand names, a few hundred dates and items) and its amounts as
+// raw amounts, some 32 bytes a line.
+class PayrollLines {
+public:
+    // One line; an empty optional is NULL. The texts are cut to the widths of
+    // their columns as the table would cut them.
+    void add(const std::optional<std::string_view>& trxDt, const std::optional<std::string_view>& empName,
+             std::string_view payrollItem, const std::optional<Currency>& hours, const std::optional<Currency>& amt);
+    std::size_t size() const { return lines_.size(); }
+
+    // Distinct texts by number; number 0 is NULL.
+    class Texts {
+    public:
+        Texts() : texts_(1) {}
+        std::uint32_t add(const std::optional<std::string_view>& text);
+        const std::string& at(std::uint32_t id) const { return texts_[id]; }
+        std::size_t size() const { return texts_.size(); }
+
+    private:
+        std::vector<std::string> texts_;
+        std::unordered_map<std::string, std::uint32_t> ids_;
+    };
+
+    struct Line {
+        std::uint32_t date, name, item;
+        bool hasHours, hasAmt;
+        std::int64_t hours, amt;
+    };
+
+    const std::vector<Line>& lines() const { return lines_; }
+    const Texts& dates() const { return dates_; }
+    const Texts& names() const { return names_; }
+    const Texts& items() const { return items_; }
+
+private:
+    Texts dates_, names_, items_;
+    std::vector<Line> lines_;
+};
+
+// The payroll matching of RunPayrollMatching for lines held in memory, with
+// the same results line for line: every line of an employee is written once
+// into QBPayroll, in the order the lists gave them, with its item's tax
+// tracking and type, its paycheck's state and W-2 state and its employee's
+// key; every employee without payroll lines is deleted. Returns the lines
+// that matched no employee, counted and named in the same pass (the first
+// five names, in the order the lists gave them).
+Unmatched MatchPayrollLines(db::Query& query, const PayrollLines& lines);
 
 // The vendor matching: drops the 1099 rows whose loaded boxes add up to 0,
 // gives every other row the Id of the vendor whose MatchName equals its

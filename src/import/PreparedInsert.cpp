@@ -37,6 +37,16 @@ PreparedInsert& PreparedInsert::null(int index) {
     return *this;
 }
 
+PreparedInsert& PreparedInsert::value(int index, const db::Value& value) {
+    if (value.isInteger()) return integer(index, value.asInt());
+    if (value.isReal()) {
+        sqlite3_bind_double(st_, index, value.asDouble());
+        return *this;
+    }
+    if (value.isText()) return text(index, std::get<std::string>(value.raw()));
+    return null(index);
+}
+
 void PreparedInsert::run() {
     int rc = sqlite3_step(st_);
     if (rc != SQLITE_DONE) {

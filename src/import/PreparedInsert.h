@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/db/Database.h"
+#include "platform/db/Value.h"
 #include "platform/money/Currency.h"
 
 struct sqlite3_stmt;
@@ -27,6 +28,8 @@ public:
     PreparedInsert& integer(int index, std::int64_t value);
     PreparedInsert& money(int index, Currency value);
     PreparedInsert& null(int index);
+    // A value read from the database, bound with its own type.
+    PreparedInsert& value(int index, const db::Value& value);
     // Runs the statement with the bound values, then clears them. Throws
     // db::DatabaseError with the engine's error number.
     void run();

@@ -123,5 +123,137 @@ TEST_F(MatchingTest, VendorMatchingDropsZeroRowsAndRowsOfNoVendor) {
     EXPECT_EQ(db::scalar(db, "SELECT Name FROM Vendor WHERE Id = 2").asString(), "Law");
 }
 
+// The lines of a run held in memory are matched exactly as the staged lines
+// are: the same rows in the same order with the same values and types, the
+// same employees kept, and the unmatched lines the count of the staged
+// table gives. Both roads run on the same fixture, each in its own database.
+TEST(MatchingInMemory, GivesTheStagedMatchingRowForRow) {
+    struct Line {
+        std::optional<std::string> date, name;
+        std::string item;
+        std::optional<std::string> hours, amt;
+    };
+    const std::string longName = "Maximiliana Wolfeschlegelsteinhausen-Bergerdorff";         // over 41 characters
+    const std::string accented = std::string(38, 'x') + "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9";  // 42 characters
+    const std::string longItem = "Employee Stock Purchase Plan Deduction";                   // over 31 characters
+    const std::string withNul = std::string("Ann\0Hidden", 10);
+    const std::vector<Line> lines = {
+        {"2021-03-05", "Ann", "Wages", "8", "1000"},
+        {"2021-03-05", "Ann", "CO - Unemployment", std::nullopt, "17.0001"},
+        {"2021-03-05", "Ann", "CO Withholding", std::nullopt, "-40"},
+        {"2021-03-05", "Ann", "NY Withholding", std::nullopt, "-3"},  // two W-2 states: the smaller
+        {"2021-03-12", "Ann", "Unlisted", std::nullopt, "5"},         // no listed item on the paycheck
+        {"2021-03-05", "Bob", "NY - Unemployment", std::nullopt, "10"},
+        {"2021-03-05", "Bob", "CO - Unemployment", std::nullopt, std::nullopt},
+        {std::nullopt, "Bob", "CO Withholding", std::nullopt, "-2"},  // no date: its own item's state
+        {std::nullopt, "Bob", "Wages", std::nullopt, "2"},
+        {"2021-03-05", "Twin", "Wages", std::nullopt, "1"},  // two employees of that name: the smaller key
+        {"2021-03-05", longName, "Wages", std::nullopt, "3"},
+        {"2021-03-05", longName.substr(0, 41), "Bonus", std::nullopt, "4"},  // the same name as the table keeps it
+        {"2021-03-05", accented, "Wages", std::nullopt, "6"},
+        {"2021-03-05", "Cy", longItem, std::nullopt, "7"},  // the item is cut, so are the other texts
+        {"2021-03-05", withNul, longItem, std::nullopt, "9"},
+        {"2021-03-05", withNul, "Wages", std::nullopt, "11"},
+        {"2021-03-05", "", "Wages", std::nullopt, "12"},  // an empty name is a name
+        {"2021-03-05", std::nullopt, "Wages", std::nullopt, "13"},
+        {"2021-03-05", "Ghost", "Wages", std::nullopt, "14"},
+        {"2021-03-06", "Ghost", "Wages", std::nullopt, "15"},
+        {"2021-03-05", "Zed", "Wages", std::nullopt, "16"},
+        {"2021-03-05", "Yan", "Wages", std::nullopt, "17"},
+        {"2021-03-05", "Xi", "Wages", std::nullopt, "18"},
+        {"2021-03-05", "Wu", "Wages", std::nullopt, "19"},
+    };
+    auto setUp = [&](db::Database& db) {
+        db.openFile(":memory:");
+        CreateAllTables(db);
+        auto item = [&](const char* name, db::Value state, db::Value track) {
+            db::execSql(db, "INSERT INTO wrkQBPI (PayrollItem, Type, State, TaxTrack) VALUES (?, 'T', ?, ?)",
+                        {name, state, track});
+        };
+        item("Wages", db::Value(), "Compensation");
+        item("Bonus", "NYC", "Compensation");  // a state of more than two letters counts by its first two
+        item("CO - Unemployment", "CO", "SUI");
+        item("CO Withholding", "CO", "SWH");
+        item("NY Withholding", "NY", "SWH");
+        item("NY - Unemployment", "NY", "SUI");
+        item("NY - Unemployment", "NJ", "SUI");  // listed twice: the last counts
+        item(longItem.c_str(), "PA", "Other");
+        // The twins come in with the larger key first; "Ann" twice too.
+        const std::vector<std::pair<int, std::string>> employees = {
+            {1, "Ann"},    {2, "Bob"}, {8, "Twin"}, {7, "Twin"},        {3, longName},
+            {4, accented}, {5, "Cy"},  {6, "Ann"},  {9, std::string()}, {10, "Nobody"}};
+        for (const auto& [key, name] : employees)
+            db::execSql(db, "INSERT INTO Employee (nKey, sName, LoadType) VALUES (?, ?, 'E')", {key, name});
+        // A line of an earlier load ("Multiple Files") keeps its matching.
+        db::execSql(db,
+                    "INSERT INTO QBPayroll (EmpName, TrxDt, PayrollItem, State, EmpId, Amt) VALUES ('Old', "
+                    "'2020-12-31', 'Wages', 'NY', 99, 1)");
+        db::execSql(db, "INSERT INTO Employee (nKey, sName, LoadType) VALUES (99, 'Old', 'E')");
+    };
+    auto opt = [](const std::optional<std::string>& s) {
+        return s ? std::optional<std::string_view>(*s) : std::nullopt;
+    };
+    auto money = [](const std::optional<std::string>& s) {
+        return s ? Currency::parse(*s) : std::optional<Currency>();
+    };
+    auto contents = [](db::Database& db) {
+        return db::scalar(db,
+                          "SELECT group_concat(r, char(10)) FROM (SELECT rowid || '|' || quote(PayrollItem) || '|' || "
+                          "quote(TaxTrack) || '|' || quote(ItemType) || '|' || quote(State) || '|' || quote(W2State) "
+                          "|| '|' || quote(EmpId) || '|' || quote(EmpName) || '|' || quote(TrxDt) || '|' || "
+                          "quote(Hours) || '|' || quote(Amt) AS r FROM QBPayroll ORDER BY rowid) UNION ALL "
+                          "SELECT group_concat(quote(nKey) || quote(sName), ',') FROM Employee UNION ALL "
+                          "SELECT group_concat(name || sql, char(10)) FROM (SELECT name, sql FROM sqlite_master "
+                          "WHERE tbl_name = 'QBPayroll' ORDER BY name)")
+            .asString();
+    };
+
+    db::Database staged;
+    setUp(staged);
+    {
+        import::PayrollStage stage(staged);
+        for (const auto& l : lines) stage.add(opt(l.date), opt(l.name), l.item, money(l.hours), money(l.amt));
+    }
+    const char* unmatchedSql = R"(FROM wrkBigPayFile
+WHERE EmpName IS NULL
+   OR EmpName NOT IN (SELECT sName
+                      FROM Employee
+                      WHERE sName IS NOT NULL))";
+    const std::int64_t unmatchedRows = db::scalar(staged, std::string("SELECT count(*) ") + unmatchedSql).asInt();
+    const std::string unmatchedNames =
+        db::scalar(staged, std::string("SELECT group_concat(ifnull(EmpName, '') || ':' || n, ',') FROM (SELECT "
+                                       "EmpName, count(*) AS n, min(rowid) AS first ") +
+                               unmatchedSql + " GROUP BY EmpName ORDER BY first LIMIT 5)")
+            .asString();
+    db::Query stagedQuery(staged);
+    import::RunPayrollMatching(stagedQuery);
+
+    db::Database held;
+    setUp(held);
+    import::PayrollLines run;
+    for (const auto& l : lines) run.add(opt(l.date), opt(l.name), l.item, money(l.hours), money(l.amt));
+    db::Query heldQuery(held);
+    const import::Unmatched unmatched = import::MatchPayrollLines(heldQuery, run);
+
+    const std::string expected = contents(staged);
+    EXPECT_EQ(contents(held), expected);
+    // The fixture reaches what it is meant to: cut names and items, the
+    // smaller W-2 state, the key of the smaller twin, NULL amounts.
+    EXPECT_NE(expected.find("'" + longName.substr(0, 41) + "'"), std::string::npos);
+    EXPECT_NE(expected.find("'Employee Stock Purchase Plan De'"), std::string::npos);
+    EXPECT_NE(expected.find("'Ann'|'2021-03-05'"), std::string::npos);
+    EXPECT_NE(expected.find("'CO Withholding'|'SWH'|'T'|'CO'|'CO'"), std::string::npos);
+    EXPECT_NE(expected.find("'Wages'|'Compensation'|'T'|NULL|NULL|7|'Twin'"), std::string::npos);
+
+    EXPECT_EQ(unmatched.rows, unmatchedRows);
+    std::string names;
+    for (const auto& [name, rows] : unmatched.names)
+        names += (names.empty() ? "" : ",") + name + ":" + std::to_string(rows);
+    EXPECT_EQ(names, unmatchedNames);
+    // No name, "Ghost" twice, four others, and the name with a NUL whose
+    // line was not cut (the cut one ends at the NUL and is "Ann").
+    EXPECT_EQ(unmatched.rows, 8);
+}
+
 }  // namespace
 }  // namespace taxloom::testing

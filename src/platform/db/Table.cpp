@@ -56,26 +56,58 @@ void Table::create() {
     }
     sql << ");\n";
     sql << indexStatements(false);
-    // Width triggers: a value longer than its field is cut to the field's size.
+    sql << widthTriggerStatements();
+    db_.exec(sql.str());
+}
+
+// Width triggers: a value longer than its field is cut to the field's size.
+std::string Table::widthTriggerStatements() const {
+    std::ostringstream sql;
     std::vector<const FieldDef*> texts;
     for (const auto& f : def_.fields)
         if (f.type == FieldType::String && f.size > 0) texts.push_back(&f);
-    if (!texts.empty()) {
-        std::ostringstream when, set;
-        for (size_t i = 0; i < texts.size(); ++i) {
-            const auto& f = *texts[i];
-            std::string col = quoteName(f.name);
-            when << (i ? " OR " : "") << "length(NEW." << col << ") > " << f.size;
-            set << (i ? ", " : "") << col << " = substr(" << col << ", 1, " << f.size << ")";
-        }
-        for (const char* ev : {"INSERT", "UPDATE"}) {
-            std::string trig = def_.name + "__width_" + (ev[0] == 'I' ? "ins" : "upd");
-            sql << "CREATE TRIGGER " << quoteName(schema_) << '.' << quoteName(trig) << " AFTER " << ev << " ON "
-                << quoteName(def_.name) << " WHEN " << when.str() << " BEGIN UPDATE " << quoteName(def_.name) << " SET "
-                << set.str() << " WHERE rowid = NEW.rowid; END;\n";
-        }
+    if (texts.empty()) return {};
+    std::ostringstream when, set;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const auto& f = *texts[i];
+        std::string col = quoteName(f.name);
+        when << (i ? " OR " : "") << "length(NEW." << col << ") > " << f.size;
+        set << (i ? ", " : "") << col << " = substr(" << col << ", 1, " << f.size << ")";
     }
-    db_.exec(sql.str());
+    const auto names = widthTriggerNames();
+    for (size_t t = 0; t < names.size(); ++t) {
+        const char* ev = t == 0 ? "INSERT" : "UPDATE";
+        sql << "CREATE TRIGGER " << quoteName(schema_) << '.' << quoteName(names[t]) << " AFTER " << ev << " ON "
+            << quoteName(def_.name) << " WHEN " << when.str() << " BEGIN UPDATE " << quoteName(def_.name) << " SET "
+            << set.str() << " WHERE rowid = NEW.rowid; END;\n";
+    }
+    return sql.str();
+}
+
+std::vector<std::string> Table::widthTriggerNames() const {
+    return {def_.name + "__width_ins", def_.name + "__width_upd"};
+}
+
+bool Table::dropWidthTriggers() {
+    bool any = false;
+    std::string sql;
+    for (const auto& name : widthTriggerNames()) {
+        any = any || scalar(db_,
+                            "SELECT count(*) FROM " + quoteName(schema_) +
+                                ".sqlite_master WHERE type = 'trigger' AND name = ?",
+                            {name})
+                             .asInt() > 0;
+        sql += "DROP TRIGGER IF EXISTS " + quoteName(schema_) + "." + quoteName(name) + ";\n";
+    }
+    db_.exec(sql);
+    return any;
+}
+
+void Table::createWidthTriggers() {
+    std::string sql = widthTriggerStatements();
+    if (sql.empty()) return;
+    dropWidthTriggers();
+    db_.exec(sql);
 }
 
 // Index names are per table in the original, per database here.

@@ -68,10 +68,18 @@ public:
     // caller's transaction so that a failure leaves them as they were.
     void dropIndexes();
     void createIndexes();  // those of the definition that are missing
+    // The triggers that cut a text longer than its field to the field's size
+    // run for every row written. A bulk write whose texts all fit may set
+    // them aside the same way, inside the caller's transaction. Drop tells
+    // whether the table had them.
+    bool dropWidthTriggers();
+    void createWidthTriggers();
 
 private:
     std::string indexName(const IndexDef& ix) const;
     std::string indexStatements(bool ifNotExists) const;
+    std::string widthTriggerStatements() const;
+    std::vector<std::string> widthTriggerNames() const;
 
     Database& db_;
     TableDef def_;
