@@ -10,6 +10,7 @@
 // TAXLOOM_SCENARIO_COMMAND.
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +43,17 @@ struct Scenario {
 using CommandFn = std::function<int(Scenario&, const Args&)>;
 
 bool registerCommand(const std::string& name, const std::string& usage, CommandFn fn);
+
+struct Command {
+    std::string usage;
+    CommandFn fn;
+};
+const std::map<std::string, Command>& registeredCommands();
+
+// Runs the command `name` on a started board: 0 when it completed, 1 when it
+// failed (its own refusal, an exception, or an error message shown to the
+// user while it ran), 2 for an unknown command or a usage error.
+int runCommand(Scenario& s, const std::string& name, const std::vector<std::string>& args);
 
 // Sets the parameter rows given as "Caption=Value" as a user's edits would
 // (change hooks and checks run); false when a caption is not in the grid.

@@ -6,66 +6,6 @@
 #include "mainwindow/StartUp.h"
 #include "wiring/Wiring.h"
 
-namespace taxloom::scenario {
-
-namespace {
-struct Command {
-    std::string usage;
-    CommandFn fn;
-};
-std::map<std::string, Command>& commands() {
-    static std::map<std::string, Command> c;
-    return c;
-}
-}  // namespace
-
-bool registerCommand(const std::string& name, const std::string& usage, CommandFn fn) {
-    commands()[name] = Command{usage, std::move(fn)};
-    return true;
-}
-
-std::optional<std::string> Args::get(const std::string& name) const {
-    for (size_t i = 0; i + 1 < args_.size(); ++i)
-        if (args_[i] == name) return args_[i + 1];
-    return std::nullopt;
-}
-
-std::string Args::require(const std::string& name) const {
-    auto v = get(name);
-    if (!v) throw UsageError("missing " + name);
-    return *v;
-}
-
-std::vector<std::string> Args::getAll(const std::string& name) const {
-    std::vector<std::string> out;
-    for (size_t i = 0; i + 1 < args_.size(); ++i)
-        if (args_[i] == name) out.push_back(args_[++i]);
-    return out;
-}
-
-bool Args::flag(const std::string& name) const {
-    for (const auto& a : args_)
-        if (a == name) return true;
-    return false;
-}
-
-bool applyParams(Board& board, const std::vector<std::string>& params) {
-    for (const auto& p : params) {
-        auto eq = p.find('=');
-        if (eq == std::string::npos) throw UsageError("--param needs \"Caption=Value\": " + p);
-        std::string caption = p.substr(0, eq), value = p.substr(eq + 1);
-        int row = board.veRpt.find(caption);
-        if (row < 0) {
-            std::cerr << "error: the report has no row \"" << caption << "\"\n";
-            return false;
-        }
-        board.veRptEdit(static_cast<size_t>(row), value);
-    }
-    return true;
-}
-
-}  // namespace taxloom::scenario
-
 using namespace taxloom;
 using namespace taxloom::scenario;
 
@@ -76,7 +16,7 @@ static void printUsage(std::ostream& out) {
            "Questions are answered Yes; messages and status lines go to standard error; a failure exits 1,\n"
            "a usage error 2.\n"
            "commands:\n";
-    for (const auto& [name, c] : commands()) out << "  " << name << " " << c.usage << "\n";
+    for (const auto& [name, c] : registeredCommands()) out << "  " << name << " " << c.usage << "\n";
     out << "On a fresh home, w2 and fire need the submitter's rows (\"Submitter EIN\", \"Contact Name\", ...):\n"
            "give them with --param \"Caption=Value\", or store them once with the program's Submitter window.\n";
 }
@@ -98,8 +38,7 @@ int main(int argc, char** argv) {
         args.erase(args.begin(), args.begin() + 2);
     }
     if (home.empty() || args.empty()) return usage();
-    auto it = commands().find(args[0]);
-    if (it == commands().end()) {
+    if (!registeredCommands().count(args[0])) {
         std::cerr << "unknown command: " << args[0] << "\n";
         return usage();
     }
@@ -120,9 +59,7 @@ int main(int argc, char** argv) {
         }
         InstallCoreHooks(board);
         Scenario s{ui, board};
-        int rc = it->second.fn(s, Args(std::vector<std::string>(args.begin() + 1, args.end())));
-        for (const auto& m : ui.messages)
-            if (m.kind == MessageKind::Error && rc == 0) rc = 1;
+        int rc = runCommand(s, args[0], std::vector<std::string>(args.begin() + 1, args.end()));
         FormClose(board);
         return rc;
     } catch (const UsageError& e) {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <filesystem>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -92,9 +93,17 @@ struct Efw2FileFacts {
     int rw = 0, ro = 0, rs = 0;
 };
 
+// What a state's own W-2 rules change in the SSA rules: RS money fields the
+// state wants blank (by position), and RT totals that hold the state's
+// amounts rather than the sums of the RW records (by name).
+struct StateEfw2Rules {
+    std::set<int> rsMoneyBlank;
+    std::set<std::string> rtNotSumOfRw;
+};
+
 // Splits the file into lines, each checked to be 512 characters ended by
 // CR LF, and checks every rule of the file as a whole. Returns the lines.
-inline Efw2FileFacts checkEfw2File(const std::string& bytes) {
+inline Efw2FileFacts checkEfw2File(const std::string& bytes, const StateEfw2Rules& state = {}) {
     Efw2FileFacts facts;
     EXPECT_FALSE(bytes.empty());
     size_t pos = 0;
@@ -171,7 +180,8 @@ inline Efw2FileFacts checkEfw2File(const std::string& bytes) {
                 EXPECT_EQ(l.at(10, 18), lastSsn) << "RS record on line " << i + 1;
                 EXPECT_TRUE(noLowerCase(l.at(19, 68))) << l.at(19, 68);
                 for (int from : {203, 214, 276, 287, 309, 320})
-                    EXPECT_TRUE(allDigits(l.at(from, from + 10)))
+                    EXPECT_TRUE(allDigits(l.at(from, from + 10)) ||
+                                (state.rsMoneyBlank.count(from) && l.at(from, from + 10) == std::string(11, ' ')))
                         << "RS money at " << from << " '" << l.at(from, from + 10) << "'";
             }
             prev = l.id();
@@ -187,7 +197,7 @@ inline Efw2FileFacts checkEfw2File(const std::string& bytes) {
         for (size_t k = 0; k < rtRwPairs().size(); ++k) {
             std::string f = rt.at(rtRwPairs()[k].totalFrom, rtRwPairs()[k].totalFrom + 14);
             EXPECT_TRUE(allDigits(f)) << "RT " << rtRwPairs()[k].name << " '" << f << "'";
-            if (allDigits(f)) {
+            if (allDigits(f) && !state.rtNotSumOfRw.count(rtRwPairs()[k].name)) {
                 EXPECT_EQ(std::stoll(f), rwSums[k]) << "RT " << rtRwPairs()[k].name;
             }
         }
