@@ -36,6 +36,17 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
+// A tile's caption breaks after a "/" ("1095-C/" over "1094-C"), never at
+// a hyphen inside a form's name ("1095-C/1094-" over "C"): its hyphens do
+// not break and the "/" is followed by a break opportunity.
+QString tileText(const std::string& caption) {
+    QString t = q(caption);
+    if (!t.contains(QLatin1Char('/'))) return t;
+    t.replace(QLatin1Char('-'), QChar(0x2011));
+    t.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
+    return t;
+}
+
 // A pick list that asks the board for its entries each time it opens, as the
 // grid's pick-list event does.
 class PickListBox : public QComboBox {
@@ -512,13 +523,13 @@ void TfrmMain::closeEvent(QCloseEvent* e) {
 void TfrmMain::syncList(QListWidget* w, const ListView& l, bool states) {
     bool same = w->count() == static_cast<int>(l.items.size());
     for (int i = 0; same && i < w->count(); ++i)
-        same = w->item(i)->text().toStdString() == l.items[static_cast<size_t>(i)].caption &&
+        same = w->item(i)->text() == tileText(l.items[static_cast<size_t>(i)].caption) &&
                w->item(i)->data(Qt::UserRole).toInt() == l.items[static_cast<size_t>(i)].imageIndex;
     if (!same) {
         w->clear();
         for (const auto& item : l.items) {
             auto* it = new QListWidgetItem(states ? statePicture(item.imageIndex) : reportIcon(item.imageIndex),
-                                           q(item.caption));
+                                           tileText(item.caption));
             it->setData(Qt::UserRole, item.imageIndex);
             it->setToolTip(q(item.caption));  // the whole name where the tile cuts it
             it->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);

@@ -17,6 +17,7 @@
 
 #include "editing/gui/PrintingWindows.h"
 #include "editing/gui/W2ReportsWindows.h"
+#include "platform/report/gui/ReportRenderer.h"
 #include "w2reports/W2Fixture.h"
 
 namespace taxloom::testing {
@@ -122,6 +123,29 @@ TEST_F(W2ReportsPdf, EveryReport) {
         if (c.toPrint != "Soc Sec Summary (SSN)") {
             EXPECT_FALSE(f.text.contains("123-45-6789"));
         }
+    }
+}
+
+// The column captions of the summaries print at their own size: a caption
+// too long for its column (the Medicare ones) takes two lines rather than a
+// font too small to read.
+TEST_F(W2ReportsPdf, SummaryCaptionsKeepTheirSize) {
+    for (const char* toPrint : {"Soc Sec Summary", "Soc Sec Summary by State"}) {
+        SCOPED_TRACE(toPrint);
+        setParam("Report To Print", toPrint);
+        int printed = 0;
+        PrintW2Reports(*board,
+                       [&](const report::ReportTemplate& r, const std::string&) {
+                           ++printed;
+                           const report::RenderedReport pages = r.render();
+                           ASSERT_FALSE(pages.pages.empty());
+                           const std::string all = pages.allText();
+                           EXPECT_NE(all.find("Box 5 Medicare Wages"), std::string::npos);
+                           for (const std::string& t : report::shrunkTexts(pages, 0))
+                               ADD_FAILURE() << "set smaller: " << t;
+                       },
+                       {});
+        EXPECT_EQ(printed, 1);
     }
 }
 

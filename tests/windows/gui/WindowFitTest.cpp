@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextLayout>
 
 #include <functional>
 #include <memory>
@@ -227,6 +228,48 @@ TEST_F(WindowFit, ArchiveRestore) {
 TEST_F(WindowFit, BuildFile) {
     expectFits([&] { return std::make_unique<TfrmBuildW2>(*board, nullptr, dir); });
 }
+// A report tile's caption that takes two lines breaks between its parts
+// ("1095-C/" over "1094-C"), never inside one, at both font sizes.
+TEST_F(WindowFit, TileCaptionsBreakBetweenTheirParts) {
+    for (double scale : {1.0, 1.25}) {
+        QFont f = defaultFont;
+        f.setPointSizeF(defaultFont.pointSizeF() * scale);
+        QApplication::setFont(f);
+        TfrmMain w(*board);
+        w.syncFromBoard();
+        w.show();
+        QTest::qWait(10);
+        auto* list = w.findChild<QListWidget*>(QStringLiteral("lvYearly"));
+        ASSERT_NE(list, nullptr);
+        bool sawSlash = false;
+        for (int i = 0; i < list->count(); ++i) {
+            const QString text = list->item(i)->text();
+            sawSlash = sawSlash || text.contains(QLatin1Char('/'));
+            // Laid out as the tile lays out its caption: the grid's width,
+            // breaking at word boundaries where it can.
+            QTextLayout layout(text, list->font());
+            QTextOption o;
+            o.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout.setTextOption(o);
+            layout.beginLayout();
+            std::vector<int> breaks;
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(list->gridSize().width() - 8);
+                breaks.push_back(line.textStart() + line.textLength());
+            }
+            layout.endLayout();
+            breaks.pop_back();
+            for (int at : breaks) {
+                const QChar before = text.at(at - 1);
+                EXPECT_TRUE(before.isSpace() || before == QLatin1Char('/') || before == QChar(0x200B))
+                    << "\"" << text.toStdString() << "\" breaks after \"" << text.left(at).toStdString() << "\" (font x"
+                    << scale << ")";
+            }
+        }
+        EXPECT_TRUE(sawSlash) << "no caption with a \"/\" among the yearly reports";
+    }
+}
+
 TEST_F(WindowFit, SmallWindows) {
     expectFits([&] { return std::make_unique<TfrmHideStates>(*board); });
     expectFits([&] { return std::make_unique<TfrmOptions>(*board); });

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
+#include <QImage>
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPageSize>
@@ -134,6 +135,25 @@ void paintPage(QPainter& painter, const RenderedReport& report, int pageIndex) {
         }
     }
     painter.restore();
+}
+
+std::vector<std::string> shrunkTexts(const RenderedReport& report, int pageIndex) {
+    std::vector<std::string> out;
+    if (pageIndex < 0 || pageIndex >= static_cast<int>(report.pages.size())) return out;
+    QImage page(1, 1, QImage::Format_RGB32);
+    page.setDotsPerMeterX(static_cast<int>(600 / 0.0254));
+    page.setDotsPerMeterY(static_cast<int>(600 / 0.0254));
+    const double dpmm = page.logicalDpiX() / 25.4;
+    for (const PageItem& item : report.pages[pageIndex].items) {
+        const auto* t = std::get_if<PageText>(&item);
+        if (!t || t->text.empty()) continue;
+        const QRectF inner((t->x + kTextInsetMm) * dpmm, t->y * dpmm, (t->w - 2 * kTextInsetMm) * dpmm, t->h * dpmm);
+        const double size = fittingSize(t->style, QString::fromStdString(t->text), inner, &page);
+        if (size < t->style.size - 0.01)
+            out.push_back(t->text + " (" + QString::number(t->style.size).toStdString() + " pt, set at " +
+                          QString::number(size, 'f', 1).toStdString() + ")");
+    }
+    return out;
 }
 
 void paintReport(QPagedPaintDevice& device, const RenderedReport& report) {

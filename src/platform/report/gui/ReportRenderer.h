@@ -2,6 +2,8 @@
 // Painting laid-out reports with QPainter: to a PDF file, to a printer, and
 // in the modal print preview from which the user prints.
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include <QString>
 
@@ -17,6 +19,11 @@ namespace taxloom::report {
 // (origin at the paper's top-left corner). Texts too wide for their box are
 // set in a smaller font so that no digit is ever cut off.
 void paintPage(QPainter& painter, const RenderedReport& report, int pageIndex);
+
+// The texts of a page that paintPage sets in a smaller font than their
+// style's to fit their box, each as "text (size pt, needs smaller)"; a
+// caption there is too long for its box. Measured as on a 600 dpi page.
+std::vector<std::string> shrunkTexts(const RenderedReport& report, int pageIndex);
 
 // Paints every page onto a paged device (printer or PDF writer) that is not
 // yet painted on; the device's page size is set from the report.
