@@ -497,6 +497,19 @@ TEST_F(Keyboard, MainWindowShortcutsAndListsWorkWithoutAMouse) {
     press(Qt::Key_F1);
     ASSERT_EQ(opened.size(), 1u);
 
+    // A value of the grid is edited with F2, typed, and taken with Enter.
+    auto* grid = child<QTableWidget>(&w, "veRpt");
+    const int row = board->veRpt.find("Contact Name");
+    ASSERT_GE(row, 0);
+    grid->setFocus(Qt::TabFocusReason);
+    grid->setCurrentCell(row, 1);
+    press(Qt::Key_F2);
+    QApplication::focusWidget()->setProperty("text", QString());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Bea Lee"));
+    press(Qt::Key_Return);
+    QTest::qWait(10);
+    EXPECT_EQ(board->GetParamValue("Contact Name"), "Bea Lee");
+
     // A report is chosen with Enter; the arrow keys alone start nothing.
     // The yearly list opens from its header, pressed with Space.
     child<QPushButton>(&w, "pnlYearly")->setFocus(Qt::TabFocusReason);
