@@ -135,15 +135,11 @@ std::string UnempFileBuilder::query(std::string_view layout, std::int64_t firstS
     return sql;
 }
 
-StateFileResult UnempFileBuilder::run(const std::function<void(UnempFileBuilder&)>& body) {
-    board.ui.setBusy(true);
-    board.UseEFW2Format = false;
-    board.UseICESAFormat = false;
+StateFileResult WriteFileRecords(Board& board, const char* errorText, const std::function<void()>& body) {
     try {
         db::Database::Transaction tx(board.dbMain);
         board.qEdit.setSql("DELETE FROM wrkFileOut").execSQL();
-        period = MakePeriodTexts(board.txtYear.text, board.cboQtr.itemIndex);
-        body(*this);
+        body();
         tx.commit();
     } catch (const std::exception& e) {
         // The transaction is rolled back; nothing of this run stays, and no
@@ -156,10 +152,22 @@ StateFileResult UnempFileBuilder::run(const std::function<void(UnempFileBuilder&
             detail += " (and wrkFileOut could not be emptied: " + std::string(cleanup.what()) + ")";
         }
         board.ui.setBusy(false);
-        board.ShowStatus(texts_.error);
+        board.ShowStatus(errorText);
         board.ui.processEvents();
-        return {false, texts_.error, detail};
+        return {false, errorText, detail};
     }
+    return {true, {}, {}};
+}
+
+StateFileResult UnempFileBuilder::run(const std::function<void(UnempFileBuilder&)>& body) {
+    board.ui.setBusy(true);
+    board.UseEFW2Format = false;
+    board.UseICESAFormat = false;
+    StateFileResult written = WriteFileRecords(board, texts_.error, [&] {
+        period = MakePeriodTexts(board.txtYear.text, board.cboQtr.itemIndex);
+        body(*this);
+    });
+    if (!written) return written;
     board.btnPrint.enabled = true;
     if (setsEFW2_) board.UseEFW2Format = true;
     board.ui.setBusy(false);

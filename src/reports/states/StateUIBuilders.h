@@ -123,6 +123,14 @@ std::vector<T> Joined(std::vector<T> first, const std::vector<T>& second) {
     return first;
 }
 
+// What every file builder does around its records: `body` writes them into
+// an emptied wrkFileOut within one transaction. When it fails, the
+// transaction is rolled back and wrkFileOut emptied (no partial or stale file
+// can be written from it), the busy cursor goes, the status line shows
+// `errorText` and the result carries the cause. On success the result is ok
+// and nothing is shown: the caller finishes.
+StateFileResult WriteFileRecords(Board& board, const char* errorText, const std::function<void()>& body);
+
 // The shared builder pattern. A state builder is a body that runs inside
 // run(): it reads the board, takes its count and writes its record kinds
 // with values() and query(). Fields a body does not name are blank (zeros

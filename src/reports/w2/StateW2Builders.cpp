@@ -131,25 +131,8 @@ LIMIT 1)")
             board.UseEFW2Format = false;
             board.UseICESAFormat = false;
         }
-        try {
-            db::Database::Transaction tx(board.dbMain);
-            board.qEdit.setSql("DELETE FROM wrkFileOut").execSQL();
-            body(*this);
-            tx.commit();
-        } catch (const std::exception& e) {
-            // Rolled back: no record of this run stays, and none of an earlier
-            // run either, so no file can be written from half the records.
-            std::string detail = e.what();
-            try {
-                board.dbMain.exec("DELETE FROM wrkFileOut");
-            } catch (const std::exception& cleanup) {
-                detail += " (and wrkFileOut could not be emptied: " + std::string(cleanup.what()) + ")";
-            }
-            board.ui.setBusy(false);
-            board.ShowStatus(style_.error);
-            board.ui.processEvents();
-            return {false, style_.error, detail};
-        }
+        StateFileResult written = WriteFileRecords(board, style_.error, [&] { body(*this); });
+        if (!written) return written;
         if (style_.enablesPrint) board.btnPrint.enabled = true;
         if (style_.setsEFW2AtEnd) board.UseEFW2Format = true;
         if (style_.hourglass) board.ui.setBusy(false);
