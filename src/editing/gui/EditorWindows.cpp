@@ -370,6 +370,8 @@ bool TfrmEdit::FormCreate() {
         model.board.ui.showMessage(MessageKind::Error, e.what());
     }
     syncToWidgets();
+    // Every employee's name shows whole in the list.
+    FitToContents(this);
     return ok;
 }
 

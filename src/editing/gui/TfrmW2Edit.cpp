@@ -14,10 +14,12 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 
 #include "mainwindow/Board.h"
@@ -404,6 +406,14 @@ void TfrmW2Edit::syncFromModel() {
     };
     fillKeyed(lstPeople_, m.lstPeople);
     fillKeyed(lstMan_, m.lstMan);
+    // The employee lists are as wide as their longest name.
+    int peopleWidth = 220;
+    for (QListWidget* w : {lstPeople_, lstMan_})
+        for (int i = 0; i < w->count(); ++i)
+            peopleWidth =
+                std::max(peopleWidth, w->fontMetrics().horizontalAdvance(w->item(i)->text()) + 2 * w->frameWidth() +
+                                          w->verticalScrollBar()->sizeHint().width() + 8);
+    for (QListWidget* w : {lstPeople_, lstMan_}) w->setMinimumWidth(peopleWidth);
     auto fillText = [](QListWidget* w, const W2EditTextList& list) {
         w->clear();
         for (const auto& item : list.items) w->addItem(q(item));
@@ -411,6 +421,14 @@ void TfrmW2Edit::syncFromModel() {
     };
     fillText(lstState_, m.lstState);
     fillText(lstLocal_, m.lstLocal);
+    // A locality's name runs to 31 characters: the list takes the width of
+    // its longest, so that none is cut.
+    int localWidth = 180;
+    for (int i = 0; i < lstLocal_->count(); ++i)
+        localWidth = std::max(localWidth, lstLocal_->fontMetrics().horizontalAdvance(lstLocal_->item(i)->text()) +
+                                              2 * lstLocal_->frameWidth() + 12);
+    lstLocal_->setMinimumWidth(localWidth);
+    lstLocal_->setMaximumWidth(localWidth);
     cboType_->setCurrentIndex(m.cboType.itemIndex);
 
     for (auto [button, panel] : {std::pair{pnlQB_, &m.pnlQB}, std::pair{pnlMan_, &m.pnlMan}}) {

@@ -33,6 +33,7 @@
 #include "mainwindow/gui/SmallDialogs.h"
 #include "mainwindow/gui/TfrmMain.h"
 #include "reports/file/gui/TfrmBuildW2.h"
+#include "reports/quarterly/QuarterlyUI.h"
 
 namespace taxloom::testing {
 namespace {
@@ -219,6 +220,42 @@ TEST_F(WindowFit, W2Edit) {
     board->CurrentReport = 100;
     expectFits([&] { return std::make_unique<TfrmW2Edit>(*board); });
 }
+// With an employee chosen, the State / Local page shows the longest
+// locality name whole.
+TEST_F(WindowFit, W2EditLocalNames) {
+    board->CurrentReport = 100;
+    board->W2Processed = true;
+    db::execSql(db, R"(INSERT INTO [W2-Local] (EmpKey, LoadType, State, LocName, LocType, LocalWage, LocalTax)
+VALUES (1, 'E', 'PA', 'Wollstonecraft Township Earned I', 'Local Inco', 1000, 10))");
+    expectFits([&] {
+        auto w = std::make_unique<TfrmW2Edit>(*board);
+        auto* people = w->findChild<QListWidget*>(QStringLiteral("lstPeople"));
+        EXPECT_EQ(people->count(), 1);
+        if (people->count() > 0) emit people->itemClicked(people->item(0));
+        EXPECT_EQ(w->findChild<QListWidget*>(QStringLiteral("lstLocal"))->count(), 1);
+        return w;
+    });
+}
+
+// The payroll editor over a processed quarter: its list of employees shows
+// the longest name whole.
+TEST_F(WindowFit, PayrollEditNames) {
+    board->ReportIsUnemployment = true;
+    board->cboQtr.items = {"1", "2", "3", "4"};
+    board->cboQtr.itemIndex = 0;
+    board->qtr.UIWageBase = Currency::fromUnits(7000);
+    db::execSql(db,
+                "INSERT INTO UITR (Id, SSN, FirstName, LastName, Amt1, Excess1, Amt2, Excess2, Amt3, Excess3, Amt4, "
+                "Excess4, Weeks) VALUES (1, '111-22-3333', 'Maximiliana', 'Wollstonecraft-Abernathy', 5000, 0, 0, 0, "
+                "0, 0, 0, 0, '0')");
+    BuildPage2(*board);
+    expectFits([&] {
+        auto w = std::make_unique<TfrmEdit>(*board);
+        EXPECT_TRUE(w->FormCreate());
+        return w;
+    });
+}
+
 TEST_F(WindowFit, CsvFileCreation) {
     expectFits([&] { return std::make_unique<TfrmW2FileSave>(*board); });
 }
