@@ -3,6 +3,7 @@
 // record, field and employee.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 #include "reports/file/LayoutCheck.h"
@@ -25,12 +26,41 @@ TEST(LayoutCheck, LayoutsStandWhereThePublishedRulesPutThem) {
     // 750 bytes with the CR LF in 749-750; B payment amount 1 at 55, C
     // control total 1 at 16, F count of A records at 2; sequence at 500.
     const Published fields[] = {
-        {"MMREF-RA", "EIN", 3, 9},         {"MMREF-RE", "TaxYr", 3, 4},         {"MMREF-RE", "EIN", 8, 9},
-        {"MMREF-RW", "SSN", 3, 9},         {"MMREF-RW", "Wages", 188, 11},      {"MMREF-RW", "SmallEmpHealth", 474, 11},
-        {"MMREF-RT", "NoRWRec", 3, 7},     {"MMREF-RT", "FedWages", 10, 15},    {"MMREF-RF", "NoRWRec", 8, 9},
-        {"MMREF-RS", "TaxWages", 276, 11}, {"ICESA-S", "QTRGrossWage", 50, 14}, {"ICESA-S", "QTRTaxTTLWage", 64, 14},
-        {"ICESA-T", "TtlEmployees", 2, 7}, {"B-1099NEC", "Amt1", 55, 12},       {"C-1099Misc", "Ttl1", 16, 18},
-        {"F-1099Misc", "NoARec", 2, 8},    {"B-1099Misc", "RecSeqNo", 500, 8},
+        {"MMREF-RA", "EIN", 3, 9},
+        {"MMREF-RE", "TaxYr", 3, 4},
+        {"MMREF-RE", "EIN", 8, 9},
+        {"MMREF-RW", "SSN", 3, 9},
+        {"MMREF-RW", "Wages", 188, 11},
+        {"MMREF-RW", "SmallEmpHealth", 474, 11},
+        {"MMREF-RT", "NoRWRec", 3, 7},
+        {"MMREF-RT", "FedWages", 10, 15},
+        {"MMREF-RF", "NoRWRec", 8, 9},
+        {"MMREF-RS", "TaxWages", 276, 11},
+        {"ICESA-S", "QTRGrossWage", 50, 14},
+        {"ICESA-S", "QTRTaxTTLWage", 64, 14},
+        {"ICESA-T", "TtlEmployees", 2, 7},
+        {"B-1099NEC", "Amt1", 55, 12},
+        {"C-1099Misc", "Ttl1", 16, 18},
+        {"F-1099Misc", "NoARec", 2, 8},
+        {"B-1099Misc", "RecSeqNo", 500, 8},
+        // FIRE payee counts, state totals and the sequence number of every record.
+        {"T-1099Misc", "TtlNoPayees", 296, 8},
+        {"F-1099Misc", "TtlNoPayees", 50, 8},
+        {"K-1099Misc", "NoOfPayees", 2, 8},
+        {"K-1099Misc", "Ttl1", 16, 18},
+        {"K-1099Misc", "TtlJ", 322, 18},
+        {"K-1099Misc", "StateTax", 707, 18},
+        {"K-1099Misc", "LocTax", 725, 18},
+        {"K-1099Misc", "StateCode", 747, 2},
+        {"B-1099NEC", "StateIncomeTax", 723, 12},
+        {"B-1099NEC", "LocalIncomeTax", 735, 12},
+        {"B-1099NEC", "CombineFedStateCd", 747, 2},
+        {"B-1099Int", "CombineFedStateCd", 747, 2},
+        {"T-1099Misc", "RecSeqNo", 500, 8},
+        {"A-1099Misc", "RecSeqNo", 500, 8},
+        {"C-1099Misc", "RecSeqNo", 500, 8},
+        {"K-1099Misc", "RecSeqNo", 500, 8},
+        {"F-1099Misc", "RecSeqNo", 500, 8},
     };
     for (const auto& p : fields) {
         SCOPED_TRACE(std::string(p.layout) + "." + p.field);
@@ -170,6 +200,142 @@ TEST(LayoutCheck, BrokenRecordsAreRefusedNamingLineRecordFieldAndEmployee) {
                                ". The file was not written.";
             EXPECT_EQ(e.what(), want);
         }
+    }
+}
+
+// A small FIRE file of one combined federal/state payer: two payees coded
+// for Massachusetts (25), one for no state; the C record totals all three,
+// the K record the two of its state.
+std::vector<FileRecord> fireFile() {
+    auto seq = [](int n) { return std::to_string(n); };
+    auto payee = [&](int n, const char* amount, const char* stateTax, const char* code) {
+        return FileRecord{"B-1099NEC",
+                          record("B-1099NEC", {{"RecType", "B"},
+                                               {"Amt1", amount},
+                                               {"StateIncomeTax", stateTax},
+                                               {"CombineFedStateCd", code},
+                                               {"RecSeqNo", seq(n)}}),
+                          "payee " + seq(n)};
+    };
+    return {
+        {"T-1099Misc", record("T-1099Misc", {{"RecType", "T"}, {"TtlNoPayees", "3"}, {"RecSeqNo", "1"}}), ""},
+        {"A-1099Misc", record("A-1099Misc", {{"RecType", "A"}, {"RecSeqNo", "2"}}), ""},
+        payee(3, "120000", "5000", "25"),
+        payee(4, "30050", "0", "  "),
+        payee(5, "7525", "250", "25"),
+        {"C-1099Misc",
+         record("C-1099Misc", {{"RecType", "C"}, {"NoOfPayees", "3"}, {"Ttl1", "157575"}, {"RecSeqNo", "6"}}), ""},
+        {"K-1099Misc",
+         record("K-1099Misc", {{"RecType", "K"},
+                               {"NoOfPayees", "2"},
+                               {"Ttl1", "127525"},
+                               {"StateTax", "5250"},
+                               {"StateCode", "25"},
+                               {"RecSeqNo", "7"}}),
+         ""},
+        {"F-1099Misc",
+         record("F-1099Misc", {{"RecType", "F"}, {"NoARec", "1"}, {"TtlNoPayees", "3"}, {"RecSeqNo", "8"}}), ""},
+    };
+}
+
+TEST(LayoutCheck, FireFilesNumberTheirRecordsAndTotalTheirPayees) {
+    EXPECT_NO_THROW(CheckFilingRecords(fireFile(), FireFileFormat()));
+    // Each break writes published positions: sequence number 500-507; T
+    // payees 296-303; B state income tax 723-734 and combined code 747-748;
+    // C and K payees 2-9 and control total 1 16-33; K state tax 707-724; F
+    // count of A records 2-9 and payees 50-57.
+    auto setAt = [](std::string& text, int pos, const std::string& v) {
+        text.replace(static_cast<std::size_t>(pos - 1), v.size(), v);
+    };
+    const std::string b = "B-1099Misc|B-1099Int|B-1099NEC";
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<FileRecord>&)> breakIt;
+        int line;
+        const char* layout;
+        const char* field;
+        std::string who;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {"a payee numbered out of turn", [&](auto& f) { setAt(f[3].text, 500, "00000009"); }, 4, "B-1099NEC",
+         "RecSeqNo", "payee 4", "the record sequence number reads 9 instead of 4"},
+        {"the transmitter numbered from 0", [&](auto& f) { setAt(f[0].text, 500, "00000000"); }, 1, "T-1099Misc",
+         "RecSeqNo", "", "the record sequence number reads 0 instead of 1"},
+        {"the final record left unnumbered", [&](auto& f) { setAt(f[7].text, 500, "        "); }, 8, "F-1099Misc",
+         "RecSeqNo", "", "\"        \" is not all digits"},
+        {"a state's payees miscounted", [&](auto& f) { setAt(f[6].text, 2, "00000003"); }, 7, "K-1099Misc",
+         "NoOfPayees", "", "the total reads 3 but its " + b + " records of CombineFedStateCd \"25\" number 2"},
+        {"a payee coded for another state", [&](auto& f) { setAt(f[4].text, 747, "34"); }, 7, "K-1099Misc",
+         "NoOfPayees", "", "the total reads 2 but its " + b + " records of CombineFedStateCd \"25\" number 1"},
+        {"a state control total a cent off", [&](auto& f) { setAt(f[6].text, 16, "000000000000127526"); }, 7,
+         "K-1099Misc", "Ttl1", "",
+         "the total reads 127526 but its " + b + " records of CombineFedStateCd \"25\" add up to 127525 (Amt1)"},
+        {"a payee's state tax not in its state total", [&](auto& f) { setAt(f[2].text, 723, "000000005001"); }, 7,
+         "K-1099Misc", "StateTax", "",
+         "the total reads 5250 but its " + b + " records of CombineFedStateCd \"25\" add up to 5251 (StateIncomeTax)"},
+        {"the payer's payees miscounted", [&](auto& f) { setAt(f[5].text, 2, "00000002"); }, 6, "C-1099Misc",
+         "NoOfPayees", "", "the total reads 2 but its " + b + " records number 3"},
+        {"the count of payer records", [&](auto& f) { setAt(f[7].text, 2, "00000002"); }, 8, "F-1099Misc", "NoARec", "",
+         "the total reads 2 but its A-1099Misc records number 1"},
+        {"the final record's payees", [&](auto& f) { setAt(f[7].text, 50, "00000004"); }, 8, "F-1099Misc",
+         "TtlNoPayees", "", "the total reads 4 but its " + b + " records number 3"},
+        {"the transmitter's payees", [&](auto& f) { setAt(f[0].text, 296, "00000002"); }, 1, "T-1099Misc",
+         "TtlNoPayees", "", "the total reads 2 but its " + b + " records number 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto file = fireFile();
+        c.breakIt(file);
+        try {
+            CheckFilingRecords(file, FireFileFormat());
+            ADD_FAILURE() << "not refused";
+        } catch (const LayoutCheckError& e) {
+            EXPECT_EQ(e.line(), c.line);
+            EXPECT_EQ(e.layout(), c.layout);
+            EXPECT_EQ(e.field(), c.field);
+            EXPECT_EQ(e.who(), c.who);
+            EXPECT_EQ(e.what(), "Line " + std::to_string(c.line) + " (" + c.layout + " record), field " + c.field +
+                                    (c.who.empty() ? "" : ", " + c.who) + ": " + c.problem +
+                                    ". The file was not written.");
+        }
+    }
+
+    // Two payers, the second with payees in two states: each K record totals
+    // the payees of its own payer and state, wherever it stands after the C.
+    auto two = fireFile();
+    std::vector<FileRecord> second(two.begin() + 1, two.begin() + 7);
+    setAt(second[3].text, 747, "34");                 // its third payee: New Jersey
+    setAt(second[5].text, 2, "00000001");             // K 25: one payee left
+    setAt(second[5].text, 16, "000000000000120000");  // ... its amount
+    setAt(second[5].text, 707, "000000000000005000");
+    FileRecord k34 = second[5];
+    setAt(k34.text, 16, "000000000000007525");
+    setAt(k34.text, 707, "000000000000000250");
+    setAt(k34.text, 747, "34");
+    second.push_back(k34);
+    two.insert(two.begin() + 7, second.begin(), second.end());
+    auto renumber = [&](std::vector<FileRecord>& f) {
+        for (std::size_t i = 0; i < f.size(); ++i) {
+            const std::string n = std::to_string(i + 1);
+            setAt(f[i].text, 500, std::string(8 - n.size(), '0') + n);
+        }
+    };
+    renumber(two);
+    setAt(two[0].text, 296, "00000006");
+    setAt(two.back().text, 2, "00000002");
+    setAt(two.back().text, 50, "00000006");
+    EXPECT_NO_THROW(CheckFilingRecords(two, FireFileFormat()));
+    std::swap(two[12], two[13]);  // the two K records of the second payer in the other order
+    renumber(two);
+    EXPECT_NO_THROW(CheckFilingRecords(two, FireFileFormat()));
+    setAt(two[12].text, 2, "00000002");
+    try {
+        CheckFilingRecords(two, FireFileFormat());
+        ADD_FAILURE() << "a state count over another payer's payees passed";
+    } catch (const LayoutCheckError& e) {
+        EXPECT_EQ(e.line(), 13);
+        EXPECT_EQ(e.field(), "NoOfPayees");
     }
 }
 

@@ -407,26 +407,69 @@ long long fieldNumber(const FileRecord& r, const CheckLayout& l, const std::stri
     throw LayoutCheckError("The record " + l.name + " has no field " + fieldName);
 }
 
+std::string fieldText(const FileRecord& r, const std::string& fieldName, char sep) {
+    const CheckLayout& l = LayoutForCheck(r.layout);
+    auto values = splitFields(l, r.text, sep);
+    for (std::size_t k = 0; k < l.fields.size(); ++k)
+        if (l.fields[k].name == fieldName) return std::string(values[k]);
+    throw LayoutCheckError("The record " + l.name + " has no field " + fieldName);
+}
+
+// The records a total record at `at` totals under `rule`: [first, last).
+std::pair<std::size_t, std::size_t> totalledRange(const std::vector<FileRecord>& recs, std::size_t at,
+                                                  const TotalRule& rule) {
+    if (rule.following) {
+        std::size_t last = at + 1;
+        while (last < recs.size() && recs[last].layout != rule.total) ++last;
+        return {at + 1, last};
+    }
+    const std::string& bound = rule.since.empty() ? rule.total : rule.since;
+    std::size_t first = at;
+    while (first > 0 && !inSet(bound, recs[first - 1].layout)) --first;
+    return {first, at};
+}
+
 void checkTotals(const std::vector<FileRecord>& recs, const FileFormat& format) {
     for (const auto& rule : format.totals) {
-        long long sum = 0;
         for (std::size_t i = 0; i < recs.size(); ++i) {
             const FileRecord& r = recs[i];
-            if (inSet(rule.detail, r.layout)) {
+            if (r.layout != rule.total) continue;
+            const std::string key =
+                rule.totalKey.empty() ? std::string() : fieldText(r, rule.totalKey, format.separator);
+            const auto [first, last] = totalledRange(recs, i, rule);
+            long long sum = 0;
+            for (std::size_t k = first; k < last; ++k) {
+                const FileRecord& d = recs[k];
+                if (!inSet(rule.detail, d.layout)) continue;
+                if (!rule.detailKey.empty() && fieldText(d, rule.detailKey, format.separator) != key) continue;
                 sum += rule.detailField.empty()
                            ? 1
-                           : fieldNumber(r, LayoutForCheck(r.layout), rule.detailField, format.separator);
+                           : fieldNumber(d, LayoutForCheck(d.layout), rule.detailField, format.separator);
             }
-            if (r.layout == rule.total) {
-                const long long stated = fieldNumber(r, LayoutForCheck(r.layout), rule.totalField, format.separator);
-                if (stated != sum)
-                    refuse(static_cast<int>(i + 1), r.layout, rule.totalField, "",
-                           "the total reads " + std::to_string(stated) + " but its " + rule.detail + " records " +
-                               (rule.detailField.empty() ? "number " : "add up to ") + std::to_string(sum) +
-                               (rule.detailField.empty() ? "" : " (" + rule.detailField + ")"));
-                sum = 0;
-            }
+            const long long stated = fieldNumber(r, LayoutForCheck(r.layout), rule.totalField, format.separator);
+            if (stated != sum)
+                refuse(static_cast<int>(i + 1), r.layout, rule.totalField, "",
+                       "the total reads " + std::to_string(stated) + " but its " + rule.detail + " records" +
+                           (rule.detailKey.empty() ? "" : " of " + rule.detailKey + " \"" + key + "\"") + " " +
+                           (rule.detailField.empty() ? "number " : "add up to ") + std::to_string(sum) +
+                           (rule.detailField.empty() ? "" : " (" + rule.detailField + ")"));
         }
+    }
+}
+
+// Each record's sequence number is its line number.
+void checkSequence(const std::vector<FileRecord>& recs, const FileFormat& format) {
+    if (format.sequenceField.empty()) return;
+    for (std::size_t i = 0; i < recs.size(); ++i) {
+        const FileRecord& r = recs[i];
+        const CheckLayout& l = LayoutForCheck(r.layout);
+        if (!l.field(format.sequenceField))
+            refuse(static_cast<int>(i + 1), r.layout, format.sequenceField, r.who,
+                   "the record has no sequence number field");
+        const long long n = fieldNumber(r, l, format.sequenceField, format.separator);
+        if (n != static_cast<long long>(i + 1))
+            refuse(static_cast<int>(i + 1), r.layout, format.sequenceField, r.who,
+                   "the record sequence number reads " + std::to_string(n) + " instead of " + std::to_string(i + 1));
     }
 }
 
@@ -457,6 +500,7 @@ void CheckFilingRecords(const std::vector<FileRecord>& records, const FileFormat
         checkRecord(r, static_cast<int>(i + 1), *l, format);
     }
     checkOrder(records, format);
+    checkSequence(records, format);
     checkTotals(records, format);
 }
 
@@ -596,9 +640,29 @@ const FileFormat& FireFileFormat() {
         const std::string b = "B-1099Misc|B-1099Int|B-1099NEC";
         f.order = "T-1099Misc { A-1099Misc " + b + "+ C-1099Misc K-1099Misc* }+ F-1099Misc";
         f.required = requiredWith({});
-        f.totals = {{"C-1099Misc", "NoOfPayees", b, ""}, {"F-1099Misc", "NoARec", "A-1099Misc", ""}};
-        for (const char* k : {"1", "2", "3", "4", "5", "6", "7", "8", "9", "A", "B", "C", "D", "E", "F", "G", "H", "J"})
+        f.sequenceField = "RecSeqNo";
+        f.totals = {{"C-1099Misc", "NoOfPayees", b, ""},
+                    {"F-1099Misc", "NoARec", "A-1099Misc", ""},
+                    {"F-1099Misc", "TtlNoPayees", b, ""}};
+        TotalRule transmitterPayees{"T-1099Misc", "TtlNoPayees", b, ""};
+        transmitterPayees.following = true;
+        f.totals.push_back(transmitterPayees);
+        // A state totals record: the payer's payees coded for its state.
+        auto stateTotal = [&](const std::string& totalField, const std::string& detailField) {
+            TotalRule t{"K-1099Misc", totalField, b, detailField};
+            t.since = "A-1099Misc";
+            t.totalKey = "StateCode";
+            t.detailKey = "CombineFedStateCd";
+            f.totals.push_back(t);
+        };
+        stateTotal("NoOfPayees", "");
+        stateTotal("StateTax", "StateIncomeTax");
+        stateTotal("LocTax", "LocalIncomeTax");
+        for (const char* k :
+             {"1", "2", "3", "4", "5", "6", "7", "8", "9", "A", "B", "C", "D", "E", "F", "G", "H", "J"}) {
             f.totals.push_back({"C-1099Misc", std::string("Ttl") + k, b, std::string("Amt") + k});
+            stateTotal(std::string("Ttl") + k, std::string("Amt") + k);
+        }
         return f;
     }();
     return f;

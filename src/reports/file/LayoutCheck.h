@@ -55,6 +55,18 @@ struct TotalRule {
     std::string totalField;
     std::string detail;
     std::string detailField;
+    // The details counted since the previous record of one of these layouts
+    // ("|"-separated) instead of since the previous total record: a payer's
+    // state totals stand after its end-of-payer record and total the payer's
+    // payees from its payer record on.
+    std::string since = {};
+    // Only the details whose `detailKey` field holds the text of the total
+    // record's `totalKey` field (a state total: the payees of its state).
+    std::string totalKey = {};
+    std::string detailKey = {};
+    // The details after the total record, up to its next record or the end
+    // (a header that counts the records it heads).
+    bool following = false;
 };
 
 // What a file's format asks beyond each record's layout.
@@ -68,6 +80,8 @@ struct FileFormat {
     // Fields that must not be blank, by name, in whichever layout has them.
     std::vector<std::string> required;
     std::vector<TotalRule> totals;
+    // The field that numbers the records 1, 2, 3 ... in file order; empty: none.
+    std::string sequenceField;
     char separator = ',';  // between the fields of a delimited layout
     int recordLength = 0;  // every fixed-width record this long (0: its layout's length)
     bool mayBeEmpty = false;
