@@ -88,6 +88,14 @@ std::vector<FieldValue> UnempFileBuilder::monthCounts() const {
     return {{"Mo1", board.txtMo1.text}, {"Mo2", board.txtMo2.text}, {"Mo3", board.txtMo3.text}};
 }
 
+std::vector<FieldValue> UnempFileBuilder::submitterBlock(const SubmitterBlockFields& f, const std::string& zip) const {
+    const SubmitterValues& s = board.submitter;
+    return {{f.name, s.SubmitterContact},       {f.locAdd, s.SubmitterAddr2},      {f.delivAdd, s.SubmitterAddr1},
+            {f.city, s.SubmitterCity},          {f.state, s.SubmitterState},       {f.zip, zip},
+            {f.contact, param("Contact Name")}, {f.phone, param("Contact Phone")}, {f.ext, param("Contact Phone Ext.")},
+            {f.email, param("Contact E-mail")}, {f.fax, param("Contact Fax")}};
+}
+
 void UnempFileBuilder::showRecordStatus(std::string_view layout, const std::string& status) {
     board.ShowStatus(status.empty() ? "Building " + recordIdOf(layout) + " record..." : status);
     board.ui.processEvents();
@@ -393,19 +401,10 @@ ORDER BY e.sLastName, e.sFirstName, p.Id)";
         const auto& s = submitter(b);
         const auto& e = employer(b);
         b.values("NY-RA", 1,
-                 {{"RecId", "RA"},
-                  {"EIN", b.param("Submitter EIN")},
-                  {"SubmitName", s.SubmitterContact},
-                  {"Add2", s.SubmitterAddr2},
-                  {"Add1", s.SubmitterAddr1},
-                  {"City", s.SubmitterCity},
-                  {"State", s.SubmitterState},
-                  {"Zip", s.SubmitterZip},
-                  {"Contact", b.param("Contact Name")},
-                  {"Phone", b.param("Contact Phone")},
-                  {"Ext", b.param("Contact Phone Ext.")},
-                  {"Email", b.param("Contact E-mail")},
-                  {"Fax", b.param("Contact Fax")}});
+                 Joined({{"RecId", "RA"}, {"EIN", b.param("Submitter EIN")}},
+                        b.submitterBlock({"SubmitName", "Add2", "Add1", "City", "State", "Zip", "Contact", "Phone",
+                                          "Ext", "Email", "Fax"},
+                                         s.SubmitterZip)));
         // The field formatter drops the dots of an address; it goes in as typed.
         RewriteFieldAsTyped(b.board.dbMain, 1, "NY-RA", "Email", b.param("Contact E-mail"));
         b.values("NY-RE", 2,

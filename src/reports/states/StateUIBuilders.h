@@ -123,6 +123,11 @@ std::vector<T> Joined(std::vector<T> first, const std::vector<T>& second) {
     return first;
 }
 
+// The field names of an RA record's submitter block in a state's own layout.
+struct SubmitterBlockFields {
+    FieldRef name, locAdd, delivAdd, city, state, zip, contact, phone, ext, email, fax;
+};
+
 // What every file builder does around its records: `body` writes them into
 // an emptied wrkFileOut within one transaction. When it fails, the
 // transaction is rolled back and wrkFileOut emptied (no partial or stale file
@@ -162,6 +167,13 @@ public:
     // Mo1, Mo2 and Mo3: the employees counted in each month of the quarter,
     // as the main window shows them (txtMo1 to txtMo3).
     std::vector<FieldValue> monthCounts() const;
+
+    // The submitter block of an RA record: the submitter's contact name and
+    // address from the settings (the second address line as the location
+    // address, the first as the delivery address, `zip` as the layout takes
+    // the ZIP) and the grid's contact rows ("Contact Name", "Contact Phone",
+    // "Contact Phone Ext.", "Contact E-mail", "Contact Fax").
+    std::vector<FieldValue> submitterBlock(const SubmitterBlockFields& f, const std::string& zip) const;
 
     // The builder pattern around `body`. Never throws: a failure comes back
     // as the result.

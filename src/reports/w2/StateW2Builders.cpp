@@ -2,6 +2,8 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "datastore/Values.h"
 #include "layouts/RecordWriter.h"
@@ -64,6 +66,23 @@ public:
     }
     std::string recordsFrom(bool withWageRow) const {
         return linesFrom(withWageRow) + "ORDER BY e.sLastName, e.sFirstName, r.EmpKey";
+    }
+
+    // The employee of a state line as an RS record reads them: the SSN, the
+    // name and the address from the employee list, the third address line
+    // as the location address and the second as the delivery address.
+    struct AddressFields {
+        std::optional<FieldRef> locAdd;  // none where the layout has no location line
+        FieldRef delivAdd, city, state, zip;
+    };
+    static std::vector<FieldColumn> employeeColumns(const AddressFields& f) {
+        std::vector<FieldColumn> c = {
+            {"SSN", "e.sSSAN"}, {"FirstName", "e.sFirstName"}, {"MI", "e.sMidName"}, {"LastName", "e.sLastName"}};
+        if (f.locAdd) c.emplace_back(*f.locAdd, "e.sAddr3");
+        for (auto [field, expr] :
+             {std::pair{&f.delivAdd, "e.sAddr2"}, {&f.city, "e.sCity"}, {&f.state, "e.sState"}, {&f.zip, "e.sZip"}})
+            c.emplace_back(*field, expr);
+        return c;
     }
 
     struct Totals {
@@ -196,32 +215,25 @@ StateFileResult BuildGAW2File(Board& board) {
     return b.run([](W2Build& b) {
         const auto& e = b.board.employer;
         b.u.query("GA-RS", 1,
-                  {{"EmpKey", "r.EmpKey"},
-                   {"RecId", "'RS'"},
-                   {{"StateCode", 3}, "'13'"},
-                   {"EntityCode", "?", {b.board.TaxEntityCode}},
-                   {"SSN", "e.sSSAN"},
-                   {"FirstName", "e.sFirstName"},
-                   {"MI", "e.sMidName"},
-                   {"LastName", "e.sLastName"},
-                   {{"LocAdd", 73}, "e.sAddr3"},
-                   {"DelivAdd", "e.sAddr2"},
-                   {{"City", 117}, "e.sCity"},
-                   {{"State", 139}, "e.sState"},
-                   {{"Zip", 141}, "e.sZip"},
-                   {"AcctNo", "?", {b.param("Account No.")}},
-                   {{"StateCode", 274}, "'13'"},
-                   {"Wages", "r.TaxWages"},
-                   {"Tax", "r.IncomeTax"},
-                   {"PeriodEnd", "?", {"12/31/" + b.taxYear()}},
-                   {"ControlNo", "?", {b.param("State Control/Withholding No.")}},
-                   {"EmployerName", "?", {e.EmployerLegalName}},
-                   {{"LocAdd", 397}, "?", {e.EmployerAddr2}},
-                   {"DelAdd", "?", {e.EmployerAddr1}},
-                   {{"City", 441}, "?", {e.EmployerCity}},
-                   {{"State", 463}, "?", {e.EmployerState}},
-                   {{"Zip", 465}, "?", {ZipPart(db::Value(e.EmployerZip), "Z")}},
-                   {"EIN", "?", {b.param("Submitter EIN")}}},
+                  Joined({{"EmpKey", "r.EmpKey"},
+                          {"RecId", "'RS'"},
+                          {{"StateCode", 3}, "'13'"},
+                          {"EntityCode", "?", {b.board.TaxEntityCode}},
+                          {"AcctNo", "?", {b.param("Account No.")}},
+                          {{"StateCode", 274}, "'13'"},
+                          {"Wages", "r.TaxWages"},
+                          {"Tax", "r.IncomeTax"},
+                          {"PeriodEnd", "?", {"12/31/" + b.taxYear()}},
+                          {"ControlNo", "?", {b.param("State Control/Withholding No.")}},
+                          {"EmployerName", "?", {e.EmployerLegalName}},
+                          {{"LocAdd", 397}, "?", {e.EmployerAddr2}},
+                          {"DelAdd", "?", {e.EmployerAddr1}},
+                          {{"City", 441}, "?", {e.EmployerCity}},
+                          {{"State", 463}, "?", {e.EmployerState}},
+                          {{"Zip", 465}, "?", {ZipPart(db::Value(e.EmployerZip), "Z")}},
+                          {"EIN", "?", {b.param("Submitter EIN")}}},
+                         W2Build::employeeColumns(
+                             {{{"LocAdd", 73}}, "DelivAdd", {"City", 117}, {"State", 139}, {"Zip", 141}})),
                   {b.recordsFrom(true), {b.state}, false, {}, {}, "Building RS record..."});
     });
 }
@@ -271,22 +283,14 @@ StateFileResult BuildIDW2File(Board& board) {
         const auto& e = b.board.employer;
 
         b.u.query("ID-RS", 1,
-                  {{"EmpKey", "r.EmpKey"},
-                   {"RecId", "'RS'"},
-                   {{"StateCode", 3}, "'16'"},
-                   {"SSN", "e.sSSAN"},
-                   {"FirstName", "e.sFirstName"},
-                   {"MI", "e.sMidName"},
-                   {"LastName", "e.sLastName"},
-                   {"Add1", "e.sAddr3"},
-                   {"Add2", "e.sAddr2"},
-                   {"City", "e.sCity"},
-                   {"State", "e.sState"},
-                   {"Zip", "e.sZip"},
-                   {"StAcctNo", "?", {account}},
-                   {{"StateCode", 274}, "'16'"},
-                   {"StateWages", "r.TaxWages"},
-                   {"StIncTax", "r.IncomeTax"}},
+                  Joined({{"EmpKey", "r.EmpKey"},
+                          {"RecId", "'RS'"},
+                          {{"StateCode", 3}, "'16'"},
+                          {"StAcctNo", "?", {account}},
+                          {{"StateCode", 274}, "'16'"},
+                          {"StateWages", "r.TaxWages"},
+                          {"StIncTax", "r.IncomeTax"}},
+                         W2Build::employeeColumns({"Add1", "Add2", "City", "State", "Zip"})),
                   {b.recordsFrom(true), {b.state}, false, {}, {}, "Building RS record..."});
         b.u.values("ID-RV", n + 1,
                    {{"RecId", "RV"},
@@ -380,19 +384,12 @@ StateFileResult BuildLAW2File(Board& board) {
                     {"KindOfEmp", b.param("Kind of Employer")},
                     {"EmpCode", b.param("Employment Code")}});
         b.u.query("LA-W2-RS", 3,
-                  {{"RecId", "'RS'"},
-                   {"StateCode", "'22'"},
-                   {"SSN", "e.sSSAN"},
-                   {"FirstName", "e.sFirstName"},
-                   {"MI", "e.sMidName"},
-                   {"LastName", "e.sLastName"},
-                   {"Add", "e.sAddr2"},
-                   {"City", "e.sCity"},
-                   {"State", "e.sState"},
-                   {"Zip", "e.sZip"},
-                   {"AcctNo", "?", {account}},
-                   {"Wages", "r.TaxWages"},
-                   {"Tax", "r.IncomeTax"}},
+                  Joined({{"RecId", "'RS'"},
+                          {"StateCode", "'22'"},
+                          {"AcctNo", "?", {account}},
+                          {"Wages", "r.TaxWages"},
+                          {"Tax", "r.IncomeTax"}},
+                         W2Build::employeeColumns({std::nullopt, "Add", "City", "State", "Zip"})),
                   {b.recordsFrom(false), {b.state}, false, {}, {}, "Building RS record..."});
     });
 }
@@ -425,30 +422,31 @@ StateFileResult BuildMDW2File(Board& board, std::chrono::system_clock::time_poin
         const auto& e = b.board.employer;
         const std::string subZip = ZipPart(db::Value(s.SubmitterZip), "Z");
         b.u.values("MD-RA", 1,
-                   {{"RecID", "RA"},
-                    {"EIN", b.param("Submitter EIN")},
-                    {"PIN", b.param("SSA BSO User ID")},
-                    {"ResubInd", "0"},
-                    {"SoftCode", "99"},
-                    {"CoName", s.SubmitterContact},
-                    {{"LocAdd", 95}, s.SubmitterAddr2},
-                    {{"DelivAdd", 117}, s.SubmitterAddr1},
-                    {{"City", 139}, s.SubmitterCity},
-                    {{"State", 161}, s.SubmitterState},
-                    {{"Zip", 163}, subZip},
-                    {"Name", s.SubmitterContact},
-                    {{"LocAdd", 274}, s.SubmitterAddr2},
-                    {{"DelivAdd", 296}, s.SubmitterAddr1},
-                    {{"City", 318}, s.SubmitterCity},
-                    {{"State", 340}, s.SubmitterState},
-                    {{"Zip", 342}, subZip},
-                    {"Contact", b.param("Contact Name")},
-                    {"ContactPh", b.param("Contact Phone")},
-                    {"ContactExt", b.param("Contact Phone Ext.")},
-                    {"ContactEmail", b.param("Contact E-mail")},
-                    {"ContactFax", b.param("Contact Fax")},
-                    {"PrefNotif", b.param("Preferred Notification")},
-                    {"PreparerCode", b.param("Preparer Code")}});
+                   Joined({{"RecID", "RA"},
+                           {"EIN", b.param("Submitter EIN")},
+                           {"PIN", b.param("SSA BSO User ID")},
+                           {"ResubInd", "0"},
+                           {"SoftCode", "99"},
+                           {"CoName", s.SubmitterContact},
+                           {{"LocAdd", 95}, s.SubmitterAddr2},
+                           {{"DelivAdd", 117}, s.SubmitterAddr1},
+                           {{"City", 139}, s.SubmitterCity},
+                           {{"State", 161}, s.SubmitterState},
+                           {{"Zip", 163}, subZip},
+                           {"PrefNotif", b.param("Preferred Notification")},
+                           {"PreparerCode", b.param("Preparer Code")}},
+                          b.u.submitterBlock({"Name",
+                                              {"LocAdd", 274},
+                                              {"DelivAdd", 296},
+                                              {"City", 318},
+                                              {"State", 340},
+                                              {"Zip", 342},
+                                              "Contact",
+                                              "ContactPh",
+                                              "ContactExt",
+                                              "ContactEmail",
+                                              "ContactFax"},
+                                             subZip)));
         keepEmailAddress(b.board, "MD-RA", 1, "ContactEmail", b.param("Contact E-mail"));
         b.u.values("MD-RE", 2,
                    {{"RecID", "RE"},
@@ -466,25 +464,17 @@ StateFileResult BuildMDW2File(Board& board, std::chrono::system_clock::time_poin
                     {"CreateDate", createDate},
                     {"CreateTime", createTime}});
         b.u.query("MD-RS", 3,
-                  {{"RecId", "'RS'"},
-                   {"SSN", "e.sSSAN"},
-                   {"FirstName", "e.sFirstName"},
-                   {"MI", "e.sMidName"},
-                   {"LastName", "e.sLastName"},
-                   {"LocAdd", "e.sAddr3"},
-                   {"DelivAdd", "e.sAddr2"},
-                   {"City", "e.sCity"},
-                   {"State", "e.sState"},
-                   {"Zip", "e.sZip"},
-                   {"StateCode", "'24'"},
-                   {"TaxWages", "r.TaxWages"},
-                   {"Tax", "r.IncomeTax"},
-                   {"EIN", "?", {b.param("Submitter EIN")}},
-                   {"MARegNo", "?", {account}},
-                   {"FedWages", "w.FedWages"},
-                   {"FedTax", "w.FedTax"},
-                   {"CreateDate", "?", {createDate}},
-                   {"CreateTime", "?", {createTime}}},
+                  Joined({{"RecId", "'RS'"},
+                          {"StateCode", "'24'"},
+                          {"TaxWages", "r.TaxWages"},
+                          {"Tax", "r.IncomeTax"},
+                          {"EIN", "?", {b.param("Submitter EIN")}},
+                          {"MARegNo", "?", {account}},
+                          {"FedWages", "w.FedWages"},
+                          {"FedTax", "w.FedTax"},
+                          {"CreateDate", "?", {createDate}},
+                          {"CreateTime", "?", {createTime}}},
+                         W2Build::employeeColumns({"LocAdd", "DelivAdd", "City", "State", "Zip"})),
                   {b.recordsFrom(true), {b.state}, false, {}, {}, "Building RS record..."});
         b.u.values("MD-RV", C + 3,
                    {{"RecId", "RV"},
@@ -522,24 +512,16 @@ StateFileResult BuildMEW2File(Board& board) {
     W2Build b(board, kInsideEfw2, "ME");
     return b.run([](W2Build& b) {
         b.u.query("ME-RS", 1,
-                  {{"EmpKey", "r.EmpKey"},
-                   {"RecId", "'RS'"},
-                   {{"StateCode", 3}, "'23'"},
-                   {"SSN", "e.sSSAN"},
-                   {"FirstName", "e.sFirstName"},
-                   {"MI", "e.sMidName"},
-                   {"LastName", "e.sLastName"},
-                   {"Add2", "e.sAddr3"},
-                   {"Add1", "e.sAddr2"},
-                   {"City", "e.sCity"},
-                   {"State", "e.sState"},
-                   {"Zip", "e.sZip"},
-                   {"RptPeriod", "?", {"12" + b.taxYear()}},
-                   {{"StateCode", 274}, "'23'"},
-                   {"TaxWages", "r.TaxWages"},
-                   {"MaineTax", "r.IncomeTax"},
-                   // The Maine account number with its two-digit suffix.
-                   {"AcctNo", "?", {b.param("Submitter EIN")}}},
+                  Joined({{"EmpKey", "r.EmpKey"},
+                          {"RecId", "'RS'"},
+                          {{"StateCode", 3}, "'23'"},
+                          {"RptPeriod", "?", {"12" + b.taxYear()}},
+                          {{"StateCode", 274}, "'23'"},
+                          {"TaxWages", "r.TaxWages"},
+                          {"MaineTax", "r.IncomeTax"},
+                          // The Maine account number with its two-digit suffix.
+                          {"AcctNo", "?", {b.param("Submitter EIN")}}},
+                         W2Build::employeeColumns({"Add2", "Add1", "City", "State", "Zip"})),
                   {b.recordsFrom(true), {b.state}, false, {}, {}, "Building RS record..."});
         // The layout ends at 348; the record stands among the 512-character
         // EFW2 records, so the rest of its line is blank.
@@ -593,19 +575,10 @@ StateFileResult BuildPAW2File(Board& board) {
         const auto& s = b.board.submitter;
         const auto& e = b.board.employer;
         b.u.values("PA-RA", 1,
-                   {{"RecID", "RA"},
-                    {"EIN", b.param("Submitter EIN")},
-                    {"Name", s.SubmitterContact},
-                    {"LocAdd", s.SubmitterAddr2},
-                    {"DelivAdd", s.SubmitterAddr1},
-                    {"City", s.SubmitterCity},
-                    {"State", s.SubmitterState},
-                    {"Zip", s.SubmitterZip},
-                    {"Contact", b.param("Contact Name")},
-                    {"ContactPh", b.param("Contact Phone")},
-                    {"ContactExt", b.param("Contact Phone Ext.")},
-                    {"ContactEmail", b.param("Contact E-mail")},
-                    {"ContactFax", b.param("Contact Fax")}});
+                   Joined({{"RecID", "RA"}, {"EIN", b.param("Submitter EIN")}},
+                          b.u.submitterBlock({"Name", "LocAdd", "DelivAdd", "City", "State", "Zip", "Contact",
+                                              "ContactPh", "ContactExt", "ContactEmail", "ContactFax"},
+                                             s.SubmitterZip)));
         keepEmailAddress(b.board, "PA-RA", 1, "ContactEmail", b.param("Contact E-mail"));
         b.u.values("PA-RE", 2,
                    {{"RecID", "RE"},
@@ -621,23 +594,15 @@ StateFileResult BuildPAW2File(Board& board) {
                     {"EmploymentCode", b.param("Employment Code")},
                     {"TaxJurisdiction", b.param("Tax Jurisdiction Code")}});
         b.u.query("PA-RS", 3,
-                  {{"RecId", "'RS'"},
-                   {{"StateCode", 3}, "'42'"},
-                   {"SSN", "e.sSSAN"},
-                   {"FirstName", "e.sFirstName"},
-                   {"MI", "e.sMidName"},
-                   {"LastName", "e.sLastName"},
-                   {"LocAdd", "e.sAddr3"},
-                   {"DelivAdd", "e.sAddr2"},
-                   {"City", "e.sCity"},
-                   {"State", "e.sState"},
-                   {"Zip", "e.sZip"},
-                   {"EmployerAcctId", "?", {account}},
-                   {{"StateCode", 274}, "'42'"},
-                   {"TaxWages", "r.TaxWages"},
-                   {"Tax", "r.IncomeTax"},
-                   {"LocalWages", "0"},
-                   {"LocalTax", "0"}},
+                  Joined({{"RecId", "'RS'"},
+                          {{"StateCode", 3}, "'42'"},
+                          {"EmployerAcctId", "?", {account}},
+                          {{"StateCode", 274}, "'42'"},
+                          {"TaxWages", "r.TaxWages"},
+                          {"Tax", "r.IncomeTax"},
+                          {"LocalWages", "0"},
+                          {"LocalTax", "0"}},
+                         W2Build::employeeColumns({"LocAdd", "DelivAdd", "City", "State", "Zip"})),
                   {b.recordsFrom(false), {b.state}, false, {}, {}, "Building RS record..."});
         b.u.values("PA-RV", a + 3,
                    {{"RecId", "RV"},
