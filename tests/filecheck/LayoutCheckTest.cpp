@@ -339,6 +339,83 @@ TEST(LayoutCheck, FireFilesNumberTheirRecordsAndTotalTheirPayees) {
     }
 }
 
+// A record of `layout` that passes every check of its own: numbers zero,
+// record identifiers filled.
+FileRecord anyRecord(const std::string& layout) {
+    const CheckLayout& l = LayoutForCheck(layout);
+    std::map<std::string, std::string> ids;
+    for (const auto& f : l.fields) {
+        if (f.type == '4') ids[f.name] = std::string(static_cast<std::size_t>(f.size), '0');
+        for (const char* id : {"RecId", "RecID", "RecType", "Ident", "Id"})
+            if (f.name == id && f.type == 's') ids[f.name] = std::string(static_cast<std::size_t>(f.size), 'X');
+    }
+    return {layout, record(layout, ids), ""};
+}
+
+TEST(LayoutCheck, StateRecordFilesKeepTheOrderOfTheirFormat) {
+    struct Case {
+        int report;
+        std::vector<const char*> good, bad;
+        int line;  // where the bad file is refused
+        std::string problem;
+    };
+    const Case cases[] = {
+        {3,
+         {"AR-1E", "AR-2E", "AR-1S", "AR-2S", "AR-1S", "AR-2S"},
+         {"AR-1E", "AR-2E", "AR-1S", "AR-1S", "AR-2S", "AR-2S"},
+         4,
+         "this record is out of the record order (expected a AR-2S record)"},
+        {7,
+         {"CT-E", "CT-S", "CT-S", "CT-F"},
+         {"CT-E", "CT-S", "CT-F", "CT-S"},
+         4,
+         "this record is out of the record order (expected the end of the file)"},
+        {10,
+         {"FL-H", "FL-E", "FL-S", "FL-T", "FL-F"},
+         {"FL-H", "FL-E", "FL-S", "FL-F", "FL-T"},
+         4,
+         "this record is out of the record order (expected a FL-T record)"},
+        {19,
+         {"LA-MMREF-RA", "LA-MMREF-RE", "LA-MMREF-RS", "LA-MMREF-RF"},
+         {"LA-MMREF-RA", "LA-MMREF-RE", "LA-MMREF-RS"},
+         3,
+         "the file ends where a LA-MMREF-RF record belongs (the record file has no such record)"},
+        {45,
+         {"UT-RE", "UT-RS", "UT-RT"},
+         {"UT-RS", "UT-RE", "UT-RT"},
+         1,
+         "this record is out of the record order (expected a UT-RE record)"},
+        {100,
+         {"PA-RA", "PA-RE", "PA-RS", "PA-RV", "PA-RF"},
+         {"PA-RA", "PA-RE", "PA-RS", "PA-RF", "PA-RV"},
+         4,
+         "this record is out of the record order (expected a PA-RV record)"},
+        {100,
+         {"MD-RA", "MD-RE", "MD-RS", "MD-RS", "MD-RV"},
+         {"MD-RA", "MD-RS", "MD-RE", "MD-RV"},
+         2,
+         "this record is out of the record order (expected a MD-RE record)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("report " + std::to_string(c.report) + " " + c.good.front());
+        auto file = [](const std::vector<const char*>& layouts) {
+            std::vector<FileRecord> f;
+            for (const char* l : layouts) f.push_back(anyRecord(l));
+            return f;
+        };
+        EXPECT_NO_THROW(CheckFilingRecords(file(c.good), RecordFileFormat(c.report)));
+        try {
+            CheckFilingRecords(file(c.bad), RecordFileFormat(c.report));
+            ADD_FAILURE() << "not refused";
+        } catch (const LayoutCheckError& e) {
+            EXPECT_EQ(e.line(), c.line);
+            EXPECT_EQ(e.layout(), c.bad[static_cast<std::size_t>(c.line - 1)]);
+            EXPECT_EQ(std::string(e.what()), "Line " + std::to_string(c.line) + " (" + e.layout() +
+                                                 " record): " + c.problem + ". The file was not written.");
+        }
+    }
+}
+
 TEST(LayoutCheck, DelimitedRecordsAndOtherFormats) {
     // New Mexico's comma-separated records: fields counted and sized.
     auto nm = [](const std::string& wages) {

@@ -225,13 +225,30 @@ TEST_F(RecordFile, RecordsInSeqNoOrderWithBlanksAndLineEnds) {
 }
 
 TEST_F(RecordFile, FloridaEndsWithoutALineBreak) {
+    // The employer and count records between header and final record, their
+    // numbers zero.
+    auto zeroed = [](const std::string& layout, const std::string& text) {
+        std::string r = padded(layout, text);
+        for (const auto& f : LayoutForCheck(layout).fields)
+            if (f.type == 'n' || f.type == 'c')
+                r.replace(static_cast<std::size_t>(f.start - 1), static_cast<std::size_t>(f.size),
+                          std::string(static_cast<std::size_t>(f.size), '0'));
+        return r;
+    };
+    const std::string e = zeroed("FL-E", "E1"), t = zeroed("FL-T", "T1");
     addRecord(1, "FL-H", "H1123456789_______");
-    addRecord(2, "FL-F", "F1\r\n20210331\n");
+    addRecord(2, "FL-E", e);
+    addRecord(3, "FL-T", t);
+    addRecord(4, "FL-F", "F1\r\n20210331\n");
     BuildFileResult r = build(10, dir);
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_EQ(r.file, dir / "UCT62103.txt");
     EXPECT_EQ(r.message, "Florida UCT62103.txt is complete");
-    EXPECT_EQ(readBytes(r.file), "H1123456789       \r\nF120210331");
+    auto blanks = [](std::string s) {
+        std::replace(s.begin(), s.end(), '_', ' ');
+        return s;
+    };
+    EXPECT_EQ(readBytes(r.file), "H1123456789       \r\n" + blanks(e) + "\r\n" + blanks(t) + "\r\nF120210331");
 }
 
 TEST_F(RecordFile, RefusesBytesOutsidePrintableAscii) {

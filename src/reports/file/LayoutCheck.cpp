@@ -687,14 +687,36 @@ FileFormat RecordFileFormat(int report) {
     // wrkFileOut; the others are checked record by record.
     static const std::map<int, std::string> orders = {
         {2, "AL-RA AL-RE AL-RS* AL-RT AL-RF"},
+        // Each employee's two records stand together, name before wages.
+        {3, "AR-1E AR-2E { AR-1S AR-2S }*"},
+        {6, "CO-ICESA-A CO-ICESA-S*"},
+        {7, "CT-E CT-S* CT-F"},
+        {10, "FL-H FL-E FL-S* FL-T FL-F"},
+        {11, "GA-N GA-S*"},
+        {14, "ID-UNEMP*"},
         {16, "IN-A IN-B? { IN-E IN-S* IN-T }+ IN-F"},
         {18, "KY-ICESA-A { KY-ICESA-E KY-ICESA-S* KY-ICESA-T }+"},
+        {19, "LA-MMREF-RA LA-MMREF-RE LA-MMREF-RS* LA-MMREF-RF"},
+        {21, "MD-80*"},
+        {23, "MI-1028-HEAD MI-1028-EMP*"},
+        {24, "MN-ICESA-S*"},
+        {28, "NC-ESC-N NC-ESC-W*"},
+        {32, "NJ-M NJ-B*"},
+        {33, "NM-CSV*"},
         {34, "NV-RA NV-RE NV-RS* NV-RV? NV-RF"},
         {35, "NY-RA NY-RE NY-RS* NY-RU NY-RF"},
         {36, "OH-A { OH-E OH-S* OH-T }+ OH-F"},
         {37, "{ OK-ICESA-E OK-ICESA-S* OK-ICESA-T }+"},
+        {38, "OR-MMREF-RE OR-MMREF-RS*"},
+        {39, "PA-CSV-A PA-CSV-E PA-CSV-S*"},
+        {40, "RI-T RI-W*"},
         {41, "SC-RA SC-RE SC-RW* SC-RT SC-RF"},
+        {43, "TN-58*"},
+        {45, "UT-RE UT-RS* UT-RT"},
+        {46, "VA-RE VA-RS*"},
         {50, "WV-A WV-B? { WV-E WV-S* WV-T }+ WV-F"},
+        // The state W-2 files built as records of their own: one of the three.
+        {100, "{ PA-RA PA-RE PA-RS* PA-RV PA-RF }? { MD-RA MD-RE MD-RS* MD-RV }? { LA-W2-RA LA-W2-RE LA-W2-RS* }?"},
     };
     if (auto it = orders.find(report); it != orders.end()) f.order = it->second;
     static const std::map<int, std::vector<TotalRule>> totals = {
