@@ -52,21 +52,25 @@ void ChooseWithKeys(QListWidget* list, std::function<void(QListWidgetItem*)> cho
 void DefaultButtonFollowsFocus(QDialog* dialog, std::vector<std::pair<QWidget*, QPushButton*>> areas,
                                QPushButton* fallback) {
     if (fallback) fallback->setDefault(true);
-    QPointer<QDialog> owner = dialog;
-    QObject::connect(qApp, &QApplication::focusChanged, dialog, [owner, areas, fallback](QWidget*, QWidget* now) {
-        if (!owner || !now || now->window() != owner) return;
+    // The focus moves while the dialog's children are being deleted, after the dialog itself has
+    // stopped being a QDialog: the guards are plain object pointers that go null with what they watch.
+    QPointer<QObject> owner = dialog;
+    std::vector<std::pair<QPointer<QWidget>, QPointer<QPushButton>>> watched(areas.begin(), areas.end());
+    QPointer<QPushButton> last = fallback;
+    QObject::connect(qApp, &QApplication::focusChanged, dialog, [owner, watched, last](QWidget*, QWidget* now) {
+        if (!owner || !now || static_cast<QObject*>(now->window()) != owner.data()) return;
         // A button that takes the focus is pressed by Enter itself.
         if (qobject_cast<QPushButton*>(now)) return;
-        QPushButton* chosen = fallback;
+        QPushButton* chosen = last;
         const QWidget* best = nullptr;
-        for (const auto& [area, button] : areas)
-            if (holds(area, now) && (!best || holds(best, area))) {
+        for (const auto& [area, button] : watched)
+            if (area && button && holds(area, now) && (!best || holds(best, area))) {
                 best = area;
                 chosen = button;
             }
-        for (const auto& [area, button] : areas)
-            if (button != chosen) button->setDefault(false);
-        if (fallback && fallback != chosen) fallback->setDefault(false);
+        for (const auto& [area, button] : watched)
+            if (button && button != chosen) button->setDefault(false);
+        if (last && last != chosen) last->setDefault(false);
         if (chosen) chosen->setDefault(true);
     });
 }
