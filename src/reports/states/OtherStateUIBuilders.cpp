@@ -1,7 +1,5 @@
 #include "reports/states/OtherStateUIBuilders.h"
 
-#include <strings.h>
-
 #include <chrono>
 #include <ctime>
 
@@ -24,22 +22,6 @@ enum class Writer {
     PlainCommas,   // fields as long as their values, joined by ","
 };
 
-std::size_t fieldIndex(const std::vector<LayoutField>& fields, const FieldRef& ref, std::string_view layout) {
-    std::size_t found = fields.size();
-    int matches = 0;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        const auto& n = fields[i].fieldName;
-        if (n.size() != ref.name.size() || strncasecmp(n.data(), ref.name.data(), n.size()) != 0) continue;
-        if (ref.start != 0 && fields[i].fieldStart != ref.start) continue;
-        found = i;
-        ++matches;
-    }
-    if (matches != 1)
-        throw LayoutError("layout \"" + std::string(layout) + "\" has " + (matches ? "several fields" : "no field") +
-                          " \"" + ref.name + "\"");
-    return found;
-}
-
 void status(UnempFileBuilder& b, const std::string& text, bool runMessages = true) {
     b.board.ShowStatus(text);
     if (runMessages) b.board.ui.processEvents();
@@ -51,7 +33,7 @@ void delimitedValues(UnempFileBuilder& b, std::string_view layout, std::int64_t 
                      std::initializer_list<FieldValue> fields) {
     const auto rows = ReadLayout(b.board.dbMain, layout);
     ValueList list(rows.size(), LayoutValue(""));
-    for (const FieldValue& f : fields) list[fieldIndex(rows, f.field, layout)] = f.value;
+    for (const FieldValue& f : fields) list[LayoutFieldIndex(rows, f.field, layout)] = f.value;
     if (writer == Writer::PaddedCommas) BuildPaddedDelimitedRecords(b.board.dbMain, list, layout, ",", seqNo);
     else BuildDelimitedRecords(b.board.dbMain, list, layout, ",", seqNo);
 }
@@ -60,20 +42,8 @@ void delimitedValues(UnempFileBuilder& b, std::string_view layout, std::int64_t 
 // `step`: one column per layout row, named by the row, a blank for the rows
 // not given (zeros in number and amount fields).
 void queryRecords(UnempFileBuilder& b, std::string_view layout, std::int64_t firstSeqNo, std::int64_t step,
-                  Writer writer, std::initializer_list<FieldColumn> columns, const RecordQuery& source) {
-    const auto rows = ReadLayout(b.board.dbMain, layout);
-    std::vector<const FieldColumn*> byRow(rows.size(), nullptr);
-    for (const FieldColumn& c : columns) byRow[fieldIndex(rows, c.field, layout)] = &c;
-    std::string sql = source.with + (source.distinct ? "SELECT DISTINCT\n" : "SELECT\n");
-    std::vector<db::Value> bound = source.withParams;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        sql += "  " + (byRow[i] ? byRow[i]->expr : std::string("' '")) + " AS \"" + rows[i].fieldName + "\"";
-        sql += i + 1 < rows.size() ? ",\n" : "\n";
-        if (byRow[i]) bound.insert(bound.end(), byRow[i]->params.begin(), byRow[i]->params.end());
-    }
-    sql += source.from;
-    bound.insert(bound.end(), source.params.begin(), source.params.end());
-    SqlSource src(sql, std::move(bound));
+                  Writer writer, const std::vector<FieldColumn>& columns, const RecordQuery& source) {
+    const SqlSource src = RecordSelect(ReadLayout(b.board.dbMain, layout), layout, columns, source);
     switch (writer) {
         case Writer::Fixed:
             BuildLayoutRecords(b.board.dbMain, src, layout, firstSeqNo, step);

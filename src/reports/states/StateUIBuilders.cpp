@@ -28,26 +28,6 @@ std::string partBeforeDash(std::string_view text) {
 
 std::string withoutDashes(std::string_view text) { return RemoveChar(text, U'-'); }
 
-// The layout row a FieldRef names; LayoutError when there is none or the
-// name is ambiguous without its position.
-std::size_t fieldIndex(const std::vector<LayoutField>& fields, const FieldRef& ref, std::string_view layout) {
-    std::size_t found = fields.size();
-    int matches = 0;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (!sameName(fields[i].fieldName, ref.name)) continue;
-        if (ref.start != 0 && fields[i].fieldStart != ref.start) continue;
-        found = i;
-        ++matches;
-    }
-    if (matches == 0)
-        throw LayoutError("layout \"" + std::string(layout) + "\" has no field \"" + ref.name + "\"" +
-                          (ref.start ? " at " + std::to_string(ref.start) : std::string()));
-    if (matches > 1)
-        throw LayoutError("layout \"" + std::string(layout) + "\" has several fields \"" + ref.name +
-                          "\": name the position");
-    return found;
-}
-
 // The record identifier of the status text: the last part of the layout name.
 std::string recordIdOf(std::string_view layout) {
     auto dash = layout.rfind('-');
@@ -108,7 +88,7 @@ void UnempFileBuilder::values(std::string_view layout, std::int64_t seqNo, const
     ValueList list(rows.size());  // every field not named: no value
     std::vector<bool> named(rows.size(), false);
     for (const FieldValue& f : fields) {
-        std::size_t i = fieldIndex(rows, f.field, layout);
+        std::size_t i = LayoutFieldIndex(rows, f.field, layout);
         if (named[i])
             throw LayoutError("field \"" + f.field.name + "\" of \"" + std::string(layout) + "\" given twice");
         named[i] = true;
@@ -120,10 +100,34 @@ void UnempFileBuilder::values(std::string_view layout, std::int64_t seqNo, const
 std::string UnempFileBuilder::query(std::string_view layout, std::int64_t firstSeqNo,
                                     const std::vector<FieldColumn>& columns, const RecordQuery& source) {
     showRecordStatus(layout, source.status);
-    const std::vector<LayoutField> rows = ReadLayout(board.dbMain, layout);
+    const SqlSource select = RecordSelect(ReadLayout(board.dbMain, layout), layout, columns, source);
+    BuildLayoutRecords(board.dbMain, select, layout, firstSeqNo, 1);
+    return select.sql;
+}
+
+std::size_t LayoutFieldIndex(const std::vector<LayoutField>& fields, const FieldRef& ref, std::string_view layout) {
+    std::size_t found = fields.size();
+    int matches = 0;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (!sameName(fields[i].fieldName, ref.name)) continue;
+        if (ref.start != 0 && fields[i].fieldStart != ref.start) continue;
+        found = i;
+        ++matches;
+    }
+    if (matches == 0)
+        throw LayoutError("layout \"" + std::string(layout) + "\" has no field \"" + ref.name + "\"" +
+                          (ref.start ? " at " + std::to_string(ref.start) : std::string()));
+    if (matches > 1)
+        throw LayoutError("layout \"" + std::string(layout) + "\" has several fields \"" + ref.name +
+                          "\": name the position");
+    return found;
+}
+
+SqlSource RecordSelect(const std::vector<LayoutField>& rows, std::string_view layout,
+                       const std::vector<FieldColumn>& columns, const RecordQuery& source) {
     std::vector<const FieldColumn*> byRow(rows.size(), nullptr);
     for (const FieldColumn& c : columns) {
-        std::size_t i = fieldIndex(rows, c.field, layout);
+        std::size_t i = LayoutFieldIndex(rows, c.field, layout);
         if (byRow[i])
             throw LayoutError("field \"" + c.field.name + "\" of \"" + std::string(layout) + "\" given twice");
         byRow[i] = &c;
@@ -139,8 +143,7 @@ std::string UnempFileBuilder::query(std::string_view layout, std::int64_t firstS
     }
     sql += source.from;
     bound.insert(bound.end(), source.params.begin(), source.params.end());
-    BuildLayoutRecords(board.dbMain, SqlSource(sql, std::move(bound)), layout, firstSeqNo, 1);
-    return sql;
+    return SqlSource(std::move(sql), std::move(bound));
 }
 
 StateFileResult WriteFileRecords(Board& board, const char* errorText, const std::function<void()>& body) {

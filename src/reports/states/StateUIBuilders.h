@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "layouts/LayoutValue.h"
+#include "layouts/RecordWriter.h"
 #include "platform/db/Value.h"
 
 namespace taxloom {
@@ -122,6 +123,18 @@ std::vector<T> Joined(std::vector<T> first, const std::vector<T>& second) {
     first.insert(first.end(), second.begin(), second.end());
     return first;
 }
+
+// The layout row that `ref` names; LayoutError when there is none, or
+// several and no position tells them apart.
+std::size_t LayoutFieldIndex(const std::vector<LayoutField>& rows, const FieldRef& ref, std::string_view layout);
+
+// The statement of a record query over the rows of `layout`:
+// <with> SELECT [DISTINCT] one column per layout row, named by the row (a
+// blank constant where `columns` names none: blanks, or zeros in a number or
+// amount field), then <from>; its values bound in that order. Naming a field
+// twice is a LayoutError.
+SqlSource RecordSelect(const std::vector<LayoutField>& rows, std::string_view layout,
+                       const std::vector<FieldColumn>& columns, const RecordQuery& source);
 
 // The field names of an RA record's submitter block in a state's own layout.
 struct SubmitterBlockFields {
