@@ -288,6 +288,9 @@ void Set1099ReportVars(Board& board, report::ReportTemplate& t) {
     setText(t, "CoCityStZip", e.EmployerCity + ", " + e.EmployerState + " " + e.EmployerZip);
     setText(t, "CoPhone", e.EmployerPhone);
     setText(t, "CoFedId", e.EmployerFedId);
+    // The forms on blank paper print their calendar year, which a preprinted
+    // form would carry.
+    setText(t, "TaxYear", board.GetParamValue("Tax Year"));
 }
 
 Report1099Choice Report1099For(const std::string& reportToPrint) {

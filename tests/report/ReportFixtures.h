@@ -25,8 +25,8 @@ struct Dataset {
 inline const std::set<std::string> kPayTaxVariables = {
     "QtrYr",  "Mo1",     "Mo2", "Mo3",      "Mo1Qty",  "Mo2Qty",      "Mo3Qty", "AcctNo",    "Company",     "Gross",
     "Excess", "Taxable", "Due", "Interest", "Penalty", "DebitCredit", "Rate",   "Surcharge", "SurchargeAmt"};
-inline const std::set<std::string> k1099Variables = {"Title1", "Title2",      "CoName",  "CoAdd1",
-                                                     "CoAdd2", "CoCityStZip", "CoPhone", "CoFedId"};
+inline const std::set<std::string> k1099Variables = {"Title1",      "Title2",  "CoName",  "CoAdd1", "CoAdd2",
+                                                     "CoCityStZip", "CoPhone", "CoFedId", "TaxYear"};
 inline const std::set<std::string> kSum1099Variables = {"CoName"};
 
 inline const std::vector<std::string> kPayTaxColumns = {"RecNo", "SSN",      "Name",   "Amt",       "Dollar",
@@ -112,7 +112,8 @@ inline void set1099Variables(ReportTemplate& t) {
                                             {"CoAdd2", "Suite 4"},
                                             {"CoCityStZip", "Lexington, KY 40511"},
                                             {"CoPhone", "859-555-0142"},
-                                            {"CoFedId", "61-1234567"}};
+                                            {"CoFedId", "61-1234567"},
+                                            {"TaxYear", "2021"}};
     for (const auto& [name, value] : v) t.setVariable(name, quotedText(value));
 }
 

@@ -151,6 +151,22 @@ TEST_F(PrintingPdf, Every1099Report) {
     }
 }
 
+// A form on blank paper carries the calendar year of its "Tax Year" row.
+TEST_F(PrintingPdf, FormsShowTheirCalendarYear) {
+    for (auto [type, toPrint] : {std::pair{"1099-NEC", "NEC Universal"}, std::pair{"1099-NEC", "NEC 2UP"},
+                                 std::pair{"1099-MISC", "MISC Universal"}, std::pair{"1099-MISC", "MISC 2UP"},
+                                 std::pair{"1099-INT", "Interest Universal"}}) {
+        SCOPED_TRACE(toPrint);
+        choose1099(type, "IRS", toPrint);
+        setParam("Tax Year", "2019");
+        std::string name = std::string("1099-year-") + toPrint;
+        std::replace(name.begin(), name.end(), ' ', '-');
+        PdfFacts f = printToPdf(name, [&](const ReportOutput& out) { Print1099Reports(*board, out); });
+        EXPECT_TRUE(f.text.contains("For calendar year")) << f.text.toStdString();
+        EXPECT_TRUE(f.text.contains("2019")) << "no calendar year on the form";
+    }
+}
+
 // A vendor address as exported: the payee's name again, the street, a suite.
 // Every street line reaches the summary and the forms, then city, state, ZIP.
 TEST_F(PrintingPdf, PayeeAddressShowsEveryLine) {
