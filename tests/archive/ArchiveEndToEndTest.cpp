@@ -9,28 +9,9 @@
 #include "efw2file/W2Employer.h"
 #include "platform/db/Table.h"
 #include "reports/w2/StateW2Builders.h"
+#include "support/TableSnapshot.h"
 
 namespace taxloom::test {
-
-namespace {
-
-std::string snapshot(db::Database& db, const std::string& table) {
-    db::Query info(db);
-    info.setSql("SELECT name FROM pragma_table_info(?) ORDER BY cid").bind(table).open();
-    std::string expr;
-    for (const auto& r : info.rows()) {
-        if (!expr.empty()) expr += " || '|' || ";
-        expr += "typeof(" + db::quoteName(r["name"].asString()) + ") || ':' || quote(" +
-                db::quoteName(r["name"].asString()) + ")";
-    }
-    db::Query q(db);
-    q.setSql("SELECT " + expr + " FROM " + db::quoteName(table) + " ORDER BY rowid").open();
-    std::string out;
-    for (const auto& r : q.rows()) out += r.at(0).asString() + "\n";
-    return out;
-}
-
-}  // namespace
 
 class ArchiveEndToEnd : public W2Employer {
 protected:
@@ -46,7 +27,7 @@ protected:
         board->btnProcessClick();
         EXPECT_TRUE(board->W2Processed);
         std::map<std::string, std::string> before;
-        for (const auto& t : tables) before[t] = snapshot(db, t);
+        for (const auto& t : tables) before[t] = TableSnapshot(db, t);
 
         ArchiveForm archive(*board);
         archive.FormCreate();
@@ -81,7 +62,7 @@ TEST_F(ArchiveEndToEnd, PennsylvaniaRestoreTotalsItsOwnStateLinesAndBuildsItsFil
     auto before = processArchiveRestore("PA", tables);
     ASSERT_TRUE(ui.messages.empty()) << ui.messages[0].text;
     ASSERT_NE(before["wrkFileOut"], "");
-    for (const auto& t : tables) EXPECT_EQ(snapshot(db, t), before[t]) << t;
+    for (const auto& t : tables) EXPECT_EQ(TableSnapshot(db, t), before[t]) << t;
 }
 
 TEST_F(ArchiveEndToEnd, RestoredYearGivesTheSameEfw2RecordsAsItsProcess) {
@@ -97,8 +78,8 @@ TEST_F(ArchiveEndToEnd, RestoredYearGivesTheSameEfw2RecordsAsItsProcess) {
     const std::vector<std::string> records = {"MMREF-RE", "MMREF-RW", "MMREF-RO", "MMREF-RS",
                                               "MMREF-RT", "MMREF-RU", "MMREF-RF"};
     std::map<std::string, std::string> before;
-    for (const auto& t : w2Tables) before[t] = snapshot(db, t);
-    for (const auto& t : records) before[t] = snapshot(db, t);
+    for (const auto& t : w2Tables) before[t] = TableSnapshot(db, t);
+    for (const auto& t : records) before[t] = TableSnapshot(db, t);
     ASSERT_NE(before["MMREF-RW"], "");
     ASSERT_NE(before["W2-Local"], "");
 
@@ -123,8 +104,8 @@ TEST_F(ArchiveEndToEnd, RestoredYearGivesTheSameEfw2RecordsAsItsProcess) {
     ASSERT_EQ(restore.memInstr.back(), "Restore complete!");
     EXPECT_EQ(db::scalar(db, "SELECT count(*) FROM QBPayroll").asInt(), 0);
 
-    for (const auto& t : w2Tables) EXPECT_EQ(snapshot(db, t), before[t]) << t;
-    for (const auto& t : records) EXPECT_EQ(snapshot(db, t), before[t]) << t;
+    for (const auto& t : w2Tables) EXPECT_EQ(TableSnapshot(db, t), before[t]) << t;
+    for (const auto& t : records) EXPECT_EQ(TableSnapshot(db, t), before[t]) << t;
     EXPECT_TRUE(board->ArchiveMode);
 }
 

@@ -13,6 +13,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/shell/PrivateFile.h"
 #include "platform/shell/Sha256.h"
+#include "support/TableSnapshot.h"
 
 namespace taxloom::testing {
 
@@ -68,21 +69,7 @@ protected:
     }
 
     // Every value of a table with its type, row by row.
-    std::string snapshot(const std::string& table) {
-        db::Query info(db);
-        info.setSql("SELECT name FROM pragma_table_info(?) ORDER BY cid").bind(table).open();
-        std::string expr;
-        for (const auto& r : info.rows()) {
-            if (!expr.empty()) expr += " || '|' || ";
-            expr += "typeof(" + db::quoteName(r["name"].asString()) + ") || ':' || quote(" +
-                    db::quoteName(r["name"].asString()) + ")";
-        }
-        db::Query q(db);
-        q.setSql("SELECT " + expr + " FROM " + db::quoteName(table) + " ORDER BY rowid").open();
-        std::string out;
-        for (const auto& r : q.rows()) out += r.at(0).asString() + "\n";
-        return out;
-    }
+    std::string snapshot(const std::string& table) { return test::TableSnapshot(db, table); }
     std::map<std::string, std::string> snapshotAll() {
         std::map<std::string, std::string> m;
         for (const char* t : {"Company", "Employee", "W2-Local", "W2-RO", "W2-RS", "W2-RW", "QBPayroll", "Vendor",
