@@ -196,22 +196,21 @@ void W2Editor::fillList(W2EditList& list, const std::string& sql) {
 
 void W2Editor::LoadManualEmployees() { fillList(lstMan, kManualSql); }
 
-void W2Editor::LoadEmployeeStates() {
-    lstState.items.clear();
-    lstState.itemIndex = -1;
+void W2Editor::fillTextList(W2EditTextList& list, const char* sql) {
+    list.items.clear();
+    list.itemIndex = -1;
     db::Query q(board.dbMain);
-    q.setSql("SELECT State FROM [W2-RS] WHERE EmpKey = ? ORDER BY State")
-        .bind(db::Value(static_cast<long long>(W2EditEmpKey)))
-        .forEach([&](const db::Row& r) { lstState.items.push_back(NullToBlank(r.at(0))); });
+    q.setSql(sql).bind(db::Value(static_cast<long long>(W2EditEmpKey))).forEach([&](const db::Row& r) {
+        list.items.push_back(NullToBlank(r.at(0)));
+    });
+}
+
+void W2Editor::LoadEmployeeStates() {
+    fillTextList(lstState, "SELECT State FROM [W2-RS] WHERE EmpKey = ? ORDER BY State");
 }
 
 void W2Editor::LoadEmployeeLocals() {
-    lstLocal.items.clear();
-    lstLocal.itemIndex = -1;
-    db::Query q(board.dbMain);
-    q.setSql("SELECT LocName FROM [W2-Local] WHERE EmpKey = ? ORDER BY LocName")
-        .bind(db::Value(static_cast<long long>(W2EditEmpKey)))
-        .forEach([&](const db::Row& r) { lstLocal.items.push_back(NullToBlank(r.at(0))); });
+    fillTextList(lstLocal, "SELECT LocName FROM [W2-Local] WHERE EmpKey = ? ORDER BY LocName");
 }
 
 void W2Editor::FormCreate() {

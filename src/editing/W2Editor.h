@@ -137,6 +137,8 @@ private:
     void loadTag(int tag, const std::string& sql, std::vector<db::Value> params);
     bool refuseInvalid(int tag, W2EditPage p);
     void fillList(W2EditList& list, const std::string& sql);
+    // The first column of `sql` for the chosen employee (its one parameter).
+    void fillTextList(W2EditTextList& list, const char* sql);
     void mergeAndRefill();
     std::string currentLoadType();
     bool noPersonChosen();
