@@ -147,7 +147,7 @@ StageResult stage(const std::string& name, const std::function<std::string()>& w
                 (peakKiB() - before) / 1024.0, note.c_str());
     std::printf("  %-32s peak of the program's own memory %.1f MiB, of mapped database pages %.1f MiB\n", "", r.anonMiB,
                 r.fileMiB);
-    if (profiling) printProfile(profile, 6);
+    if (profiling) printProfile(profile, 12);
     std::fflush(stdout);
     return r;
 }

@@ -1,43 +1,9 @@
 #pragma once
-// One prepared statement run once per row: the import's row writers prepare
-// their INSERT once and bind each row's values, inside the caller's
-// transaction. Every value is a bound parameter.
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <string_view>
-
-#include "platform/db/Database.h"
-#include "platform/db/Value.h"
-#include "platform/money/Currency.h"
-
-struct sqlite3_stmt;
+// The import's row writers use the database layer's prepared insert.
+#include "platform/db/PreparedInsert.h"
 
 namespace taxloom::import {
 
-class PreparedInsert {
-public:
-    PreparedInsert(db::Database& db, const std::string& sql);
-    ~PreparedInsert();
-    PreparedInsert(const PreparedInsert&) = delete;
-    PreparedInsert& operator=(const PreparedInsert&) = delete;
-
-    // Parameters by position from 1.
-    PreparedInsert& text(int index, std::string_view value);
-    PreparedInsert& optText(int index, const std::optional<std::string_view>& value);  // nullopt: NULL
-    PreparedInsert& integer(int index, std::int64_t value);
-    PreparedInsert& money(int index, Currency value);
-    PreparedInsert& null(int index);
-    // A value read from the database, bound with its own type.
-    PreparedInsert& value(int index, const db::Value& value);
-    // Runs the statement with the bound values, then clears them. Throws
-    // db::DatabaseError with the engine's error number.
-    void run();
-
-private:
-    db::Database& db_;
-    sqlite3_stmt* st_ = nullptr;
-    std::string sql_;
-};
+using db::PreparedInsert;
 
 }  // namespace taxloom::import

@@ -9,9 +9,11 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <stdexcept>
 
+#include "platform/db/MoneySum.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 #include "platform/money/Currency.h"
@@ -77,6 +79,94 @@ TEST_F(DbLayer, SumsAndMoneyFunctionsRefuseAnAmountOverflow) {
             EXPECT_NE(std::string(e.what()).find("amount overflow"), std::string::npos) << sql << ": " << e.what();
         }
     }
+}
+
+// A sum taken in the program gives what the statement's sum gives over the
+// same values: the same amount and the same type (a whole number only when
+// every value was one), NULL for no value, and the same refusal of an
+// overflow.
+TEST_F(DbLayer, ProgramMoneySumEqualsTheStatementSum) {
+    db::execSql(db, "CREATE TABLE v (g INTEGER, x)");
+    const std::vector<std::pair<int, Value>> values = {
+        {1, Value(1000LL)},
+        {1, Value(250LL)},  // whole numbers: a whole number
+        {2, Value(1572.37)},
+        {2, Value(1954.73)},
+        {2, Value(934.45)},
+        {2, Value(1501.65)},
+        {2, Value(1036.80)},  // reals adding up to a whole amount: a real
+        {3, Value(10LL)},
+        {3, Value(0.1)},  // a real among whole numbers
+        {4, Value("12.50")},
+        {4, Value("abc")},
+        {4, Value(7LL)},  // texts: numbers or 0
+        {5, Value()},
+        {5, Value()},  // only NULLs: NULL
+        {6, Value()},
+        {6, Value(-3.3)},
+        {6, Value(3.3)},  // a reversal nets out
+        {7, Value(900000000000000LL)},
+        {7, Value(100000000000000LL)},   // beyond an amount
+        {8, Value("1000000000000000")},  // a text too large
+    };
+    for (const auto& [g, x] : values) db::execSql(db, "INSERT INTO v (g, x) VALUES (?, ?)", {g, x});
+    for (int g = 1; g <= 8; ++g) {
+        db::MoneySum sum;
+        for (const auto& [group, x] : values)
+            if (group == g) sum.add(x);
+        std::optional<Value> statement, program;
+        std::string statementError, programError;
+        try {
+            statement = db::scalar(db, "SELECT sum(x) FROM v WHERE g = ?", {g});
+        } catch (const db::DatabaseError& e) {
+            statementError = e.what();
+        }
+        try {
+            program = sum.result();
+        } catch (const db::DatabaseError& e) {
+            programError = e.what();
+        }
+        ASSERT_EQ(statement.has_value(), program.has_value())
+            << "group " << g << ": " << statementError << programError;
+        if (statement) {
+            EXPECT_EQ(*program, *statement) << "group " << g;
+        } else {
+            EXPECT_NE(programError.find("amount overflow"), std::string::npos) << "group " << g;
+        }
+    }
+    EXPECT_TRUE(db::scalar(db, "SELECT sum(x) FROM v WHERE g = 1").isInteger());
+    EXPECT_TRUE(db::scalar(db, "SELECT sum(x) FROM v WHERE g = 2").isReal());
+    EXPECT_TRUE(db::scalar(db, "SELECT sum(x) FROM v WHERE g = 5").isNull());
+}
+
+// The width triggers set aside for a bulk write come back as they were;
+// setting aside tells whether there were any.
+TEST_F(DbLayer, WidthTriggersSetAsideComeBackAsTheyWere) {
+    auto triggers = [&] {
+        return db::scalar(db,
+                          "SELECT group_concat(name || ':' || sql, ';') FROM (SELECT name, sql FROM sqlite_master "
+                          "WHERE type = 'trigger' AND tbl_name = 'Pay' ORDER BY name)")
+            .asString();
+    };
+    const std::string before = triggers();
+    ASSERT_NE(before.find("Pay__width_ins"), std::string::npos);
+    db::Table pay(db, {"Pay",
+                       {{"EmpId", db::FieldType::Integer},
+                        {"Name", db::FieldType::String, 41},
+                        {"TrxDt", db::FieldType::Date},
+                        {"Amt", db::FieldType::Currency}},
+                       {}});
+    EXPECT_TRUE(pay.dropWidthTriggers());
+    EXPECT_EQ(triggers(), "");
+    db::execSql(db, "INSERT INTO Pay (Name) VALUES (?)", {std::string(50, 'n')});
+    EXPECT_EQ(db::scalar(db, "SELECT length(Name) FROM Pay").asInt(), 50);
+    pay.createWidthTriggers();
+    EXPECT_EQ(triggers(), before);
+    db::execSql(db, "INSERT INTO Pay (Name) VALUES (?)", {std::string(50, 'm')});
+    EXPECT_EQ(db::scalar(db, "SELECT length(Name) FROM Pay WHERE Name LIKE 'm%'").asInt(), 41);
+
+    EXPECT_TRUE(pay.dropWidthTriggers());
+    EXPECT_FALSE(pay.dropWidthTriggers());
 }
 
 TEST_F(DbLayer, MoneyFunctionsKeepCentsExact) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/db/Database.h"
+#include "platform/db/MoneySum.h"
 #include "platform/money/Currency.h"
 
 namespace taxloom::db {
@@ -25,6 +26,28 @@ enum class Raw { Null, Ok, Overflow };
 // Ten-thousandths of a value. A text that is no number counts as 0, as
 // SQLite's sum does; a value too large to be held as an exact amount is an
 // overflow, never a wrapped or zeroed amount.
+Raw realToRaw(double d, __int128& raw) {
+    if (std::fabs(d) < kMaxExact) {
+        raw = std::llround(d * 10000.0);
+        return Raw::Ok;
+    }
+    try {
+        raw = Currency::fromDouble(d).raw();
+    } catch (const std::exception&) {
+        return Raw::Overflow;  // also an infinity
+    }
+    return Raw::Ok;
+}
+
+Raw textToRaw(std::string_view text, __int128& raw) {
+    auto c = Currency::parse(text);
+    if (c) raw = c->raw();
+    else raw = 0;
+    // A number too large for an amount is not "no number".
+    if (!c && Decimal::parse(text)) return Raw::Overflow;
+    return Raw::Ok;
+}
+
 Raw toRaw(sqlite3_value* v, __int128& raw, bool& isReal) {
     switch (sqlite3_value_type(v)) {
         case SQLITE_NULL:
@@ -32,32 +55,27 @@ Raw toRaw(sqlite3_value* v, __int128& raw, bool& isReal) {
         case SQLITE_INTEGER:
             raw = (__int128)sqlite3_value_int64(v) * 10000;
             return Raw::Ok;
-        case SQLITE_FLOAT: {
-            double d = sqlite3_value_double(v);
+        case SQLITE_FLOAT:
             isReal = true;
-            if (std::fabs(d) < kMaxExact) {
-                raw = std::llround(d * 10000.0);
-                return Raw::Ok;
-            }
-            try {
-                raw = Currency::fromDouble(d).raw();
-            } catch (const std::exception&) {
-                return Raw::Overflow;  // also an infinity
-            }
-            return Raw::Ok;
-        }
+            return realToRaw(sqlite3_value_double(v), raw);
         default: {
             const char* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
-            std::string_view text(t ? t : "");
             isReal = true;
-            auto c = Currency::parse(text);
-            if (c) raw = c->raw();
-            else raw = 0;
-            // A number too large for an amount is not "no number".
-            if (!c && Decimal::parse(text)) return Raw::Overflow;
-            return Raw::Ok;
+            return textToRaw(std::string_view(t ? t : ""), raw);
         }
     }
+}
+
+// The same for a value read into the program.
+Raw toRaw(const Value& v, __int128& raw, bool& isReal) {
+    if (v.isNull()) return Raw::Null;
+    if (v.isInteger()) {
+        raw = (__int128)v.asInt() * 10000;
+        return Raw::Ok;
+    }
+    isReal = true;
+    if (v.isReal()) return realToRaw(v.asDouble(), raw);
+    return textToRaw(std::get<std::string>(v.raw()).c_str(), raw);
 }
 
 constexpr const char* kOverflow = "amount overflow: a value is too large to be held as an exact amount";
@@ -243,6 +261,30 @@ void moneyValue(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 }  // namespace
+
+void MoneySum::add(const Value& value) {
+    __int128 raw = 0;
+    bool real = false;
+    Raw r = toRaw(value, raw, real);
+    if (r == Raw::Null) return;
+    if (r == Raw::Overflow) {
+        overflow_ = true;
+    } else {
+        __int128 total = (__int128)((unsigned __int128)(std::uint64_t)hi_ << 64 | lo_) + raw;
+        lo_ = static_cast<std::uint64_t>(total);
+        hi_ = static_cast<std::int64_t>(total >> 64);
+    }
+    any_ = true;
+    real_ |= real;
+}
+
+Value MoneySum::result() const {
+    if (!any_) return Value();
+    const __int128 raw = (__int128)((unsigned __int128)(std::uint64_t)hi_ << 64 | lo_);
+    if (overflow_ || !fitsRaw(raw)) throw DatabaseError(SQLITE_ERROR, kOverflow);
+    if (!real_ && raw % 10000 == 0) return Value(static_cast<long long>(raw / 10000));
+    return Value(static_cast<double>(static_cast<std::int64_t>(raw)) / 10000.0);
+}
 
 void registerMoneyFunctions(sqlite3* db) {
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;

@@ -3,9 +3,13 @@
 #include "reports/w2/W2DataBuild.h"
 
 #include <cctype>
+#include <map>
+#include <optional>
 #include <stdexcept>
 
 #include "datastore/Values.h"
+#include "platform/db/MoneySum.h"
+#include "platform/db/PreparedInsert.h"
 #include "platform/db/Query.h"
 #include "platform/money/Currency.h"
 
@@ -148,6 +152,106 @@ const std::vector<ItemSum>& itemSums() {
     return sums;
 }
 
+// Rows of W2 summed in the program, written with one statement as the
+// grouped statements wrote them (a row written alone costs the table's row
+// trigger a statement of its own). The waiting table has no column types,
+// so each value reaches W2 as it was summed.
+class W2Rows {
+public:
+    explicit W2Rows(Database& db) : db_(db) {
+        exec(db_,
+             "DROP TABLE IF EXISTS memory.w2Rows;\n"
+             "CREATE TABLE memory.w2Rows (EmpKey, RecType, Amount)");
+        insert_.emplace(db_, R"(INSERT INTO memory.w2Rows (EmpKey, RecType, Amount)
+VALUES (?, ?, ?))");
+    }
+    void add(const Value& empKey, const std::string& recType, const Value& amount) {
+        insert_->value(1, empKey).text(2, recType).value(3, amount);
+        insert_->run();
+    }
+    void write() {
+        insert_.reset();
+        exec(db_,
+             "INSERT INTO W2 (EmpKey, RecType, Amount)\n"
+             "SELECT EmpKey, RecType, Amount\n"
+             "FROM memory.w2Rows\n"
+             "ORDER BY rowid");
+        exec(db_, "DROP TABLE memory.w2Rows");
+    }
+
+private:
+    Database& db_;
+    std::optional<db::PreparedInsert> insert_;
+};
+
+// Step 3 in one pass over the period's lines: each line is read once and
+// added to every W-2 item its tax tracking feeds, instead of reading the
+// lines again for each item. The rows written are those of one grouped
+// statement per item, in the order of itemSums(): per item, one row per
+// employee in key order with the signed sum of the employee's lines, taken
+// with the statements' own money sum.
+void insertItemSums(Database& db, const std::string& start, const std::string& end) {
+    const auto& sums = itemSums();
+    // The items each tax tracking feeds (a list naming a tax tracking twice
+    // counts its lines once).
+    std::map<std::string, std::vector<std::size_t>> itemsOf;
+    std::vector<Value> params;
+    for (std::size_t i = 0; i < sums.size(); ++i) {
+        if (sums[i].byItem) continue;
+        for (const auto& taxTrack : sums[i].list) {
+            auto& items = itemsOf[taxTrack];
+            if (items.empty()) params.emplace_back(taxTrack);
+            if (items.empty() || items.back() != i) items.push_back(i);
+        }
+    }
+    params.emplace_back(start);
+    params.emplace_back(end);
+
+    // An employee key is a whole number or NULL; anything else is left to
+    // the grouped statements, which order any value.
+    struct Key {
+        bool null;
+        std::int64_t id;
+        bool operator<(const Key& o) const { return null != o.null ? null : id < o.id; }
+    };
+    std::vector<std::map<Key, db::MoneySum>> bySum(sums.size());
+    bool plainKeys = true;
+    db::Query q(db);
+    q.setSql("SELECT q.EmpId, q.TaxTrack, " + std::string(kAmt) +
+             "\n"
+             "FROM QBPayroll AS q\n"
+             "WHERE q.TaxTrack IN (" +
+             placeholders(itemsOf.size()) +
+             ")\n"
+             "  AND q.TrxDt BETWEEN ? AND ?");
+    q.bindAll(std::move(params));
+    q.forEach([&](const db::Row& r) {
+        const Value& emp = r.at(0);
+        if (!emp.isNull() && !emp.isInteger()) plainKeys = false;
+        if (!plainKeys) return;
+        auto it = itemsOf.find(r.at(1).asString());
+        if (it == itemsOf.end()) return;
+        const Key key{emp.isNull(), emp.isNull() ? 0 : emp.asInt()};
+        for (std::size_t i : it->second) bySum[i][key].add(r.at(2));
+    });
+
+    std::optional<W2Rows> rows;
+    for (std::size_t i = 0; i < sums.size(); ++i) {
+        const auto& sum = sums[i];
+        if (sum.byItem || !plainKeys) {
+            if (rows) rows->write();
+            rows.reset();
+            if (sum.byItem) InsertW2ByItem(db, start, end, sum.recType, sum.list);
+            else InsertW2ByTaxTrack(db, start, end, sum.recType, sum.list);
+            continue;
+        }
+        if (!rows) rows.emplace(db);
+        for (const auto& [key, total] : bySum[i])
+            rows->add(key.null ? Value() : Value(static_cast<long long>(key.id)), sum.recType, total.result());
+    }
+    if (rows) rows->write();
+}
+
 // Step 5: absolute columns of [W2-RW].
 const std::vector<std::pair<const char*, List>>& absoluteRwColumns() {
     static const std::vector<std::pair<const char*, List>> cols = {
@@ -210,6 +314,57 @@ void buildStateWages(Database& db, const std::string& start, const std::string& 
         {"s.State = 'PA'", {"Taxable Grp Trm Life"}},
         {"s.State <> 'PA'", {"SCorp Pd Med Premium", "Fringe Benefits", "Taxable Grp Trm Life"}},
     };
+    // One pass over the lines of the paychecks: each line is added to every
+    // sum whose types hold its tax tracking and whose state condition holds
+    // for the paycheck's state (the conditions are evaluated by the
+    // statement). The rows written are those of one grouped statement per
+    // sum, in order: per sum, one row per employee and state, in that order.
+    std::map<std::string, std::vector<std::size_t>> sumsOf;
+    std::vector<Value> params;
+    std::string conditions;
+    for (std::size_t i = 0; i < sums.size(); ++i) {
+        conditions += std::string(",\n       (") + sums[i].stateCondition + ")";
+        for (const auto& type : sums[i].types) {
+            auto& of = sumsOf[type];
+            if (of.empty()) params.emplace_back(type);
+            if (of.empty() || of.back() != i) of.push_back(i);
+        }
+    }
+    std::vector<std::map<std::pair<std::int64_t, std::string>, db::MoneySum>> bySum(sums.size());
+    bool plainKeys = true;
+    db::Query q(db);
+    q.setSql("SELECT q.EmpId, s.State, q.TaxTrack, " + std::string(kAmt) + conditions +
+             "\n"
+             "FROM memory.state AS s\n"
+             "JOIN QBPayroll AS q ON q.EmpId = s.EmpId AND q.TrxDt = s.TrxDt\n"
+             "WHERE q.TaxTrack IN (" +
+             placeholders(sumsOf.size()) + ")");
+    q.bindAll(std::move(params));
+    q.forEach([&](const db::Row& r) {
+        if (!plainKeys) return;
+        const Value& emp = r.at(0);
+        const Value& state = r.at(1);
+        if (state.isNull()) return;  // no condition holds for no state
+        if (!emp.isInteger() || !state.isText()) {
+            plainKeys = false;  // keys the statements order their own way
+            return;
+        }
+        auto it = sumsOf.find(r.at(2).asString());
+        if (it == sumsOf.end()) return;
+        for (std::size_t i : it->second) {
+            const Value& holds = r.at(4 + i);
+            if (!holds.isNull() && holds.asInt() != 0) bySum[i][{emp.asInt(), state.asString()}].add(r.at(3));
+        }
+    });
+    if (plainKeys) {
+        W2Rows rows(db);
+        for (const auto& sum : bySum)
+            for (const auto& [key, total] : sum)
+                rows.add(Value(static_cast<long long>(key.first)), key.second, total.result());
+        rows.write();
+        return;
+    }
+
     for (const auto& s : sums) {
         std::string sql =
             "INSERT INTO W2 (EmpKey, RecType, Amount)\n"
@@ -611,10 +766,7 @@ W2BuildTotals BuildW2Data(Database& db, const std::string& StartDate, const std:
          "HAVING sum(Amt) < 0");
 
     // 3. W-2 item sums.
-    for (const auto& s : itemSums()) {
-        if (s.byItem) InsertW2ByItem(db, start, end, s.recType, s.list);
-        else InsertW2ByTaxTrack(db, start, end, s.recType, s.list);
-    }
+    insertItemSums(db, start, end);
 
     // 4. One wage row per employee, one optional row where needed.
     exec(db,

@@ -1,10 +1,10 @@
-#include "import/PreparedInsert.h"
+#include "platform/db/PreparedInsert.h"
 
 #include <sqlite3.h>
 
-namespace taxloom::import {
+namespace taxloom::db {
 
-PreparedInsert::PreparedInsert(db::Database& db, const std::string& sql) : db_(db), sql_(sql) {
+PreparedInsert::PreparedInsert(Database& db, const std::string& sql) : db_(db), sql_(sql) {
     if (sqlite3_prepare_v2(db_.handle(), sql.c_str(), static_cast<int>(sql.size()), &st_, nullptr) != SQLITE_OK)
         db_.fail(SQLITE_ERROR, "Prepare [" + sql_.substr(0, 120) + "]");
 }
@@ -37,7 +37,7 @@ PreparedInsert& PreparedInsert::null(int index) {
     return *this;
 }
 
-PreparedInsert& PreparedInsert::value(int index, const db::Value& value) {
+PreparedInsert& PreparedInsert::value(int index, const Value& value) {
     if (value.isInteger()) return integer(index, value.asInt());
     if (value.isReal()) {
         sqlite3_bind_double(st_, index, value.asDouble());
@@ -55,10 +55,10 @@ void PreparedInsert::run() {
         std::string message = std::string(sqlite3_errmsg(h)) + " [" + sql_.substr(0, 120) + "]";
         sqlite3_reset(st_);
         sqlite3_clear_bindings(st_);
-        throw db::DatabaseError(code ? code : rc, message);
+        throw DatabaseError(code ? code : rc, message);
     }
     sqlite3_reset(st_);
     sqlite3_clear_bindings(st_);
 }
 
-}  // namespace taxloom::import
+}  // namespace taxloom::db
