@@ -51,6 +51,18 @@ std::string moneyText(const std::string& text, const char* what) {
     return Trim(text);
 }
 
+// The employer's legal name and address, the same fields in the A, B and
+// E records; a Kansas employer's E record writes the ZIP extension as
+// digits.
+void employerAddress(RecordRow& r, const EmployerValues& e, bool kansasZipExtension) {
+    r.field("Name", e.EmployerLegalName, "s");
+    r.field("Address", e.EmployerAddr1, "s");
+    r.field("City", e.EmployerCity, "s");
+    r.field("State", e.EmployerState, "s");
+    r.field("Zip5", ZipPart(db::Value(e.EmployerZip), "Z"), "s");
+    r.asIs("Zip4", IcesaZipExtension(e.EmployerZip, kansasZipExtension));
+}
+
 }  // namespace
 
 std::string IcesaStateCode(int report) {
@@ -101,13 +113,8 @@ void FillICESAA(Board& b, const std::string& contactName, const std::string& con
         r.field("FedEIN", e.EmployerFedId, "s");
         r.asIs("EntityCode", "UTAX");
         r.blank("Blanks1");
-        r.field("Name", e.EmployerLegalName, "s");
-        r.field("Address", e.EmployerAddr1, "s");
-        r.field("City", e.EmployerCity, "s");
-        r.field("State", e.EmployerState, "s");
+        employerAddress(r, e, false);
         r.blank("Blanks2");
-        r.field("Zip5", ZipPart(db::Value(e.EmployerZip), "Z"), "s");
-        r.asIs("Zip4", IcesaZipExtension(e.EmployerZip));
         r.field("Contact", b.CurrentReport == kIcesaKansas ? contactName : contactTitle, "s");
         r.field("Phone", PhoneDigits(contactPhone), "s");
         r.blank("PhoneExt");
@@ -138,13 +145,8 @@ void FillICESAB(Board& b, const std::string& /*filingType*/, const std::string& 
         r.blank("Blocking");
         r.asIs("EntityCode", "UTAX");
         r.blank("Blanks2");
-        r.field("Name", e.EmployerLegalName, "s");
-        r.field("Address", e.EmployerAddr1, "s");
-        r.field("City", e.EmployerCity, "s");
-        r.field("State", e.EmployerState, "s");
+        employerAddress(r, e, false);
         r.blank("Blanks3");
-        r.field("Zip5", ZipPart(db::Value(e.EmployerZip), "Z"), "s");
-        r.asIs("Zip4", IcesaZipExtension(e.EmployerZip));
         r.blank("Blanks4");
         r.post();
     });
@@ -160,13 +162,8 @@ void FillICESAE(Board& b, const std::string& stateAccountNo, const std::string& 
         r.field("Year", Trim(b.txtYear.text), "s");
         r.field("FedEIN", e.EmployerFedId, "s");
         r.blank("Blanks1");
-        r.field("Name", e.EmployerLegalName, "s");
-        r.field("Address", e.EmployerAddr1, "s");
-        r.field("City", e.EmployerCity, "s");
-        r.field("State", e.EmployerState, "s");
+        employerAddress(r, e, b.CurrentReport == kIcesaKansas);
         r.blank("Blanks2");
-        r.asIs("Zip4", IcesaZipExtension(e.EmployerZip, b.CurrentReport == kIcesaKansas));
-        r.field("Zip5", ZipPart(db::Value(e.EmployerZip), "Z"), "s");
         r.blank("Blanks3");
         r.field("Type", employmentCode, "s");
         r.blank("Blocking");
