@@ -52,12 +52,7 @@ protected:
 
 TEST_F(ArchiveEndToEnd, PennsylvaniaRestoreTotalsItsOwnStateLinesAndBuildsItsFile) {
     addPayroll();
-    db::execSql(db,
-                "INSERT INTO wrkQBPI (PayrollItem, Type, State, TaxTrack, AccountId) VALUES "
-                "('PA Withholding', 'State Withholding Tax', 'PA', 'SWH', '1234-5678')");
-    wages(14, "2021-06-15", "PA", "3000.10");
-    line(14, "2021-06-15", "PA Withholding", "SWH", "State Withholding Tax", "PA", "-92.1");
-    employee(14, "Pat", "", "Penn", "141-01-0101");
+    addPennsylvaniaEmployee();
     const std::vector<std::string> tables = {"W2-RS", "MMREF-RW", "MMREF-RS", "MMREF-RT", "MMREF-RF", "wrkFileOut"};
     auto before = processArchiveRestore("PA", tables);
     ASSERT_TRUE(ui.messages.empty()) << ui.messages[0].text;

@@ -137,6 +137,17 @@ protected:
         line(13, s, "NJ Withholding", "SWH", "State Withholding Tax", "NJ", "-12.345");
     }
 
+    // A fifth employee who worked in Pennsylvania, with state withholding:
+    // the lines that close a "PA" file with its state totals.
+    void addPennsylvaniaEmployee() {
+        db::execSql(db,
+                    "INSERT INTO wrkQBPI (PayrollItem, Type, State, TaxTrack, AccountId) VALUES "
+                    "('PA Withholding', 'State Withholding Tax', 'PA', 'SWH', '1234-5678')");
+        wages(14, "2021-06-15", "PA", "3000.10");
+        line(14, "2021-06-15", "PA Withholding", "SWH", "State Withholding Tax", "PA", "-92.1");
+        employee(14, "Pat", "", "Penn", "141-01-0101");
+    }
+
     // The W-2 chosen and its rows filled in as a user would.
     void chooseW2(const std::string& w2File) {
         ASSERT_TRUE(board->chooseYearly("W2"));

@@ -19,13 +19,7 @@ class W2EditorRefill : public W2Employer {};
 
 TEST_F(W2EditorRefill, ClosingWithoutAChangeKeepsTheRecordsOfTheProcess) {
     addPayroll();
-    // A Pennsylvania employee, whose state totals close the "PA" file.
-    db::execSql(db,
-                "INSERT INTO wrkQBPI (PayrollItem, Type, State, TaxTrack, AccountId) VALUES "
-                "('PA Withholding', 'State Withholding Tax', 'PA', 'SWH', '1234-5678')");
-    wages(14, "2021-06-15", "PA", "3000.10");
-    line(14, "2021-06-15", "PA Withholding", "SWH", "State Withholding Tax", "PA", "-92.1");
-    employee(14, "Pat", "", "Penn", "141-01-0101");
+    addPennsylvaniaEmployee();
     InstallStateW2Builders(*board);
 
     const std::vector<std::string> tables = {"MMREF-RA", "MMREF-RE", "MMREF-RW", "MMREF-RO",  "MMREF-RS",
