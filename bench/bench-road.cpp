@@ -41,6 +41,7 @@ using namespace taxloom;
 using clock_type = std::chrono::steady_clock;
 
 #include "BenchMemory.h"
+#include "BenchW2.h"
 
 using taxloom::bench::MemorySampler;
 using taxloom::bench::statusKiB;
@@ -97,14 +98,8 @@ int road(int employees, const fs::path& base) {
     db.open(dir / "data");
     CreateAllTables(db);
     Board b(ui, db);
-    b.folders.BaseDir = dir;
-    b.folders.IniPath = dir / "Taxloom.ini";
+    bench::setUpW2Board(b, dir, std::to_string(year));
     b.version.MaxQBVersion = 32;
-    b.version.AppCaption = "Taxloom25";
-    b.version.ProgramYear = std::to_string(year);
-    b.version.SSWageBase = b.version.CurrentWageBase = "142800";
-    b.submitter.SubmitterCompany = "Bench Payroll";
-    b.submitter.SubmitterEIN = "12-3456789";
     b.txtLateYr.text = std::to_string(year);
 
     stage("import (Large File)", [&] {
@@ -177,42 +172,13 @@ int road(int employees, const fs::path& base) {
 
     InstallW2Processing(b);
     stage("W-2 Process", [&] {
-        const std::string taxYear = std::to_string(year);
-        b.ResetMainLists();
-        if (!b.chooseYearly("W2")) throw std::runtime_error("no W2 report");
-        for (auto [c, v] : {std::pair<const char*, const char*>{"W2 File", "Social Security"},
-                            {"Report To Print", "W3"},
-                            {"Submitter EIN", "12-3456789"},
-                            {"SSA BSO User ID", "BENCH123"},
-                            {"Submitter Name", "Bench Payroll"},
-                            {"Location Address", "Suite 1"},
-                            {"Delivery Address", "1 Main St"},
-                            {"City", "Albany"},
-                            {"State", "NY"},
-                            {"Zip", "12207"},
-                            {"Contact Name", "Pat Bench"},
-                            {"Contact Phone", "5185550100"},
-                            {"Contact E-mail", "pat@benchpayroll.com"},
-                            {"Preparer Code", "Self-Prepared"},
-                            {"Terminating Business", "No"},
-                            {"Employment Code", "Regular"},
-                            {"Kind of Employer", "None Apply"},
-                            {"Tax Year", taxYear.c_str()}})
-            b.veRpt.setValue(c, v);
         ui.messages.clear();
-        b.btnProcessClick();
-        if (!b.W2Processed) fail("the W-2 Process did not complete", ui);
+        if (!bench::runW2Process(b, std::to_string(year))) fail("the W-2 Process did not complete", ui);
         return std::to_string(db::scalar(db, "SELECT count(*) FROM [W2-RW]").asInt()) + " W-2 rows";
     });
 
     stage("EFW2 file", [&] {
-        BuildFileResult result;
-        b.hooks.TfrmBuildW2 = [&](Board& bd) {
-            BuildFileInputs in = BuildFileInputsFromBoard(bd);
-            FileProposal p = ProposeFilingFile(in, dir);
-            result = BuildFilingFile(bd.dbMain, in, p, p.path, true);
-        };
-        b.btnExportClick();
+        BuildFileResult result = bench::buildEfw2File(b, dir);
         if (!result.ok) throw std::runtime_error(result.message);
         return std::to_string(fs::file_size(result.file) / 514) + " records";
     });

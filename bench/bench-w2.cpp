@@ -33,6 +33,8 @@
 #include "reports/file/BuildFile.h"
 #include "reports/w2/W2Process.h"
 
+#include "BenchW2.h"
+
 using namespace taxloom;
 
 namespace {
@@ -132,14 +134,7 @@ int runSize(int employees, int payDates, const std::filesystem::path& dir) {
     db.openFile((dir / "bench.db").string());
     CreateAllTables(db);
     Board b(ui, db);
-    b.folders.BaseDir = dir;
-    b.folders.IniPath = dir / "Taxloom.ini";
-    b.version.AppCaption = "Taxloom25";
-    b.version.ProgramYear = "2021";
-    b.version.SSWageBase = "142800";
-    b.version.CurrentWageBase = "142800";
-    b.submitter.SubmitterCompany = "Bench Payroll";
-    b.submitter.SubmitterEIN = "12-3456789";
+    bench::setUpW2Board(b, dir, "2021");
     InstallW2Processing(b);
 
     Timer fill;
@@ -147,46 +142,18 @@ int runSize(int employees, int payDates, const std::filesystem::path& dir) {
     const double fillSeconds = fill.seconds();
     const long long lines = db::scalar(db, "SELECT count(*) FROM QBPayroll").asInt();
 
-    b.ResetMainLists();
-    if (!b.chooseYearly("W2")) return 3;
-    for (auto [c, v] : {std::pair<const char*, const char*>{"W2 File", "Social Security"},
-                        {"Report To Print", "W3"},
-                        {"Submitter EIN", "12-3456789"},
-                        {"SSA BSO User ID", "BENCH123"},
-                        {"Submitter Name", "Bench Payroll"},
-                        {"Location Address", "Suite 1"},
-                        {"Delivery Address", "1 Main St"},
-                        {"City", "Albany"},
-                        {"State", "NY"},
-                        {"Zip", "12207"},
-                        {"Contact Name", "Pat Bench"},
-                        {"Contact Phone", "5185550100"},
-                        {"Contact E-mail", "pat@benchpayroll.com"},
-                        {"Preparer Code", "Self-Prepared"},
-                        {"Terminating Business", "No"},
-                        {"Employment Code", "Regular"},
-                        {"Kind of Employer", "None Apply"},
-                        {"Tax Year", "2021"}})
-        b.veRpt.setValue(c, v);
-
     Timer process;
-    b.btnProcessClick();
+    const bool processed = bench::runW2Process(b, "2021");
     const double processSeconds = process.seconds();
     const double processPeak = peakMiB();
-    if (!b.W2Processed) {
+    if (!processed) {
         std::cerr << "the W-2 Process did not complete\n";
         for (const auto& m : ui.messages) std::cerr << m.text << "\n";
         return 4;
     }
 
-    BuildFileResult result;
-    b.hooks.TfrmBuildW2 = [&](Board& bd) {
-        BuildFileInputs in = BuildFileInputsFromBoard(bd);
-        FileProposal p = ProposeFilingFile(in, dir);
-        result = BuildFilingFile(bd.dbMain, in, p, p.path, true);  // with the state records
-    };
     Timer file;
-    b.btnExportClick();
+    const BuildFileResult result = bench::buildEfw2File(b, dir);
     const double fileSeconds = file.seconds();
     if (!result.ok) {
         std::cerr << result.message << "\n";
