@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
@@ -292,6 +293,8 @@ QLineEdit* TfrmMain::edit(Control& c, const char* name, void (Board::*onExit)())
     if (onExit) {
         e->installEventFilter(this);
         exitHandlers_[e] = onExit;
+        // Enter takes the value as leaving the box does.
+        connect(e, &QLineEdit::returnPressed, this, [this, onExit] { run(onExit); });
     }
     return e;
 }
@@ -453,10 +456,16 @@ QWidget* TfrmMain::buildRightColumn() {
     v->addWidget(button(b.btnExport, "btnExport", &Board::btnExportClick));
     v->addSpacing(12);
     v->addWidget(button(b.btnEditReport, "btnEditReport", &Board::btnEditReportClick));
-    // The usual key for printing; a disabled Print ignores it.
+    // The usual key for printing. The box being typed in is left first, as
+    // a click on Print leaves it: a year or rate just changed turns Print
+    // off until the next Process, so no stale figures print.
     QPushButton* print = findChild<QPushButton*>(QStringLiteral("btnPrint"));
-    print->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     print->setToolTip(QStringLiteral("Print (Ctrl+P)"));
+    auto* printKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), this);
+    connect(printKey, &QShortcut::activated, this, [this, print] {
+        leaveFocusedBox();
+        if (print->isVisible() && print->isEnabled()) run(&Board::btnPrintClick);
+    });
     return col;
 }
 
@@ -473,6 +482,11 @@ void TfrmMain::run(void (Board::*handler)()) {
     }
     inHandler_ = false;
     syncFromBoard();
+}
+
+void TfrmMain::leaveFocusedBox() {
+    auto it = exitHandlers_.find(QApplication::focusWidget());
+    if (it != exitHandlers_.end()) run(it->second);
 }
 
 void TfrmMain::listClicked(QListWidget* w, ListView& l, void (Board::*handler)()) {

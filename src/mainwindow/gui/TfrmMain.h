@@ -56,6 +56,8 @@ private:
     QAction* action(QMenu* menu, MenuItem& item, const char* name, void (Board::*onClick)(),
                     const BoardAction* window = nullptr);
     void run(void (Board::*handler)());
+    // Runs the exit handler of the box that holds the focus, if it has one.
+    void leaveFocusedBox();
     void syncList(QListWidget* w, const ListView& l, bool states);
     void syncGrid();
     void listClicked(QListWidget* w, ListView& l, void (Board::*handler)());

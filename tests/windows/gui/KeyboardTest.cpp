@@ -494,6 +494,25 @@ TEST_F(Keyboard, MainWindowShortcutsAndListsWorkWithoutAMouse) {
     QTest::qWait(250);
     EXPECT_EQ(printed, std::vector<std::string>{"1099"});
 
+    // A year typed and not yet left: Ctrl+P leaves it first, the changed
+    // year turns Print off, and nothing prints the old year's figures.
+    board->txtYear.visible = board->txtYear.enabled = true;
+    board->grpPrint.visible = board->grpPrint.enabled = true;
+    w.syncFromBoard();
+    typeInto(&w, "txtYear", QStringLiteral("2020"));
+    press(Qt::Key_P, Qt::ControlModifier);
+    QTest::qWait(50);
+    EXPECT_EQ(printed.size(), 1u);
+    EXPECT_FALSE(board->btnPrint.enabled);
+    EXPECT_FALSE(board->txtYear.modified);
+    // Enter in a box takes its value as leaving it does.
+    board->btnPrint.enabled = true;
+    w.syncFromBoard();
+    typeInto(&w, "txtYear", QStringLiteral("2021"));
+    press(Qt::Key_Return);
+    EXPECT_FALSE(board->txtYear.modified);
+    EXPECT_FALSE(board->btnPrint.enabled);
+
     press(Qt::Key_F1);
     ASSERT_EQ(opened.size(), 1u);
 
