@@ -30,7 +30,7 @@ void status(UnempFileBuilder& b, const std::string& text, bool runMessages = tru
 // One record from values through a delimited writer (the fixed-width ones
 // go through UnempFileBuilder::values).
 void delimitedValues(UnempFileBuilder& b, std::string_view layout, std::int64_t seqNo, Writer writer,
-                     std::initializer_list<FieldValue> fields) {
+                     const std::vector<FieldValue>& fields) {
     const auto rows = ReadLayout(b.board.dbMain, layout);
     ValueList list(rows.size(), LayoutValue(""));
     for (const FieldValue& f : fields) list[LayoutFieldIndex(rows, f.field, layout)] = f.value;
@@ -162,7 +162,7 @@ StateFileResult BuildIDUnempFile(Board& board) {
                       {"FirstName", "p.FirstName"},
                       {"MI", "p.MI"},
                       {"Wages", "p.Amt"}},
-                     {"FROM Page2 p\nWHERE p.Id IS NOT NULL\nORDER BY p.LastName, p.FirstName, p.Id"});
+                     {kPage2ByName});
     });
 }
 
@@ -197,18 +197,16 @@ StateFileResult BuildNCUnempFile(Board& board) {
         const std::string account = b.param("Account No.");
         const std::string remitter = b.param("Remitter Number");
         b.values("NC-ESC-N", 1,
-                 {{"RecId", "N"},
-                  {"AcctNo", account},
-                  {"Qtr", b.period.quarterDigit},
-                  {"Year", b.period.year},
-                  {"Mo1", b.board.txtMo1.text},
-                  {"Mo2", b.board.txtMo2.text},
-                  {"Mo3", b.board.txtMo3.text},
-                  {"Wages", q.QtrWagesTotal},
-                  {"Excess", q.QtrExcessTotal},
-                  {"TaxWage", q.QtrTaxableTotal},
-                  {"RemitNo", remitter},
-                  {"Format", "E"}});
+                 Joined({{"RecId", "N"},
+                         {"AcctNo", account},
+                         {"Qtr", b.period.quarterDigit},
+                         {"Year", b.period.year},
+                         {"Wages", q.QtrWagesTotal},
+                         {"Excess", q.QtrExcessTotal},
+                         {"TaxWage", q.QtrTaxableTotal},
+                         {"RemitNo", remitter},
+                         {"Format", "E"}},
+                        b.monthCounts()));
         status(b, "Building Wage Detail records...");
         queryRecords(b, "NC-ESC-W", 2, 1, Writer::Fixed,
                      {{"SSN", "p.SSN"},
@@ -222,7 +220,7 @@ StateFileResult BuildNCUnempFile(Board& board) {
                       {"Qtr", "?", {b.period.quarterDigit}},
                       {"Year", "?", {b.period.year}},
                       {"EmplrName", "?", {b.board.employer.EmployerLegalName}}},
-                     {"FROM Page2 p\nWHERE p.Id IS NOT NULL\nORDER BY p.LastName, p.FirstName, p.Id"});
+                     {kPage2ByName});
     });
 }
 
@@ -283,12 +281,7 @@ StateFileResult BuildFLUnempFile(Board& board) {
                       "p.FirstName, p.SSN",
                       {},
                       true});
-        b.values("FL-T", count + 4,
-                 {{"RecType", "03"},
-                  {"Mo1", b.board.txtMo1.text},
-                  {"Mo2", b.board.txtMo2.text},
-                  {"Mo3", b.board.txtMo3.text}},
-                 "Building Total record...");
+        b.values("FL-T", count + 4, Joined({{"RecType", "03"}}, b.monthCounts()), "Building Total record...");
         b.values("FL-F", count + 5, {{"RecType", "99"}, {"SubmitDate", TodayText("%Y%m%d")}},
                  "Building Trailer record...");
     });
@@ -316,17 +309,15 @@ StateFileResult BuildPAUnempFile(Board& board) {
             const Currency due = q.QtrTaxableTotal * *rate;
             status(b, "Building E record...", false);
             delimitedValues(b, "PA-CSV-E", 2, Writer::PaddedCommas,
-                            {{"RecId", "E"},
-                             {"AcctNo", b.param("Account No.")},
-                             {"FEIN", b.board.employer.EmployerFedId},
-                             {"Period", b.period.quarterDigit + b.period.year},
-                             {"Mo1", b.board.txtMo1.text},
-                             {"Mo2", b.board.txtMo2.text},
-                             {"Mo3", b.board.txtMo3.text},
-                             {"Wages", q.QtrWagesTotal},
-                             {"WithHold", q.QtrWithholdingTotal},
-                             {"TaxWages", q.QtrTaxableTotal},
-                             {"EmplrDue", due}});
+                            Joined({{"RecId", "E"},
+                                    {"AcctNo", b.param("Account No.")},
+                                    {"FEIN", b.board.employer.EmployerFedId},
+                                    {"Period", b.period.quarterDigit + b.period.year},
+                                    {"Wages", q.QtrWagesTotal},
+                                    {"WithHold", q.QtrWithholdingTotal},
+                                    {"TaxWages", q.QtrTaxableTotal},
+                                    {"EmplrDue", due}},
+                                   b.monthCounts()));
             status(b, "Building S records...");
             queryRecords(b, "PA-CSV-S", 3, 1, Writer::PaddedCommas,
                          {{"RecId", "'S'"},
@@ -338,7 +329,7 @@ StateFileResult BuildPAUnempFile(Board& board) {
                           {"Wages", "p.Amt"},
                           {"TaxWages", "money(p.Amt - ifnull(p.Excess, 0))"},
                           {"Weeks", "p.Weeks"}},
-                         {"FROM Page2 p\nWHERE p.Id IS NOT NULL\nORDER BY p.LastName, p.FirstName, p.Id"});
+                         {kPage2ByName});
         });
     });
 }
@@ -370,7 +361,7 @@ StateFileResult BuildMIUnempFile(Board& board) {
                       {"FirstName", "p.FirstName"},
                       {"MI", "p.MI"},
                       {"Wages", "p.Amt"}},
-                     {"FROM Page2 p\nWHERE p.Id IS NOT NULL\nORDER BY p.LastName, p.FirstName, p.Id"});
+                     {kPage2ByName});
     });
 }
 

@@ -348,25 +348,21 @@ StateFileResult BuildNVUnempFile(Board& board) {
                  {"Wages", "p.Amt"},
                  {"AcctNo", "?", {account}},
                  {"Tips", "p.TipWage"}},
-                {R"(FROM Page2 p
-WHERE p.Id IS NOT NULL
-ORDER BY p.LastName, p.FirstName, p.Id)"});
+                {kPage2ByName});
         // The summary record carries the identifier "RS" and the entity "SUMM".
         b.values("NV-RV", n + 3,
-                 {{"RecId", "RS"},
-                  {"StateCode", "32"},
-                  {"EntityCode", "SUMM"},
-                  {"FedId", withoutDashes(e.EmployerFedId)},
-                  {"AcctNo", account},
-                  {"Period", b.period.period},
-                  {"TtlRec", n},
-                  {"TtlWages", q.QtrWagesTotal},
-                  {"NonTaxWages", q.QtrExcessTotal},
-                  {"TaxWages", q.QtrTaxableTotal},
-                  {"Mo1", b.board.txtMo1.text},
-                  {"Mo2", b.board.txtMo2.text},
-                  {"Mo3", b.board.txtMo3.text},
-                  {"NoWages", noWages}},
+                 Joined({{"RecId", "RS"},
+                         {"StateCode", "32"},
+                         {"EntityCode", "SUMM"},
+                         {"FedId", withoutDashes(e.EmployerFedId)},
+                         {"AcctNo", account},
+                         {"Period", b.period.period},
+                         {"TtlRec", n},
+                         {"TtlWages", q.QtrWagesTotal},
+                         {"NonTaxWages", q.QtrExcessTotal},
+                         {"TaxWages", q.QtrTaxableTotal},
+                         {"NoWages", noWages}},
+                        b.monthCounts()),
                  "Building RS TOTAL record...");
         b.values("NV-RF", n + 4, {{"RecId", "RF"}});
     });
@@ -522,19 +518,15 @@ StateFileResult BuildSCUnempFile(Board& board) {
                  {"TaxWages", "0"},
                  {"AcctNo", "?", {account}},
                  {"Owner", "p.Weeks"}},
-                {R"(FROM Page2 p
-WHERE p.Id IS NOT NULL
-ORDER BY p.LastName, p.FirstName, p.Id)"});
+                {kPage2ByName});
         b.values("SC-RT", n + 3,
-                 {{"Id", "RT"},
-                  {"AcctNo", account},
-                  {"RptPeriod", b.period.period},
-                  {"Wages", q.QtrWagesTotal},
-                  {"TaxWages", q.QtrTaxableTotal},
-                  {"Excess", q.QtrExcessTotal},
-                  {"Mo1", b.board.txtMo1.text},
-                  {"Mo2", b.board.txtMo2.text},
-                  {"Mo3", b.board.txtMo3.text}});
+                 Joined({{"Id", "RT"},
+                         {"AcctNo", account},
+                         {"RptPeriod", b.period.period},
+                         {"Wages", q.QtrWagesTotal},
+                         {"TaxWages", q.QtrTaxableTotal},
+                         {"Excess", q.QtrExcessTotal}},
+                        b.monthCounts()));
         b.values("SC-RF", n + 4, {{"Id", "RF"}, {"NoRWRec", n}, {"Wages", q.QtrWagesTotal}});
     });
 }
@@ -595,16 +587,14 @@ ORDER BY p.LastName, p.FirstName, p.Id)"});
         // The totals are digit fields: the amounts go in written with two
         // decimals, and the field drops the point.
         b.values("UT-RT", n + 2,
-                 {{"RecId", "RT"},
-                  {"NoOfRecs", n},
-                  {"TtlWages", q.QtrWagesTotal.toString(2)},
-                  {"ExcessWages", q.QtrExcessTotal.toString(2)},
-                  {"TaxWages", q.QtrTaxableTotal.toString(2)},
-                  {"TaxRate", rate},
-                  {"TaxDue", q.QtrContribution.toString(2)},
-                  {"Mo1", b.board.txtMo1.text},
-                  {"Mo2", b.board.txtMo2.text},
-                  {"Mo3", b.board.txtMo3.text}});
+                 Joined({{"RecId", "RT"},
+                         {"NoOfRecs", n},
+                         {"TtlWages", q.QtrWagesTotal.toString(2)},
+                         {"ExcessWages", q.QtrExcessTotal.toString(2)},
+                         {"TaxWages", q.QtrTaxableTotal.toString(2)},
+                         {"TaxRate", rate},
+                         {"TaxDue", q.QtrContribution.toString(2)}},
+                        b.monthCounts()));
     });
 }
 
