@@ -416,6 +416,47 @@ TEST(LayoutCheck, StateRecordFilesKeepTheOrderOfTheirFormat) {
     }
 }
 
+TEST(LayoutCheck, CommaSeparatedFilesKeepTheirNumberOfFields) {
+    auto lines = [](std::vector<std::string> texts) {
+        std::vector<FileRecord> out;
+        for (auto& t : texts) out.push_back({"", std::move(t), ""});
+        return out;
+    };
+    // A line file's texts are never quoted: a double quote in a name is a
+    // letter, and a comma anywhere is a field more.
+    const FileFormat arizona = CommaLineFileFormat(5);
+    EXPECT_NO_THROW(CheckFilingRecords(
+        lines({"123456789,NUNEZ-PENA,JOSE,1234.50,0.00", "222334444,O\"NEIL,ZOE,10.00,0.00"}), arizona));
+    // An export quotes its texts under a header line.
+    const FileFormat& exported = CommaExportFileFormat();
+    EXPECT_NO_THROW(
+        CheckFilingRecords(lines({"\"RecNo\",\"SSN\",\"Name\"", "1,\"123456789\",\"NUNEZ, JOSE\""}), exported));
+
+    struct Case {
+        std::vector<std::string> file;
+        const FileFormat* format;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"123,45,6789,NUNEZ,JOSE,1234.50,0.00"}, &arizona, "Line 1: the line has 7 fields instead of 5"},
+        {{"123456789,NUNEZ,JOSE,1234.50,0.00", "222334444,DVORAK,1234.50,0.00"},
+         &arizona,
+         "Line 2: the line has 4 fields instead of 5"},
+        {{"\"RecNo\",\"SSN\",\"Name\"", "1,\"123456789\",\"NUNEZ\",JOSE"},
+         &exported,
+         "Line 2: the line has 4 fields instead of 3 (as on its first line)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        try {
+            CheckFilingRecords(lines(c.file), *c.format);
+            ADD_FAILURE() << "not refused";
+        } catch (const LayoutCheckError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message + ". The file was not written.");
+        }
+    }
+}
+
 TEST(LayoutCheck, DelimitedRecordsAndOtherFormats) {
     // New Mexico's comma-separated records: fields counted and sized.
     auto nm = [](const std::string& wages) {

@@ -2,6 +2,8 @@
 // name, hint and completion message of every report, the path rules, the
 // record file (SeqNo order, CR LF, Windows-1252, the Florida exception, the
 // Alabama W-2 join), and the builds it refuses.
+#include <algorithm>
+
 #include "reports/file/BuildFile.h"
 #include "reports/states/StateUIBuilders.h"
 #include "statefiles/StateFileFixture.h"

@@ -357,7 +357,7 @@ void checkRecord(const FileRecord& r, int line, const CheckLayout& l, const File
         refuse(line, l.name, field, r.who,
                std::string("byte ") + hex + " at position " + std::to_string(i + 1) + " is not printable ASCII");
     }
-    if (l.fields.empty()) return;  // a line without a layout: its characters only
+    if (l.fields.empty()) return;  // a line without a layout: its characters (and its fields, below)
 
     const int length = format.recordLength > 0 ? format.recordLength : l.length;
     if (!l.delimited && static_cast<int>(r.text.size()) != length)
@@ -484,6 +484,36 @@ const CheckLayout& LayoutForCheck(std::string_view layoutName) {
     return it->second;
 }
 
+namespace {
+
+// The fields of a line without a layout.
+int lineFields(std::string_view text, const FileFormat& format) {
+    int n = 1;
+    bool quoted = false;
+    for (char c : text) {
+        if (format.quotedTexts && c == '"') quoted = !quoted;
+        else if (c == format.separator && !quoted) ++n;
+    }
+    return n;
+}
+
+void checkLineFields(const std::vector<FileRecord>& records, const FileFormat& format) {
+    if (format.fieldCount == 0) return;
+    int expected = format.fieldCount;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const FileRecord& r = records[i];
+        if (!r.layout.empty()) continue;
+        const int n = lineFields(r.text, format);
+        if (expected < 0) expected = n;
+        if (n != expected)
+            refuse(static_cast<int>(i + 1), "", "", r.who,
+                   "the line has " + std::to_string(n) + " fields instead of " + std::to_string(expected) +
+                       (format.fieldCount < 0 ? " (as on its first line)" : ""));
+    }
+}
+
+}  // namespace
+
 void CheckFilingRecords(const std::vector<FileRecord>& records, const FileFormat& format) {
     if (records.empty()) {
         if (format.mayBeEmpty) return;
@@ -499,6 +529,7 @@ void CheckFilingRecords(const std::vector<FileRecord>& records, const FileFormat
         }
         checkRecord(r, static_cast<int>(i + 1), *l, format);
     }
+    checkLineFields(records, format);
     checkOrder(records, format);
     checkSequence(records, format);
     checkTotals(records, format);
@@ -673,6 +704,22 @@ const FileFormat& CommaFileFormat() {
         FileFormat f;
         f.name = "comma-separated";
         f.mayBeEmpty = true;  // a quarter without wage lines gives an empty line file
+        return f;
+    }();
+    return f;
+}
+
+FileFormat CommaLineFileFormat(int fields) {
+    FileFormat f = CommaFileFormat();
+    f.fieldCount = fields;
+    return f;
+}
+
+const FileFormat& CommaExportFileFormat() {
+    static const FileFormat f = [] {
+        FileFormat f = CommaFileFormat();
+        f.fieldCount = -1;
+        f.quotedTexts = true;
         return f;
     }();
     return f;

@@ -80,6 +80,11 @@ struct FileFormat {
     // Fields that must not be blank, by name, in whichever layout has them.
     std::vector<std::string> required;
     std::vector<TotalRule> totals;
+    // The lines without a layout (comma-separated files): the fields of every
+    // line, counted at `separator` and, where `quotedTexts`, not inside
+    // double quotes; 0: not counted, -1: as many as on the first line.
+    int fieldCount = 0;
+    bool quotedTexts = false;
     // The field that numbers the records 1, 2, 3 ... in file order; empty: none.
     std::string sequenceField;
     char separator = ',';  // between the fields of a delimited layout
@@ -123,8 +128,13 @@ const FileFormat& FireFileFormat();  // the 1099 file
 // The format of a record file (the records of wrkFileOut) of a report:
 // the layouts' own checks, and the order and totals the report's format has.
 FileFormat RecordFileFormat(int report);
-// The format of a comma-separated line file or export of the Build File
-// writer: printable ASCII and a fixed number of fields.
+// A comma-separated file: printable ASCII only.
 const FileFormat& CommaFileFormat();
+// A comma-separated line file whose texts are never quoted (a comma in a
+// value was made a blank): `fields` fields on every line.
+FileFormat CommaLineFileFormat(int fields);
+// A comma-separated export (a header line, texts in double quotes): every
+// line as many fields as its header.
+const FileFormat& CommaExportFileFormat();
 
 }  // namespace taxloom

@@ -107,7 +107,7 @@ void writeExport(const std::filesystem::path& file, const std::string& utf8) {
         start = end + 2;
     }
     try {
-        CheckFilingRecords(lines, CommaFileFormat());
+        CheckFilingRecords(lines, CommaExportFileFormat());
     } catch (const LayoutCheckError& e) {
         throw BuildFileError(e.what());
     }
@@ -118,8 +118,11 @@ void writeExport(const std::filesystem::path& file, const std::string& utf8) {
     }
 }
 
-AssemblyOutcome writeLines(FileAssemblyContext& ctx, const char* progress, const std::vector<std::string>& rows) {
+// A line file of `fields` fields a line.
+AssemblyOutcome writeLines(FileAssemblyContext& ctx, const char* progress, int fields,
+                           const std::vector<std::string>& rows) {
     if (!ctx.text) throw BuildFileError("The comma-separated file has nowhere to be written.");
+    ctx.format = CommaLineFileFormat(fields);
     ctx.progress(progress);
     for (size_t i = 0; i < rows.size(); ++i) ctx.text->record("", foldLine(rows[i], i + 1), {});
     return AssemblyOutcome{};
@@ -245,16 +248,18 @@ void RegisterCommaFilingFileAssemblers() {
     std::call_once(once, [] {
         auto& m = FilingFileAssemblers();
         m[FilingFileKind::ArizonaLines] = [](FileAssemblyContext& ctx) {
-            return writeLines(ctx, "Adding Arizona data...", ArizonaLines(ctx.db));
+            return writeLines(ctx, "Adding Arizona data...", 5, ArizonaLines(ctx.db));
         };
         m[FilingFileKind::CaliforniaLines] = [](FileAssemblyContext& ctx) {
-            return writeLines(ctx, "Adding California data...", CaliforniaLines(ctx.db, param(ctx, "Wage Plan Code")));
+            return writeLines(ctx, "Adding California data...", 8,
+                              CaliforniaLines(ctx.db, param(ctx, "Wage Plan Code")));
         };
         m[FilingFileKind::IllinoisLines] = [](FileAssemblyContext& ctx) {
-            return writeLines(ctx, "Adding Illinois data...", IllinoisLines(ctx.db));
+            return writeLines(ctx, "Adding Illinois data...", 5, IllinoisLines(ctx.db));
         };
         m[FilingFileKind::GeorgiaW2Lines] = [](FileAssemblyContext& ctx) {
             if (!ctx.text) throw BuildFileError("The comma-separated file has nowhere to be written.");
+            ctx.format = CommaLineFileFormat(27);
             auto rows = GeorgiaW2Lines(ctx.db, param(ctx, "GA Withholding Id"), param(ctx, "Submitter EIN"),
                                        param(ctx, "Tax Year"));
             for (size_t i = 0; i < rows.size(); ++i) ctx.text->record("", foldLine(rows[i], i + 1), {});
