@@ -403,9 +403,12 @@ TEST(LayoutCheck, StateRecordFilesKeepTheOrderOfTheirFormat) {
             for (const char* l : layouts) f.push_back(anyRecord(l));
             return f;
         };
-        EXPECT_NO_THROW(CheckFilingRecords(file(c.good), RecordFileFormat(c.report)));
+        // Records with every amount and count zero: only the order is under test here.
+        FileFormat format = RecordFileFormat(c.report);
+        format.totals.clear();
+        EXPECT_NO_THROW(CheckFilingRecords(file(c.good), format));
         try {
-            CheckFilingRecords(file(c.bad), RecordFileFormat(c.report));
+            CheckFilingRecords(file(c.bad), format);
             ADD_FAILURE() << "not refused";
         } catch (const LayoutCheckError& e) {
             EXPECT_EQ(e.line(), c.line);
@@ -413,6 +416,143 @@ TEST(LayoutCheck, StateRecordFilesKeepTheOrderOfTheirFormat) {
             EXPECT_EQ(std::string(e.what()), "Line " + std::to_string(c.line) + " (" + e.layout() +
                                                  " record): " + c.problem + ". The file was not written.");
         }
+    }
+}
+
+// The total and count records of the state record files: a small correct
+// file of each passes; the same file with one total a cent off, or one count
+// off by one, is refused at the total record, naming its field.
+TEST(LayoutCheck, StateTotalRecordsEqualTheRecordsTheyTotal) {
+    struct Rec {
+        const char* layout;
+        std::map<std::string, std::string> values;
+        const char* who = "";
+    };
+    auto build = [](const std::vector<Rec>& recs) {
+        std::vector<FileRecord> f;
+        for (const auto& r : recs) {
+            auto values = r.values;
+            for (const auto& fl : LayoutForCheck(r.layout).fields)
+                for (const char* id : {"RecId", "RecID", "RecType", "Ident", "Id"})
+                    if (fl.name == id && fl.type == 's' && !values.count(fl.name))
+                        values[fl.name] = std::string(static_cast<std::size_t>(fl.size), 'X');
+            f.push_back({r.layout, record(r.layout, values), r.who});
+        }
+        return f;
+    };
+    const std::vector<Rec> ct = {
+        {"CT-E", {}},
+        {"CT-S", {{"GrossWages", "1500000"}, {"TaxWages", "1500000"}}, "employee 1"},
+        {"CT-S", {{"GrossWages", "2050"}, {"TaxWages", "0"}}, "employee 2"},
+        {"CT-F", {{"EmpCount", "2"}, {"GrossWages", "1502050"}, {"TaxWages", "1500000"}}},
+    };
+    const std::vector<Rec> ut = {
+        {"UT-RE", {}},
+        {"UT-RS", {{"TtlWages", "700000"}, {"TaxWages", "700000"}}, "employee 1"},
+        {"UT-RS", {{"TtlWages", "4000099"}, {"TaxWages", "3990000"}}, "employee 2"},
+        {"UT-RT", {{"NoOfRecs", "2"}, {"TtlWages", "4700099"}, {"TaxWages", "4690000"}}},
+    };
+    const std::vector<Rec> paW2 = {
+        {"PA-RA", {}},
+        {"PA-RE", {}},
+        {"PA-RS", {{"TaxWages", "5200000"}, {"Tax", "159640"}}, "employee 1"},
+        {"PA-RS", {{"TaxWages", "100"}, {"Tax", "3"}}, "employee 2"},
+        {"PA-RV", {{"NoRSRec", "2"}, {"TtlTaxWages", "5200100"}, {"TtlTax", "159643"}}},
+        {"PA-RF", {{"NoRSRec", "2"}, {"TtlWage", "5200100"}, {"TtlTax", "159643"}}},
+    };
+    const std::vector<Rec> mdW2 = {
+        {"MD-RA", {}},
+        {"MD-RE", {}},
+        {"MD-RS", {{"TaxWages", "3000000"}, {"Tax", "120000"}}, "employee 1"},
+        {"MD-RS", {{"TaxWages", "1000000"}, {"Tax", "40001"}}, "employee 2"},
+        {"MD-RV", {{"NoOfW2", "2"}, {"GrossWages", "4000000"}, {"TtlWithhold", "160001"}, {"TtlTax", "150000"}}},
+    };
+    // Headers ahead of the records they total.
+    const std::vector<Rec> ga = {
+        {"GA-N", {{"Wages", "90050"}, {"Tax", "90000"}}},
+        {"GA-S", {{"Wages", "90000"}}, "employee 1"},
+        {"GA-S", {{"Wages", "50"}}, "employee 2"},
+    };
+    const std::vector<Rec> nj = {
+        {"NJ-M", {{"NoEmp", "3"}, {"TtlWages", "300"}}},
+        {"NJ-B", {{"Wages", "100"}}, "employee 1"},
+        {"NJ-B", {{"Wages", "100"}}, "employee 2"},
+        {"NJ-B", {{"Wages", "100"}}, "employee 3"},
+    };
+    const std::vector<Rec> fl = {
+        {"FL-H", {}},
+        {"FL-E", {{"Wages", "1200000"}, {"Taxable", "700000"}}},
+        {"FL-S", {{"Wages", "1200000"}, {"Taxable", "700000"}}, "employee 1"},
+        {"FL-T", {{"Mo1", "1"}, {"Mo2", "1"}, {"Mo3", "1"}}},
+        {"FL-F", {}},
+    };
+    const std::vector<Rec> nv = {
+        {"NV-RA", {}},
+        {"NV-RE", {}},
+        {"NV-RS", {{"Wages", "123456"}}, "employee 1"},
+        {"NV-RV", {{"TtlRec", "1"}, {"TtlWages", "123456"}, {"TaxWages", "123456"}}},
+        {"NV-RF", {}},
+    };
+    struct Case {
+        const char* what;
+        int report;
+        const std::vector<Rec>* good;
+        int line;  // the record changed, and where the file is refused
+        const char* field;
+        const char* value;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"Connecticut gross wages a cent over", 7, &ct, 4, "GrossWages", "1502051",
+         "the total reads 1502051 but its CT-S records add up to 1502050 (GrossWages)"},
+        {"Connecticut count one over", 7, &ct, 4, "EmpCount", "3", "the total reads 3 but its CT-S records number 2"},
+        {"Utah taxable wages (digits) a cent under", 45, &ut, 4, "TaxWages", "4689999",
+         "the total reads 4689999 but its UT-RS records add up to 4690000 (TaxWages)"},
+        {"Utah count one under", 45, &ut, 4, "NoOfRecs", "1", "the total reads 1 but its UT-RS records number 2"},
+        {"Pennsylvania W-2 state totals tax a cent over", 100, &paW2, 5, "TtlTax", "159644",
+         "the total reads 159644 but its PA-RS records add up to 159643 (Tax)"},
+        {"Pennsylvania W-2 final record count one over", 100, &paW2, 6, "NoRSRec", "3",
+         "the total reads 3 but its PA-RS records number 2"},
+        {"Pennsylvania W-2 final record wages a cent under", 100, &paW2, 6, "TtlWage", "5200099",
+         "the total reads 5200099 but its PA-RS records add up to 5200100 (TaxWages)"},
+        {"Maryland reconciliation withholding a cent under", 100, &mdW2, 5, "TtlWithhold", "160000",
+         "the total reads 160000 but its MD-RS records add up to 160001 (Tax)"},
+        {"Maryland reconciliation count one under", 100, &mdW2, 5, "NoOfW2", "1",
+         "the total reads 1 but its MD-RS records number 2"},
+        {"Georgia header wages a cent over", 11, &ga, 1, "Wages", "90051",
+         "the total reads 90051 but its GA-S records add up to 90050 (Wages)"},
+        {"New Jersey header count one under", 32, &nj, 1, "NoEmp", "2",
+         "the total reads 2 but its NJ-B records number 3"},
+        {"Florida employer record taxable wages a cent over", 10, &fl, 2, "Taxable", "700001",
+         "the total reads 700001 but its FL-S records add up to 700000 (Taxable)"},
+        {"Nevada summary count one over", 34, &nv, 4, "TtlRec", "2",
+         "the total reads 2 but its NV-RS records number 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_NO_THROW(CheckFilingRecords(build(*c.good), RecordFileFormat(c.report)));
+        auto bad = *c.good;
+        bad[static_cast<std::size_t>(c.line - 1)].values[c.field] = c.value;
+        try {
+            CheckFilingRecords(build(bad), RecordFileFormat(c.report));
+            ADD_FAILURE() << "not refused";
+        } catch (const LayoutCheckError& e) {
+            EXPECT_EQ(e.line(), c.line);
+            EXPECT_EQ(e.layout(), bad[static_cast<std::size_t>(c.line - 1)].layout);
+            EXPECT_EQ(e.field(), c.field);
+            EXPECT_EQ(std::string(e.what()), "Line " + std::to_string(c.line) + " (" + e.layout() + " record), field " +
+                                                 c.field + ": " + c.problem + ". The file was not written.");
+        }
+    }
+    // A wrong employee amount is refused too: at the header that totals it.
+    auto gaBad = ga;
+    gaBad[2].values["Wages"] = "49";
+    try {
+        CheckFilingRecords(build(gaBad), RecordFileFormat(11));
+        ADD_FAILURE() << "not refused";
+    } catch (const LayoutCheckError& e) {
+        EXPECT_EQ(e.line(), 1);
+        EXPECT_EQ(e.field(), "Wages");
     }
 }
 

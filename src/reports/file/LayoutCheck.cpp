@@ -725,6 +725,15 @@ const FileFormat& CommaExportFileFormat() {
     return f;
 }
 
+namespace {
+// A header record that totals the records after it.
+TotalRule following(const char* total, const char* totalField, const char* detail, const char* detailField) {
+    TotalRule t{total, totalField, detail, detailField};
+    t.following = true;
+    return t;
+}
+}  // namespace
+
 FileFormat RecordFileFormat(int report) {
     if (report == 1099) return FireFileFormat();
     FileFormat f;
@@ -781,12 +790,33 @@ FileFormat RecordFileFormat(int report) {
           {"IN-F", "GrossWages", "IN-S", "GrossWages"},
           {"IN-F", "ExcessWages", "IN-S", "ExcessWages"},
           {"IN-F", "TaxWages", "IN-S", "TaxWages"}}},
-        {18, {{"KY-ICESA-T", "GrossWages", "KY-ICESA-S", "Wages"}}},
+        {7,
+         {{"CT-F", "EmpCount", "CT-S", ""},
+          {"CT-F", "GrossWages", "CT-S", "GrossWages"},
+          {"CT-F", "TaxWages", "CT-S", "TaxWages"}}},
+        // Florida's employer record, ahead of its employees, carries the totals.
+        {10, {following("FL-E", "Wages", "FL-S", "Wages"), following("FL-E", "Taxable", "FL-S", "Taxable")}},
+        // Georgia's, North Carolina's, New Jersey's and Michigan's employer
+        // records head the file and total the wage records after them.
+        {11, {following("GA-N", "Wages", "GA-S", "Wages")}},
+        {18,
+         {{"KY-ICESA-T", "GrossWages", "KY-ICESA-S", "Wages"}, {"KY-ICESA-T", "ExcessWages", "KY-ICESA-S", "Excess"}}},
+        {23,
+         {following("MI-1028-HEAD", "NoOfEmp", "MI-1028-EMP", ""),
+          following("MI-1028-HEAD", "TtlWage", "MI-1028-EMP", "Wages")}},
+        {28, {following("NC-ESC-N", "Wages", "NC-ESC-W", "Wages")}},
+        {32, {following("NJ-M", "NoEmp", "NJ-B", ""), following("NJ-M", "TtlWages", "NJ-B", "Wages")}},
+        {34, {{"NV-RV", "TtlRec", "NV-RS", ""}, {"NV-RV", "TtlWages", "NV-RS", "Wages"}}},
         {35, {{"NY-RU", "NoRSRecs", "NY-RS", ""}}},
         {36, {{"OH-T", "NoOfEmp", "OH-S", ""}, {"OH-T", "Wages", "OH-S", "Wages"}}},
         // Oklahoma counts only the employees paid in the quarter.
         {37,
          {{"OK-ICESA-T", "TtlWages", "OK-ICESA-S", "Wages"}, {"OK-ICESA-T", "TtlTaxWages", "OK-ICESA-S", "TaxWages"}}},
+        {39,
+         {following("PA-CSV-E", "Wages", "PA-CSV-S", "Wages"),
+          following("PA-CSV-E", "TaxWages", "PA-CSV-S", "TaxWages")}},
+        // Rhode Island states its wage total twice; the checker reads the first.
+        {40, {following("RI-T", "TtlWages", "RI-W", "Wages")}},
         {41,
          {{"SC-RT", "Wages", "SC-RW", "Wages"},
           {"SC-RF", "NoRWRec", "SC-RW", ""},
@@ -796,6 +826,24 @@ FileFormat RecordFileFormat(int report) {
           {"WV-F", "TtlEmp", "WV-S", ""},
           {"WV-F", "TtlEmployers", "WV-E", ""},
           {"WV-F", "Wages", "WV-S", "Wages"}}},
+        // Utah's totals are digits fields holding cents, like the employees' amounts.
+        {45,
+         {{"UT-RT", "NoOfRecs", "UT-RS", ""},
+          {"UT-RT", "TtlWages", "UT-RS", "TtlWages"},
+          {"UT-RT", "TaxWages", "UT-RS", "TaxWages"}}},
+        // The state W-2 files: Pennsylvania totals its RS records twice, in RV
+        // and in RF; Maryland's reconciliation counts them and adds their
+        // wages and withholding.
+        {100,
+         {{"PA-RV", "NoRSRec", "PA-RS", ""},
+          {"PA-RV", "TtlTaxWages", "PA-RS", "TaxWages"},
+          {"PA-RV", "TtlTax", "PA-RS", "Tax"},
+          {"PA-RF", "NoRSRec", "PA-RS", ""},
+          {"PA-RF", "TtlWage", "PA-RS", "TaxWages"},
+          {"PA-RF", "TtlTax", "PA-RS", "Tax"},
+          {"MD-RV", "NoOfW2", "MD-RS", ""},
+          {"MD-RV", "GrossWages", "MD-RS", "TaxWages"},
+          {"MD-RV", "TtlWithhold", "MD-RS", "Tax"}}},
     };
     if (auto it = totals.find(report); it != totals.end()) f.totals = it->second;
     return f;
