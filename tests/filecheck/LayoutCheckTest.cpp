@@ -556,6 +556,72 @@ TEST(LayoutCheck, StateTotalRecordsEqualTheRecordsTheyTotal) {
     }
 }
 
+// A state W-2 file in the EFW2 records: the state's own total record after
+// RT counts and adds the state records, wherever they stand among the employees.
+TEST(LayoutCheck, StateW2TotalRecordsEqualTheStateRecords) {
+    auto stateFile = [](const char* rv, std::map<std::string, std::string> rvValues) {
+        auto f = w2File();
+        f[3].text = record("MMREF-RS", {{"RecID", "RS"},
+                                        {"StateCode", "17"},
+                                        {"FirstName", "JOSE"},
+                                        {"LastName", "NUNEZ"},
+                                        {"TaxWages", "100000"},
+                                        {"IncomeTax", "4950"}});
+        f.insert(f.begin() + 5, {"MMREF-RS",
+                                 record("MMREF-RS", {{"RecID", "RS"},
+                                                     {"StateCode", "17"},
+                                                     {"FirstName", "ZOE"},
+                                                     {"LastName", "DVORAK"},
+                                                     {"TaxWages", "250050"},
+                                                     {"IncomeTax", "12377"}}),
+                                 "employee 9"});
+        rvValues["RecId"] = "RV";
+        f.insert(f.end() - 1, {rv, record(rv, rvValues), ""});
+        return f;
+    };
+    EXPECT_NO_THROW(CheckFilingRecords(
+        stateFile("IL-RV", {{"NoRecs", "2"}, {"TtlWages", "350050"}, {"TtlTax", "17327"}}), Efw2W2FileFormat("IL")));
+    EXPECT_NO_THROW(CheckFilingRecords(
+        stateFile("IA-RV", {{"TotalRS", "2"}, {"TtlWage", "350050"}, {"TtlTax", "17327"}}), Efw2W2FileFormat("IA")));
+    struct Case {
+        const char* layout;
+        std::map<std::string, std::string> values;
+        const char* field;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"IL-RV",
+         {{"NoRecs", "2"}, {"TtlWages", "350050"}, {"TtlTax", "17328"}},
+         "TtlTax",
+         "the total reads 17328 but its MMREF-RS records add up to 17327 (IncomeTax)"},
+        {"IL-RV",
+         {{"NoRecs", "1"}, {"TtlWages", "350050"}, {"TtlTax", "17327"}},
+         "NoRecs",
+         "the total reads 1 but its MMREF-RS records number 2"},
+        {"IA-RV",
+         {{"TotalRS", "2"}, {"TtlWage", "350049"}, {"TtlTax", "17327"}},
+         "TtlWage",
+         "the total reads 350049 but its MMREF-RS records add up to 350050 (TaxWages)"},
+        {"IN-RV",
+         {{"StateTaxW/H", "17326"}},
+         "StateTaxW/H",
+         "the total reads 17326 but its MMREF-RS records add up to 17327 (IncomeTax)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.layout) + " " + c.field);
+        try {
+            CheckFilingRecords(stateFile(c.layout, c.values), Efw2W2FileFormat(std::string(c.layout).substr(0, 2)));
+            ADD_FAILURE() << "not refused";
+        } catch (const LayoutCheckError& e) {
+            EXPECT_EQ(e.line(), 8);
+            EXPECT_EQ(e.layout(), c.layout);
+            EXPECT_EQ(e.field(), c.field);
+            EXPECT_EQ(std::string(e.what()), std::string("Line 8 (") + c.layout + " record), field " + c.field + ": " +
+                                                 c.problem + ". The file was not written.");
+        }
+    }
+}
+
 TEST(LayoutCheck, CommaSeparatedFilesKeepTheirNumberOfFields) {
     auto lines = [](std::vector<std::string> texts) {
         std::vector<FileRecord> out;

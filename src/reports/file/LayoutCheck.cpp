@@ -609,6 +609,20 @@ FileFormat makeEfw2W2(std::string_view w2File) {
                            {"AdoptionExp", "AdoptionExp"},
                            {"QualEquity", "QualEquity"},
                            {"AggDefer", "AggDefer"}}));
+    // A state's own total record after RT/RU counts and adds the file's state
+    // records. Oklahoma's totals come from a join over the local lines, which
+    // the state records do not show, so they are not checked here.
+    append(f.totals, {{"IA-RV", "TotalRS", "MMREF-RS", ""},
+                      {"IA-RV", "TtlWage", "MMREF-RS", "TaxWages"},
+                      {"IA-RV", "TtlTax", "MMREF-RS", "IncomeTax"},
+                      {"IL-RV", "NoRecs", "MMREF-RS", ""},
+                      {"IL-RV", "TtlWages", "MMREF-RS", "TaxWages"},
+                      {"IL-RV", "TtlTax", "MMREF-RS", "IncomeTax"},
+                      {"IN-RV", "StateTaxW/H", "MMREF-RS", "IncomeTax"},
+                      {"ID-RV", "TotalW2", "ID-RS", ""},
+                      {"ID-RV", "TotalStatements", "ID-RS", ""},
+                      {"ID-RV", "StateWages", "ID-RS", "StateWages"},
+                      {"ID-RV", "StIncTax", "ID-RS", "StIncTax"}});
     return f;
 }
 
