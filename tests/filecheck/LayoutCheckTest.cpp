@@ -544,6 +544,25 @@ TEST(LayoutCheck, StateTotalRecordsEqualTheRecordsTheyTotal) {
                                                  c.field + ": " + c.problem + ". The file was not written.");
         }
     }
+    // Rhode Island's header states its wage total twice (2-13 and 14-25):
+    // a second copy a cent off is refused like the first.
+    auto ri = [&](const char* second) {
+        auto f = build({{"RI-T", {{"TtlWages", "734920"}}},
+                        {"RI-W", {{"Wages", "734900"}}, "employee 1"},
+                        {"RI-W", {{"Wages", "20"}}, "employee 2"}});
+        f[0].text.replace(13, 12, second);
+        return f;
+    };
+    EXPECT_NO_THROW(CheckFilingRecords(ri("000000734920"), RecordFileFormat(40)));
+    try {
+        CheckFilingRecords(ri("000000734921"), RecordFileFormat(40));
+        ADD_FAILURE() << "not refused";
+    } catch (const LayoutCheckError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Line 1 (RI-T record), field TtlWages: the total reads 734921 but its RI-W "
+                  "records add up to 734920 (Wages). The file was not written.");
+    }
+
     // A wrong employee amount is refused too: at the header that totals it.
     auto gaBad = ga;
     gaBad[2].values["Wages"] = "49";

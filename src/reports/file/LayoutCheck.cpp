@@ -446,13 +446,23 @@ void checkTotals(const std::vector<FileRecord>& recs, const FileFormat& format) 
                            ? 1
                            : fieldNumber(d, LayoutForCheck(d.layout), rule.detailField, format.separator);
             }
-            const long long stated = fieldNumber(r, LayoutForCheck(r.layout), rule.totalField, format.separator);
-            if (stated != sum)
-                refuse(static_cast<int>(i + 1), r.layout, rule.totalField, "",
-                       "the total reads " + std::to_string(stated) + " but its " + rule.detail + " records" +
-                           (rule.detailKey.empty() ? "" : " of " + rule.detailKey + " \"" + key + "\"") + " " +
-                           (rule.detailField.empty() ? "number " : "add up to ") + std::to_string(sum) +
-                           (rule.detailField.empty() ? "" : " (" + rule.detailField + ")"));
+            // A record may state one total twice, in two fields of one name:
+            // each must agree.
+            const CheckLayout& tl = LayoutForCheck(r.layout);
+            const auto values = splitFields(tl, r.text, format.separator);
+            bool found = false;
+            for (std::size_t f = 0; f < tl.fields.size(); ++f) {
+                if (tl.fields[f].name != rule.totalField) continue;
+                found = true;
+                const long long stated = numberOf(values[f], tl.fields[f].type, tl.delimited);
+                if (stated != sum)
+                    refuse(static_cast<int>(i + 1), r.layout, rule.totalField, "",
+                           "the total reads " + std::to_string(stated) + " but its " + rule.detail + " records" +
+                               (rule.detailKey.empty() ? "" : " of " + rule.detailKey + " \"" + key + "\"") + " " +
+                               (rule.detailField.empty() ? "number " : "add up to ") + std::to_string(sum) +
+                               (rule.detailField.empty() ? "" : " (" + rule.detailField + ")"));
+            }
+            if (!found) throw LayoutCheckError("The record " + tl.name + " has no field " + rule.totalField);
         }
     }
 }
@@ -829,7 +839,7 @@ FileFormat RecordFileFormat(int report) {
         {39,
          {following("PA-CSV-E", "Wages", "PA-CSV-S", "Wages"),
           following("PA-CSV-E", "TaxWages", "PA-CSV-S", "TaxWages")}},
-        // Rhode Island states its wage total twice; the checker reads the first.
+        // Rhode Island states its wage total twice, in two fields of one name.
         {40, {following("RI-T", "TtlWages", "RI-W", "Wages")}},
         {41,
          {{"SC-RT", "Wages", "SC-RW", "Wages"},
