@@ -1,46 +1,10 @@
 // RT, RU and RF records: counts and totals checked against the RW and RO
 // records themselves, at the positions of the published rules.
 #include "Efw2Fixture.h"
+#include "efw2file/Efw2FileCheck.h"
 
 namespace taxloom::test {
 namespace {
-
-// Each RT money field (15 positions) with the RW field (11) it totals.
-struct Pair {
-    const char* name;
-    int rtFrom, rwFrom;
-};
-const Pair kRtRw[] = {
-    {"wages", 10, 188},
-    {"federal tax", 25, 199},
-    {"SS wages", 40, 210},
-    {"SS tax", 55, 221},
-    {"Medicare wages", 70, 232},
-    {"Medicare tax", 85, 243},
-    {"SS tips", 100, 254},
-    {"dependent care", 130, 276},
-    {"401(k)", 145, 287},
-    {"403(b)", 160, 298},
-    {"408(k)(6)", 175, 309},
-    {"457(b)", 190, 320},
-    {"501(c)(18)(D)", 205, 331},
-    {"457 distributions", 235, 353},
-    {"HSA", 250, 364},
-    {"non-457 plans", 265, 375},
-    {"combat pay", 280, 386},
-    {"health coverage", 295, 463},
-    {"group-term life", 310, 408},
-    {"stock options", 340, 419},
-    {"409A", 355, 430},
-    {"Roth 401(k)", 370, 441},
-    {"Roth 403(b)", 385, 452},
-    {"QSEHRA", 400, 474},
-};
-
-// Each RU money field (15) with the RO field (11) it totals.
-const Pair kRuRo[] = {
-    {"allocated tips", 10, 12}, {"uncollected tip tax", 25, 23}, {"Archer MSA", 40, 34},       {"SIMPLE", 55, 45},
-    {"adoption", 70, 56},       {"83(i) equity", 160, 122},      {"83(i) deferrals", 175, 133}};
 
 class Totals : public Efw2Test {
 protected:
@@ -94,10 +58,10 @@ TEST_F(Totals, TotalRecordAddsUpItsWageRecords) {
     EXPECT_EQ(t.text.size(), 512u);
     EXPECT_EQ(t.at(1, 2), "RT");
     EXPECT_EQ(t.at(3, 9), "0000037");
-    for (const auto& p : kRtRw) {
+    for (const auto& p : rtRwPairs()) {
         long long sum = 0;
-        for (const auto& w : rw) sum += w.number(p.rwFrom, p.rwFrom + 10);
-        EXPECT_EQ(t.number(p.rtFrom, p.rtFrom + 14), sum) << p.name;
+        for (const auto& w : rw) sum += w.number(p.detailFrom, p.detailFrom + 10);
+        EXPECT_EQ(t.number(p.totalFrom, p.totalFrom + 14), sum) << p.name;
     }
     // The half cents of 37 records: 37 x 0.01 more than the exact sum rounded.
     long long wages = 0;
@@ -123,7 +87,7 @@ TEST_F(Totals, EmptyWageTableGivesZeroTotals) {
     FillMMREFRF(c, "Social Security");
     const Record t = records(db, "MMREF-RT").at(0);
     EXPECT_EQ(t.at(3, 9), zeros(7));
-    for (const auto& p : kRtRw) EXPECT_EQ(t.at(p.rtFrom, p.rtFrom + 14), zeros(15)) << p.name;
+    for (const auto& p : rtRwPairs()) EXPECT_EQ(t.at(p.totalFrom, p.totalFrom + 14), zeros(15)) << p.name;
     EXPECT_EQ(records(db, "MMREF-RF").at(0).at(8, 16), zeros(9));
 }
 
@@ -143,10 +107,10 @@ TEST_F(Totals, OptionalTotalsAddUpTheirOptionalRecords) {
     EXPECT_EQ(u.text.size(), 512u);
     EXPECT_EQ(u.at(1, 2), "RU");
     EXPECT_EQ(u.at(3, 9), "0000003");
-    for (const auto& p : kRuRo) {
+    for (const auto& p : ruRoPairs()) {
         long long sum = 0;
-        for (const auto& o : ro) sum += o.number(p.rwFrom, p.rwFrom + 10);
-        EXPECT_EQ(u.number(p.rtFrom, p.rtFrom + 14), sum) << p.name;
+        for (const auto& o : ro) sum += o.number(p.detailFrom, p.detailFrom + 10);
+        EXPECT_EQ(u.number(p.totalFrom, p.totalFrom + 14), sum) << p.name;
     }
     EXPECT_EQ(u.number(10, 24), 1001 + 2001);
     EXPECT_EQ(u.at(85, 129), zeros(45));
@@ -163,7 +127,7 @@ TEST_F(Totals, NoOptionalRowsGiveAZeroOptionalTotal) {
     FillMMREFRU(c);
     const Record u = records(db, "MMREF-RU").at(0);
     EXPECT_EQ(u.at(3, 9), zeros(7));
-    for (const auto& p : kRuRo) EXPECT_EQ(u.at(p.rtFrom, p.rtFrom + 14), zeros(15)) << p.name;
+    for (const auto& p : ruRoPairs()) EXPECT_EQ(u.at(p.totalFrom, p.totalFrom + 14), zeros(15)) << p.name;
 }
 
 TEST_F(Totals, MassachusettsTotalsCarryTheStateWagesAndTax) {
