@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <array>
 #include <charconv>
 #include <memory>
 #include <optional>
@@ -643,32 +644,19 @@ void Run::payrollReport() {
         auto element = data->ORReportDataList.GetAt(i);
         if (auto row = element.DataRow()) {
             auto cols = row->ColDataList();
-            std::optional<std::string_view> v3, v4, v5, v8;
-            bool h3 = false, h4 = false, h5 = false, h8 = false;
+            // The row's date (column 3), employee (4), item (5) and amount (8).
+            std::array<std::optional<std::string_view>, 9> v{};
+            std::array<bool, 9> has{};
             for (int c = 0; c < cols.Count(); ++c) {
                 auto cd = cols.GetAt(c);
-                switch (cd.colID()) {
-                    case 3:
-                        h3 = true;
-                        v3 = cd.value();
-                        break;
-                    case 4:
-                        h4 = true;
-                        v4 = cd.value();
-                        break;
-                    case 5:
-                        h5 = true;
-                        v5 = cd.value();
-                        break;
-                    case 8:
-                        h8 = true;
-                        v8 = cd.value();
-                        break;
-                    default:
-                        break;
+                const auto id = cd.colID();
+                if (id == 3 || id == 4 || id == 5 || id == 8) {
+                    has[id] = true;
+                    v[id] = cd.value();
                 }
             }
-            if (h3 && h4 && h5 && h8) {
+            const auto &v3 = v[3], &v4 = v[4], &v5 = v[5], &v8 = v[8];
+            if (has[3] && has[4] && has[5] && has[8]) {
                 // Where a value that does not convert stands in the report.
                 auto where = [&] {
                     return "payroll item detail report, row " + std::to_string(i + 1) + " (" +
