@@ -782,38 +782,14 @@ void Run::matchPayroll() {
     b_.qEdit.close();
 }
 
-namespace {
-
-// How many rows a matching will drop and the first few names they carry.
-Unmatched unmatchedRows(db::Database& db, const char* countSql, const char* namesSql) {
-    Unmatched u;
-    u.rows = db::scalar(db, countSql).asInt();
-    if (u.rows == 0) return u;
-    db::Query q(db);
-    q.setSql(namesSql);
-    q.open();
-    for (const auto& r : q.rows())
-        u.names.push_back({r.at(0).isNull() ? std::string() : r.at(0).asString(), r.at(1).asInt()});
-    return u;
-}
-
-}  // namespace
-
 // The 1099 rows of this run with an amount whose name is no vendor's
 // MatchName: the vendor matching drops them (rows that add up to 0 are
-// dropped whatever their name and are not counted).
+// dropped whatever their name and are not counted). One grouped pass gives
+// the first five names and, over every group, the count of all such rows.
 void Run::countUnmatched1099() {
-    unmatched1099_ = unmatchedRows(db_, R"(SELECT count(*)
-FROM Misc1099
-WHERE Id IS NULL
-  AND (Name IS NULL
-       OR Name NOT IN (SELECT MatchName
-                       FROM Vendor
-                       WHERE MatchName IS NOT NULL))
-  AND money_round(ifnull(Box1, 0) + ifnull(Box2, 0) + ifnull(Box3, 0) + ifnull(Box4, 0)
-                  + ifnull(Box5, 0) + ifnull(Box6, 0) + ifnull(Box7, 0) + ifnull(Box8, 0)
-                  + ifnull(Box10, 0) + ifnull(Box13, 0) + ifnull(Box14, 0), 4) <> 0)",
-                                   R"(SELECT Name, count(*)
+    Unmatched u;
+    db::Query q(db_);
+    q.setSql(R"(SELECT Name, count(*), sum(count(*)) OVER ()
 FROM Misc1099
 WHERE Id IS NULL
   AND (Name IS NULL
@@ -826,6 +802,12 @@ WHERE Id IS NULL
 GROUP BY Name
 ORDER BY min(rowid)
 LIMIT 5)");
+    q.open();
+    for (const auto& r : q.rows()) {
+        u.rows = r.at(2).asInt();
+        u.names.push_back({r.at(0).isNull() ? std::string() : r.at(0).asString(), r.at(1).asInt()});
+    }
+    unmatched1099_ = std::move(u);
 }
 
 // After the commit: the lists the run read go to the trash (the user

@@ -300,6 +300,22 @@ TEST_F(DamagedInputTest, UnmatchedLinesAreCountedAndNamed) {
     EXPECT_EQ(count("QBPayroll"), 1);
 }
 
+// More 1099 payees without a vendor than the message names: the count is of
+// every dropped row, the names are the first five in the list's order.
+TEST_F(DamagedInputTest, Unmatched1099RowsAreAllCountedBeyondTheFiveNamed) {
+    options.load1099 = true;
+    std::string summary = ",Box 1: Rents,Box 7: Nonemployee Compensation,TOTAL\r\n";
+    for (const char* payee : {"Payee A", "Payee B", "Payee A", "Payee C", "Payee D", "Payee E", "Payee F"})
+        summary += std::string(payee) + ",10.00,,10.00\r\n";
+    writeFile(options.summary1099Path, summary + "TOTAL,70.00,,70.00\r\n");
+    auto result = run();
+    ASSERT_TRUE(result.completed()) << logText();
+    EXPECT_EQ(result.unmatched1099.rows, 7);
+    ASSERT_EQ(result.unmatched1099.names.size(), 5u);
+    EXPECT_EQ(result.unmatched1099.names[0], (std::pair<std::string, std::int64_t>{"Payee A", 2}));
+    EXPECT_EQ(result.unmatched1099.names[4].first, "Payee E");
+}
+
 // A database that cannot grow (a full disk) fails the run with a line that
 // says so, and the data stays as it was.
 TEST_F(DamagedInputTest, AFullDiskSaysSo) {

@@ -20,19 +20,15 @@
 
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
+#include "scenario/ScenarioBinary.h"
 
 namespace fs = std::filesystem;
 namespace db = taxloom::db;
 
 namespace {
 
-fs::path scenarioBinary() { return fs::read_symlink("/proc/self/exe").parent_path() / "taxloom-scenario"; }
-
-std::string shellQuote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
+using taxloom::test::scenarioBinary;
+using taxloom::test::shellQuote;
 
 struct RunResult {
     int exitCode = -1;

@@ -22,6 +22,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/money/Currency.h"
+#include "scenario/ScenarioBinary.h"
 
 namespace fs = std::filesystem;
 using taxloom::Currency;
@@ -30,17 +31,8 @@ namespace db = taxloom::db;
 
 namespace {
 
-// The scenario driver is built beside the test programs.
-fs::path scenarioBinary() { return fs::read_symlink("/proc/self/exe").parent_path() / "taxloom-scenario"; }
-
-std::string shellQuote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) {
-        if (c == '\'') out += "'\\''";
-        else out += c;
-    }
-    return out + "'";
-}
+using taxloom::test::scenarioBinary;
+using taxloom::test::shellQuote;
 
 struct RunResult {
     int exitCode = -1;

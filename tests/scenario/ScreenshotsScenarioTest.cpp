@@ -15,20 +15,14 @@
 #include <sstream>
 #include <string>
 
+#include "scenario/ScenarioBinary.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-fs::path scenarioBinary() { return fs::read_symlink("/proc/self/exe").parent_path() / "taxloom-scenario"; }
-
-std::string shellQuote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) {
-        if (c == '\'') out += "'\\''";
-        else out += c;
-    }
-    return out + "'";
-}
+using taxloom::test::scenarioBinary;
+using taxloom::test::shellQuote;
 
 std::string readFile(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);
