@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 
 #include "PayrollFixture.h"
 #include "reports/w2/W2DataBuild.h"
@@ -418,6 +419,65 @@ TEST_F(W2Fixture, NetsBelowZeroAreListedNotTurnedPositive) {
                                                "Ned Minus: box 17 (NY) -15.00"}));
     EXPECT_EQ(t.NegativeBoxes.front().EmpKey, 71);
     EXPECT_EQ(rwValue(71, "Box14").isNull(), true);
+}
+
+// The sums are taken in one pass over the lines; where a line's employee key
+// is no whole number they are left to one grouped statement each. Both ways
+// must give the same rows: here on a paycheck withholding for two states, a
+// Pennsylvania paycheck (whose state wages count other items) and
+// state-withholding lines without a state.
+TEST_F(W2Fixture, TheOnePassSumsEqualThoseOfTheGroupedStatements) {
+    db::execSql(db,
+                "INSERT INTO wrkQBPI (PayrollItem, Type, State, TaxTrack, AccountId) VALUES\n"
+                "('PA Withholding', 'State Withholding Tax', 'PA', 'SWH', 'PA-789')");
+    const char* m = "2021-03-15";
+    line(10, m, "NJ Withholding", "SWH", "State Withholding Tax", "NJ", "-10");
+    line(10, m, "Fringe", "Fringe Benefits", "Addition", "NY", "-60");
+    const char* p = "2021-06-15";
+    wages(11, p, "PA", "2000");
+    line(11, p, "GTL", "Taxable Grp Trm Life", "Addition", "PA", "35");
+    line(11, p, "HSA Co", "HSA Co. (Nontaxable)", "Company Contribution", "PA", "120");
+    line(11, p, "401k", "401(k)", "Deduction", "PA", "-80");
+    line(11, p, "PA Withholding", "SWH", "State Withholding Tax", "PA", "-61.4");
+    wages(12, p, "", "700");
+    line(12, p, "No State", "SWH", "State Withholding Tax", "", "-5");
+    db::execSql(db, "UPDATE QBPayroll SET W2State = NULL WHERE EmpId = 12 AND TrxDt = ?", {p});
+
+    auto build = [&](const std::string& from, const std::string& to, const std::string& target) {
+        BuildW2Data(db, from, to, target, "142800");
+        std::string all;
+        for (const char* t : {"W2-RW", "W2-RO", "W2-RS", "W2-Local"}) {
+            db::Query q(db);
+            q.setSql(std::string("SELECT * FROM [") + t + "] WHERE EmpKey IN (10, 11, 12) ORDER BY rowid").open();
+            for (const auto& r : q.rows()) {
+                all += t;
+                for (const auto& v : r.values())
+                    all += ";" + (v.isNull() ? "<null>" : v.asString()) + (v.isInteger() ? "i" : v.isReal() ? "r" : "");
+                all += "\n";
+            }
+        }
+        return all;
+    };
+    const std::vector<std::array<std::string, 3>> builds = {{"1/1/2021", "12/31/2021", "Social Security"},
+                                                            {"1/1/2021", "12/31/2021", "NY"},
+                                                            {"1/1/2021", "12/31/2021", "PA"},
+                                                            {"4/1/2021", "6/30/2021", "PA"},
+                                                            {"1/1/2021", "3/31/2021", ""}};
+    std::vector<std::string> onePass;
+    for (const auto& b : builds) onePass.push_back(build(b[0], b[1], b[2]));
+    // Pennsylvania's wages: 2,000 + the company HSA 120 + the group term life
+    // 35; the 401(k) deferral is not taken out there.
+    EXPECT_NE(onePass[2].find("W2-RS;11i;E;PA;PA-789;2155r;61.4r;"), std::string::npos) << onePass[2];
+
+    // A line of an employee key that is no number, in every period.
+    for (const char* date : {"2021-03-15", "2021-06-15"})
+        db::execSql(
+            db,
+            "INSERT INTO QBPayroll (EmpId, EmpName, TrxDt, PayrollItem, TaxTrack, ItemType, State, W2State, Amt)\n"
+            "VALUES ('x', '', ?, 'Salary', 'Compensation', 'Salary', 'NY', 'NY', 1)",
+            {date});
+    for (std::size_t i = 0; i < builds.size(); ++i)
+        EXPECT_EQ(build(builds[i][0], builds[i][1], builds[i][2]), onePass[i]) << builds[i][2] << " " << builds[i][0];
 }
 
 TEST_F(W2Fixture, HotStatementsUseTheEmployeeIndexes) {

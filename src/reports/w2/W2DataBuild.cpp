@@ -3,14 +3,17 @@
 #include "reports/w2/W2DataBuild.h"
 
 #include <cctype>
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "datastore/Values.h"
 #include "platform/db/MoneySum.h"
 #include "platform/db/PreparedInsert.h"
 #include "platform/db/Query.h"
+#include "platform/db/RowReader.h"
 #include "platform/money/Currency.h"
 
 namespace taxloom {
@@ -184,73 +187,53 @@ private:
     std::optional<db::PreparedInsert> insert_;
 };
 
-// Step 3 in one pass over the period's lines: each line is read once and
-// added to every W-2 item its tax tracking feeds, instead of reading the
-// lines again for each item. The rows written are those of one grouped
-// statement per item, in the order of itemSums(): per item, one row per
-// employee in key order with the signed sum of the employee's lines, taken
-// with the statements' own money sum.
-void insertItemSums(Database& db, const std::string& start, const std::string& end) {
-    const auto& sums = itemSums();
-    // The items each tax tracking feeds (a list naming a tax tracking twice
-    // counts its lines once).
-    std::map<std::string, std::vector<std::size_t>> itemsOf;
-    std::vector<Value> params;
-    for (std::size_t i = 0; i < sums.size(); ++i) {
-        if (sums[i].byItem) continue;
-        for (const auto& taxTrack : sums[i].list) {
-            auto& items = itemsOf[taxTrack];
-            if (items.empty()) params.emplace_back(taxTrack);
-            if (items.empty() || items.back() != i) items.push_back(i);
-        }
-    }
-    params.emplace_back(start);
-    params.emplace_back(end);
+// An employee key as the grouped statements order it: NULL first, then the
+// whole numbers.
+struct EmpKey {
+    bool null;
+    std::int64_t id;
+    bool operator<(const EmpKey& o) const { return null != o.null ? null : id < o.id; }
+    bool operator==(const EmpKey& o) const { return null == o.null && id == o.id; }
+};
 
-    // An employee key is a whole number or NULL; anything else is left to
-    // the grouped statements, which order any value.
-    struct Key {
-        bool null;
-        std::int64_t id;
-        bool operator<(const Key& o) const { return null != o.null ? null : id < o.id; }
-    };
-    std::vector<std::map<Key, db::MoneySum>> bySum(sums.size());
-    bool plainKeys = true;
-    db::Query q(db);
-    q.setSql("SELECT q.EmpId, q.TaxTrack, " + std::string(kAmt) +
-             "\n"
-             "FROM QBPayroll AS q\n"
-             "WHERE q.TaxTrack IN (" +
-             placeholders(itemsOf.size()) +
-             ")\n"
-             "  AND q.TrxDt BETWEEN ? AND ?");
-    q.bindAll(std::move(params));
-    q.forEach([&](const db::Row& r) {
-        const Value& emp = r.at(0);
-        if (!emp.isNull() && !emp.isInteger()) plainKeys = false;
-        if (!plainKeys) return;
-        auto it = itemsOf.find(r.at(1).asString());
-        if (it == itemsOf.end()) return;
-        const Key key{emp.isNull(), emp.isNull() ? 0 : emp.asInt()};
-        for (std::size_t i : it->second) bySum[i][key].add(r.at(2));
-    });
-
-    std::optional<W2Rows> rows;
-    for (std::size_t i = 0; i < sums.size(); ++i) {
-        const auto& sum = sums[i];
-        if (sum.byItem || !plainKeys) {
-            if (rows) rows->write();
-            rows.reset();
-            if (sum.byItem) InsertW2ByItem(db, start, end, sum.recType, sum.list);
-            else InsertW2ByTaxTrack(db, start, end, sum.recType, sum.list);
-            continue;
+// Several money sums per key, taken in one pass: sum `i` of a key exists
+// once a line was added to it (a NULL amount too, which leaves it NULL, as
+// a group of NULL lines sums to NULL). The lines of one paycheck come
+// together, so the last key's slot is kept at hand.
+template <class Key>
+class GroupedSums {
+public:
+    explicit GroupedSums(std::size_t count) : count_(count) {}
+    void add(const Key& key, std::size_t i, const Value& amount) {
+        if (!last_ || !(lastKey_ == key)) {
+            auto [it, fresh] = slots_.try_emplace(key, sums_.size() / count_);
+            if (fresh) {
+                sums_.resize(sums_.size() + count_);
+                present_.resize(present_.size() + count_, 0);
+            }
+            lastKey_ = key;
+            last_ = true;
+            slot_ = it->second;
         }
-        if (!rows) rows.emplace(db);
-        for (const auto& [key, total] : bySum[i])
-            rows->add(key.null ? Value() : Value(static_cast<long long>(key.id)), sum.recType, total.result());
+        sums_[slot_ * count_ + i].add(amount);
+        present_[slot_ * count_ + i] = 1;
     }
-    if (rows) rows->write();
-}
+    // The sums of `i`, in key order.
+    template <class Fn>
+    void forEach(std::size_t i, Fn&& fn) const {
+        for (const auto& [key, slot] : slots_)
+            if (present_[slot * count_ + i]) fn(key, sums_[slot * count_ + i]);
+    }
+
+private:
+    std::size_t count_;
+    std::map<Key, std::size_t> slots_;
+    std::vector<db::MoneySum> sums_;
+    std::vector<char> present_;
+    Key lastKey_{};
+    bool last_ = false;
+    std::size_t slot_ = 0;
+};
 
 // Step 5: absolute columns of [W2-RW].
 const std::vector<std::pair<const char*, List>>& absoluteRwColumns() {
@@ -281,27 +264,14 @@ const std::vector<std::pair<const char*, List>>& absoluteRwColumns() {
     return cols;
 }
 
-// The four W-2 tables.
-const List kW2Tables = {"W2-RW", "W2-RO", "W2-RS", "W2-Local"};
-
-// Step 9: each employee's state wages, counted on the pay dates on which the
-// employee has a state-withholding line for that state.
-void buildStateWages(Database& db, const std::string& start, const std::string& end) {
-    exec(db, "DELETE FROM W2");
-    memoryTable(db, "state", "EmpId INTEGER, TrxDt DATE TEXT, State VARCHAR(2)", "EmpId, TrxDt");
-    exec(db,
-         "INSERT INTO memory.state (EmpId, TrxDt, State)\n"
-         "SELECT DISTINCT EmpId, TrxDt, W2State\n"
-         "FROM QBPayroll\n"
-         "WHERE TaxTrack = 'SWH'\n"
-         "  AND TrxDt BETWEEN ? AND ?",
-         {start, end});
-
-    struct StateSum {
-        const char* stateCondition;
-        List types;
-    };
-    const std::vector<StateSum> sums = {
+// Step 9's sums: each employee's state wages, counted on the pay dates on
+// which the employee has a state-withholding line for that state.
+struct StateSum {
+    const char* stateCondition;
+    List types;
+};
+const std::vector<StateSum>& stateSums() {
+    static const std::vector<StateSum> sums = {
         {"s.State NOT IN ('PA','TX')",
          {"Compensation", "Reported Tips", "National Paid Leave-Emp", "National Paid Leave-FMLA",
           "National Paid Leave-Famil", "Dependent Care FSA", "Med Care Flex Spend", "Premium Only/125", "401(k)",
@@ -314,57 +284,196 @@ void buildStateWages(Database& db, const std::string& start, const std::string& 
         {"s.State = 'PA'", {"Taxable Grp Trm Life"}},
         {"s.State <> 'PA'", {"SCorp Pd Med Premium", "Fringe Benefits", "Taxable Grp Trm Life"}},
     };
-    // One pass over the lines of the paychecks: each line is added to every
-    // sum whose types hold its tax tracking and whose state condition holds
-    // for the paycheck's state (the conditions are evaluated by the
-    // statement). The rows written are those of one grouped statement per
-    // sum, in order: per sum, one row per employee and state, in that order.
-    std::map<std::string, std::vector<std::size_t>> sumsOf;
-    std::vector<Value> params;
-    std::string conditions;
-    for (std::size_t i = 0; i < sums.size(); ++i) {
-        conditions += std::string(",\n       (") + sums[i].stateCondition + ")";
-        for (const auto& type : sums[i].types) {
-            auto& of = sumsOf[type];
-            if (of.empty()) params.emplace_back(type);
+    return sums;
+}
+
+// The paychecks of the period with a state-withholding line: employee, pay
+// date and state.
+void buildStateDates(Database& db, const std::string& start, const std::string& end) {
+    memoryTable(db, "state", "EmpId INTEGER, TrxDt DATE TEXT, State VARCHAR(2)", "EmpId, TrxDt");
+    exec(db,
+         "INSERT INTO memory.state (EmpId, TrxDt, State)\n"
+         "SELECT DISTINCT EmpId, TrxDt, W2State\n"
+         "FROM QBPayroll\n"
+         "WHERE TaxTrack = 'SWH'\n"
+         "  AND TrxDt BETWEEN ? AND ?",
+         {start, end});
+}
+
+// A period of more than about four months reads most of the year's lines,
+// which one pass through the table reads faster than through an index.
+bool longPeriod(const std::string& start, const std::string& end) {
+    auto days = [](const std::string& d) -> std::optional<long> {
+        if (d.size() != 10 || d[4] != '-' || d[7] != '-') return std::nullopt;
+        for (std::size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u})
+            if (d[i] < '0' || d[i] > '9') return std::nullopt;
+        const long y = std::stol(d.substr(0, 4)), m = std::stol(d.substr(5, 2)), day = std::stol(d.substr(8, 2));
+        return y * 372 + m * 31 + day;
+    };
+    const auto a = days(start), b = days(end);
+    return a && b && *b - *a > 124;
+}
+
+// Steps 3 and 9 in one pass over the period's lines: each line is read once
+// and added to every W-2 item its tax tracking feeds, and, on a paycheck
+// with state withholding, to every state sum whose types hold its tax
+// tracking and whose condition holds for the paycheck's state (the
+// conditions are evaluated by a statement). The rows written later are those
+// of one grouped statement per item or state sum, in order: per sum, one row
+// per employee (and state) in key order with the signed sum of the lines,
+// taken with the statements' own money sum.
+struct PeriodSums {
+    GroupedSums<EmpKey> items{itemSums().size()};
+    GroupedSums<std::pair<std::int64_t, std::string>> states{stateSums().size()};
+    // False where a key is no whole number or NULL: such keys are left to the
+    // grouped statements, which order any value.
+    bool plain = true;
+};
+
+PeriodSums sumPeriodLines(Database& db, const std::string& start, const std::string& end) {
+    PeriodSums out;
+    // The sums each tax tracking feeds (a list naming a tax tracking twice
+    // counts its lines once).
+    std::map<std::string, std::pair<std::vector<std::size_t>, std::vector<std::size_t>>, std::less<>> sumsOf;
+    const auto& items = itemSums();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].byItem) continue;
+        for (const auto& taxTrack : items[i].list) {
+            auto& of = sumsOf[taxTrack].first;
             if (of.empty() || of.back() != i) of.push_back(i);
         }
     }
-    std::vector<std::map<std::pair<std::int64_t, std::string>, db::MoneySum>> bySum(sums.size());
-    bool plainKeys = true;
-    db::Query q(db);
-    q.setSql("SELECT q.EmpId, s.State, q.TaxTrack, " + std::string(kAmt) + conditions +
-             "\n"
-             "FROM memory.state AS s\n"
-             "JOIN QBPayroll AS q ON q.EmpId = s.EmpId AND q.TrxDt = s.TrxDt\n"
-             "WHERE q.TaxTrack IN (" +
-             placeholders(sumsOf.size()) + ")");
-    q.bindAll(std::move(params));
-    q.forEach([&](const db::Row& r) {
-        if (!plainKeys) return;
-        const Value& emp = r.at(0);
-        const Value& state = r.at(1);
-        if (state.isNull()) return;  // no condition holds for no state
-        if (!emp.isInteger() || !state.isText()) {
-            plainKeys = false;  // keys the statements order their own way
-            return;
+    const auto& states = stateSums();
+    std::string conditions;
+    for (std::size_t i = 0; i < states.size(); ++i) {
+        conditions += std::string(",\n       (") + states[i].stateCondition + ")";
+        for (const auto& taxTrack : states[i].types) {
+            auto& of = sumsOf[taxTrack].second;
+            if (of.empty() || of.back() != i) of.push_back(i);
         }
-        auto it = sumsOf.find(r.at(2).asString());
-        if (it == sumsOf.end()) return;
-        for (std::size_t i : it->second) {
-            const Value& holds = r.at(4 + i);
-            if (!holds.isNull() && holds.asInt() != 0) bySum[i][{emp.asInt(), state.asString()}].add(r.at(3));
+    }
+
+    // The states of each paycheck, and which state sums each state takes.
+    std::vector<std::string> stateNames;
+    std::vector<std::vector<char>> holds;  // per state, per state sum
+    std::map<std::string, std::uint32_t, std::less<>> dateIds;
+    struct Check {
+        std::int64_t emp;
+        std::uint32_t date;
+        bool operator==(const Check& o) const { return emp == o.emp && date == o.date; }
+    };
+    struct CheckHash {
+        std::size_t operator()(const Check& c) const {
+            return std::hash<std::int64_t>()(c.emp * 1000003 + static_cast<std::int64_t>(c.date));
         }
-    });
-    if (plainKeys) {
+    };
+    std::unordered_map<Check, std::vector<std::uint16_t>, CheckHash> statesOf;
+    {
+        std::map<std::string, std::uint16_t, std::less<>> stateIds;
+        db::RowReader r(db, "SELECT s.EmpId, s.TrxDt, s.State" + conditions + "\nFROM memory.state AS s");
+        while (r.next()) {
+            // No line matches a NULL key, and no condition holds for no state.
+            if (r.isNull(0) || r.isNull(1) || r.isNull(2)) continue;
+            if (!r.isInteger(0) || !r.isText(1) || !r.isText(2)) {
+                out.plain = false;
+                return out;
+            }
+            auto [st, freshState] = stateIds.try_emplace(std::string(r.text(2)), stateNames.size());
+            if (freshState) {
+                stateNames.emplace_back(r.text(2));
+                std::vector<char> h(states.size());
+                for (std::size_t i = 0; i < states.size(); ++i)
+                    h[i] = !r.isNull(3 + static_cast<int>(i)) && r.integer(3 + static_cast<int>(i)) != 0;
+                holds.push_back(std::move(h));
+            }
+            auto [dt, freshDate] = dateIds.try_emplace(std::string(r.text(1)), dateIds.size());
+            auto& of = statesOf[Check{r.integer(0), dt->second}];
+            if (std::find(of.begin(), of.end(), st->second) == of.end()) of.push_back(st->second);
+        }
+    }
+
+    std::string sql = "SELECT q.EmpId, q.TrxDt, q.TaxTrack, " + std::string(kAmt) +
+                      "\n"
+                      "FROM QBPayroll AS q";
+    if (longPeriod(start, end)) sql += " NOT INDEXED";
+    sql += "\nWHERE q.TaxTrack IN (" + placeholders(sumsOf.size()) +
+           ")\n"
+           "  AND q.TrxDt BETWEEN ? AND ?";
+    std::vector<Value> params;
+    for (const auto& entry : sumsOf) params.emplace_back(entry.first);
+    params.emplace_back(start);
+    params.emplace_back(end);
+    db::RowReader r(db, sql, params);
+    std::string lastDate;
+    std::optional<std::uint32_t> lastDateId;
+    std::pair<std::int64_t, std::string> stateKey;
+    while (r.next()) {
+        if (!r.isNull(0) && !r.isInteger(0)) {
+            out.plain = false;
+            return out;
+        }
+        auto it = sumsOf.find(r.text(2));
+        if (it == sumsOf.end()) continue;
+        const Value amount = r.value(3);
+        const EmpKey key{r.isNull(0), r.isNull(0) ? 0 : r.integer(0)};
+        for (std::size_t i : it->second.first) out.items.add(key, i, amount);
+        if (it->second.second.empty() || key.null || !r.isText(1)) continue;
+        const std::string_view date = r.text(1);
+        if (date != lastDate) {
+            lastDate.assign(date);
+            auto d = dateIds.find(date);
+            lastDateId = d == dateIds.end() ? std::nullopt : std::optional<std::uint32_t>(d->second);
+        }
+        if (!lastDateId) continue;
+        auto c = statesOf.find(Check{key.id, *lastDateId});
+        if (c == statesOf.end()) continue;
+        for (std::uint16_t st : c->second) {
+            stateKey.first = key.id;
+            stateKey.second = stateNames[st];
+            for (std::size_t i : it->second.second)
+                if (holds[st][i]) out.states.add(stateKey, i, amount);
+        }
+    }
+    return out;
+}
+
+// Step 3: the item sums' rows of W2.
+void insertItemSums(Database& db, const std::string& start, const std::string& end, const PeriodSums& period) {
+    const auto& sums = itemSums();
+    std::optional<W2Rows> rows;
+    for (std::size_t i = 0; i < sums.size(); ++i) {
+        const auto& sum = sums[i];
+        if (sum.byItem || !period.plain) {
+            if (rows) rows->write();
+            rows.reset();
+            if (sum.byItem) InsertW2ByItem(db, start, end, sum.recType, sum.list);
+            else InsertW2ByTaxTrack(db, start, end, sum.recType, sum.list);
+            continue;
+        }
+        if (!rows) rows.emplace(db);
+        period.items.forEach(i, [&](const EmpKey& key, const db::MoneySum& total) {
+            rows->add(key.null ? Value() : Value(static_cast<long long>(key.id)), sum.recType, total.result());
+        });
+    }
+    if (rows) rows->write();
+}
+
+// The four W-2 tables.
+const List kW2Tables = {"W2-RW", "W2-RO", "W2-RS", "W2-Local"};
+
+// Step 9: the state sums' rows of W2, in place of the item sums'.
+void buildStateWages(Database& db, const PeriodSums& period) {
+    exec(db, "DELETE FROM W2");
+    const auto& sums = stateSums();
+    if (period.plain) {
         W2Rows rows(db);
-        for (const auto& sum : bySum)
-            for (const auto& [key, total] : sum)
+        for (std::size_t i = 0; i < sums.size(); ++i)
+            period.states.forEach(i, [&](const std::pair<std::int64_t, std::string>& key, const db::MoneySum& total) {
                 rows.add(Value(static_cast<long long>(key.first)), key.second, total.result());
+            });
         rows.write();
         return;
     }
-
     for (const auto& s : sums) {
         std::string sql =
             "INSERT INTO W2 (EmpKey, RecType, Amount)\n"
@@ -765,8 +874,10 @@ W2BuildTotals BuildW2Data(Database& db, const std::string& StartDate, const std:
          "GROUP BY PayrollItem, TaxTrack\n"
          "HAVING sum(Amt) < 0");
 
-    // 3. W-2 item sums.
-    insertItemSums(db, start, end);
+    // 3. W-2 item sums; the state sums of step 9 are taken in the same pass.
+    buildStateDates(db, start, end);
+    const PeriodSums period = sumPeriodLines(db, start, end);
+    insertItemSums(db, start, end, period);
 
     // 4. One wage row per employee, one optional row where needed.
     exec(db,
@@ -819,7 +930,7 @@ W2BuildTotals BuildW2Data(Database& db, const std::string& StartDate, const std:
     SetW2Column(db, {"AggDefer"}, "AggDefer", "W2-RO");
 
     // 9.-11. State wages, state rows, local rows.
-    buildStateWages(db, start, end);
+    buildStateWages(db, period);
     buildStateRows(db, Target, oneState);
     buildLocalRows(db, start, end, Target, oneState);
 
