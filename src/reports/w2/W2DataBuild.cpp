@@ -300,6 +300,40 @@ void buildStateDates(Database& db, const std::string& start, const std::string& 
          {start, end});
 }
 
+// The paychecks of the period with a local tax line: employee, pay date and
+// local item.
+void buildLocalDates(Database& db, const std::string& start, const std::string& end) {
+    memoryTable(db, "tmpLoc", "EmpId INTEGER, TrxDt DATE TEXT, PayrollItem VARCHAR(31)", "EmpId, TrxDt");
+    exec(db,
+         "INSERT INTO memory.tmpLoc (EmpId, TrxDt, PayrollItem)\n"
+         "SELECT DISTINCT EmpId, TrxDt, PayrollItem\n"
+         "FROM QBPayroll\n"
+         "WHERE TaxTrack IN ('Local Income Tax','Secondary Loc. Tax')\n"
+         "  AND TrxDt BETWEEN ? AND ?",
+         {start, end});
+}
+
+// The types of the lines that make the local wages of a paycheck.
+List localWageTypes(bool oneState) {
+    List wageTypes = {"Compensation",
+                      "Reported Tips",
+                      "Dependent Care FSA",
+                      "Med Care Flex Spend",
+                      oneState ? "Premium Only Plan" : "Premium Only/125",
+                      "401(k)",
+                      "403(b)",
+                      "408(k)(6) SEP",
+                      "Elective 457(b)",
+                      "SIMPLE IRA",
+                      "Other Moving Expenses",
+                      "Non-qual. Plan Distr",
+                      "SEC 457 Distribution",
+                      "HSA Emp. (Pretax)"};
+    if (oneState) wageTypes.push_back("HSA Co. (Nontaxable)");
+    for (const char* t : {"SCorp Pd Med Premium", "Fringe Benefits", "Taxable Grp Trm Life"}) wageTypes.push_back(t);
+    return wageTypes;
+}
+
 // A period of more than about four months reads most of the year's lines,
 // which one pass through the table reads faster than through an index.
 bool longPeriod(const std::string& start, const std::string& end) {
@@ -314,32 +348,71 @@ bool longPeriod(const std::string& start, const std::string& end) {
     return a && b && *b - *a > 124;
 }
 
-// Steps 3 and 9 in one pass over the period's lines: each line is read once
-// and added to every W-2 item its tax tracking feeds, and, on a paycheck
+// Steps 3, 9 and 11 in one pass over the period's lines: each line is read
+// once and added to every W-2 item its tax tracking feeds; on a paycheck
 // with state withholding, to every state sum whose types hold its tax
 // tracking and whose condition holds for the paycheck's state (the
-// conditions are evaluated by a statement). The rows written later are those
-// of one grouped statement per item or state sum, in order: per sum, one row
-// per employee (and state) in key order with the signed sum of the lines,
-// taken with the statements' own money sum.
+// conditions are evaluated by a statement); on a paycheck with local tax,
+// to the local wages of each of its local items. The rows written later are
+// those of one grouped statement per sum, in order: per sum, one row per
+// employee (and state or local item) in key order with the signed sum of the
+// lines, taken with the statements' own money sum.
 struct PeriodSums {
     GroupedSums<EmpKey> items{itemSums().size()};
     GroupedSums<std::pair<std::int64_t, std::string>> states{stateSums().size()};
+    GroupedSums<std::pair<std::int64_t, std::string>> locals{1};
     // False where a key is no whole number or NULL: such keys are left to the
-    // grouped statements, which order any value.
+    // grouped statements, which order any value; localPlain likewise for a
+    // local item without a name.
     bool plain = true;
+    bool localPlain = true;
 };
 
-PeriodSums sumPeriodLines(Database& db, const std::string& start, const std::string& end) {
+// A paycheck: employee and pay date (numbered).
+struct Paycheck {
+    std::int64_t emp;
+    std::uint32_t date;
+    bool operator==(const Paycheck& o) const { return emp == o.emp && date == o.date; }
+};
+struct PaycheckHash {
+    std::size_t operator()(const Paycheck& c) const {
+        return std::hash<std::int64_t>()(c.emp * 1000003 + static_cast<std::int64_t>(c.date));
+    }
+};
+
+// The names (states or local items) a paycheck's lines are summed under.
+struct PaycheckNames {
+    std::vector<std::string> names;
+    std::map<std::string, std::uint16_t, std::less<>> ids;
+    std::unordered_map<Paycheck, std::vector<std::uint16_t>, PaycheckHash> of;
+    // The name's number, and whether it is new.
+    std::pair<std::uint16_t, bool> add(std::int64_t emp, std::uint32_t date, std::string_view name) {
+        auto [it, fresh] = ids.try_emplace(std::string(name), static_cast<std::uint16_t>(names.size()));
+        if (fresh) names.emplace_back(name);
+        auto& list = of[Paycheck{emp, date}];
+        if (std::find(list.begin(), list.end(), it->second) == list.end()) list.push_back(it->second);
+        return {it->second, fresh};
+    }
+    const std::vector<std::uint16_t>* find(std::int64_t emp, std::uint32_t date) const {
+        auto it = of.find(Paycheck{emp, date});
+        return it == of.end() ? nullptr : &it->second;
+    }
+};
+
+PeriodSums sumPeriodLines(Database& db, const std::string& start, const std::string& end, bool oneState) {
     PeriodSums out;
-    // The sums each tax tracking feeds (a list naming a tax tracking twice
-    // counts its lines once).
-    std::map<std::string, std::pair<std::vector<std::size_t>, std::vector<std::size_t>>, std::less<>> sumsOf;
+    // What each tax tracking feeds: item sums, state sums, the local wages
+    // (a list naming a tax tracking twice counts its lines once).
+    struct Feeds {
+        std::vector<std::size_t> items, states;
+        bool local = false;
+    };
+    std::map<std::string, Feeds, std::less<>> feedsOf;
     const auto& items = itemSums();
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (items[i].byItem) continue;
         for (const auto& taxTrack : items[i].list) {
-            auto& of = sumsOf[taxTrack].first;
+            auto& of = feedsOf[taxTrack].items;
             if (of.empty() || of.back() != i) of.push_back(i);
         }
     }
@@ -348,47 +421,51 @@ PeriodSums sumPeriodLines(Database& db, const std::string& start, const std::str
     for (std::size_t i = 0; i < states.size(); ++i) {
         conditions += std::string(",\n       (") + states[i].stateCondition + ")";
         for (const auto& taxTrack : states[i].types) {
-            auto& of = sumsOf[taxTrack].second;
+            auto& of = feedsOf[taxTrack].states;
             if (of.empty() || of.back() != i) of.push_back(i);
         }
     }
+    for (const auto& taxTrack : localWageTypes(oneState)) feedsOf[taxTrack].local = true;
 
-    // The states of each paycheck, and which state sums each state takes.
-    std::vector<std::string> stateNames;
-    std::vector<std::vector<char>> holds;  // per state, per state sum
+    // The states and local items of each paycheck, and which state sums each
+    // state takes. No line matches a NULL employee or date, and no condition
+    // holds for no state.
     std::map<std::string, std::uint32_t, std::less<>> dateIds;
-    struct Check {
-        std::int64_t emp;
-        std::uint32_t date;
-        bool operator==(const Check& o) const { return emp == o.emp && date == o.date; }
+    auto dateId = [&](std::string_view date) {
+        return dateIds.try_emplace(std::string(date), static_cast<std::uint32_t>(dateIds.size())).first->second;
     };
-    struct CheckHash {
-        std::size_t operator()(const Check& c) const {
-            return std::hash<std::int64_t>()(c.emp * 1000003 + static_cast<std::int64_t>(c.date));
-        }
-    };
-    std::unordered_map<Check, std::vector<std::uint16_t>, CheckHash> statesOf;
+    PaycheckNames stateOf, localOf;
+    std::vector<std::vector<char>> holds;  // per state, per state sum
     {
-        std::map<std::string, std::uint16_t, std::less<>> stateIds;
         db::RowReader r(db, "SELECT s.EmpId, s.TrxDt, s.State" + conditions + "\nFROM memory.state AS s");
         while (r.next()) {
-            // No line matches a NULL key, and no condition holds for no state.
             if (r.isNull(0) || r.isNull(1) || r.isNull(2)) continue;
             if (!r.isInteger(0) || !r.isText(1) || !r.isText(2)) {
                 out.plain = false;
                 return out;
             }
-            auto [st, freshState] = stateIds.try_emplace(std::string(r.text(2)), stateNames.size());
-            if (freshState) {
-                stateNames.emplace_back(r.text(2));
+            auto [id, fresh] = stateOf.add(r.integer(0), dateId(r.text(1)), r.text(2));
+            if (fresh) {
                 std::vector<char> h(states.size());
                 for (std::size_t i = 0; i < states.size(); ++i)
                     h[i] = !r.isNull(3 + static_cast<int>(i)) && r.integer(3 + static_cast<int>(i)) != 0;
                 holds.push_back(std::move(h));
             }
-            auto [dt, freshDate] = dateIds.try_emplace(std::string(r.text(1)), dateIds.size());
-            auto& of = statesOf[Check{r.integer(0), dt->second}];
-            if (std::find(of.begin(), of.end(), st->second) == of.end()) of.push_back(st->second);
+        }
+    }
+    {
+        db::RowReader r(db, "SELECT l.EmpId, l.TrxDt, l.PayrollItem\nFROM memory.tmpLoc AS l");
+        while (r.next()) {
+            if (r.isNull(0) || r.isNull(1)) continue;
+            if (!r.isInteger(0) || !r.isText(1)) {
+                out.plain = false;
+                return out;
+            }
+            if (!r.isText(2)) {
+                out.localPlain = false;
+                continue;
+            }
+            localOf.add(r.integer(0), dateId(r.text(1)), r.text(2));
         }
     }
 
@@ -396,42 +473,53 @@ PeriodSums sumPeriodLines(Database& db, const std::string& start, const std::str
                       "\n"
                       "FROM QBPayroll AS q";
     if (longPeriod(start, end)) sql += " NOT INDEXED";
-    sql += "\nWHERE q.TaxTrack IN (" + placeholders(sumsOf.size()) +
+    sql += "\nWHERE q.TaxTrack IN (" + placeholders(feedsOf.size()) +
            ")\n"
            "  AND q.TrxDt BETWEEN ? AND ?";
     std::vector<Value> params;
-    for (const auto& entry : sumsOf) params.emplace_back(entry.first);
+    for (const auto& entry : feedsOf) params.emplace_back(entry.first);
     params.emplace_back(start);
     params.emplace_back(end);
     db::RowReader r(db, sql, params);
     std::string lastDate;
     std::optional<std::uint32_t> lastDateId;
-    std::pair<std::int64_t, std::string> stateKey;
+    std::pair<std::int64_t, std::string> key;
     while (r.next()) {
         if (!r.isNull(0) && !r.isInteger(0)) {
             out.plain = false;
             return out;
         }
-        auto it = sumsOf.find(r.text(2));
-        if (it == sumsOf.end()) continue;
+        auto it = feedsOf.find(r.text(2));
+        if (it == feedsOf.end()) continue;
+        const Feeds& feeds = it->second;
         const Value amount = r.value(3);
-        const EmpKey key{r.isNull(0), r.isNull(0) ? 0 : r.integer(0)};
-        for (std::size_t i : it->second.first) out.items.add(key, i, amount);
-        if (it->second.second.empty() || key.null || !r.isText(1)) continue;
+        const EmpKey emp{r.isNull(0), r.isNull(0) ? 0 : r.integer(0)};
+        for (std::size_t i : feeds.items) out.items.add(emp, i, amount);
+        if ((feeds.states.empty() && !feeds.local) || emp.null || !r.isText(1)) continue;
         const std::string_view date = r.text(1);
-        if (date != lastDate) {
+        if (date != lastDate || !lastDateId) {
             lastDate.assign(date);
             auto d = dateIds.find(date);
             lastDateId = d == dateIds.end() ? std::nullopt : std::optional<std::uint32_t>(d->second);
         }
         if (!lastDateId) continue;
-        auto c = statesOf.find(Check{key.id, *lastDateId});
-        if (c == statesOf.end()) continue;
-        for (std::uint16_t st : c->second) {
-            stateKey.first = key.id;
-            stateKey.second = stateNames[st];
-            for (std::size_t i : it->second.second)
-                if (holds[st][i]) out.states.add(stateKey, i, amount);
+        key.first = emp.id;
+        if (!feeds.states.empty()) {
+            if (const auto* ids = stateOf.find(emp.id, *lastDateId)) {
+                for (std::uint16_t st : *ids) {
+                    key.second = stateOf.names[st];
+                    for (std::size_t i : feeds.states)
+                        if (holds[st][i]) out.states.add(key, i, amount);
+                }
+            }
+        }
+        if (feeds.local) {
+            if (const auto* ids = localOf.find(emp.id, *lastDateId)) {
+                for (std::uint16_t item : *ids) {
+                    key.second = localOf.names[item];
+                    out.locals.add(key, 0, amount);
+                }
+            }
         }
     }
     return out;
@@ -540,35 +628,17 @@ void buildStateRows(Database& db, const std::string& target, bool oneState) {
 }
 
 // Step 11: one [W2-Local] row per employee, state, local item and type.
-void buildLocalRows(Database& db, const std::string& start, const std::string& end, const std::string& target,
-                    bool oneState) {
+void buildLocalRows(Database& db, const std::string& target, bool oneState, const PeriodSums& period) {
     exec(db, "DELETE FROM W2");
-    memoryTable(db, "tmpLoc", "EmpId INTEGER, TrxDt DATE TEXT, PayrollItem VARCHAR(31)", "EmpId, TrxDt");
-    exec(db,
-         "INSERT INTO memory.tmpLoc (EmpId, TrxDt, PayrollItem)\n"
-         "SELECT DISTINCT EmpId, TrxDt, PayrollItem\n"
-         "FROM QBPayroll\n"
-         "WHERE TaxTrack IN ('Local Income Tax','Secondary Loc. Tax')\n"
-         "  AND TrxDt BETWEEN ? AND ?",
-         {start, end});
 
-    List wageTypes = {"Compensation",
-                      "Reported Tips",
-                      "Dependent Care FSA",
-                      "Med Care Flex Spend",
-                      oneState ? "Premium Only Plan" : "Premium Only/125",
-                      "401(k)",
-                      "403(b)",
-                      "408(k)(6) SEP",
-                      "Elective 457(b)",
-                      "SIMPLE IRA",
-                      "Other Moving Expenses",
-                      "Non-qual. Plan Distr",
-                      "SEC 457 Distribution",
-                      "HSA Emp. (Pretax)"};
-    if (oneState) wageTypes.push_back("HSA Co. (Nontaxable)");
-    for (const char* t : {"SCorp Pd Med Premium", "Fringe Benefits", "Taxable Grp Trm Life"}) wageTypes.push_back(t);
-    {
+    const List wageTypes = localWageTypes(oneState);
+    if (period.plain && period.localPlain) {
+        W2Rows rows(db);
+        period.locals.forEach(0, [&](const std::pair<std::int64_t, std::string>& key, const db::MoneySum& total) {
+            rows.add(Value(static_cast<long long>(key.first)), key.second, total.result());
+        });
+        rows.write();
+    } else {
         std::string sql =
             "INSERT INTO W2 (EmpKey, RecType, Amount)\n"
             "SELECT q.EmpId, l.PayrollItem, sum(" +
@@ -876,7 +946,8 @@ W2BuildTotals BuildW2Data(Database& db, const std::string& StartDate, const std:
 
     // 3. W-2 item sums; the state sums of step 9 are taken in the same pass.
     buildStateDates(db, start, end);
-    const PeriodSums period = sumPeriodLines(db, start, end);
+    buildLocalDates(db, start, end);
+    const PeriodSums period = sumPeriodLines(db, start, end, oneState);
     insertItemSums(db, start, end, period);
 
     // 4. One wage row per employee, one optional row where needed.
@@ -932,7 +1003,7 @@ W2BuildTotals BuildW2Data(Database& db, const std::string& StartDate, const std:
     // 9.-11. State wages, state rows, local rows.
     buildStateWages(db, period);
     buildStateRows(db, Target, oneState);
-    buildLocalRows(db, start, end, Target, oneState);
+    buildLocalRows(db, Target, oneState, period);
 
     // 12. Retirement plan: any such line of the load year counts.
     exec(db,
