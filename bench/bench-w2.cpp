@@ -6,7 +6,10 @@
 //
 // Prints one line per size and stage (seconds, peak resident memory in MiB)
 // and, for each stage, the growth ratio of time from the smallest to the
-// largest size (about the ratio of sizes when the work is linear).
+// largest size (about the ratio of sizes when the work is linear). The
+// "records" line is the part of the W-2 Process after the W-2 data build:
+// the fill of the EFW2 record tables, from its first step (RA) until the
+// Process says it is complete (which takes in the commit of the Process).
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,6 +51,26 @@ double peakMiB() {
 struct Timer {
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     double seconds() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); }
+};
+
+// The user of the benchmark notes when the W-2 Process reached its record
+// tables, which tells the record fill apart from the W-2 data build.
+class TimedUserInterface : public ScriptedUserInterface {
+public:
+    void showStatus(const std::string& text) override {
+        const auto now = std::chrono::steady_clock::now();
+        if (!recordsStarted && text.find("EFW2C-") != std::string::npos) {
+            recordsStarted = true;
+            recordsStart = now;
+        }
+        if (recordsStarted && text == "W2 processing complete") recordsEnd = now;
+        ScriptedUserInterface::showStatus(text);
+    }
+    double recordsSeconds() const {
+        return recordsStarted ? std::chrono::duration<double>(recordsEnd - recordsStart).count() : 0.0;
+    }
+    bool recordsStarted = false;
+    std::chrono::steady_clock::time_point recordsStart, recordsEnd;
 };
 
 // A deterministic employer: every employee paid on each pay date in one or
@@ -129,7 +152,7 @@ void fillEmployer(db::Database& db, int employees, int payDates) {
 
 int runSize(int employees, int payDates, const std::filesystem::path& dir) {
     std::filesystem::create_directories(dir);
-    ScriptedUserInterface ui;
+    TimedUserInterface ui;
     db::Database db;
     db.openFile((dir / "bench.db").string());
     CreateAllTables(db);
@@ -145,6 +168,7 @@ int runSize(int employees, int payDates, const std::filesystem::path& dir) {
     Timer process;
     const bool processed = bench::runW2Process(b, "2021");
     const double processSeconds = process.seconds();
+    const double recordsSeconds = ui.recordsSeconds();
     const double processPeak = peakMiB();
     if (!processed) {
         std::cerr << "the W-2 Process did not complete\n";
@@ -169,6 +193,7 @@ int runSize(int employees, int payDates, const std::filesystem::path& dir) {
     }
     std::printf("%d employees (%lld payroll lines): fill %.2f s\n", employees, lines, fillSeconds);
     std::printf("RESULT %d process %.3f %.1f\n", employees, processSeconds, processPeak);
+    std::printf("RESULT %d records %.3f %.1f\n", employees, recordsSeconds, processPeak);
     std::printf("RESULT %d file %.3f %.1f\n", employees, fileSeconds, peakMiB());
     std::printf("  EFW2 file: %llu lines, %llu bytes, digest %016llx\n", static_cast<unsigned long long>(bytes / 514),
                 static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(digest));
@@ -244,7 +269,7 @@ int main(int argc, char** argv) {
     std::printf("\n%-8s %10s %10s %10s\n", "stage", "employees", "seconds", "peak MiB");
     for (const auto& r : results)
         std::printf("%-8s %10d %10.3f %10.1f\n", r.stage.c_str(), r.employees, r.seconds, r.peak);
-    for (const char* stage : {"process", "file"}) {
+    for (const char* stage : {"process", "records", "file"}) {
         const Result *first = nullptr, *last = nullptr;
         for (const auto& r : results)
             if (r.stage == stage) {

@@ -746,5 +746,66 @@ TEST(LayoutCheck, DelimitedRecordsAndOtherFormats) {
                  LayoutCheckError);
 }
 
+// Each employer's total record adds the wage records of its own employer,
+// the final record those of all employers: a wrong total in either group is
+// refused at its own line with the sum of its own records.
+TEST(LayoutCheck, EachGroupTotalAddsOnlyItsOwnRecords) {
+    auto s = [](const char* wages) {
+        return FileRecord{"ICESA-S",
+                          record("ICESA-S", {{"Ident", "S"}, {"SSN", "111223333"}, {"QTRTaxTTLWage", wages}}),
+                          "employee 1"};
+    };
+    auto e = [] {
+        return FileRecord{"ICESA-E", record("ICESA-E", {{"Ident", "E"}, {"Year", "2021"}, {"FedEIN", "123456789"}}),
+                          ""};
+    };
+    auto t = [](const char* count, const char* wages) {
+        return FileRecord{"ICESA-T", record("ICESA-T", {{"Ident", "T"}, {"TtlEmployees", count}, {"UnWage", wages}}),
+                          ""};
+    };
+    auto file = [&](const char* firstTotal, const char* secondCount, const char* secondTotal) {
+        return std::vector<FileRecord>{
+            {"ICESA-A", record("ICESA-A", {{"Ident", "A"}, {"Year", "2021"}, {"FedEIN", "123456789"}}), ""},
+            e(),
+            s("100"),
+            s("200"),
+            t("2", firstTotal),
+            e(),
+            s("4000"),
+            t(secondCount, secondTotal),
+            {"ICESA-F",
+             record("ICESA-F", {{"Ident", "F"}, {"TtlEmployees", "3"}, {"TtlEmployers", "2"}, {"UnWage", "4300"}}), ""},
+        };
+    };
+    EXPECT_NO_THROW(CheckFilingRecords(file("300", "1", "4000"), IcesaFileFormat()));
+    struct Case {
+        const char* firstTotal;
+        const char* secondCount;
+        const char* secondTotal;
+        int line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"301", "1", "4000", 5,
+         "Line 5 (ICESA-T record), field UnWage: the total reads 301 but its ICESA-S records add up to 300 "
+         "(QTRTaxTTLWage)"},
+        {"300", "1", "4300", 8,
+         "Line 8 (ICESA-T record), field UnWage: the total reads 4300 but its ICESA-S records add up to 4000 "
+         "(QTRTaxTTLWage)"},
+        {"300", "3", "4000", 8,
+         "Line 8 (ICESA-T record), field TtlEmployees: the total reads 3 but its ICESA-S records number 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        try {
+            CheckFilingRecords(file(c.firstTotal, c.secondCount, c.secondTotal), IcesaFileFormat());
+            ADD_FAILURE() << "not refused";
+        } catch (const LayoutCheckError& err) {
+            EXPECT_EQ(err.line(), c.line);
+            EXPECT_EQ(std::string(err.what()), std::string(c.message) + ". The file was not written.");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace taxloom

@@ -1,5 +1,6 @@
 #include "platform/shell/CodePage.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/shell/Utf8.h"
@@ -32,6 +33,10 @@ std::string describe(char32_t cp) {
 }  // namespace
 
 std::string encodeWindows1252(std::string_view utf8, std::string_view field) {
+    // Plain ASCII is its own Windows-1252 text; a filing file is mostly
+    // that, line after line, and needs no decoding.
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::string(utf8);
     if (!isValidUtf8(utf8))
         throw EncodeError(std::string(field), 0xFFFD,
                           "The text of " + std::string(field) + " is not valid UTF-8 and cannot be written.");

@@ -1,6 +1,8 @@
 // Assembly of the EFW2 filing file from the record tables.
 #include "reports/efw2/Efw2File.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <map>
 #include <mutex>
@@ -21,10 +23,9 @@ namespace {
 constexpr std::size_t kRecordLength = 512;
 
 // The statement that reads a record table as whole records: the employee
-// key (0 for the tables without one) and the text columns joined in column
-// order. A NULL column reads as empty, so that the length check names the
-// record instead of the whole record silently vanishing.
-std::string recordSql(const std::string& table, std::string_view where = {}) {
+// key (0 for the tables without one), then the text columns in column
+// order, which RecordRows joins into the record.
+std::string recordSql(const std::string& table) {
     const db::TableDef& def = tableDef(table);
     std::string cols;
     bool hasKey = false;
@@ -33,15 +34,71 @@ std::string recordSql(const std::string& table, std::string_view where = {}) {
             hasKey = hasKey || f.name == "EmpKey";
             continue;
         }
-        const std::string c = "ifnull(" + db::quoteName(f.name) + ", '')";
-        cols += (cols.empty() ? "" : " || ") + c;
+        cols += ", " + db::quoteName(f.name);
     }
-    std::string sql = "SELECT " + std::string(hasKey ? "EmpKey" : "0") + " AS EmpKey, " + cols + " AS Rec\nFROM " +
-                      db::quoteName(def.name);
-    if (!where.empty()) sql += "\n" + std::string(where);
+    std::string sql = "SELECT " + std::string(hasKey ? "EmpKey" : "0") + cols + "\nFROM " + db::quoteName(def.name);
     sql += hasKey ? "\nORDER BY EmpKey, rowid" : "\nORDER BY rowid";
     return sql;
 }
+
+// The rows of a statement whose first column is the employee key and whose
+// other columns, joined in order, are the stored record. A NULL column
+// reads as empty, so that the length check names the record instead of the
+// whole record silently vanishing. The record is read straight from the
+// engine into one buffer that every row reuses: a table of ten thousand
+// records is read without a string or a value object per cell.
+class RecordRows {
+public:
+    // `layout`, when given, is bound to the statement's one parameter.
+    RecordRows(db::Database& db, const std::string& sql, const std::optional<std::string>& layout = std::nullopt)
+        : db_(db) {
+        if (sqlite3_prepare_v2(db_.handle(), sql.c_str(), static_cast<int>(sql.size()), &st_, nullptr) != SQLITE_OK)
+            db_.fail(SQLITE_ERROR, "Read the records");
+        if (layout) sqlite3_bind_text(st_, 1, layout->data(), static_cast<int>(layout->size()), SQLITE_TRANSIENT);
+    }
+    ~RecordRows() { sqlite3_finalize(st_); }
+    RecordRows(const RecordRows&) = delete;
+    RecordRows& operator=(const RecordRows&) = delete;
+
+    // The next row; false after the last.
+    bool next() {
+        const int rc = sqlite3_step(st_);
+        if (rc == SQLITE_DONE) return false;
+        if (rc != SQLITE_ROW) db_.fail(rc, "Read the records");
+        // The key as the rest of the program reads a stored value (a text
+        // that is no number reads as 0).
+        switch (sqlite3_column_type(st_, 0)) {
+            case SQLITE_INTEGER:
+                key_ = sqlite3_column_int64(st_, 0);
+                break;
+            case SQLITE_NULL:
+                key_ = 0;
+                break;
+            case SQLITE_FLOAT:
+                key_ = db::Value(sqlite3_column_double(st_, 0)).asInt();
+                break;
+            default:
+                key_ = db::Value(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st_, 0)),
+                                             static_cast<std::size_t>(sqlite3_column_bytes(st_, 0))))
+                           .asInt();
+        }
+        text_.clear();
+        const int n = sqlite3_column_count(st_);
+        for (int i = 1; i < n; ++i) {
+            const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st_, i));
+            if (t) text_.append(t, static_cast<std::size_t>(sqlite3_column_bytes(st_, i)));
+        }
+        return true;
+    }
+    std::int64_t key() const { return key_; }
+    const std::string& text() const { return text_; }
+
+private:
+    db::Database& db_;
+    sqlite3_stmt* st_ = nullptr;
+    std::int64_t key_ = 0;
+    std::string text_;
+};
 
 // Characters of a UTF-8 text (each becomes one Windows-1252 byte).
 std::size_t characters(std::string_view s) {
@@ -61,18 +118,23 @@ public:
     }
 
     // A stored record as one or more lines (a record that holds CR LF pairs
-    // is several lines); every line must be a whole record.
-    void record(std::string_view stored, const std::string& layout, const std::string& what,
-                const std::string& who = {}) {
-        std::string text = RecordToFileLine(stored, "N");
+    // is several lines); every line must be a whole record. `kind` and
+    // `who` name the record in the error ("RW record of employee 12").
+    void record(std::string_view stored, std::string_view layout, std::string_view kind, const std::string& who = {}) {
+        // The file line of the stored text, in a buffer every record reuses
+        // (the stored blank positions "_" become blanks; see RecordToFileLine).
+        line_.assign(stored);
+        for (char& c : line_) c = c == '_' ? ' ' : c == kDataUnderscore ? '_' : c;
+        const std::string_view text(line_);
         std::size_t start = 0;
         while (true) {
             std::size_t end = text.find("\r\n", start);
-            std::string_view line =
-                std::string_view(text).substr(start, end == std::string::npos ? std::string::npos : end - start);
-            if (characters(line) != kRecordLength)
-                throw Efw2FileError("The " + what + " is " + std::to_string(characters(line)) +
+            std::string_view line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            if (const std::size_t n = characters(line); n != kRecordLength) {
+                const std::string what = std::string(kind) + " record" + (who.empty() ? "" : " of " + who);
+                throw Efw2FileError("The " + what + " is " + std::to_string(n) +
                                     " characters long instead of 512; the file was not completed.");
+            }
             sink_(layout, line, who);
             ++lines;
             if (end == std::string::npos) break;
@@ -85,36 +147,38 @@ public:
 private:
     const Efw2RecordSink& sink_;
     const std::function<void(const std::string&)>& progress_;
+    std::string line_;
 };
 
 // The first stored record of a table without employee key.
 std::optional<std::string> firstRecord(db::Database& db, const std::string& table) {
-    db::Query q(db);
-    q.setSql(recordSql(table) + "\nLIMIT 1").open();
-    if (q.isEmpty()) return std::nullopt;
-    return q.fieldByName("Rec").asString();
+    RecordRows rows(db, recordSql(table) + "\nLIMIT 1");
+    if (!rows.next()) return std::nullopt;
+    return rows.text();
 }
 
 // The state records of the employees, by key, in their stored order.
 std::map<std::int64_t, std::vector<std::string>> stateRecordsByEmployee(db::Database& db, const std::string& w2File,
                                                                         bool w2) {
     std::map<std::int64_t, std::vector<std::string>> out;
-    db::Query q(db);
     if (w2 && (w2File == "ID" || w2File == "ME")) {
         // Records a state W-2 builder of its own left in wrkFileOut; only its
         // own layout, so that the records of another builder run since can
         // never slip into this file.
-        q.setSql(R"(SELECT EmpKey, Record AS Rec
+        RecordRows rows(db, R"(SELECT EmpKey, Record
 FROM wrkFileOut
 WHERE FileName = ?
-ORDER BY EmpKey, SeqNo)")
-            .bind(w2File + "-RS");
+ORDER BY EmpKey, SeqNo)",
+                        w2File + "-RS");
+        while (rows.next()) out[rows.key()].push_back(rows.text());
     } else {
-        q.setSql(recordSql("MMREF-RS"));
+        RecordRows rows(db, recordSql("MMREF-RS"));
+        while (rows.next()) out[rows.key()].push_back(rows.text());
     }
-    q.forEach([&](const db::Row& r) { out[r["EmpKey"].asInt()].push_back(r["Rec"].asString()); });
     return out;
 }
+
+std::string employee(std::int64_t key) { return "employee " + std::to_string(key); }
 
 }  // namespace
 
@@ -171,18 +235,17 @@ Efw2FileSummary WriteEfw2Records(db::Database& db, const Efw2FileOptions& o, con
 
     Writer out(sink, progress);
     out.progress("Adding RA data...");
-    if (ra) out.record(*ra, "MMREF-RA", "RA record");
+    if (ra) out.record(*ra, "MMREF-RA", "RA");
     out.progress("Adding RE data...");
-    if (re) out.record(*re, "MMREF-RE", "RE record");
+    if (re) out.record(*re, "MMREF-RE", "RE");
 
     // The optional records: the first of each employee.
     out.progress("Adding RW and RO data...");
     std::map<std::int64_t, std::string> firstRO;
     {
-        db::Query q(db);
-        q.setSql(recordSql("MMREF-RO")).forEach([&](const db::Row& r) {
-            firstRO.emplace(r["EmpKey"].asInt(), r["Rec"].asString());
-        });
+        RecordRows rows(db, recordSql("MMREF-RO"));
+        while (rows.next())
+            if (firstRO.find(rows.key()) == firstRO.end()) firstRO.emplace(rows.key(), rows.text());
     }
     const bool anyRO = !firstRO.empty();
     std::map<std::int64_t, std::vector<std::string>> states;
@@ -191,26 +254,25 @@ Efw2FileSummary WriteEfw2Records(db::Database& db, const Efw2FileOptions& o, con
     std::set<std::int64_t> statesWritten;
 
     {
-        db::Query q(db);
-        q.setSql(recordSql("MMREF-RW")).forEach([&](const db::Row& r) {
-            const std::int64_t key = r["EmpKey"].asInt();
-            const std::string employee = "employee " + std::to_string(key);
-            const std::string who = " of " + employee;
-            out.record(r["Rec"].asString(), "MMREF-RW", "RW record" + who, employee);
+        RecordRows rows(db, recordSql("MMREF-RW"));
+        while (rows.next()) {
+            const std::int64_t key = rows.key();
+            const std::string who = employee(key);
+            out.record(rows.text(), "MMREF-RW", "RW", who);
             ++summary.rwRecords;
             if (auto it = firstRO.find(key); it != firstRO.end()) {
-                out.record(it->second, "MMREF-RO", "RO record" + who, employee);
+                out.record(it->second, "MMREF-RO", "RO", who);
                 ++summary.roRecords;
                 firstRO.erase(it);  // one RO per employee, even for a key with two RW rows
             }
             if (withStates && statesWritten.insert(key).second) {
                 if (auto it = states.find(key); it != states.end())
                     for (const auto& s : it->second) {
-                        out.record(s, stateLayout, "state record" + who, employee);
+                        out.record(s, stateLayout, "state", who);
                         ++summary.stateRecords;
                     }
             }
-        });
+        }
     }
 
     // A state UI file: its RS records stand on their own (it has no RW).
@@ -218,19 +280,19 @@ Efw2FileSummary WriteEfw2Records(db::Database& db, const Efw2FileOptions& o, con
         out.progress("Adding RS data...");
         for (const auto& [key, recs] : states) {
             if (statesWritten.count(key)) continue;
+            const std::string who = employee(key);
             for (const auto& s : recs) {
-                out.record(s, stateLayout, "RS record of employee " + std::to_string(key),
-                           "employee " + std::to_string(key));
+                out.record(s, stateLayout, "RS", who);
                 ++summary.stateRecords;
             }
         }
     }
 
     out.progress("Adding RT data...");
-    if (rt) out.record(*rt, "MMREF-RT", "RT record");
+    if (rt) out.record(*rt, "MMREF-RT", "RT");
     if (anyRO) {
         out.progress("Adding RU data...");
-        if (auto ru = firstRecord(db, "MMREF-RU")) out.record(*ru, "MMREF-RU", "RU record");
+        if (auto ru = firstRecord(db, "MMREF-RU")) out.record(*ru, "MMREF-RU", "RU");
     }
     // The state total record of the state W-2 files that have one. It
     // belongs to the state records: a file without them has no RV.
@@ -238,19 +300,17 @@ Efw2FileSummary WriteEfw2Records(db::Database& db, const Efw2FileOptions& o, con
         static const std::set<std::string> withRV = {"IA", "ID", "IL", "IN", "OK"};
         if (withRV.count(o.w2File)) {
             out.progress("Adding RV data...");
-            db::Query q(db);
-            q.setSql(R"(SELECT Record
+            RecordRows rows(db, R"(SELECT 0, Record
 FROM wrkFileOut
 WHERE FileName = ?
 ORDER BY SeqNo
-LIMIT 1)")
-                .bind(o.w2File + "-RV")
-                .open();
-            if (!q.isEmpty()) out.record(q.fieldByName("Record").asString(), o.w2File + "-RV", "RV record");
+LIMIT 1)",
+                            o.w2File + "-RV");
+            if (rows.next()) out.record(rows.text(), o.w2File + "-RV", "RV");
         }
     }
     out.progress("Adding RF data...");
-    if (rf) out.record(*rf, "MMREF-RF", "RF record");
+    if (rf) out.record(*rf, "MMREF-RF", "RF");
     summary.lines = out.lines;
     return summary;
 }
@@ -265,6 +325,13 @@ void RegisterEfw2FileAssembler() {
             o.w2File = ctx.inputs.param ? ctx.inputs.param("W2 File") : std::string();
             o.includeStateRecords = ctx.includeStateRecords;
             ctx.format = o.report == kW2ReportId ? Efw2W2FileFormat(o.w2File) : Efw2StateUIFileFormat();
+            // About as many lines as the record tables hold (a few more or
+            // fewer only cost the text a copy as it grows).
+            const auto stored =
+                db::scalar(ctx.db, R"(SELECT (SELECT count(*) FROM [MMREF-RW]) + (SELECT count(*) FROM [MMREF-RO]) +
+ (SELECT count(*) FROM [MMREF-RS]))")
+                    .asInt();
+            ctx.text->reserve(static_cast<std::size_t>(std::max<std::int64_t>(stored, 0)) + 8, kRecordLength);
             try {
                 WriteEfw2Records(
                     ctx.db, o,

@@ -248,15 +248,27 @@ void FilingText::line(std::string_view utf8, std::string_view what) {
 void FilingText::text(std::string_view utf8, std::string_view what) { bytes_ += shell::encodeWindows1252(utf8, what); }
 
 void FilingText::record(std::string_view layout, std::string_view utf8, std::string who, bool lineEnd) {
-    std::string bytes;
+    const std::size_t offset = bytes_.size();
     try {
-        bytes = shell::encodeWindows1252(utf8, layout);
+        bytes_ += shell::encodeWindows1252(utf8, layout);
     } catch (const shell::EncodeError&) {
-        bytes = std::string(utf8);
+        bytes_ += utf8;
     }
-    bytes_ += bytes;
+    records_.push_back(Kept{std::string(layout), offset, bytes_.size() - offset, std::move(who)});
     if (lineEnd) bytes_ += "\r\n";
-    records_.push_back(FileRecord{std::string(layout), std::move(bytes), std::move(who)});
+}
+
+std::vector<FileRecordView> FilingText::records() const {
+    std::vector<FileRecordView> out;
+    out.reserve(records_.size());
+    const std::string_view bytes(bytes_);
+    for (const auto& r : records_) out.push_back({r.layout, bytes.substr(r.offset, r.size), r.who});
+    return out;
+}
+
+void FilingText::reserve(std::size_t records, std::size_t lineBytes) {
+    records_.reserve(records_.size() + records);
+    bytes_.reserve(bytes_.size() + records * (lineBytes + 2));
 }
 
 std::map<FilingFileKind, FileAssembler>& FilingFileAssemblers() {
@@ -396,7 +408,7 @@ BuildFileResult BuildFilingFile(db::Database& db, const BuildFileInputs& in, con
                 return result;
             }
             // Nothing reaches the disk before every record matched its layout.
-            CheckFilingRecords(text.records(), ctx.format ? *ctx.format : CommaFileFormat());
+            CheckFilingRecordViews(text.records(), ctx.format ? *ctx.format : CommaFileFormat());
             if (p.alabamaW2) text.bytes() = JoinAlabamaW2Records(text.bytes());
             writeBytes(result.file, text.bytes());
         }

@@ -92,18 +92,30 @@ std::string SafeFileNamePart(std::string_view text);
 // `record` also keeps the line with its layout for the check that runs
 // before the file is written (CheckFilingRecords); a line it cannot encode
 // is kept as it came, so that the check names its line, field and employee.
+// The lines are kept once, in the file's bytes: `records` views them there.
 class FilingText {
 public:
     void line(std::string_view utf8, std::string_view what);  // ends with CR LF
     void text(std::string_view utf8, std::string_view what);  // no line end
     void record(std::string_view layout, std::string_view utf8, std::string who, bool lineEnd = true);
+    // Room for `records` more records of about `lineBytes` bytes each: a
+    // writer that knows how many lines are coming spares the text its
+    // copies as it grows.
+    void reserve(std::size_t records, std::size_t lineBytes);
     const std::string& bytes() const { return bytes_; }
     std::string& bytes() { return bytes_; }
-    const std::vector<FileRecord>& records() const { return records_; }
+    // The records so far, as views of their text in bytes(); valid until
+    // the text changes.
+    std::vector<FileRecordView> records() const;
 
 private:
+    struct Kept {
+        std::string layout;
+        std::size_t offset, size;
+        std::string who;
+    };
     std::string bytes_;
-    std::vector<FileRecord> records_;
+    std::vector<Kept> records_;
 };
 
 // Where an assembler is told what to write.

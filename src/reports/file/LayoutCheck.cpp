@@ -1,6 +1,7 @@
 #include "reports/file/LayoutCheck.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -142,9 +143,9 @@ const std::map<std::string, CheckLayout, std::less<>>& layouts() {
 // ---- Order --------------------------------------------------------------------
 
 struct OrderItem {
-    std::set<std::string> names;   // a leaf: the layouts it accepts
-    std::vector<OrderItem> group;  // a group: its items
-    int min = 1, max = 1;          // max < 0: no limit
+    std::set<std::string, std::less<>> names;  // a leaf: the layouts it accepts
+    std::vector<OrderItem> group;              // a group: its items
+    int min = 1, max = 1;                      // max < 0: no limit
 };
 
 std::vector<OrderItem> parseOrder(const std::vector<std::string>& tokens, std::size_t& i, bool inGroup) {
@@ -210,12 +211,12 @@ struct OrderFailure {
 
 // Greedy match of `items` from `pos`; the layouts of one format never stand
 // in two places that compete for the same record, so greedy is exact.
-std::optional<std::size_t> matchItems(const std::vector<OrderItem>& items, const std::vector<FileRecord>& recs,
+std::optional<std::size_t> matchItems(const std::vector<OrderItem>& items, const std::vector<FileRecordView>& recs,
                                       std::size_t pos, OrderFailure& fail);
 
 // Whether one occurrence of `item` starts at `pos`: the position after it,
 // nothing when it does not start there, or a failure inside a started group.
-std::optional<std::size_t> matchOnce(const OrderItem& item, const std::vector<FileRecord>& recs, std::size_t pos,
+std::optional<std::size_t> matchOnce(const OrderItem& item, const std::vector<FileRecordView>& recs, std::size_t pos,
                                      OrderFailure& fail, bool& broken) {
     if (item.group.empty()) {
         if (pos < recs.size() && item.names.count(recs[pos].layout)) return pos + 1;
@@ -231,7 +232,7 @@ std::optional<std::size_t> matchOnce(const OrderItem& item, const std::vector<Fi
     return std::nullopt;
 }
 
-std::optional<std::size_t> matchItems(const std::vector<OrderItem>& items, const std::vector<FileRecord>& recs,
+std::optional<std::size_t> matchItems(const std::vector<OrderItem>& items, const std::vector<FileRecordView>& recs,
                                       std::size_t pos, OrderFailure& fail) {
     for (const auto& item : items) {
         int count = 0;
@@ -253,17 +254,17 @@ std::optional<std::size_t> matchItems(const std::vector<OrderItem>& items, const
 
 std::string lineText(int line) { return "Line " + std::to_string(line); }
 
-[[noreturn]] void refuse(int line, const std::string& layout, const std::string& field, const std::string& who,
+[[noreturn]] void refuse(int line, std::string_view layout, std::string_view field, std::string_view who,
                          const std::string& problem) {
     std::string m = lineText(line);
-    if (!layout.empty()) m += " (" + layout + " record)";
-    if (!field.empty()) m += ", field " + field;
-    if (!who.empty()) m += ", " + who;
+    if (!layout.empty()) m += " (" + std::string(layout) + " record)";
+    if (!field.empty()) m += ", field " + std::string(field);
+    if (!who.empty()) m += ", " + std::string(who);
     m += ": " + problem + ". The file was not written.";
-    throw LayoutCheckError(m, line, layout, field, who);
+    throw LayoutCheckError(m, line, std::string(layout), std::string(field), std::string(who));
 }
 
-void checkOrder(const std::vector<FileRecord>& recs, const FileFormat& format) {
+void checkOrder(const std::vector<FileRecordView>& recs, const FileFormat& format) {
     if (format.order.empty()) return;
     std::vector<std::string> tokens = words(format.order);
     std::size_t i = 0;
@@ -293,9 +294,10 @@ bool isDigits(std::string_view s) {
 
 bool isNumberType(char t) { return t == 'c' || t == 'n' || t == '4'; }
 
-// The fields of a record: text of each field of the layout.
-std::vector<std::string_view> splitFields(const CheckLayout& l, std::string_view text, char sep) {
-    std::vector<std::string_view> out;
+// The fields of a record: text of each field of the layout, into `out`
+// (a vector the caller reuses from record to record).
+void splitFieldsInto(const CheckLayout& l, std::string_view text, char sep, std::vector<std::string_view>& out) {
+    out.clear();
     if (l.delimited) {
         std::size_t s = 0;
         while (true) {
@@ -308,6 +310,11 @@ std::vector<std::string_view> splitFields(const CheckLayout& l, std::string_view
         for (const auto& f : l.fields)
             out.push_back(text.substr(static_cast<std::size_t>(f.start - 1), static_cast<std::size_t>(f.size)));
     }
+}
+
+std::vector<std::string_view> splitFields(const CheckLayout& l, std::string_view text, char sep) {
+    std::vector<std::string_view> out;
+    splitFieldsInto(l, text, sep, out);
     return out;
 }
 
@@ -315,6 +322,13 @@ std::vector<std::string_view> splitFields(const CheckLayout& l, std::string_view
 // number itself for digits); delimited money may carry its point.
 long long numberOf(std::string_view s, char type, bool delimited) {
     if (isBlank(s)) return 0;
+    // Plain digits (every number field of a fixed-width record) read without
+    // a string of their own; eighteen digits cannot overflow.
+    if (!(delimited && type == 'c') && s.size() <= 18 && isDigits(s)) {
+        long long v = 0;
+        for (char c : s) v = v * 10 + (c - '0');
+        return v;
+    }
     if (delimited && type == 'c') {
         bool neg = !s.empty() && s.front() == '-';
         if (neg) s.remove_prefix(1);
@@ -339,7 +353,19 @@ bool validDelimitedNumber(std::string_view s, char type) {
     return (w.empty() || isDigits(w)) && isDigits(f) && (type != 'c' || f.size() <= 2);
 }
 
-void checkRecord(const FileRecord& r, int line, const CheckLayout& l, const FileFormat& format) {
+// The required fields of a layout in the order they are checked: by the
+// format's list of names, then by position.
+std::vector<std::pair<std::size_t, const std::string*>> requiredFields(const CheckLayout& l, const FileFormat& format) {
+    std::vector<std::pair<std::size_t, const std::string*>> out;
+    for (const auto& name : format.required)
+        for (std::size_t k = 0; k < l.fields.size(); ++k)
+            if (l.fields[k].name == name) out.emplace_back(k, &name);
+    return out;
+}
+
+void checkRecord(const FileRecordView& r, int line, const CheckLayout& l, const FileFormat& format,
+                 const std::vector<std::pair<std::size_t, const std::string*>>& required,
+                 std::vector<std::string_view>& values) {
     // Printable ASCII, named by the field holding the byte.
     for (std::size_t i = 0; i < r.text.size(); ++i) {
         auto c = static_cast<unsigned char>(r.text[i]);
@@ -364,7 +390,7 @@ void checkRecord(const FileRecord& r, int line, const CheckLayout& l, const File
         refuse(
             line, l.name, "", r.who,
             "the record is " + std::to_string(r.text.size()) + " characters long instead of " + std::to_string(length));
-    auto values = splitFields(l, r.text, format.separator);
+    splitFieldsInto(l, r.text, format.separator, values);
     if (l.delimited && values.size() != l.fields.size())
         refuse(line, l.name, "", r.who,
                "the record has " + std::to_string(values.size()) + " fields instead of " +
@@ -381,11 +407,8 @@ void checkRecord(const FileRecord& r, int line, const CheckLayout& l, const File
             if (!ok) refuse(line, l.name, f.name, r.who, "\"" + std::string(v) + "\" is not all digits");
         }
     }
-    for (const auto& name : format.required) {
-        for (std::size_t k = 0; k < l.fields.size(); ++k)
-            if (l.fields[k].name == name && isBlank(values[k]))
-                refuse(line, l.name, name, r.who, "the field is required but blank");
-    }
+    for (const auto& [k, name] : required)
+        if (isBlank(values[k])) refuse(line, l.name, *name, r.who, "the field is required but blank");
 }
 
 // ---- Totals -------------------------------------------------------------------
@@ -400,14 +423,14 @@ bool inSet(std::string_view names, std::string_view layout) {
     }
 }
 
-long long fieldNumber(const FileRecord& r, const CheckLayout& l, const std::string& fieldName, char sep) {
+long long fieldNumber(const FileRecordView& r, const CheckLayout& l, const std::string& fieldName, char sep) {
     auto values = splitFields(l, r.text, sep);
     for (std::size_t k = 0; k < l.fields.size(); ++k)
         if (l.fields[k].name == fieldName) return numberOf(values[k], l.fields[k].type, l.delimited);
     throw LayoutCheckError("The record " + l.name + " has no field " + fieldName);
 }
 
-std::string fieldText(const FileRecord& r, const std::string& fieldName, char sep) {
+std::string fieldText(const FileRecordView& r, const std::string& fieldName, char sep) {
     const CheckLayout& l = LayoutForCheck(r.layout);
     auto values = splitFields(l, r.text, sep);
     for (std::size_t k = 0; k < l.fields.size(); ++k)
@@ -415,41 +438,107 @@ std::string fieldText(const FileRecord& r, const std::string& fieldName, char se
     throw LayoutCheckError("The record " + l.name + " has no field " + fieldName);
 }
 
+// The layouts of one file's records, resolved once: each distinct layout
+// name of the file gets a number, and each record the number of its layout.
+// The checks of the totals then ask about a layout once per rule instead of
+// once per record.
+struct FileLayoutIds {
+    std::vector<std::string_view> names;      // by number
+    std::vector<const CheckLayout*> layouts;  // by number
+    std::vector<std::uint32_t> ofRecord;      // by record
+    std::map<std::string_view, std::uint32_t> numbers;
+
+    // The number of a record's layout (null when no layout has the name).
+    std::uint32_t add(std::string_view name, const CheckLayout* layout) {
+        auto [it, added] = numbers.emplace(name, static_cast<std::uint32_t>(names.size()));
+        if (added) {
+            names.push_back(name);
+            layouts.push_back(layout);
+        }
+        return it->second;
+    }
+    // The number of the layout of a name, as add() gave it; none when the
+    // file has no record of that layout.
+    std::optional<std::uint32_t> find(std::string_view name) const {
+        auto it = numbers.find(name);
+        return it == numbers.end() ? std::nullopt : std::optional<std::uint32_t>(it->second);
+    }
+    // Per layout number: whether its name is one of `set` ("A|B").
+    std::vector<char> inSetByNumber(std::string_view set) const {
+        std::vector<char> out(names.size());
+        for (std::size_t n = 0; n < names.size(); ++n) out[n] = inSet(set, names[n]);
+        return out;
+    }
+};
+
 // The records a total record at `at` totals under `rule`: [first, last).
-std::pair<std::size_t, std::size_t> totalledRange(const std::vector<FileRecord>& recs, std::size_t at,
-                                                  const TotalRule& rule) {
+// `isTotal` and `isBound` tell, by layout number, the rule's total layout
+// and the layouts that bound the records it totals.
+std::pair<std::size_t, std::size_t> totalledRange(const FileLayoutIds& ids, std::size_t at, const TotalRule& rule,
+                                                  const std::vector<char>& isTotal, const std::vector<char>& isBound) {
+    const std::size_t count = ids.ofRecord.size();
     if (rule.following) {
         std::size_t last = at + 1;
-        while (last < recs.size() && recs[last].layout != rule.total) ++last;
+        while (last < count && !isTotal[ids.ofRecord[last]]) ++last;
         return {at + 1, last};
     }
-    const std::string& bound = rule.since.empty() ? rule.total : rule.since;
     std::size_t first = at;
-    while (first > 0 && !inSet(bound, recs[first - 1].layout)) --first;
+    while (first > 0 && !isBound[ids.ofRecord[first - 1]]) --first;
     return {first, at};
 }
 
-void checkTotals(const std::vector<FileRecord>& recs, const FileFormat& format) {
+void checkTotals(const std::vector<FileRecordView>& recs, const FileFormat& format, const FileLayoutIds& ids) {
+    std::vector<std::string_view> values;
     for (const auto& rule : format.totals) {
+        // A rule whose total record the file lacks has nothing to check.
+        if (!ids.find(rule.total)) continue;
+        std::vector<char> isTotal(ids.names.size());
+        for (std::size_t n = 0; n < ids.names.size(); ++n) isTotal[n] = ids.names[n] == rule.total;
+        const std::vector<char> isDetail = ids.inSetByNumber(rule.detail);
+        const std::vector<char> isBound = ids.inSetByNumber(rule.since.empty() ? rule.total : rule.since);
+        // Per detail layout, the field that is added: unknown until a record
+        // of the layout is added, then its index, or none (an error).
+        constexpr std::size_t kUnknown = static_cast<std::size_t>(-1), kNone = static_cast<std::size_t>(-2);
+        std::vector<std::size_t> detailField(ids.names.size(), kUnknown);
         for (std::size_t i = 0; i < recs.size(); ++i) {
-            const FileRecord& r = recs[i];
-            if (r.layout != rule.total) continue;
+            const FileRecordView& r = recs[i];
+            if (!isTotal[ids.ofRecord[i]]) continue;
             const std::string key =
                 rule.totalKey.empty() ? std::string() : fieldText(r, rule.totalKey, format.separator);
-            const auto [first, last] = totalledRange(recs, i, rule);
+            const auto [first, last] = totalledRange(ids, i, rule, isTotal, isBound);
             long long sum = 0;
             for (std::size_t k = first; k < last; ++k) {
-                const FileRecord& d = recs[k];
-                if (!inSet(rule.detail, d.layout)) continue;
+                const std::uint32_t n = ids.ofRecord[k];
+                if (!isDetail[n]) continue;
+                const FileRecordView& d = recs[k];
                 if (!rule.detailKey.empty() && fieldText(d, rule.detailKey, format.separator) != key) continue;
-                sum += rule.detailField.empty()
-                           ? 1
-                           : fieldNumber(d, LayoutForCheck(d.layout), rule.detailField, format.separator);
+                if (rule.detailField.empty()) {
+                    ++sum;
+                    continue;
+                }
+                const CheckLayout& l = *ids.layouts[n];
+                std::size_t& f = detailField[n];
+                if (f == kUnknown) {
+                    f = kNone;
+                    for (std::size_t j = 0; j < l.fields.size() && f == kNone; ++j)
+                        if (l.fields[j].name == rule.detailField) f = j;
+                }
+                if (f == kNone) throw LayoutCheckError("The record " + l.name + " has no field " + rule.detailField);
+                const CheckField& field = l.fields[f];
+                std::string_view text;
+                if (l.delimited) {
+                    splitFieldsInto(l, d.text, format.separator, values);
+                    text = values[f];
+                } else {
+                    text = std::string_view(d.text).substr(static_cast<std::size_t>(field.start - 1),
+                                                           static_cast<std::size_t>(field.size));
+                }
+                sum += numberOf(text, field.type, l.delimited);
             }
             // A record may state one total twice, in two fields of one name:
             // each must agree.
-            const CheckLayout& tl = LayoutForCheck(r.layout);
-            const auto values = splitFields(tl, r.text, format.separator);
+            const CheckLayout& tl = *ids.layouts[ids.ofRecord[i]];
+            splitFieldsInto(tl, r.text, format.separator, values);
             bool found = false;
             for (std::size_t f = 0; f < tl.fields.size(); ++f) {
                 if (tl.fields[f].name != rule.totalField) continue;
@@ -468,10 +557,10 @@ void checkTotals(const std::vector<FileRecord>& recs, const FileFormat& format) 
 }
 
 // Each record's sequence number is its line number.
-void checkSequence(const std::vector<FileRecord>& recs, const FileFormat& format) {
+void checkSequence(const std::vector<FileRecordView>& recs, const FileFormat& format) {
     if (format.sequenceField.empty()) return;
     for (std::size_t i = 0; i < recs.size(); ++i) {
-        const FileRecord& r = recs[i];
+        const FileRecordView& r = recs[i];
         const CheckLayout& l = LayoutForCheck(r.layout);
         if (!l.field(format.sequenceField))
             refuse(static_cast<int>(i + 1), r.layout, format.sequenceField, r.who,
@@ -507,11 +596,11 @@ int lineFields(std::string_view text, const FileFormat& format) {
     return n;
 }
 
-void checkLineFields(const std::vector<FileRecord>& records, const FileFormat& format) {
+void checkLineFields(const std::vector<FileRecordView>& records, const FileFormat& format) {
     if (format.fieldCount == 0) return;
     int expected = format.fieldCount;
     for (std::size_t i = 0; i < records.size(); ++i) {
-        const FileRecord& r = records[i];
+        const FileRecordView& r = records[i];
         if (!r.layout.empty()) continue;
         const int n = lineFields(r.text, format);
         if (expected < 0) expected = n;
@@ -525,24 +614,44 @@ void checkLineFields(const std::vector<FileRecord>& records, const FileFormat& f
 }  // namespace
 
 void CheckFilingRecords(const std::vector<FileRecord>& records, const FileFormat& format) {
+    std::vector<FileRecordView> views;
+    views.reserve(records.size());
+    for (const auto& r : records) views.push_back({r.layout, r.text, r.who});
+    CheckFilingRecordViews(views, format);
+}
+
+void CheckFilingRecordViews(const std::vector<FileRecordView>& records, const FileFormat& format) {
     if (records.empty()) {
         if (format.mayBeEmpty) return;
         throw LayoutCheckError("The " + format.name + " file has no records. The file was not written.");
     }
+    FileLayoutIds ids;
+    ids.ofRecord.reserve(records.size());
+    // Per layout number, the required fields of the layout.
+    std::vector<std::vector<std::pair<std::size_t, const std::string*>>> required;
+    std::vector<std::string_view> values;
     for (std::size_t i = 0; i < records.size(); ++i) {
-        const FileRecord& r = records[i];
-        const CheckLayout* l = nullptr;
-        try {
-            l = &LayoutForCheck(r.layout);
-        } catch (const LayoutCheckError&) {
-            refuse(static_cast<int>(i + 1), r.layout, "", r.who, "no record layout has this name");
+        const FileRecordView& r = records[i];
+        std::uint32_t n = 0;
+        if (auto known = ids.find(r.layout)) {
+            n = *known;
+        } else {
+            const CheckLayout* l = nullptr;
+            try {
+                l = &LayoutForCheck(r.layout);
+            } catch (const LayoutCheckError&) {
+                refuse(static_cast<int>(i + 1), r.layout, "", r.who, "no record layout has this name");
+            }
+            n = ids.add(r.layout, l);
+            required.push_back(requiredFields(*l, format));
         }
-        checkRecord(r, static_cast<int>(i + 1), *l, format);
+        ids.ofRecord.push_back(n);
+        checkRecord(r, static_cast<int>(i + 1), *ids.layouts[n], format, required[n], values);
     }
     checkLineFields(records, format);
     checkOrder(records, format);
     checkSequence(records, format);
-    checkTotals(records, format);
+    checkTotals(records, format, ids);
 }
 
 // ---- Formats ------------------------------------------------------------------

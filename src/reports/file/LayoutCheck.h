@@ -99,6 +99,15 @@ struct FileRecord {
     std::string who;  // "employee 12", "payee 3"; empty for the file's own records
 };
 
+// A line as the check reads it: views of a record's layout name, text and
+// who, held elsewhere (the Build File writer keeps the texts in the file's
+// own bytes, so that a large file is not held twice).
+struct FileRecordView {
+    std::string_view layout;
+    std::string_view text;
+    std::string_view who;
+};
+
 // A file that must not be written. The message names the line, the record
 // kind, the field and the employee where they apply.
 class LayoutCheckError : public std::runtime_error {
@@ -118,6 +127,8 @@ private:
 // Checks the records of one file against their layouts and the format;
 // throws LayoutCheckError at the first violation.
 void CheckFilingRecords(const std::vector<FileRecord>& records, const FileFormat& format);
+// The same check of records held as views.
+void CheckFilingRecordViews(const std::vector<FileRecordView>& records, const FileFormat& format);
 
 // The formats of the files the program writes.
 const FileFormat& Efw2W2FileFormat(std::string_view w2File);  // the W-2 ("Social Security" or a state)
