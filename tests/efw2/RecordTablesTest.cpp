@@ -305,5 +305,35 @@ TEST_F(EmployeeRecords, FailedFillLeavesItsTableAsItWas) {
     EXPECT_EQ(counts.RWRecordCount, 0);
 }
 
+// The fills set the triggers that cut an over-long text to its column aside
+// while they write their rows. After a fill, complete or failed, a text
+// written into the tables is cut to its column again.
+TEST_F(EmployeeRecords, TextsWrittenAfterAFillAreStillCutToTheirColumn) {
+    auto cutAfterwards = [&](const char* table) {
+        for (const auto& f : tableDef(table).fields) {
+            if (f.type != db::FieldType::String) continue;
+            db::execSql(db, "INSERT INTO " + db::quoteName(table) + " (" + db::quoteName(f.name) + ") VALUES (?)",
+                        {std::string(static_cast<std::size_t>(f.size) + 5, 'X')});
+            const auto stored = db::scalar(db, "SELECT length(" + db::quoteName(f.name) + ") FROM " +
+                                                   db::quoteName(table) + " WHERE rowid = last_insert_rowid()");
+            EXPECT_EQ(stored.asInt(), f.size) << table << "." << f.name;
+            return;
+        }
+        ADD_FAILURE() << table << " has no text column";
+    };
+    addW2RO(1, "1", "0", "0", "0", "0", "0");
+    addW2RS(1, "PA", "1", "1", "1");
+    FillMMREFRW(ctx());
+    FillMMREFRO(ctx());
+    FillMMREFRS(ctx(), {.Target = "Social Security"});
+    for (const char* t : {"MMREF-RW", "MMREF-RO", "MMREF-RS"}) cutAfterwards(t);
+
+    ClearMMREFTables(db);
+    addEmployee(9, "555-55-5555", "Bad", "", "Amount", "", "", "York", "PA", "17401");
+    db::execSql(db, "INSERT INTO [W2-RW] (EmpKey, LoadType, FedWages) VALUES (9, 'E', 'twelve')");
+    EXPECT_THROW(FillMMREFRW(ctx()), std::exception);
+    cutAfterwards("MMREF-RW");
+}
+
 }  // namespace
 }  // namespace taxloom::test

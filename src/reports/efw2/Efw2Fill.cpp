@@ -121,8 +121,9 @@ void RecordRow::post() {
         const auto& r = values_[i].raw();
         if (auto n = std::get_if<std::int64_t>(&r)) sqlite3_bind_int64(stmt_, p, *n);
         else if (auto d = std::get_if<double>(&r)) sqlite3_bind_double(stmt_, p, *d);
+        // The texts stay in values_ until the row is written: bound in place.
         else if (auto s = std::get_if<std::string>(&r))
-            sqlite3_bind_text(stmt_, p, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(stmt_, p, s->data(), static_cast<int>(s->size()), SQLITE_STATIC);
         else sqlite3_bind_null(stmt_, p);
     }
     int rc = sqlite3_step(stmt_);
@@ -130,6 +131,14 @@ void RecordRow::post() {
     if (rc != SQLITE_DONE) db_.fail(sqlite3_extended_errcode(db_.handle()), "Append to " + table_);
     values_.assign(fields_.size(), db::Value());
     isSet_.assign(fields_.size(), false);
+}
+
+WidthTriggersAside::WidthTriggersAside(db::Database& db, std::string_view table)
+    : table_(db, tableDef(table)), setAside_(table_.dropWidthTriggers()) {}
+
+void WidthTriggersAside::restore() {
+    if (setAside_) table_.createWidthTriggers();
+    setAside_ = false;
 }
 
 std::string repeat(char c, int n) { return n > 0 ? std::string(static_cast<size_t>(n), c) : std::string(); }

@@ -62,6 +62,25 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
+// Every row a RecordRow posts fits its columns exactly (a text of another
+// width is refused before it is posted), so the triggers that cut an
+// over-long text to its column never change one of its rows, yet they run
+// for each row. A fill of many rows sets them aside inside its transaction
+// and puts them back before it commits; a failure in between rolls both
+// back with the rest of the fill.
+class WidthTriggersAside {
+public:
+    // `table` as the database names it ("MMREF-RW"); run before the
+    // RecordRow of the table is made.
+    WidthTriggersAside(db::Database& db, std::string_view table);
+    // Puts the triggers back (before the transaction commits).
+    void restore();
+
+private:
+    db::Table table_;
+    bool setAside_;
+};
+
 // Text helpers shared by the fills.
 std::string repeat(char c, int n);
 // The first `n` characters of a text (UTF-8 aware), or all of it.

@@ -121,6 +121,7 @@ int FillMMREFRW(const Efw2Context& ctx) {
     ctx.counts.RWRecordCount = 0;
     int count = 0;
     db::Database::Transaction tx(ctx.db);
+    efw2::WidthTriggersAside triggers(ctx.db, "MMREF-RW");
     RecordRow r(ctx.db, "MMREF-RW");
     db::Query src(ctx.db);
     src.setSql(efw2::kRWSource);
@@ -193,6 +194,7 @@ int FillMMREFRW(const Efw2Context& ctx) {
         r.post();
         ++count;
     });
+    triggers.restore();
     tx.commit();
     ctx.counts.RWRecordCount = count;
     return count;
@@ -202,6 +204,7 @@ int FillMMREFRO(const Efw2Context& ctx) {
     ctx.counts.RORecordCount = 0;
     int count = 0;
     db::Database::Transaction tx(ctx.db);
+    efw2::WidthTriggersAside triggers(ctx.db, "MMREF-RO");
     RecordRow r(ctx.db, "MMREF-RO");
     db::Query src(ctx.db);
     src.setSql(efw2::kROSource);
@@ -236,6 +239,7 @@ int FillMMREFRO(const Efw2Context& ctx) {
         r.post();
         ++count;
     });
+    triggers.restore();
     tx.commit();
     ctx.counts.RORecordCount = count;
     return count;

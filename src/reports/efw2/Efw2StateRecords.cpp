@@ -135,6 +135,7 @@ int FillMMREFRS(const Efw2Context& ctx, const Efw2StateArgs& argsIn) {
         src.setSql(kUISource).bind(db::Value(*emptySsn));
     }
 
+    efw2::WidthTriggersAside triggers(ctx.db, "MMREF-RS");
     RecordRow r(ctx.db, "MMREF-RS");
     src.forEach([&](const db::Row& s) {
         const std::string ss = col(s, "SS").asString();
@@ -296,6 +297,7 @@ int FillMMREFRS(const Efw2Context& ctx, const Efw2StateArgs& argsIn) {
         r.post();
         ++count;
     });
+    triggers.restore();
     tx.commit();
     ctx.counts.RSRecordCount = count;
     return count;
