@@ -28,6 +28,10 @@ RecordRow::RecordRow(db::Database& db, std::string_view table) : db_(db), table_
     fields_ = def.fields;
     values_.assign(fields_.size(), db::Value());
     isSet_.assign(fields_.size(), false);
+    constants_.resize(fields_.size());
+    for (size_t i = 0; i < fields_.size(); ++i)
+        for (size_t j = i + 1; j < fields_.size(); ++j)
+            uniqueNames_ = uniqueNames_ && !sameName(fields_[i].name, fields_[j].name);
 
     std::string sql = "INSERT INTO " + db::quoteName(def.name) + " (";
     std::string marks;
@@ -45,8 +49,13 @@ RecordRow::~RecordRow() {
 }
 
 int RecordRow::indexOf(std::string_view column) const {
+    if (uniqueNames_ && next_ < fields_.size() && sameName(fields_[next_].name, column))
+        return static_cast<int>(next_++);
     for (size_t i = 0; i < fields_.size(); ++i)
-        if (sameName(fields_[i].name, column)) return static_cast<int>(i);
+        if (sameName(fields_[i].name, column)) {
+            next_ = i + 1;
+            return static_cast<int>(i);
+        }
     throw std::logic_error("[" + table_ + "] has no column " + std::string(column));
 }
 
@@ -69,6 +78,24 @@ void RecordRow::set(int index, std::string text) {
 }
 
 void RecordRow::asIs(std::string_view column, std::string text) { set(indexOf(column), std::move(text)); }
+
+const std::string& RecordRow::constant(int index, int kind, const LayoutValue& value, std::string_view type) {
+    auto& slot = constants_[static_cast<size_t>(index)][static_cast<size_t>(kind)];
+    if (!slot) slot = formatted(index, [&](int size) { return FormatLayoutField(value, type, size); });
+    return *slot;
+}
+
+void RecordRow::blank(std::string_view column) {
+    const int i = indexOf(column);
+    set(i, constant(i, 0, LayoutValue(std::string()), "s"));
+}
+
+void RecordRow::zeros(std::string_view column, std::string_view type) {
+    const int i = indexOf(column);
+    if (type == "n") set(i, constant(i, 1, LayoutValue("0"), type));
+    else if (type == "c") set(i, constant(i, 2, LayoutValue("0"), type));
+    else set(i, formatted(i, [&](int size) { return FormatLayoutField(LayoutValue("0"), type, size); }));
+}
 
 void RecordRow::field(std::string_view column, const LayoutValue& value, std::string_view type) {
     int i = indexOf(column);

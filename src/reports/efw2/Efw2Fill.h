@@ -2,8 +2,10 @@
 // The shared way the EFW2 record fills build a row: every text column is set
 // exactly once, formatted to the column's own width, and the row is posted
 // through one prepared INSERT with bound values.
+#include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,9 +35,9 @@ public:
     // upper-cased).
     void field(std::string_view column, const LayoutValue& value, std::string_view type);
     // An empty text formatted "s": the column filled with blank positions.
-    void blank(std::string_view column) { field(column, LayoutValue(std::string()), "s"); }
+    void blank(std::string_view column);
     // The text "0" formatted as `type` ("n" or "c"): the column filled with "0".
-    void zeros(std::string_view column, std::string_view type = "n") { field(column, LayoutValue("0"), type); }
+    void zeros(std::string_view column, std::string_view type = "n");
     // The variants of the formatter.
     void raw(std::string_view column, const LayoutValue& value, std::string_view type);
     void plain(std::string_view column, const LayoutValue& value, std::string_view type);
@@ -50,6 +52,9 @@ public:
 
 private:
     int indexOf(std::string_view column) const;
+    // The formatted text of a constant value in a column, formatted once per
+    // column and kind and reused for every row.
+    const std::string& constant(int index, int kind, const LayoutValue& value, std::string_view type);
     // A formatter's text for the column at `index`; its errors name the
     // table, the column and the employee (when the key is set).
     std::string formatted(int index, const std::function<std::string(int)>& format) const;
@@ -59,6 +64,14 @@ private:
     std::vector<db::FieldDef> fields_;
     std::vector<db::Value> values_;
     std::vector<bool> isSet_;
+    // The fills name the columns of every row in the same order: the column
+    // after the last one named is looked at first. Only where no two
+    // columns share a name (letter case aside), so the hint finds the very
+    // column the search would.
+    bool uniqueNames_ = true;
+    mutable std::size_t next_ = 0;
+    // Per column: the blank text, the zeros of "n" and of "c" (empty: not yet formatted).
+    std::vector<std::array<std::optional<std::string>, 3>> constants_;
     sqlite3_stmt* stmt_ = nullptr;
 };
 
