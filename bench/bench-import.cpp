@@ -6,9 +6,10 @@
 // Each measure runs in a process of its own, so that its peak memory is its
 // own.
 //
-//   bench-import [--rows N ...] [--dir DIR] [--keep] [--profile] [--no-bare]
+//   bench-import [--rows N ...] [--dir DIR] [--keep] [--profile] [--no-bare] [--only qbxml|large]
 //   (default: 10000, 100000 and 1000000 rows; --no-bare leaves out the bare
-//   inserts, for profiling the imports alone)
+//   inserts, for profiling the imports alone; --only runs one road; with
+//   --dir DIR --keep the generated employer is kept and reused)
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -72,8 +73,11 @@ void printProfile() {
         byTime.emplace_back(v.first, std::to_string(v.second) + "x " + oneLine);
     }
     std::sort(byTime.rbegin(), byTime.rend());
-    for (std::size_t i = 0; i < 8 && i < byTime.size(); ++i)
+    double all = 0;
+    for (const auto& t : byTime) all += t.first;
+    for (std::size_t i = 0; i < 12 && i < byTime.size(); ++i)
         std::printf("      %8.3f s  %s\n", byTime[i].first, byTime[i].second.c_str());
+    std::printf("      %8.3f s  in all statements\n", all);
 }
 
 double seconds(clock_type::time_point a, clock_type::time_point b) {
@@ -228,7 +232,16 @@ int importRun(bool large, const fs::path& dir) {
         "matching %.2f s; %.2f of the bare rate, %.2f of the bare rate without indexes)\n",
         large ? "Large File" : "qbXML", rows, total, rows / total, peakMiB(), fetch, load, match,
         bare > 0 ? (rows / total) / bare : 0.0, bareNoIx > 0 ? (rows / total) / bareNoIx : 0.0);
-    if (profiling) printProfile();
+    if (profiling) {
+        // The run's own steps, as its log lines mark them.
+        auto last = t0;
+        for (const auto& [line, at] : marks) {
+            std::printf("      %8.3f s  before \"%s\"\n", seconds(last, at), line.substr(0, 60).c_str());
+            last = at;
+        }
+        std::printf("      %8.3f s  to the end\n", seconds(last, t1));
+        printProfile();
+    }
 
     // Exactness: every line of the generator is in, with its exact amount,
     // and both roads give the same table, line by line and column by column
@@ -269,6 +282,7 @@ int main(int argc, char** argv) {
     std::vector<long> sizes;
     fs::path base = fs::temp_directory_path() / ("taxloom-bench-import-" + std::to_string(::getpid()));
     bool keep = false, bare = true;
+    std::string only;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--rows" && i + 1 < argc) sizes.push_back(std::atol(argv[++i]));
@@ -276,8 +290,10 @@ int main(int argc, char** argv) {
         else if (a == "--keep") keep = true;
         else if (a == "--profile") profiling = true;
         else if (a == "--no-bare") bare = false;
+        else if (a == "--only" && i + 1 < argc) only = argv[++i];
         else {
-            std::cerr << "usage: bench-import [--rows N ...] [--dir DIR] [--keep] [--profile] [--no-bare]\n";
+            std::cerr << "usage: bench-import [--rows N ...] [--dir DIR] [--keep] [--profile] [--no-bare] [--only "
+                         "qbxml|large]\n";
             return 2;
         }
     }
@@ -287,15 +303,23 @@ int main(int argc, char** argv) {
         fs::path dir = base / std::to_string(n);
         fs::create_directories(dir);
         std::printf("%ld rows\n", n);
-        if (!inChild([&] { return generate(n, dir); })) return 1;
+        // A kept employer of the same size is used again.
+        const bool generated = keep && fs::exists(dir / "total.txt") && fs::exists(dir / "company.qbxml");
+        if (!generated && !inChild([&] { return generate(n, dir); })) return 1;
         if (bare && !inChild([&] { return bareInsert(n, dir, true); })) ++failures;
         if (bare && !inChild([&] { return bareInsert(n, dir, false); })) ++failures;
-        if (!inChild([&] { return importRun(false, dir); })) ++failures;
-        if (!inChild([&] { return importRun(true, dir); })) ++failures;
+        // A road that runs writes its digest anew; with --only the other
+        // road's digest is the one kept from an earlier run, if any.
+        if (only != "large") fs::remove(dir / "digest-qbxml.txt");
+        if (only != "qbxml") fs::remove(dir / "digest-large.txt");
+        if (only != "large" && !inChild([&] { return importRun(false, dir); })) ++failures;
+        if (only != "qbxml" && !inChild([&] { return importRun(true, dir); })) ++failures;
         std::string a, b;
         std::ifstream(dir / "digest-qbxml.txt") >> a;
         std::ifstream(dir / "digest-large.txt") >> b;
-        if (a.empty() || a != b) {
+        if (!only.empty() && (a.empty() || b.empty())) {
+            std::printf("  one road only, and no digest of the other kept: the roads were not compared\n");
+        } else if (a.empty() || a != b) {
             std::printf("  the two roads gave different payroll tables\n");
             ++failures;
         } else {

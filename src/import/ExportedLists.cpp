@@ -18,11 +18,12 @@ namespace taxloom::import {
 
 namespace {
 
-std::string trimmed(std::string_view s) {
+// Every line of a list passes here: no copy of its texts.
+std::string_view trimmed(std::string_view s) {
     size_t b = 0, e = s.size();
     while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
     while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
-    return std::string(s.substr(b, e - b));
+    return s.substr(b, e - b);
 }
 
 std::string lower(std::string s) {
@@ -30,7 +31,13 @@ std::string lower(std::string s) {
     return s;
 }
 
-bool sameName(std::string_view a, std::string_view b) { return lower(trimmed(a)) == lower(trimmed(b)); }
+bool sameName(std::string_view a, std::string_view b) {
+    a = trimmed(a);
+    b = trimmed(b);
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
 
 const std::optional<std::string>* fieldAt(const CsvReader::Record& r, int index) {
     if (index < 0 || static_cast<size_t>(index) >= r.size()) return nullptr;
@@ -68,16 +75,17 @@ std::string notAnAmount(const std::string& text, const char* column) {
     return "\"" + text + "\" is not an amount (" + column + ")";
 }
 
-std::optional<Currency> amountOf(const std::optional<std::string>& field, const std::string& file, std::size_t line,
+std::optional<Currency> amountOf(const std::optional<std::string>* field, const std::string& file, std::size_t line,
                                  const char* column) {
-    if (!field) return std::nullopt;
-    std::string t = trimmed(*field);
+    if (!field || !*field) return std::nullopt;
+    const std::string_view t = trimmed(**field);
     if (t.empty()) return std::nullopt;
     auto c = Currency::parse(t);
-    if (!c) conversionError(file, line, notAnAmount(t, column));
-    if (!c->fitsDouble())
-        conversionError(file, line,
-                        "\"" + t + "\" has more digits than an amount can be stored with exactly (" + column + ")");
+    if (!c) conversionError(file, line, notAnAmount(std::string(t), column));
+    if (!StoredExactly(*c))
+        conversionError(
+            file, line,
+            "\"" + std::string(t) + "\" has more digits than an amount can be stored with exactly (" + column + ")");
     return c;
 }
 
@@ -121,11 +129,19 @@ bool isTotalRow(const CsvReader::Record& rec) { return !rec.empty() && rec[0] &&
 
 bool parenthesised(const std::optional<std::string>& field) {
     if (!field) return false;
-    std::string t = trimmed(*field);
+    const std::string_view t = trimmed(*field);
     return !t.empty() && (t.front() == '(' || t.back() == ')');
 }
 
 }  // namespace
+
+// Every amount of fewer than sixteen digits (ten-thousandths included) is
+// held exactly by a double, which keeps fifteen significant decimal digits
+// through a round trip; only longer ones need the round trip itself.
+bool StoredExactly(Currency amount) {
+    constexpr std::int64_t kBound = 1'000'000'000'000'000;
+    return (amount.raw() < kBound && amount.raw() > -kBound) || amount.fitsDouble();
+}
 
 std::string ReadListFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -312,6 +328,9 @@ std::size_t ReadPayrollReportFile(std::string_view text, bool hours, const std::
     bool lastWasTotal = false;
     std::size_t lastLine = reader.line();
     PayrollReportRow out;
+    // The lines of a pay date follow each other: its text is converted once.
+    std::string lastDateText, lastDate;
+    bool hasLastDate = false;
     while (nextRecord(reader, rec, fileName, kPayrollFileLogLine)) {
         lastLine = reader.line();
         // A line of separators alone is as blank as an empty one.
@@ -322,16 +341,24 @@ std::size_t ReadPayrollReportFile(std::string_view text, bool hours, const std::
         if (amt && parenthesised(*amt)) throw ListRefusal(kPayrollFileLogLine, kPayrollFileParenthesesMessage);
         const auto* item = fieldAt(rec, 4);
         if (!item || !*item) continue;
+        // The row's strings are assigned into those of the last row.
         out.PayrollItem = **item;
-        out.EmpName = textAt(rec, 3);
-        out.TrxDt.reset();
-        if (auto d = textAt(rec, 2)) {
-            auto iso = db::normalizeDate(*d);
-            if (!iso) conversionError(fileName, reader.line(), "\"" + *d + "\" is not a date (TrxDt)");
-            out.TrxDt = std::move(*iso);
+        if (const auto& name = rec[3]) out.EmpName = *name;
+        else out.EmpName.reset();
+        if (const auto& d = rec[2]) {
+            if (!hasLastDate || *d != lastDateText) {
+                auto iso = db::normalizeDate(*d);
+                if (!iso) conversionError(fileName, reader.line(), "\"" + *d + "\" is not a date (TrxDt)");
+                lastDateText = *d;
+                lastDate = std::move(*iso);
+                hasLastDate = true;
+            }
+            out.TrxDt = lastDate;
+        } else {
+            out.TrxDt.reset();
         }
-        out.Hours = hours ? amountOf(textAt(rec, 7), fileName, reader.line(), "Hours") : std::nullopt;
-        out.Amt = amountOf(amt ? *amt : std::nullopt, fileName, reader.line(), "Amt");
+        out.Hours = hours ? amountOf(fieldAt(rec, 7), fileName, reader.line(), "Hours") : std::nullopt;
+        out.Amt = amountOf(amt, fileName, reader.line(), "Amt");
         if (row) row(out);
         ++count;
     }
@@ -421,7 +448,7 @@ std::vector<Summary1099Row> Read1099Summary(std::string_view text, Summary1099La
         for (size_t c = 0; c < layout.columnBoxes.size(); ++c) {
             int box = layout.columnBoxes[c];
             if (box == 0) continue;
-            r.Box[static_cast<size_t>(box)] = amountOf(textAt(rec, static_cast<int>(c + 1)), fileName, reader.line(),
+            r.Box[static_cast<size_t>(box)] = amountOf(fieldAt(rec, static_cast<int>(c + 1)), fileName, reader.line(),
                                                        ("Box" + std::to_string(box)).c_str());
         }
         rows.push_back(std::move(r));

@@ -49,6 +49,9 @@ private:
     std::size_t line_;
 };
 
+// Whether an amount is held exactly by the REAL it is stored as.
+bool StoredExactly(Currency amount);
+
 // The whole file as UTF-8: as it is when it is valid UTF-8, else read as
 // Windows-1252. Throws ListFileError when it cannot be read or is empty.
 std::string ReadListFile(const std::filesystem::path& file);

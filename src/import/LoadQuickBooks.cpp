@@ -640,6 +640,8 @@ void Run::payrollReport() {
     setupBar(count);
     step_ = "payroll";
     progressLine("Adding payroll data...");
+    std::string lastDateText;
+    std::optional<std::string> lastDate;
     for (int i = 0; i < count; ++i) {
         auto element = data->ORReportDataList.GetAt(i);
         if (auto row = element.DataRow()) {
@@ -662,25 +664,28 @@ void Run::payrollReport() {
                     return "payroll item detail report, row " + std::to_string(i + 1) + " (" +
                            std::string(v4.value_or("")) + ", " + std::string(v5.value_or("")) + "): ";
                 };
-                std::optional<std::string> date;
-                if (v3 && !v3->empty()) {
-                    date = db::normalizeDate(*v3);
-                    if (!date)
+                // The lines of a pay date follow each other: its text is
+                // converted once.
+                const bool dated = v3 && !v3->empty();
+                if (dated && (!lastDate || *v3 != lastDateText)) {
+                    lastDate = db::normalizeDate(*v3);
+                    if (!lastDate)
                         throw db::DatabaseError(SQLITE_MISMATCH,
                                                 where() + "\"" + std::string(*v3) + "\" is not a date (TrxDt)");
+                    lastDateText = *v3;
                 }
                 // An amount that does not convert is refused: stored as 0 it
                 // would file a wrong wage.
                 Currency amt;
                 if (v8 && v8->find_first_not_of(" \t") != std::string_view::npos) {
                     auto c = Currency::parse(*v8);
-                    if (!c || !c->fitsDouble())
+                    if (!c || !StoredExactly(*c))
                         throw db::DatabaseError(
                             SQLITE_MISMATCH,
                             where() + "\"" + std::string(*v8) + "\" is not an amount that can be held exactly (Amt)");
                     amt = *c;
                 }
-                lines_.add(date ? std::optional<std::string_view>(*date) : std::nullopt,
+                lines_.add(dated ? std::optional<std::string_view>(*lastDate) : std::nullopt,
                            v4.value_or(std::string_view()), v5.value_or(std::string_view()), std::nullopt, amt);
             }
         }

@@ -188,28 +188,52 @@ void RunPayrollMatching(db::Query& query) {
 
 std::uint32_t PayrollLines::Texts::add(const std::optional<std::string_view>& text) {
     if (!text) return 0;
-    auto [it, added] = ids_.try_emplace(std::string(*text), static_cast<std::uint32_t>(texts_.size()));
-    if (added) texts_.push_back(it->first);
-    return it->second;
+    auto it = ids_.find(*text);
+    if (it != ids_.end()) return it->second;
+    const auto id = static_cast<std::uint32_t>(texts_.size());
+    texts_.emplace_back(*text);
+    ids_.emplace(texts_.back(), id);
+    return id;
 }
+
+PayrollLines::Texts::Seen PayrollLines::Texts::seen(std::string_view text) {
+    if (hasLast_ && text == lastText_) return last_;
+    auto it = seen_.find(text);
+    if (it == seen_.end()) {
+        const bool fits = sqlChars(text, width_).count <= width_;
+        it = seen_.emplace(std::string(text), Seen{fits ? add(text) : 0, fits}).first;
+    }
+    lastText_.assign(text);
+    last_ = it->second;
+    hasLast_ = true;
+    return last_;
+}
+
+// The work table's row trigger cuts every text column of a line once one of
+// them is too long; the lines are matched with their texts cut as the
+// tables would keep them.
+PayrollLines::PayrollLines()
+    : names_(widthOf("wrkBigPayFile", "EmpName")), items_(widthOf("wrkBigPayFile", "PayrollItem")) {}
 
 void PayrollLines::add(const std::optional<std::string_view>& trxDt, const std::optional<std::string_view>& empName,
                        std::string_view payrollItem, const std::optional<Currency>& hours,
                        const std::optional<Currency>& amt) {
-    // The work table's row trigger cuts every text column of a line once one
-    // of them is too long; substr() also ends a text at a NUL byte.
-    static const std::size_t kEmpNameWidth = widthOf("wrkBigPayFile", "EmpName");
-    static const std::size_t kPayrollItemWidth = widthOf("wrkBigPayFile", "PayrollItem");
-    std::optional<std::string_view> name = empName;
-    std::string_view item = payrollItem;
-    const SqlChars nameChars = name ? sqlChars(*name, kEmpNameWidth) : SqlChars{};
-    const SqlChars itemChars = sqlChars(item, kPayrollItemWidth);
-    if (nameChars.count > kEmpNameWidth || itemChars.count > kPayrollItemWidth) {
-        if (name) name = name->substr(0, nameChars.prefixBytes);
-        item = item.substr(0, itemChars.prefixBytes);
+    const Texts::Seen name = empName ? names_.seen(*empName) : Texts::Seen{0, true};
+    const Texts::Seen item = items_.seen(payrollItem);
+    std::uint32_t nameId = name.id, itemId = item.id;
+    if (!name.fits || !item.fits) {
+        // substr() also ends a text at a NUL byte.
+        static const std::size_t kEmpNameWidth = widthOf("wrkBigPayFile", "EmpName");
+        static const std::size_t kPayrollItemWidth = widthOf("wrkBigPayFile", "PayrollItem");
+        std::optional<std::string_view> cutName = empName;
+        if (cutName) cutName = cutName->substr(0, sqlChars(*cutName, kEmpNameWidth).prefixBytes);
+        nameId = names_.add(cutName);
+        itemId = items_.add(payrollItem.substr(0, sqlChars(payrollItem, kPayrollItemWidth).prefixBytes));
     }
-    lines_.push_back(Line{dates_.add(trxDt), names_.add(name), items_.add(item), hours.has_value(), amt.has_value(),
-                          hours ? hours->raw() : 0, amt ? amt->raw() : 0});
+    // A date has no width to fit: it is kept as it is.
+    const std::uint32_t dateId = trxDt ? dates_.seen(*trxDt).id : 0;
+    lines_.push_back(Line{dateId, nameId, itemId, hours.has_value(), amt.has_value(), hours ? hours->raw() : 0,
+                          amt ? amt->raw() : 0});
 }
 
 Unmatched MatchPayrollLines(db::Query& query, const PayrollLines& run) {
@@ -304,20 +328,22 @@ Unmatched MatchPayrollLines(db::Query& query, const PayrollLines& run) {
                     w2State = p->second.w2State;
                 }
             }
+            // The texts of the run and of the item listing outlive the insert:
+            // they are bound without a copy.
             auto optText = [&](int index, const std::optional<std::string>* text) {
-                if (text && *text) insert.text(index, **text);
+                if (text && *text) insert.textRef(index, **text);
                 else insert.null(index);
             };
-            insert.text(1, run.items().at(l.item));
+            insert.textRef(1, run.items().at(l.item));
             optText(2, item ? &item->taxTrack : nullptr);
             optText(3, item ? &item->type : nullptr);
-            if (state) insert.text(4, *state);
+            if (state) insert.textRef(4, *state);
             else insert.null(4);
-            if (w2State) insert.text(5, *w2State);
+            if (w2State) insert.textRef(5, *w2State);
             else insert.null(5);
             insert.value(6, *key);
-            insert.text(7, run.names().at(l.name));
-            if (l.date) insert.text(8, run.dates().at(l.date));
+            insert.textRef(7, run.names().at(l.name));
+            if (l.date) insert.textRef(8, run.dates().at(l.date));
             else insert.null(8);
             if (l.hasHours) insert.money(9, Currency::fromRaw(l.hours));
             else insert.null(9);

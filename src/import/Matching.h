@@ -3,6 +3,7 @@
 // of their payroll items, to each other by employee and pay date, and to the
 // employees; 1099 Summary rows to the vendors.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -74,14 +75,37 @@ public:
     // Distinct texts by number; number 0 is NULL.
     class Texts {
     public:
-        Texts() : texts_(1) {}
+        // `width`: the characters of the column the texts are written to
+        // (none by default).
+        explicit Texts(std::size_t width = SIZE_MAX) : texts_(1), width_(width) {}
         std::uint32_t add(const std::optional<std::string_view>& text);
+        // A text as a list gives it: its number when it fits the column as
+        // it stands (so it is kept as it is), or `fits` false (it is kept
+        // cut, and so may be the other texts of its line). Every distinct
+        // text is measured once, however many lines repeat it.
+        struct Seen {
+            std::uint32_t id;
+            bool fits;
+        };
+        Seen seen(std::string_view text);
         const std::string& at(std::uint32_t id) const { return texts_[id]; }
         std::size_t size() const { return texts_.size(); }
 
     private:
+        // Looked up by the text itself, without a copy of it.
+        struct Hash {
+            using is_transparent = void;
+            std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+        };
         std::vector<std::string> texts_;
-        std::unordered_map<std::string, std::uint32_t> ids_;
+        std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>> ids_;
+        std::unordered_map<std::string, Seen, Hash, std::equal_to<>> seen_;
+        std::size_t width_;
+        // Lines come grouped by item and pay date: the last text seen
+        // answers most of them.
+        std::string lastText_;
+        Seen last_{0, false};
+        bool hasLast_ = false;
     };
 
     struct Line {
@@ -94,6 +118,8 @@ public:
     const Texts& dates() const { return dates_; }
     const Texts& names() const { return names_; }
     const Texts& items() const { return items_; }
+
+    PayrollLines();
 
 private:
     Texts dates_, names_, items_;

@@ -4,6 +4,8 @@
 
 #include "import/ExportedLists.h"
 
+#include <random>
+
 namespace taxloom::testing {
 namespace {
 
@@ -34,6 +36,29 @@ TEST(CsvReaderTest, QuotesBlankLinesAndLineEnds) {
     r.next(rec);
     EXPECT_EQ(rec, (CsvReader::Record{"z"}));
     EXPECT_EQ(r.line(), 4u);
+}
+
+// The import checks an amount's round trip through a double only from
+// sixteen digits on: every shorter amount must come back exactly, of any
+// magnitude and sign, and at and beyond the bound the round trip decides.
+TEST(StoredExactlyTest, ShortAmountsSkipTheRoundTripAndLongOnesTakeIt) {
+    constexpr std::int64_t kBound = 1'000'000'000'000'000;
+    std::mt19937_64 rng(17);
+    for (int i = 0; i < 200000; ++i) {
+        // Magnitudes from one ten-thousandth to the bound.
+        const std::int64_t limit = std::int64_t{1} << (rng() % 50 + 1);
+        std::int64_t raw = static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(std::min(limit, kBound)));
+        if (rng() & 1) raw = -raw;
+        const Currency c = Currency::fromRaw(raw);
+        ASSERT_TRUE(c.fitsDouble()) << c.toString(4);
+        ASSERT_TRUE(import::StoredExactly(c)) << c.toString(4);
+    }
+    for (std::int64_t raw : {kBound - 1, kBound, kBound + 1, 9'999'999'999'999'999, (std::int64_t{1} << 53) + 1,
+                             999'999'999'999'999'900, -kBound, -(std::int64_t{1} << 53) - 1}) {
+        const Currency c = Currency::fromRaw(raw);
+        EXPECT_EQ(import::StoredExactly(c), c.fitsDouble()) << raw;
+    }
+    EXPECT_FALSE(import::StoredExactly(Currency::fromRaw(999'999'999'999'999'900)));
 }
 
 TEST(PayrollItemListingTest, ColumnsAreTakenByTheirHeaderNames) {

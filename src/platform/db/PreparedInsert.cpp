@@ -18,6 +18,11 @@ PreparedInsert& PreparedInsert::text(int index, std::string_view value) {
     return *this;
 }
 
+PreparedInsert& PreparedInsert::textRef(int index, std::string_view value) {
+    sqlite3_bind_text(st_, index, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
+    return *this;
+}
+
 PreparedInsert& PreparedInsert::optText(int index, const std::optional<std::string_view>& value) {
     return value ? text(index, *value) : null(index);
 }

@@ -25,6 +25,8 @@ public:
 
     // Parameters by position from 1.
     PreparedInsert& text(int index, std::string_view value);
+    // A text bound without a copy: it must stay as it is until run() returns.
+    PreparedInsert& textRef(int index, std::string_view value);
     PreparedInsert& optText(int index, const std::optional<std::string_view>& value);  // nullopt: NULL
     PreparedInsert& integer(int index, std::int64_t value);
     PreparedInsert& money(int index, Currency value);
