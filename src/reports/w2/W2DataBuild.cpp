@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 #include <stdexcept>
+#include <tuple>
 #include <unordered_map>
 
 #include "datastore/Values.h"
@@ -287,6 +289,20 @@ const std::vector<StateSum>& stateSums() {
     return sums;
 }
 
+// A period of more than about four months reads most of the year's lines,
+// which one pass through the table reads faster than through an index.
+bool longPeriod(const std::string& start, const std::string& end) {
+    auto days = [](const std::string& d) -> std::optional<long> {
+        if (d.size() != 10 || d[4] != '-' || d[7] != '-') return std::nullopt;
+        for (std::size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u})
+            if (d[i] < '0' || d[i] > '9') return std::nullopt;
+        const long y = std::stol(d.substr(0, 4)), m = std::stol(d.substr(5, 2)), day = std::stol(d.substr(8, 2));
+        return y * 372 + m * 31 + day;
+    };
+    const auto a = days(start), b = days(end);
+    return a && b && *b - *a > 124;
+}
+
 // The paychecks of the period with a state-withholding line: employee, pay
 // date and state.
 void buildStateDates(Database& db, const std::string& start, const std::string& end) {
@@ -294,9 +310,11 @@ void buildStateDates(Database& db, const std::string& start, const std::string& 
     exec(db,
          "INSERT INTO memory.state (EmpId, TrxDt, State)\n"
          "SELECT DISTINCT EmpId, TrxDt, W2State\n"
-         "FROM QBPayroll\n"
-         "WHERE TaxTrack = 'SWH'\n"
-         "  AND TrxDt BETWEEN ? AND ?",
+         "FROM QBPayroll" +
+             std::string(longPeriod(start, end) ? " NOT INDEXED" : "") +
+             "\n"
+             "WHERE TaxTrack = 'SWH'\n"
+             "  AND TrxDt BETWEEN ? AND ?",
          {start, end});
 }
 
@@ -307,9 +325,11 @@ void buildLocalDates(Database& db, const std::string& start, const std::string& 
     exec(db,
          "INSERT INTO memory.tmpLoc (EmpId, TrxDt, PayrollItem)\n"
          "SELECT DISTINCT EmpId, TrxDt, PayrollItem\n"
-         "FROM QBPayroll\n"
-         "WHERE TaxTrack IN ('Local Income Tax','Secondary Loc. Tax')\n"
-         "  AND TrxDt BETWEEN ? AND ?",
+         "FROM QBPayroll" +
+             std::string(longPeriod(start, end) ? " NOT INDEXED" : "") +
+             "\n"
+             "WHERE TaxTrack IN ('Local Income Tax','Secondary Loc. Tax')\n"
+             "  AND TrxDt BETWEEN ? AND ?",
          {start, end});
 }
 
@@ -334,40 +354,6 @@ List localWageTypes(bool oneState) {
     return wageTypes;
 }
 
-// A period of more than about four months reads most of the year's lines,
-// which one pass through the table reads faster than through an index.
-bool longPeriod(const std::string& start, const std::string& end) {
-    auto days = [](const std::string& d) -> std::optional<long> {
-        if (d.size() != 10 || d[4] != '-' || d[7] != '-') return std::nullopt;
-        for (std::size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u})
-            if (d[i] < '0' || d[i] > '9') return std::nullopt;
-        const long y = std::stol(d.substr(0, 4)), m = std::stol(d.substr(5, 2)), day = std::stol(d.substr(8, 2));
-        return y * 372 + m * 31 + day;
-    };
-    const auto a = days(start), b = days(end);
-    return a && b && *b - *a > 124;
-}
-
-// Steps 3, 9 and 11 in one pass over the period's lines: each line is read
-// once and added to every W-2 item its tax tracking feeds; on a paycheck
-// with state withholding, to every state sum whose types hold its tax
-// tracking and whose condition holds for the paycheck's state (the
-// conditions are evaluated by a statement); on a paycheck with local tax,
-// to the local wages of each of its local items. The rows written later are
-// those of one grouped statement per sum, in order: per sum, one row per
-// employee (and state or local item) in key order with the signed sum of the
-// lines, taken with the statements' own money sum.
-struct PeriodSums {
-    GroupedSums<EmpKey> items{itemSums().size()};
-    GroupedSums<std::pair<std::int64_t, std::string>> states{stateSums().size()};
-    GroupedSums<std::pair<std::int64_t, std::string>> locals{1};
-    // False where a key is no whole number or NULL: such keys are left to the
-    // grouped statements, which order any value; localPlain likewise for a
-    // local item without a name.
-    bool plain = true;
-    bool localPlain = true;
-};
-
 // A paycheck: employee and pay date (numbered).
 struct Paycheck {
     std::int64_t emp;
@@ -381,22 +367,68 @@ struct PaycheckHash {
 };
 
 // The names (states or local items) a paycheck's lines are summed under.
+// A name's number is its place in the sorted names, so that sums kept by
+// employee and number come out in the statements' order of employee and
+// name (text compared byte by byte).
 struct PaycheckNames {
-    std::vector<std::string> names;
+    std::vector<std::string> names;  // sorted, once sort() has run
     std::map<std::string, std::uint16_t, std::less<>> ids;
     std::unordered_map<Paycheck, std::vector<std::uint16_t>, PaycheckHash> of;
-    // The name's number, and whether it is new.
-    std::pair<std::uint16_t, bool> add(std::int64_t emp, std::uint32_t date, std::string_view name) {
-        auto [it, fresh] = ids.try_emplace(std::string(name), static_cast<std::uint16_t>(names.size()));
-        if (fresh) names.emplace_back(name);
+    void add(std::int64_t emp, std::uint32_t date, std::string_view name) {
+        auto it = ids.find(name);
+        if (it == ids.end()) {
+            it = ids.emplace(std::string(name), static_cast<std::uint16_t>(names.size())).first;
+            names.emplace_back(name);
+        }
         auto& list = of[Paycheck{emp, date}];
         if (std::find(list.begin(), list.end(), it->second) == list.end()) list.push_back(it->second);
-        return {it->second, fresh};
     }
-    const std::vector<std::uint16_t>* find(std::int64_t emp, std::uint32_t date) const {
-        auto it = of.find(Paycheck{emp, date});
+    // Renumbers the names in sorted order.
+    void sort() {
+        std::vector<std::uint16_t> rank(names.size());
+        std::uint16_t n = 0;
+        for (auto& [name, id] : ids) {
+            rank[id] = n;
+            id = n++;
+        }
+        for (auto& [check, list] : of)
+            for (auto& id : list) id = rank[id];
+        names.clear();
+        for (const auto& entry : ids) names.push_back(entry.first);
+    }
+    const std::vector<std::uint16_t>* find(const Paycheck& check) const {
+        auto it = of.find(check);
         return it == of.end() ? nullptr : &it->second;
     }
+};
+
+// Sums by employee and the number of a name (see PaycheckNames).
+using NamedKey = std::pair<std::int64_t, std::uint16_t>;
+
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+};
+
+// Steps 3, 9 and 11 in one pass over the period's lines: each line is read
+// once and added to every W-2 item its tax tracking feeds; on a paycheck
+// with state withholding, to every state sum whose types hold its tax
+// tracking and whose condition holds for the paycheck's state (the
+// conditions are evaluated by a statement); on a paycheck with local tax,
+// to the local wages of each of its local items. The rows written later are
+// those of one grouped statement per sum, in order: per sum, one row per
+// employee (and state or local item) in key order with the signed sum of the
+// lines, taken with the statements' own money sum.
+struct PeriodSums {
+    GroupedSums<EmpKey> items{itemSums().size()};
+    GroupedSums<NamedKey> states{stateSums().size()};
+    GroupedSums<NamedKey> locals{1};
+    std::vector<std::string> stateNames, localNames;
+    // False where a key is no whole number or NULL: such keys are left to the
+    // grouped statements, which order any value; localPlain likewise for a
+    // local item without a name.
+    bool plain = true;
+    bool localPlain = true;
 };
 
 PeriodSums sumPeriodLines(Database& db, const std::string& start, const std::string& end, bool oneState) {
@@ -407,7 +439,7 @@ PeriodSums sumPeriodLines(Database& db, const std::string& start, const std::str
         std::vector<std::size_t> items, states;
         bool local = false;
     };
-    std::map<std::string, Feeds, std::less<>> feedsOf;
+    std::unordered_map<std::string, Feeds, TextHash, std::equal_to<>> feedsOf;
     const auto& items = itemSums();
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (items[i].byItem) continue;
@@ -432,10 +464,13 @@ PeriodSums sumPeriodLines(Database& db, const std::string& start, const std::str
     // holds for no state.
     std::map<std::string, std::uint32_t, std::less<>> dateIds;
     auto dateId = [&](std::string_view date) {
-        return dateIds.try_emplace(std::string(date), static_cast<std::uint32_t>(dateIds.size())).first->second;
+        auto it = dateIds.find(date);
+        if (it == dateIds.end())
+            it = dateIds.emplace(std::string(date), static_cast<std::uint32_t>(dateIds.size())).first;
+        return it->second;
     };
     PaycheckNames stateOf, localOf;
-    std::vector<std::vector<char>> holds;  // per state, per state sum
+    std::map<std::string, std::vector<char>, std::less<>> holdsOf;  // per state, per state sum
     {
         db::RowReader r(db, "SELECT s.EmpId, s.TrxDt, s.State" + conditions + "\nFROM memory.state AS s");
         while (r.next()) {
@@ -444,12 +479,12 @@ PeriodSums sumPeriodLines(Database& db, const std::string& start, const std::str
                 out.plain = false;
                 return out;
             }
-            auto [id, fresh] = stateOf.add(r.integer(0), dateId(r.text(1)), r.text(2));
-            if (fresh) {
+            stateOf.add(r.integer(0), dateId(r.text(1)), r.text(2));
+            if (holdsOf.find(r.text(2)) == holdsOf.end()) {
                 std::vector<char> h(states.size());
                 for (std::size_t i = 0; i < states.size(); ++i)
                     h[i] = !r.isNull(3 + static_cast<int>(i)) && r.integer(3 + static_cast<int>(i)) != 0;
-                holds.push_back(std::move(h));
+                holdsOf.emplace(std::string(r.text(2)), std::move(h));
             }
         }
     }
@@ -468,6 +503,10 @@ PeriodSums sumPeriodLines(Database& db, const std::string& start, const std::str
             localOf.add(r.integer(0), dateId(r.text(1)), r.text(2));
         }
     }
+    stateOf.sort();
+    localOf.sort();
+    std::vector<const std::vector<char>*> holds;  // by state number
+    for (const auto& name : stateOf.names) holds.push_back(&holdsOf.at(name));
 
     std::string sql = "SELECT q.EmpId, q.TrxDt, q.TaxTrack, " + std::string(kAmt) +
                       "\n"
@@ -481,9 +520,14 @@ PeriodSums sumPeriodLines(Database& db, const std::string& start, const std::str
     params.emplace_back(start);
     params.emplace_back(end);
     db::RowReader r(db, sql, params);
+    // The lines of a paycheck mostly come together: its date's number and
+    // names are kept at hand.
     std::string lastDate;
     std::optional<std::uint32_t> lastDateId;
-    std::pair<std::int64_t, std::string> key;
+    Paycheck lastCheck{0, 0};
+    bool haveCheck = false;
+    const std::vector<std::uint16_t>* checkStates = nullptr;
+    const std::vector<std::uint16_t>* checkLocals = nullptr;
     while (r.next()) {
         if (!r.isNull(0) && !r.isInteger(0)) {
             out.plain = false;
@@ -501,27 +545,27 @@ PeriodSums sumPeriodLines(Database& db, const std::string& start, const std::str
             lastDate.assign(date);
             auto d = dateIds.find(date);
             lastDateId = d == dateIds.end() ? std::nullopt : std::optional<std::uint32_t>(d->second);
+            haveCheck = false;
         }
         if (!lastDateId) continue;
-        key.first = emp.id;
-        if (!feeds.states.empty()) {
-            if (const auto* ids = stateOf.find(emp.id, *lastDateId)) {
-                for (std::uint16_t st : *ids) {
-                    key.second = stateOf.names[st];
-                    for (std::size_t i : feeds.states)
-                        if (holds[st][i]) out.states.add(key, i, amount);
-                }
-            }
+        const Paycheck check{emp.id, *lastDateId};
+        if (!haveCheck || !(lastCheck == check)) {
+            lastCheck = check;
+            haveCheck = true;
+            checkStates = stateOf.find(check);
+            checkLocals = localOf.find(check);
         }
-        if (feeds.local) {
-            if (const auto* ids = localOf.find(emp.id, *lastDateId)) {
-                for (std::uint16_t item : *ids) {
-                    key.second = localOf.names[item];
-                    out.locals.add(key, 0, amount);
-                }
-            }
+        if (checkStates && !feeds.states.empty()) {
+            for (std::uint16_t st : *checkStates)
+                for (std::size_t i : feeds.states)
+                    if ((*holds[st])[i]) out.states.add(NamedKey{emp.id, st}, i, amount);
+        }
+        if (checkLocals && feeds.local) {
+            for (std::uint16_t item : *checkLocals) out.locals.add(NamedKey{emp.id, item}, 0, amount);
         }
     }
+    out.stateNames = std::move(stateOf.names);
+    out.localNames = std::move(localOf.names);
     return out;
 }
 
@@ -556,8 +600,8 @@ void buildStateWages(Database& db, const PeriodSums& period) {
     if (period.plain) {
         W2Rows rows(db);
         for (std::size_t i = 0; i < sums.size(); ++i)
-            period.states.forEach(i, [&](const std::pair<std::int64_t, std::string>& key, const db::MoneySum& total) {
-                rows.add(Value(static_cast<long long>(key.first)), key.second, total.result());
+            period.states.forEach(i, [&](const NamedKey& key, const db::MoneySum& total) {
+                rows.add(Value(static_cast<long long>(key.first)), period.stateNames[key.second], total.result());
             });
         rows.write();
         return;
@@ -583,28 +627,199 @@ void buildStateWages(Database& db, const PeriodSums& period) {
     }
 }
 
+// Rows summed in the program for a table that grouped statements filled,
+// written with one statement in the order they were added. The waiting
+// table has no column types, so each value reaches the table as it was
+// summed, through the same conversions as the statement's.
+class StagedRows {
+public:
+    StagedRows(Database& db, const std::string& table, const std::string& columns, std::size_t count)
+        : db_(db), table_(table), columns_(columns) {
+        std::string cols, marks;
+        for (std::size_t i = 0; i < count; ++i) {
+            cols += (i ? ", c" : "c") + std::to_string(i);
+            marks += i ? ", ?" : "?";
+        }
+        cols_ = cols;
+        exec(db_,
+             "DROP TABLE IF EXISTS memory.staged;\n"
+             "CREATE TABLE memory.staged (" +
+                 cols + ")");
+        insert_.emplace(db_, "INSERT INTO memory.staged (" + cols + ")\nVALUES (" + marks + ")");
+    }
+    void add(const std::vector<Value>& values) {
+        for (std::size_t i = 0; i < values.size(); ++i) insert_->value(static_cast<int>(i) + 1, values[i]);
+        insert_->run();
+    }
+    void write() {
+        insert_.reset();
+        exec(db_,
+             "INSERT INTO " + table_ + " (" + columns_ + ")\nSELECT " + cols_ + "\nFROM memory.staged\nORDER BY rowid");
+        exec(db_, "DROP TABLE memory.staged");
+    }
+
+private:
+    Database& db_;
+    std::string table_, columns_, cols_;
+    std::optional<db::PreparedInsert> insert_;
+};
+
+// -sum(...) of a statement: the sum with its sign turned, of its own type.
+Value negated(const Value& v) {
+    if (v.isInteger()) return Value(static_cast<long long>(-v.asInt()));
+    if (v.isReal()) return Value(-v.asDouble());
+    return v;
+}
+
+Value optionalValue(const std::optional<std::int64_t>& v) { return v ? Value(static_cast<long long>(*v)) : Value(); }
+Value optionalValue(const std::optional<std::string>& v) { return v ? Value(*v) : Value(); }
+
+// The box-14 kinds, one after another.
+struct Box14Kind {
+    const char* taxTrack;
+    bool negate;
+    bool keepWhenPositive;  // else: kept when not 0
+    const char* label;
+    bool lineEnd;
+};
+const std::vector<Box14Kind>& box14Kinds() {
+    static const std::vector<Box14Kind> kinds = {
+        {"SDI", true, true, " SDI ", true},
+        {"SUI", true, true, " SUI ", true},
+        {"SCorp Pd Med Premium", false, true, " S Corp Medical ", true},
+        {"Fringe Benefits", false, true, " Fringe ", true},
+        {"Secondary Loc. Tax", true, false, " Loc Srv Tax ", true},
+        {"National Paid Leave-Emp", false, false, " Emp Pd Lv ", true},
+        {"National Paid Leave-FMLA", false, false, " FMLA Pd Lv ", true},
+        {"National Paid Leave-Famil", false, false, " Famil Pd Lv ", false},
+    };
+    return kinds;
+}
+
+const List kRetirementTypes = {"401(k)", "Roth 403(b)", "Roth 401(k)", "403(b)", "408(k)(6) SEP", "SIMPLE IRA"};
+
+// The sums of the load year's lines (steps 10 to 13): the state withholding
+// by employee, state and account, the local tax by employee, state, item and
+// type, the Kentucky premiums, the employees with a retirement-plan line and
+// the box-14 amounts, in one pass through the table; each would otherwise
+// read the year's lines again. Kept as the grouped statements give them:
+// per sum, the groups in key order (NULL first), each with the statements'
+// money sum.
+using RsKey = std::tuple<std::optional<std::int64_t>, std::optional<std::string>, std::optional<std::string>>;
+using LocalKey = std::tuple<std::optional<std::int64_t>, std::optional<std::string>, std::optional<std::string>,
+                            std::optional<std::string>>;
+struct YearSums {
+    GroupedSums<RsKey> withholding{1};
+    GroupedSums<LocalKey> localTax{1};
+    GroupedSums<EmpKey> kentucky{1};
+    GroupedSums<EmpKey> box14{box14Kinds().size()};
+    std::set<std::int64_t> retirement;
+    bool retirementNull = false;
+    // False where a key is of a type the statements order their own way:
+    // the statements take the sums.
+    bool plain = true;
+};
+
+YearSums sumYearLines(Database& db, const std::string& target, bool oneState) {
+    YearSums out;
+    // The state accounts of each withholding item.
+    std::map<std::string, std::vector<std::optional<std::string>>, std::less<>> accountsOf;
+    {
+        db::RowReader r(db, "SELECT DISTINCT PayrollItem, AccountId FROM wrkQBPI");
+        while (r.next()) {
+            if (r.isNull(0)) continue;  // joins no line
+            if (!r.isText(0) || !(r.isNull(1) || r.isText(1))) {
+                out.plain = false;
+                return out;
+            }
+            accountsOf[std::string(r.text(0))].push_back(r.isNull(1) ? std::nullopt
+                                                                     : std::optional<std::string>(r.text(1)));
+        }
+    }
+    enum Role : std::uint8_t { kBox14 = 1, kRetirement = 2, kWithholding = 4, kLocal = 8, kKentucky = 16 };
+    std::unordered_map<std::string, std::pair<std::uint8_t, std::size_t>, TextHash, std::equal_to<>> roleOf;
+    const auto& kinds = box14Kinds();
+    for (std::size_t k = 0; k < kinds.size(); ++k) roleOf[kinds[k].taxTrack] = {kBox14, k};
+    for (const auto& t : kRetirementTypes) roleOf[t].first |= kRetirement;
+    roleOf["SWH"].first |= kWithholding;
+    roleOf["Local Income Tax"].first |= kLocal;
+    if (!oneState) roleOf["Secondary Loc. Tax"].first |= kLocal;
+    roleOf["Premium Only/125"].first |= kKentucky;
+
+    std::string sql = "SELECT q.EmpId, q.TaxTrack, q.PayrollItem, q.W2State, q.Amt, " + std::string(kAmt) +
+                      ",\n"
+                      "       (q.Amt <> 0), (q." +
+                      std::string(oneState ? "W2State" : "State") +
+                      " = 'KY'), (q.W2State = ?)\n"
+                      "FROM QBPayroll AS q NOT INDEXED\n"
+                      "WHERE q.TaxTrack IN (" +
+                      placeholders(roleOf.size()) + ")";
+    std::vector<Value> params{Value(target)};
+    for (const auto& entry : roleOf) params.emplace_back(entry.first);
+    db::RowReader r(db, sql, params);
+    auto flag = [&](int column) { return !r.isNull(column) && r.integer(column) != 0; };
+    auto text = [&](int column) {
+        return r.isNull(column) ? std::nullopt : std::optional<std::string>(r.text(column));
+    };
+    while (r.next()) {
+        const bool textKeys = (r.isNull(2) || r.isText(2)) && (r.isNull(3) || r.isText(3));
+        if ((!r.isNull(0) && !r.isInteger(0)) || !textKeys) {
+            out.plain = false;
+            return out;
+        }
+        auto it = roleOf.find(r.text(1));
+        if (it == roleOf.end()) continue;
+        const auto [roles, kind] = it->second;
+        const EmpKey emp{r.isNull(0), r.isNull(0) ? 0 : r.integer(0)};
+        const std::optional<std::int64_t> empId = emp.null ? std::nullopt : std::optional<std::int64_t>(emp.id);
+        if (roles & kBox14) out.box14.add(emp, kind, r.value(5));
+        if ((roles & kRetirement) && flag(6)) {
+            if (emp.null) out.retirementNull = true;
+            else out.retirement.insert(emp.id);
+        }
+        if ((roles & kKentucky) && flag(7)) out.kentucky.add(emp, 0, r.value(4));
+        if ((roles & kLocal) && (!oneState || flag(8)))
+            out.localTax.add(LocalKey{empId, text(3), text(2), std::string(r.text(1))}, 0, r.value(4));
+        if ((roles & kWithholding) && (!oneState || flag(8)) && !r.isNull(2)) {
+            auto acct = accountsOf.find(r.text(2));
+            if (acct == accountsOf.end()) continue;
+            for (const auto& account : acct->second) out.withholding.add(RsKey{empId, text(3), account}, 0, r.value(4));
+        }
+    }
+    return out;
+}
+
 // Step 10: one [W2-RS] row per employee, state and state account id.
-void buildStateRows(Database& db, const std::string& target, bool oneState) {
-    memoryTable(db, "acct", "PayrollItem VARCHAR(31), AccountId VARCHAR(20)", "PayrollItem");
-    exec(db,
-         "INSERT INTO memory.acct (PayrollItem, AccountId)\n"
-         "SELECT DISTINCT PayrollItem, AccountId FROM wrkQBPI");
+void buildStateRows(Database& db, const std::string& target, bool oneState, const YearSums& year) {
     // The withholding covers every state-withholding line of the load year;
     // withheld tax is negative in the payroll, refunds of it positive.
-    std::string sql =
-        "INSERT INTO [W2-RS] (EmpKey, State, AcctNo, TaxWages, IncomeTax, NYLocTax)\n"
-        "SELECT q.EmpId, q.W2State, a.AccountId, 0, -sum(q.Amt), 0\n"
-        "FROM QBPayroll AS q\n"
-        "JOIN memory.acct AS a ON a.PayrollItem = q.PayrollItem\n"
-        "WHERE q.TaxTrack = 'SWH'\n"
-        "GROUP BY q.EmpId, q.W2State, a.AccountId";
-    std::vector<Value> params;
-    if (oneState) {
-        sql += "\nHAVING q.W2State = ?";
-        params.emplace_back(target);
+    if (year.plain) {
+        StagedRows rows(db, "[W2-RS]", "EmpKey, State, AcctNo, TaxWages, IncomeTax, NYLocTax", 6);
+        year.withholding.forEach(0, [&](const RsKey& key, const db::MoneySum& total) {
+            rows.add({optionalValue(std::get<0>(key)), optionalValue(std::get<1>(key)), optionalValue(std::get<2>(key)),
+                      Value(0), negated(total.result()), Value(0)});
+        });
+        rows.write();
+    } else {
+        memoryTable(db, "acct", "PayrollItem VARCHAR(31), AccountId VARCHAR(20)", "PayrollItem");
+        exec(db,
+             "INSERT INTO memory.acct (PayrollItem, AccountId)\n"
+             "SELECT DISTINCT PayrollItem, AccountId FROM wrkQBPI");
+        std::string sql =
+            "INSERT INTO [W2-RS] (EmpKey, State, AcctNo, TaxWages, IncomeTax, NYLocTax)\n"
+            "SELECT q.EmpId, q.W2State, a.AccountId, 0, -sum(q.Amt), 0\n"
+            "FROM QBPayroll AS q\n"
+            "JOIN memory.acct AS a ON a.PayrollItem = q.PayrollItem\n"
+            "WHERE q.TaxTrack = 'SWH'\n"
+            "GROUP BY q.EmpId, q.W2State, a.AccountId";
+        std::vector<Value> params;
+        if (oneState) {
+            sql += "\nHAVING q.W2State = ?";
+            params.emplace_back(target);
+        }
+        exec(db, sql, std::move(params));
+        exec(db, "DROP TABLE memory.acct");
     }
-    exec(db, sql, std::move(params));
-    exec(db, "DROP TABLE memory.acct");
     exec(db, "UPDATE [W2-RS] SET IncomeTax = 0 WHERE IncomeTax IS NULL");
 
     memoryTable(db, "tmpW2", "EmpKey INTEGER, RecType VARCHAR(40), Amount MONEY REAL", "EmpKey, RecType");
@@ -628,14 +843,15 @@ void buildStateRows(Database& db, const std::string& target, bool oneState) {
 }
 
 // Step 11: one [W2-Local] row per employee, state, local item and type.
-void buildLocalRows(Database& db, const std::string& target, bool oneState, const PeriodSums& period) {
+void buildLocalRows(Database& db, const std::string& target, bool oneState, const PeriodSums& period,
+                    const YearSums& year) {
     exec(db, "DELETE FROM W2");
 
     const List wageTypes = localWageTypes(oneState);
     if (period.plain && period.localPlain) {
         W2Rows rows(db);
-        period.locals.forEach(0, [&](const std::pair<std::int64_t, std::string>& key, const db::MoneySum& total) {
-            rows.add(Value(static_cast<long long>(key.first)), key.second, total.result());
+        period.locals.forEach(0, [&](const NamedKey& key, const db::MoneySum& total) {
+            rows.add(Value(static_cast<long long>(key.first)), period.localNames[key.second], total.result());
         });
         rows.write();
     } else {
@@ -661,21 +877,30 @@ void buildLocalRows(Database& db, const std::string& target, bool oneState, cons
 
     // The local tax covers every local line of the load year, withheld tax
     // (negative in the payroll) turned positive.
-    std::string sql =
-        "INSERT INTO [W2-Local] (EmpKey, State, LocName, LocType, LocalWage, LocalTax)\n"
-        "SELECT EmpId, W2State, PayrollItem, TaxTrack, 0, -sum(Amt)\n"
-        "FROM QBPayroll\n";
-    std::vector<Value> params;
-    if (oneState) {
-        sql +=
-            "WHERE TaxTrack = 'Local Income Tax'\n"
-            "  AND W2State = ?\n";
-        params.emplace_back(target);
+    if (year.plain) {
+        StagedRows rows(db, "[W2-Local]", "EmpKey, State, LocName, LocType, LocalWage, LocalTax", 6);
+        year.localTax.forEach(0, [&](const LocalKey& key, const db::MoneySum& total) {
+            rows.add({optionalValue(std::get<0>(key)), optionalValue(std::get<1>(key)), optionalValue(std::get<2>(key)),
+                      optionalValue(std::get<3>(key)), Value(0), negated(total.result())});
+        });
+        rows.write();
     } else {
-        sql += "WHERE TaxTrack IN ('Local Income Tax','Secondary Loc. Tax')\n";
+        std::string sql =
+            "INSERT INTO [W2-Local] (EmpKey, State, LocName, LocType, LocalWage, LocalTax)\n"
+            "SELECT EmpId, W2State, PayrollItem, TaxTrack, 0, -sum(Amt)\n"
+            "FROM QBPayroll\n";
+        std::vector<Value> params;
+        if (oneState) {
+            sql +=
+                "WHERE TaxTrack = 'Local Income Tax'\n"
+                "  AND W2State = ?\n";
+            params.emplace_back(target);
+        } else {
+            sql += "WHERE TaxTrack IN ('Local Income Tax','Secondary Loc. Tax')\n";
+        }
+        sql += "GROUP BY EmpId, W2State, PayrollItem, TaxTrack";
+        exec(db, sql, std::move(params));
     }
-    sql += "GROUP BY EmpId, W2State, PayrollItem, TaxTrack";
-    exec(db, sql, std::move(params));
     exec(db, "UPDATE [W2-Local] SET LocalTax = 0 WHERE LocalTax IS NULL");
     exec(db,
          "UPDATE [W2-Local] SET LocalWage = t.Amount\n"
@@ -692,14 +917,22 @@ void buildLocalRows(Database& db, const std::string& target, bool oneState, cons
 
     // Kentucky local wages add back the section-125 premiums (negative lines).
     memoryTable(db, "tmpKY", "EmpId INTEGER, Amount MONEY REAL", "EmpId");
-    exec(db, std::string("INSERT INTO memory.tmpKY (EmpId, Amount)\n"
-                         "SELECT EmpId, sum(Amt)\n"
-                         "FROM QBPayroll\n"
-                         "WHERE TaxTrack = 'Premium Only/125'\n"
-                         "  AND ") +
-                 (oneState ? "W2State" : "State") +
-                 " = 'KY'\n"
-                 "GROUP BY EmpId");
+    if (year.plain) {
+        db::PreparedInsert insert(db, "INSERT INTO memory.tmpKY (EmpId, Amount)\nVALUES (?, ?)");
+        year.kentucky.forEach(0, [&](const EmpKey& key, const db::MoneySum& total) {
+            insert.value(1, key.null ? Value() : Value(static_cast<long long>(key.id))).value(2, total.result());
+            insert.run();
+        });
+    } else {
+        exec(db, std::string("INSERT INTO memory.tmpKY (EmpId, Amount)\n"
+                             "SELECT EmpId, sum(Amt)\n"
+                             "FROM QBPayroll\n"
+                             "WHERE TaxTrack = 'Premium Only/125'\n"
+                             "  AND ") +
+                     (oneState ? "W2State" : "State") +
+                     " = 'KY'\n"
+                     "GROUP BY EmpId");
+    }
     exec(db,
          "UPDATE [W2-Local] SET LocalWage = money([W2-Local].LocalWage - k.Amount)\n"
          "FROM memory.tmpKY AS k\n"
@@ -721,38 +954,33 @@ std::string trimmed(const std::string& s) {
 }
 
 // Step 13: the box-14 texts, one kind after another.
-void buildBox14(Database& db) {
-    struct Kind {
-        const char* taxTrack;
-        bool negate;
-        bool keepWhenPositive;  // else: kept when not 0
-        const char* label;
-        bool lineEnd;
-    };
-    const std::vector<Kind> kinds = {
-        {"SDI", true, true, " SDI ", true},
-        {"SUI", true, true, " SUI ", true},
-        {"SCorp Pd Med Premium", false, true, " S Corp Medical ", true},
-        {"Fringe Benefits", false, true, " Fringe ", true},
-        {"Secondary Loc. Tax", true, false, " Loc Srv Tax ", true},
-        {"National Paid Leave-Emp", false, false, " Emp Pd Lv ", true},
-        {"National Paid Leave-FMLA", false, false, " FMLA Pd Lv ", true},
-        {"National Paid Leave-Famil", false, false, " Famil Pd Lv ", false},
-    };
+void buildBox14(Database& db, const YearSums& year) {
+    const auto& kinds = box14Kinds();
     memoryTable(db, "negBox14", "EmpKey INTEGER, Box VARCHAR(40), Amount MONEY REAL", "");
     bool first = true;
-    for (const auto& k : kinds) {
+    for (std::size_t kind = 0; kind < kinds.size(); ++kind) {
+        const auto& k = kinds[kind];
         memoryTable(db, "Box14", "EmpId INTEGER, Amount MONEY REAL", "EmpId");
-        std::string amount = std::string(k.negate ? "-" : "") + "sum(" + kAmt + ")";
-        exec(db,
-             "INSERT INTO memory.Box14 (EmpId, Amount)\n"
-             "SELECT q.EmpId, " +
-                 amount +
-                 "\n"
-                 "FROM QBPayroll AS q\n"
-                 "WHERE q.TaxTrack = ?\n"
-                 "GROUP BY q.EmpId",
-             {k.taxTrack});
+        if (year.plain) {
+            db::PreparedInsert insert(db, "INSERT INTO memory.Box14 (EmpId, Amount)\nVALUES (?, ?)");
+            year.box14.forEach(kind, [&](const EmpKey& key, const db::MoneySum& total) {
+                const Value sum = total.result();
+                insert.value(1, key.null ? Value() : Value(static_cast<long long>(key.id)))
+                    .value(2, k.negate ? negated(sum) : sum);
+                insert.run();
+            });
+        } else {
+            std::string amount = std::string(k.negate ? "-" : "") + "sum(" + kAmt + ")";
+            exec(db,
+                 "INSERT INTO memory.Box14 (EmpId, Amount)\n"
+                 "SELECT q.EmpId, " +
+                     amount +
+                     "\n"
+                     "FROM QBPayroll AS q\n"
+                     "WHERE q.TaxTrack = ?\n"
+                     "GROUP BY q.EmpId",
+                 {k.taxTrack});
+        }
         // A benefit whose net is below 0 (a correction larger than what it
         // corrects) is noted for the W-2 Process to refuse. A tax kind below
         // 0 is the company's share of that tax, which box 14 leaves out.
@@ -948,6 +1176,7 @@ W2BuildTotals BuildW2Data(Database& db, const std::string& StartDate, const std:
     buildStateDates(db, start, end);
     buildLocalDates(db, start, end);
     const PeriodSums period = sumPeriodLines(db, start, end, oneState);
+    const YearSums year = sumYearLines(db, Target, oneState);
     insertItemSums(db, start, end, period);
 
     // 4. One wage row per employee, one optional row where needed.
@@ -1002,19 +1231,40 @@ W2BuildTotals BuildW2Data(Database& db, const std::string& StartDate, const std:
 
     // 9.-11. State wages, state rows, local rows.
     buildStateWages(db, period);
-    buildStateRows(db, Target, oneState);
-    buildLocalRows(db, Target, oneState, period);
+    buildStateRows(db, Target, oneState, year);
+    buildLocalRows(db, Target, oneState, period, year);
 
     // 12. Retirement plan: any such line of the load year counts.
-    exec(db,
-         "UPDATE [W2-RW] SET RetirePlan = 1\n"
-         "WHERE EmpKey IN (SELECT EmpId FROM QBPayroll\n"
-         "                 WHERE TaxTrack IN ('401(k)','Roth 403(b)','Roth 401(k)','403(b)','408(k)(6) SEP','SIMPLE "
-         "IRA')\n"
-         "                   AND Amt <> 0)");
+    if (year.plain) {
+        memoryTable(db, "retire", "EmpId INTEGER", "");
+        db::PreparedInsert insert(db, "INSERT INTO memory.retire (EmpId)\nVALUES (?)");
+        if (year.retirementNull) {
+            insert.null(1);
+            insert.run();
+        }
+        for (std::int64_t emp : year.retirement) {
+            insert.integer(1, emp);
+            insert.run();
+        }
+        exec(db,
+             "UPDATE [W2-RW] SET RetirePlan = 1\n"
+             "WHERE EmpKey IN (SELECT EmpId FROM memory.retire)");
+        exec(db, "DROP TABLE memory.retire");
+    } else {
+        std::vector<Value> params;
+        append(params, kRetirementTypes);
+        exec(db,
+             "UPDATE [W2-RW] SET RetirePlan = 1\n"
+             "WHERE EmpKey IN (SELECT EmpId FROM QBPayroll\n"
+             "                 WHERE TaxTrack IN (" +
+                 placeholders(kRetirementTypes.size()) +
+                 ")\n"
+                 "                   AND Amt <> 0)",
+             std::move(params));
+    }
 
     // 13. Box 14.
-    buildBox14(db);
+    buildBox14(db, year);
 
     // Box 6 is the Medicare tax withheld, Additional Medicare Tax included, as
     // the lines give it: an employer who withheld too little corrects that
