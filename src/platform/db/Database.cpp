@@ -43,7 +43,11 @@ void Database::openFile(const std::string& file) {
     close();
     // The database holds Social Security numbers: readable by the user alone.
     mode_t old = ::umask(077);
-    int rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // A connection is used by one thread at a time (the program's own), so
+    // the engine need not lock it around every call: a pass over a year's
+    // lines reads each column of each line through such a call.
+    int rc =
+        sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     ::umask(old);
     if (rc != SQLITE_OK) {
         std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);

@@ -310,11 +310,9 @@ void buildStateDates(Database& db, const std::string& start, const std::string& 
     exec(db,
          "INSERT INTO memory.state (EmpId, TrxDt, State)\n"
          "SELECT DISTINCT EmpId, TrxDt, W2State\n"
-         "FROM QBPayroll" +
-             std::string(longPeriod(start, end) ? " NOT INDEXED" : "") +
-             "\n"
-             "WHERE TaxTrack = 'SWH'\n"
-             "  AND TrxDt BETWEEN ? AND ?",
+         "FROM QBPayroll\n"
+         "WHERE TaxTrack = 'SWH'\n"
+         "  AND TrxDt BETWEEN ? AND ?",
          {start, end});
 }
 
@@ -325,11 +323,9 @@ void buildLocalDates(Database& db, const std::string& start, const std::string& 
     exec(db,
          "INSERT INTO memory.tmpLoc (EmpId, TrxDt, PayrollItem)\n"
          "SELECT DISTINCT EmpId, TrxDt, PayrollItem\n"
-         "FROM QBPayroll" +
-             std::string(longPeriod(start, end) ? " NOT INDEXED" : "") +
-             "\n"
-             "WHERE TaxTrack IN ('Local Income Tax','Secondary Loc. Tax')\n"
-             "  AND TrxDt BETWEEN ? AND ?",
+         "FROM QBPayroll\n"
+         "WHERE TaxTrack IN ('Local Income Tax','Secondary Loc. Tax')\n"
+         "  AND TrxDt BETWEEN ? AND ?",
          {start, end});
 }
 
@@ -410,6 +406,52 @@ struct TextHash {
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
 };
 
+// The box-14 kinds, one after another.
+struct Box14Kind {
+    const char* taxTrack;
+    bool negate;
+    bool keepWhenPositive;  // else: kept when not 0
+    const char* label;
+    bool lineEnd;
+};
+const std::vector<Box14Kind>& box14Kinds() {
+    static const std::vector<Box14Kind> kinds = {
+        {"SDI", true, true, " SDI ", true},
+        {"SUI", true, true, " SUI ", true},
+        {"SCorp Pd Med Premium", false, true, " S Corp Medical ", true},
+        {"Fringe Benefits", false, true, " Fringe ", true},
+        {"Secondary Loc. Tax", true, false, " Loc Srv Tax ", true},
+        {"National Paid Leave-Emp", false, false, " Emp Pd Lv ", true},
+        {"National Paid Leave-FMLA", false, false, " FMLA Pd Lv ", true},
+        {"National Paid Leave-Famil", false, false, " Famil Pd Lv ", false},
+    };
+    return kinds;
+}
+
+const List kRetirementTypes = {"401(k)", "Roth 403(b)", "Roth 401(k)", "403(b)", "408(k)(6) SEP", "SIMPLE IRA"};
+
+// The sums of the load year's lines (steps 10 to 13): the state withholding
+// by employee, state and account, the local tax by employee, state, item and
+// type, the Kentucky premiums, the employees with a retirement-plan line and
+// the box-14 amounts, in one pass through the table; each would otherwise
+// read the year's lines again. Kept as the grouped statements give them:
+// per sum, the groups in key order (NULL first), each with the statements'
+// money sum.
+using RsKey = std::tuple<std::optional<std::int64_t>, std::optional<std::string>, std::optional<std::string>>;
+using LocalKey = std::tuple<std::optional<std::int64_t>, std::optional<std::string>, std::optional<std::string>,
+                            std::optional<std::string>>;
+struct YearSums {
+    GroupedSums<RsKey> withholding{1};
+    GroupedSums<LocalKey> localTax{1};
+    GroupedSums<EmpKey> kentucky{1};
+    GroupedSums<EmpKey> box14{box14Kinds().size()};
+    std::set<std::int64_t> retirement;
+    bool retirementNull = false;
+    // False where a key is of a type the statements order their own way:
+    // the statements take the sums.
+    bool plain = true;
+};
+
 // Steps 3, 9 and 11 in one pass over the period's lines: each line is read
 // once and added to every W-2 item its tax tracking feeds; on a paycheck
 // with state withholding, to every state sum whose types hold its tax
@@ -431,21 +473,32 @@ struct PeriodSums {
     bool localPlain = true;
 };
 
-PeriodSums sumPeriodLines(Database& db, const std::string& start, const std::string& end, bool oneState) {
-    PeriodSums out;
-    // What each tax tracking feeds: item sums, state sums, the local wages
-    // (a list naming a tax tracking twice counts its lines once).
+// The payroll lines are read once for all these sums where the period
+// reaches beyond four months (a pass through the table reads the lines of
+// the period and of the load year alike); for a shorter period, its lines
+// and the load year's lines of the types summed over the year are read in
+// a pass each, through the indexes.
+void sumLines(Database& db, const std::string& start, const std::string& end, const std::string& target, bool oneState,
+              PeriodSums& period, YearSums& year) {
+    // What each tax tracking feeds: item sums, state sums, the local wages of
+    // the period (a list naming a tax tracking twice counts its lines once);
+    // the sums of the load year.
+    enum Role : std::uint8_t { kBox14 = 1, kRetirement = 2, kWithholding = 4, kLocal = 8, kKentucky = 16 };
     struct Feeds {
         std::vector<std::size_t> items, states;
         bool local = false;
+        bool inPeriod = false;
+        std::uint8_t roles = 0;  // of the load year
+        std::size_t box14 = 0;
     };
     std::unordered_map<std::string, Feeds, TextHash, std::equal_to<>> feedsOf;
     const auto& items = itemSums();
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (items[i].byItem) continue;
         for (const auto& taxTrack : items[i].list) {
-            auto& of = feedsOf[taxTrack].items;
-            if (of.empty() || of.back() != i) of.push_back(i);
+            auto& f = feedsOf[taxTrack];
+            f.inPeriod = true;
+            if (f.items.empty() || f.items.back() != i) f.items.push_back(i);
         }
     }
     const auto& states = stateSums();
@@ -453,11 +506,42 @@ PeriodSums sumPeriodLines(Database& db, const std::string& start, const std::str
     for (std::size_t i = 0; i < states.size(); ++i) {
         conditions += std::string(",\n       (") + states[i].stateCondition + ")";
         for (const auto& taxTrack : states[i].types) {
-            auto& of = feedsOf[taxTrack].states;
-            if (of.empty() || of.back() != i) of.push_back(i);
+            auto& f = feedsOf[taxTrack];
+            f.inPeriod = true;
+            if (f.states.empty() || f.states.back() != i) f.states.push_back(i);
         }
     }
-    for (const auto& taxTrack : localWageTypes(oneState)) feedsOf[taxTrack].local = true;
+    for (const auto& taxTrack : localWageTypes(oneState)) {
+        auto& f = feedsOf[taxTrack];
+        f.inPeriod = true;
+        f.local = true;
+    }
+    const auto& kinds = box14Kinds();
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+        auto& f = feedsOf[kinds[k].taxTrack];
+        f.roles |= kBox14;
+        f.box14 = k;
+    }
+    for (const auto& t : kRetirementTypes) feedsOf[t].roles |= kRetirement;
+    feedsOf["SWH"].roles |= kWithholding;
+    feedsOf["Local Income Tax"].roles |= kLocal;
+    if (!oneState) feedsOf["Secondary Loc. Tax"].roles |= kLocal;
+    feedsOf["Premium Only/125"].roles |= kKentucky;
+
+    // The state accounts of each withholding item.
+    std::map<std::string, std::vector<std::optional<std::string>>, std::less<>> accountsOf;
+    {
+        db::RowReader r(db, "SELECT DISTINCT PayrollItem, AccountId FROM wrkQBPI");
+        while (r.next()) {
+            if (r.isNull(0)) continue;  // joins no line
+            if (!r.isText(0) || !(r.isNull(1) || r.isText(1))) {
+                year.plain = false;
+                break;
+            }
+            accountsOf[std::string(r.text(0))].push_back(r.isNull(1) ? std::nullopt
+                                                                     : std::optional<std::string>(r.text(1)));
+        }
+    }
 
     // The states and local items of each paycheck, and which state sums each
     // state takes. No line matches a NULL employee or date, and no condition
@@ -473,11 +557,11 @@ PeriodSums sumPeriodLines(Database& db, const std::string& start, const std::str
     std::map<std::string, std::vector<char>, std::less<>> holdsOf;  // per state, per state sum
     {
         db::RowReader r(db, "SELECT s.EmpId, s.TrxDt, s.State" + conditions + "\nFROM memory.state AS s");
-        while (r.next()) {
+        while (period.plain && r.next()) {
             if (r.isNull(0) || r.isNull(1) || r.isNull(2)) continue;
             if (!r.isInteger(0) || !r.isText(1) || !r.isText(2)) {
-                out.plain = false;
-                return out;
+                period.plain = false;
+                break;
             }
             stateOf.add(r.integer(0), dateId(r.text(1)), r.text(2));
             if (holdsOf.find(r.text(2)) == holdsOf.end()) {
@@ -490,14 +574,14 @@ PeriodSums sumPeriodLines(Database& db, const std::string& start, const std::str
     }
     {
         db::RowReader r(db, "SELECT l.EmpId, l.TrxDt, l.PayrollItem\nFROM memory.tmpLoc AS l");
-        while (r.next()) {
+        while (period.plain && r.next()) {
             if (r.isNull(0) || r.isNull(1)) continue;
             if (!r.isInteger(0) || !r.isText(1)) {
-                out.plain = false;
-                return out;
+                period.plain = false;
+                break;
             }
             if (!r.isText(2)) {
-                out.localPlain = false;
+                period.localPlain = false;
                 continue;
             }
             localOf.add(r.integer(0), dateId(r.text(1)), r.text(2));
@@ -508,65 +592,124 @@ PeriodSums sumPeriodLines(Database& db, const std::string& start, const std::str
     std::vector<const std::vector<char>*> holds;  // by state number
     for (const auto& name : stateOf.names) holds.push_back(&holdsOf.at(name));
 
-    std::string sql = "SELECT q.EmpId, q.TrxDt, q.TaxTrack, " + std::string(kAmt) +
-                      "\n"
-                      "FROM QBPayroll AS q";
-    if (longPeriod(start, end)) sql += " NOT INDEXED";
-    sql += "\nWHERE q.TaxTrack IN (" + placeholders(feedsOf.size()) +
-           ")\n"
-           "  AND q.TrxDt BETWEEN ? AND ?";
-    std::vector<Value> params;
-    for (const auto& entry : feedsOf) params.emplace_back(entry.first);
-    params.emplace_back(start);
-    params.emplace_back(end);
-    db::RowReader r(db, sql, params);
-    // The lines of a paycheck mostly come together: its date's number and
-    // names are kept at hand.
-    std::string lastDate;
-    std::optional<std::uint32_t> lastDateId;
-    Paycheck lastCheck{0, 0};
-    bool haveCheck = false;
-    const std::vector<std::uint16_t>* checkStates = nullptr;
-    const std::vector<std::uint16_t>* checkLocals = nullptr;
-    while (r.next()) {
-        if (!r.isNull(0) && !r.isInteger(0)) {
-            out.plain = false;
-            return out;
+    // One statement per pass: the columns are the same, the lines and the
+    // period's mark differ.
+    auto readLines = [&](bool withPeriod, bool withYear, bool throughTable) {
+        std::vector<Value> params{Value(target)};
+        std::string mark = "1";
+        if (withPeriod && withYear) {
+            mark = "(q.TrxDt BETWEEN ? AND ?)";
+            params.emplace_back(start);
+            params.emplace_back(end);
         }
-        auto it = feedsOf.find(r.text(2));
-        if (it == feedsOf.end()) continue;
-        const Feeds& feeds = it->second;
-        const Value amount = r.value(3);
-        const EmpKey emp{r.isNull(0), r.isNull(0) ? 0 : r.integer(0)};
-        for (std::size_t i : feeds.items) out.items.add(emp, i, amount);
-        if ((feeds.states.empty() && !feeds.local) || emp.null || !r.isText(1)) continue;
-        const std::string_view date = r.text(1);
-        if (date != lastDate || !lastDateId) {
-            lastDate.assign(date);
-            auto d = dateIds.find(date);
-            lastDateId = d == dateIds.end() ? std::nullopt : std::optional<std::uint32_t>(d->second);
-            haveCheck = false;
+        std::string types;
+        for (const auto& [taxTrack, f] : feedsOf) {
+            if (!((withPeriod && f.inPeriod) || (withYear && f.roles))) continue;
+            types += types.empty() ? "?" : ",?";
+            params.emplace_back(taxTrack);
         }
-        if (!lastDateId) continue;
-        const Paycheck check{emp.id, *lastDateId};
-        if (!haveCheck || !(lastCheck == check)) {
-            lastCheck = check;
-            haveCheck = true;
-            checkStates = stateOf.find(check);
-            checkLocals = localOf.find(check);
+        std::string sql = "SELECT q.EmpId, q.TrxDt, q.TaxTrack, " + std::string(kAmt) +
+                          ", q.PayrollItem, q.W2State, q.Amt,\n"
+                          "       (q.Amt <> 0), (q." +
+                          std::string(oneState ? "W2State" : "State") + " = 'KY'), (q.W2State = ?), " + mark +
+                          "\n"
+                          "FROM QBPayroll AS q" +
+                          (throughTable ? " NOT INDEXED" : "") + "\nWHERE q.TaxTrack IN (" + types + ")";
+        if (withPeriod && !withYear) {
+            sql += "\n  AND q.TrxDt BETWEEN ? AND ?";
+            params.emplace_back(start);
+            params.emplace_back(end);
         }
-        if (checkStates && !feeds.states.empty()) {
-            for (std::uint16_t st : *checkStates)
-                for (std::size_t i : feeds.states)
-                    if ((*holds[st])[i]) out.states.add(NamedKey{emp.id, st}, i, amount);
+        db::RowReader r(db, sql, params);
+        auto flag = [&](int column) { return !r.isNull(column) && r.integer(column) != 0; };
+        auto text = [&](int column) {
+            return r.isNull(column) ? std::nullopt : std::optional<std::string>(r.text(column));
+        };
+        // The lines of a paycheck mostly come together: its date's number
+        // and names are kept at hand.
+        std::string lastDate;
+        std::optional<std::uint32_t> lastDateId;
+        Paycheck lastCheck{0, 0};
+        bool haveCheck = false;
+        const std::vector<std::uint16_t>* checkStates = nullptr;
+        const std::vector<std::uint16_t>* checkLocals = nullptr;
+        while (r.next()) {
+            const bool plainEmp = r.isNull(0) || r.isInteger(0);
+            auto it = feedsOf.find(r.text(2));
+            if (it == feedsOf.end()) continue;
+            const Feeds& f = it->second;
+            const EmpKey emp{r.isNull(0), r.isNull(0) ? 0 : r.integer(0)};
+
+            if (withPeriod && period.plain && f.inPeriod && flag(10)) {
+                if (!plainEmp) {
+                    period.plain = false;
+                } else {
+                    const Value amount = r.value(3);
+                    for (std::size_t i : f.items) period.items.add(emp, i, amount);
+                    if ((!f.states.empty() || f.local) && !emp.null && r.isText(1)) {
+                        const std::string_view date = r.text(1);
+                        if (date != lastDate || !lastDateId) {
+                            lastDate.assign(date);
+                            auto d = dateIds.find(date);
+                            lastDateId = d == dateIds.end() ? std::nullopt : std::optional<std::uint32_t>(d->second);
+                            haveCheck = false;
+                        }
+                        if (lastDateId) {
+                            const Paycheck check{emp.id, *lastDateId};
+                            if (!haveCheck || !(lastCheck == check)) {
+                                lastCheck = check;
+                                haveCheck = true;
+                                checkStates = stateOf.find(check);
+                                checkLocals = localOf.find(check);
+                            }
+                            if (checkStates && !f.states.empty()) {
+                                for (std::uint16_t st : *checkStates)
+                                    for (std::size_t i : f.states)
+                                        if ((*holds[st])[i]) period.states.add(NamedKey{emp.id, st}, i, amount);
+                            }
+                            if (checkLocals && f.local) {
+                                for (std::uint16_t item : *checkLocals)
+                                    period.locals.add(NamedKey{emp.id, item}, 0, amount);
+                            }
+                        }
+                    }
+                }
+            }
+
+            if (withYear && year.plain && f.roles) {
+                const bool textKeys = (r.isNull(4) || r.isText(4)) && (r.isNull(5) || r.isText(5));
+                if (!plainEmp || !textKeys) {
+                    year.plain = false;
+                } else {
+                    const std::optional<std::int64_t> empId =
+                        emp.null ? std::nullopt : std::optional<std::int64_t>(emp.id);
+                    if (f.roles & kBox14) year.box14.add(emp, f.box14, r.value(3));
+                    if ((f.roles & kRetirement) && flag(7)) {
+                        if (emp.null) year.retirementNull = true;
+                        else year.retirement.insert(emp.id);
+                    }
+                    if ((f.roles & kKentucky) && flag(8)) year.kentucky.add(emp, 0, r.value(6));
+                    if ((f.roles & kLocal) && (!oneState || flag(9)))
+                        year.localTax.add(LocalKey{empId, text(5), text(4), std::string(r.text(2))}, 0, r.value(6));
+                    if ((f.roles & kWithholding) && (!oneState || flag(9)) && !r.isNull(4)) {
+                        auto acct = accountsOf.find(r.text(4));
+                        if (acct != accountsOf.end())
+                            for (const auto& account : acct->second)
+                                year.withholding.add(RsKey{empId, text(5), account}, 0, r.value(6));
+                    }
+                }
+            }
+            if (!(withPeriod && period.plain) && !(withYear && year.plain)) break;
         }
-        if (checkLocals && feeds.local) {
-            for (std::uint16_t item : *checkLocals) out.locals.add(NamedKey{emp.id, item}, 0, amount);
-        }
+    };
+    if (longPeriod(start, end)) {
+        readLines(true, true, true);
+    } else {
+        if (period.plain) readLines(true, false, false);
+        if (year.plain) readLines(false, true, false);
     }
-    out.stateNames = std::move(stateOf.names);
-    out.localNames = std::move(localOf.names);
-    return out;
+    period.stateNames = std::move(stateOf.names);
+    period.localNames = std::move(localOf.names);
 }
 
 // Step 3: the item sums' rows of W2.
@@ -673,121 +816,6 @@ Value negated(const Value& v) {
 
 Value optionalValue(const std::optional<std::int64_t>& v) { return v ? Value(static_cast<long long>(*v)) : Value(); }
 Value optionalValue(const std::optional<std::string>& v) { return v ? Value(*v) : Value(); }
-
-// The box-14 kinds, one after another.
-struct Box14Kind {
-    const char* taxTrack;
-    bool negate;
-    bool keepWhenPositive;  // else: kept when not 0
-    const char* label;
-    bool lineEnd;
-};
-const std::vector<Box14Kind>& box14Kinds() {
-    static const std::vector<Box14Kind> kinds = {
-        {"SDI", true, true, " SDI ", true},
-        {"SUI", true, true, " SUI ", true},
-        {"SCorp Pd Med Premium", false, true, " S Corp Medical ", true},
-        {"Fringe Benefits", false, true, " Fringe ", true},
-        {"Secondary Loc. Tax", true, false, " Loc Srv Tax ", true},
-        {"National Paid Leave-Emp", false, false, " Emp Pd Lv ", true},
-        {"National Paid Leave-FMLA", false, false, " FMLA Pd Lv ", true},
-        {"National Paid Leave-Famil", false, false, " Famil Pd Lv ", false},
-    };
-    return kinds;
-}
-
-const List kRetirementTypes = {"401(k)", "Roth 403(b)", "Roth 401(k)", "403(b)", "408(k)(6) SEP", "SIMPLE IRA"};
-
-// The sums of the load year's lines (steps 10 to 13): the state withholding
-// by employee, state and account, the local tax by employee, state, item and
-// type, the Kentucky premiums, the employees with a retirement-plan line and
-// the box-14 amounts, in one pass through the table; each would otherwise
-// read the year's lines again. Kept as the grouped statements give them:
-// per sum, the groups in key order (NULL first), each with the statements'
-// money sum.
-using RsKey = std::tuple<std::optional<std::int64_t>, std::optional<std::string>, std::optional<std::string>>;
-using LocalKey = std::tuple<std::optional<std::int64_t>, std::optional<std::string>, std::optional<std::string>,
-                            std::optional<std::string>>;
-struct YearSums {
-    GroupedSums<RsKey> withholding{1};
-    GroupedSums<LocalKey> localTax{1};
-    GroupedSums<EmpKey> kentucky{1};
-    GroupedSums<EmpKey> box14{box14Kinds().size()};
-    std::set<std::int64_t> retirement;
-    bool retirementNull = false;
-    // False where a key is of a type the statements order their own way:
-    // the statements take the sums.
-    bool plain = true;
-};
-
-YearSums sumYearLines(Database& db, const std::string& target, bool oneState) {
-    YearSums out;
-    // The state accounts of each withholding item.
-    std::map<std::string, std::vector<std::optional<std::string>>, std::less<>> accountsOf;
-    {
-        db::RowReader r(db, "SELECT DISTINCT PayrollItem, AccountId FROM wrkQBPI");
-        while (r.next()) {
-            if (r.isNull(0)) continue;  // joins no line
-            if (!r.isText(0) || !(r.isNull(1) || r.isText(1))) {
-                out.plain = false;
-                return out;
-            }
-            accountsOf[std::string(r.text(0))].push_back(r.isNull(1) ? std::nullopt
-                                                                     : std::optional<std::string>(r.text(1)));
-        }
-    }
-    enum Role : std::uint8_t { kBox14 = 1, kRetirement = 2, kWithholding = 4, kLocal = 8, kKentucky = 16 };
-    std::unordered_map<std::string, std::pair<std::uint8_t, std::size_t>, TextHash, std::equal_to<>> roleOf;
-    const auto& kinds = box14Kinds();
-    for (std::size_t k = 0; k < kinds.size(); ++k) roleOf[kinds[k].taxTrack] = {kBox14, k};
-    for (const auto& t : kRetirementTypes) roleOf[t].first |= kRetirement;
-    roleOf["SWH"].first |= kWithholding;
-    roleOf["Local Income Tax"].first |= kLocal;
-    if (!oneState) roleOf["Secondary Loc. Tax"].first |= kLocal;
-    roleOf["Premium Only/125"].first |= kKentucky;
-
-    std::string sql = "SELECT q.EmpId, q.TaxTrack, q.PayrollItem, q.W2State, q.Amt, " + std::string(kAmt) +
-                      ",\n"
-                      "       (q.Amt <> 0), (q." +
-                      std::string(oneState ? "W2State" : "State") +
-                      " = 'KY'), (q.W2State = ?)\n"
-                      "FROM QBPayroll AS q NOT INDEXED\n"
-                      "WHERE q.TaxTrack IN (" +
-                      placeholders(roleOf.size()) + ")";
-    std::vector<Value> params{Value(target)};
-    for (const auto& entry : roleOf) params.emplace_back(entry.first);
-    db::RowReader r(db, sql, params);
-    auto flag = [&](int column) { return !r.isNull(column) && r.integer(column) != 0; };
-    auto text = [&](int column) {
-        return r.isNull(column) ? std::nullopt : std::optional<std::string>(r.text(column));
-    };
-    while (r.next()) {
-        const bool textKeys = (r.isNull(2) || r.isText(2)) && (r.isNull(3) || r.isText(3));
-        if ((!r.isNull(0) && !r.isInteger(0)) || !textKeys) {
-            out.plain = false;
-            return out;
-        }
-        auto it = roleOf.find(r.text(1));
-        if (it == roleOf.end()) continue;
-        const auto [roles, kind] = it->second;
-        const EmpKey emp{r.isNull(0), r.isNull(0) ? 0 : r.integer(0)};
-        const std::optional<std::int64_t> empId = emp.null ? std::nullopt : std::optional<std::int64_t>(emp.id);
-        if (roles & kBox14) out.box14.add(emp, kind, r.value(5));
-        if ((roles & kRetirement) && flag(6)) {
-            if (emp.null) out.retirementNull = true;
-            else out.retirement.insert(emp.id);
-        }
-        if ((roles & kKentucky) && flag(7)) out.kentucky.add(emp, 0, r.value(4));
-        if ((roles & kLocal) && (!oneState || flag(8)))
-            out.localTax.add(LocalKey{empId, text(3), text(2), std::string(r.text(1))}, 0, r.value(4));
-        if ((roles & kWithholding) && (!oneState || flag(8)) && !r.isNull(2)) {
-            auto acct = accountsOf.find(r.text(2));
-            if (acct == accountsOf.end()) continue;
-            for (const auto& account : acct->second) out.withholding.add(RsKey{empId, text(3), account}, 0, r.value(4));
-        }
-    }
-    return out;
-}
 
 // Step 10: one [W2-RS] row per employee, state and state account id.
 void buildStateRows(Database& db, const std::string& target, bool oneState, const YearSums& year) {
@@ -1175,8 +1203,9 @@ W2BuildTotals BuildW2Data(Database& db, const std::string& StartDate, const std:
     // 3. W-2 item sums; the state sums of step 9 are taken in the same pass.
     buildStateDates(db, start, end);
     buildLocalDates(db, start, end);
-    const PeriodSums period = sumPeriodLines(db, start, end, oneState);
-    const YearSums year = sumYearLines(db, Target, oneState);
+    PeriodSums period;
+    YearSums year;
+    sumLines(db, start, end, Target, oneState, period, year);
     insertItemSums(db, start, end, period);
 
     // 4. One wage row per employee, one optional row where needed.
