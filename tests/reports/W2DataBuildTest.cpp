@@ -423,9 +423,9 @@ TEST_F(W2Fixture, NetsBelowZeroAreListedNotTurnedPositive) {
 
 // The sums are taken in one pass over the lines; where a line's employee key
 // is no whole number they are left to one grouped statement each. Both ways
-// must give the same rows: here on a paycheck withholding for two states, a
-// Pennsylvania paycheck (whose state wages count other items) and
-// state-withholding lines without a state.
+// must give the same rows in the same order: here on a paycheck withholding
+// for two states, a Pennsylvania paycheck (whose state wages count other
+// items), lines without a state and a withholding item of two accounts.
 TEST_F(W2Fixture, TheOnePassSumsEqualThoseOfTheGroupedStatements) {
     db::execSql(db,
                 "INSERT INTO wrkQBPI (PayrollItem, Type, State, TaxTrack, AccountId) VALUES\n"
@@ -441,7 +441,13 @@ TEST_F(W2Fixture, TheOnePassSumsEqualThoseOfTheGroupedStatements) {
     line(11, p, "PA Withholding", "SWH", "State Withholding Tax", "PA", "-61.4");
     wages(12, p, "", "700");
     line(12, p, "No State", "SWH", "State Withholding Tax", "", "-5");
+    line(12, p, "Somewhere Local", "Local Income Tax", "Local Tax", "", "-7");
+    line(12, p, "SUI", "SUI", "Other Tax", "", "-3.5");
     db::execSql(db, "UPDATE QBPayroll SET W2State = NULL WHERE EmpId = 12 AND TrxDt = ?", {p});
+    // A withholding item kept under two state accounts counts for each.
+    db::execSql(db,
+                "INSERT INTO wrkQBPI (PayrollItem, Type, State, TaxTrack, AccountId) VALUES\n"
+                "('NJ Withholding', 'State Withholding Tax', 'NJ', 'SWH', 'NJ-999')");
 
     auto build = [&](const std::string& from, const std::string& to, const std::string& target) {
         BuildW2Data(db, from, to, target, "142800");
@@ -469,13 +475,16 @@ TEST_F(W2Fixture, TheOnePassSumsEqualThoseOfTheGroupedStatements) {
     // 35; the 401(k) deferral is not taken out there.
     EXPECT_NE(onePass[2].find("W2-RS;11i;E;PA;PA-789;2155r;61.4r;"), std::string::npos) << onePass[2];
 
-    // A line of an employee key that is no number, in every period.
+    // Lines of an employee key that is no number, in every period: wages
+    // and a tax summed over the load year.
     for (const char* date : {"2021-03-15", "2021-06-15"})
-        db::execSql(
-            db,
-            "INSERT INTO QBPayroll (EmpId, EmpName, TrxDt, PayrollItem, TaxTrack, ItemType, State, W2State, Amt)\n"
-            "VALUES ('x', '', ?, 'Salary', 'Compensation', 'Salary', 'NY', 'NY', 1)",
-            {date});
+        for (const char* taxTrack : {"Compensation", "SUI"})
+            db::execSql(
+                db,
+                "INSERT INTO QBPayroll (EmpId, EmpName, TrxDt, PayrollItem, TaxTrack, ItemType, State, W2State,\n"
+                "                       Amt)\n"
+                "VALUES ('x', '', ?, 'Salary', ?, 'Salary', 'NY', 'NY', 1)",
+                {date, taxTrack});
     for (std::size_t i = 0; i < builds.size(); ++i)
         EXPECT_EQ(build(builds[i][0], builds[i][1], builds[i][2]), onePass[i]) << builds[i][2] << " " << builds[i][0];
 }
