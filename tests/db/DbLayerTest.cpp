@@ -111,9 +111,17 @@ TEST_F(DbLayer, ProgramMoneySumEqualsTheStatementSum) {
     };
     for (const auto& [g, x] : values) db::execSql(db, "INSERT INTO v (g, x) VALUES (?, ?)", {g, x});
     for (int g = 1; g <= 8; ++g) {
-        db::MoneySum sum;
-        for (const auto& [group, x] : values)
-            if (group == g) sum.add(x);
+        // The same sum taken whole and in two parts added together (the
+        // W-2 build sums a paycheck's lines before it knows their state).
+        db::MoneySum sum, first, second;
+        bool toFirst = true;
+        for (const auto& [group, x] : values) {
+            if (group != g) continue;
+            sum.add(x);
+            (toFirst ? first : second).add(x);
+            toFirst = !toFirst;
+        }
+        first.add(second);
         std::optional<Value> statement, program;
         std::string statementError, programError;
         try {
@@ -126,6 +134,12 @@ TEST_F(DbLayer, ProgramMoneySumEqualsTheStatementSum) {
         } catch (const db::DatabaseError& e) {
             programError = e.what();
         }
+        std::optional<Value> parts;
+        try {
+            parts = first.result();
+        } catch (const db::DatabaseError&) {
+        }
+        EXPECT_EQ(parts, program) << "group " << g;
         ASSERT_EQ(statement.has_value(), program.has_value())
             << "group " << g << ": " << statementError << programError;
         if (statement) {

@@ -278,6 +278,17 @@ void MoneySum::add(const Value& value) {
     real_ |= real;
 }
 
+void MoneySum::add(const MoneySum& other) {
+    const __int128 mine = (__int128)((unsigned __int128)(std::uint64_t)hi_ << 64 | lo_);
+    const __int128 theirs = (__int128)((unsigned __int128)(std::uint64_t)other.hi_ << 64 | other.lo_);
+    const __int128 total = mine + theirs;
+    lo_ = static_cast<std::uint64_t>(total);
+    hi_ = static_cast<std::int64_t>(total >> 64);
+    any_ |= other.any_;
+    real_ |= other.real_;
+    overflow_ |= other.overflow_;
+}
+
 Value MoneySum::result() const {
     if (!any_) return Value();
     const __int128 raw = (__int128)((unsigned __int128)(std::uint64_t)hi_ << 64 | lo_);

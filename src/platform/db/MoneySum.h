@@ -13,6 +13,8 @@ class MoneySum {
 public:
     // One value as a statement would read it; NULL is passed over.
     void add(const Value& value);
+    // The values of another sum, as if each had been added here.
+    void add(const MoneySum& other);
     // What sum() gives: NULL when no value was added, a whole number when
     // every value was one and the total is whole, else a real. Throws
     // DatabaseError on an amount too large to be held exactly.

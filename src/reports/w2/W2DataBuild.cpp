@@ -206,7 +206,18 @@ template <class Key>
 class GroupedSums {
 public:
     explicit GroupedSums(std::size_t count) : count_(count) {}
-    void add(const Key& key, std::size_t i, const Value& amount) {
+    void add(const Key& key, std::size_t i, const Value& amount) { at(key, i).add(amount); }
+    // A part of a sum taken apart.
+    void add(const Key& key, std::size_t i, const db::MoneySum& part) { at(key, i).add(part); }
+    // The sums of `i`, in key order.
+    template <class Fn>
+    void forEach(std::size_t i, Fn&& fn) const {
+        for (const auto& [key, slot] : slots_)
+            if (present_[slot * count_ + i]) fn(key, sums_[slot * count_ + i]);
+    }
+
+private:
+    db::MoneySum& at(const Key& key, std::size_t i) {
         if (!last_ || !(lastKey_ == key)) {
             auto [it, fresh] = slots_.try_emplace(key, sums_.size() / count_);
             if (fresh) {
@@ -217,17 +228,10 @@ public:
             last_ = true;
             slot_ = it->second;
         }
-        sums_[slot_ * count_ + i].add(amount);
         present_[slot_ * count_ + i] = 1;
-    }
-    // The sums of `i`, in key order.
-    template <class Fn>
-    void forEach(std::size_t i, Fn&& fn) const {
-        for (const auto& [key, slot] : slots_)
-            if (present_[slot * count_ + i]) fn(key, sums_[slot * count_ + i]);
+        return sums_[slot_ * count_ + i];
     }
 
-private:
     std::size_t count_;
     std::map<Key, std::size_t> slots_;
     std::vector<db::MoneySum> sums_;
@@ -362,43 +366,35 @@ struct PaycheckHash {
     }
 };
 
-// The names (states or local items) a paycheck's lines are summed under.
-// A name's number is its place in the sorted names, so that sums kept by
-// employee and number come out in the statements' order of employee and
-// name (text compared byte by byte).
-struct PaycheckNames {
-    std::vector<std::string> names;  // sorted, once sort() has run
-    std::map<std::string, std::uint16_t, std::less<>> ids;
-    std::unordered_map<Paycheck, std::vector<std::uint16_t>, PaycheckHash> of;
-    void add(std::int64_t emp, std::uint32_t date, std::string_view name) {
-        auto it = ids.find(name);
-        if (it == ids.end()) {
-            it = ids.emplace(std::string(name), static_cast<std::uint16_t>(names.size())).first;
-            names.emplace_back(name);
+// Names (states or local items) numbered as they come; ranks() gives each
+// number's place among the sorted names (text compared byte by byte, as the
+// statements order it).
+class Names {
+public:
+    std::uint16_t id(std::string_view name) {
+        auto it = ids_.find(name);
+        if (it == ids_.end()) {
+            it = ids_.emplace(std::string(name), static_cast<std::uint16_t>(ids_.size())).first;
         }
-        auto& list = of[Paycheck{emp, date}];
-        if (std::find(list.begin(), list.end(), it->second) == list.end()) list.push_back(it->second);
+        return it->second;
     }
-    // Renumbers the names in sorted order.
-    void sort() {
-        std::vector<std::uint16_t> rank(names.size());
+    std::vector<std::uint16_t> ranks() const {
+        std::vector<std::uint16_t> rank(ids_.size());
         std::uint16_t n = 0;
-        for (auto& [name, id] : ids) {
-            rank[id] = n;
-            id = n++;
-        }
-        for (auto& [check, list] : of)
-            for (auto& id : list) id = rank[id];
-        names.clear();
-        for (const auto& entry : ids) names.push_back(entry.first);
+        for (const auto& entry : ids_) rank[entry.second] = n++;
+        return rank;
     }
-    const std::vector<std::uint16_t>* find(const Paycheck& check) const {
-        auto it = of.find(check);
-        return it == of.end() ? nullptr : &it->second;
+    std::vector<std::string> sorted() const {
+        std::vector<std::string> out;
+        for (const auto& entry : ids_) out.push_back(entry.first);
+        return out;
     }
+
+private:
+    std::map<std::string, std::uint16_t, std::less<>> ids_;
 };
 
-// Sums by employee and the number of a name (see PaycheckNames).
+// Sums by employee and the rank of a name (see Names).
 using NamedKey = std::pair<std::int64_t, std::uint16_t>;
 
 struct TextHash {
@@ -484,11 +480,13 @@ void sumLines(Database& db, const std::string& start, const std::string& end, co
     // the period (a list naming a tax tracking twice counts its lines once);
     // the sums of the load year.
     enum Role : std::uint8_t { kBox14 = 1, kRetirement = 2, kWithholding = 4, kLocal = 8, kKentucky = 16 };
+    enum PaycheckRole : std::uint8_t { kStateLine = 1, kLocalLine = 2 };
     struct Feeds {
         std::vector<std::size_t> items, states;
         bool local = false;
         bool inPeriod = false;
-        std::uint8_t roles = 0;  // of the load year
+        std::uint8_t paycheckRole = 0;  // the lines that give a paycheck its states or local items
+        std::uint8_t roles = 0;         // of the load year
         std::size_t box14 = 0;
     };
     std::unordered_map<std::string, Feeds, TextHash, std::equal_to<>> feedsOf;
@@ -516,6 +514,13 @@ void sumLines(Database& db, const std::string& start, const std::string& end, co
         f.inPeriod = true;
         f.local = true;
     }
+    for (const char* taxTrack : {"Local Income Tax", "Secondary Loc. Tax"}) {
+        auto& f = feedsOf[taxTrack];
+        f.inPeriod = true;
+        f.paycheckRole = kLocalLine;
+    }
+    feedsOf["SWH"].inPeriod = true;
+    feedsOf["SWH"].paycheckRole = kStateLine;
     const auto& kinds = box14Kinds();
     for (std::size_t k = 0; k < kinds.size(); ++k) {
         auto& f = feedsOf[kinds[k].taxTrack];
@@ -543,54 +548,29 @@ void sumLines(Database& db, const std::string& start, const std::string& end, co
         }
     }
 
-    // The states and local items of each paycheck, and which state sums each
-    // state takes. No line matches a NULL employee or date, and no condition
-    // holds for no state.
+    // Each paycheck's state sums and local wages are known only once all its
+    // lines are read: its lines are summed by paycheck and type first, with
+    // the states of its state-withholding lines and the items of its local
+    // tax lines of the period beside them, and added to the employee's sums
+    // after the pass. No line matches a NULL employee or pay date, and no
+    // condition holds for no state.
     std::map<std::string, std::uint32_t, std::less<>> dateIds;
-    auto dateId = [&](std::string_view date) {
-        auto it = dateIds.find(date);
-        if (it == dateIds.end())
-            it = dateIds.emplace(std::string(date), static_cast<std::uint32_t>(dateIds.size())).first;
-        return it->second;
+    std::vector<const Feeds*> feedsById;
+    std::unordered_map<const Feeds*, std::uint16_t> idOfFeeds;
+    for (const auto& entry : feedsOf) {
+        if (entry.second.states.empty() && !entry.second.local) continue;
+        idOfFeeds[&entry.second] = static_cast<std::uint16_t>(feedsById.size());
+        feedsById.push_back(&entry.second);
+    }
+    struct CheckLines {
+        std::vector<std::uint16_t> states, locals;                 // numbers of names
+        std::vector<std::pair<std::uint16_t, db::MoneySum>> sums;  // by type (number of feeds)
     };
-    PaycheckNames stateOf, localOf;
-    std::map<std::string, std::vector<char>, std::less<>> holdsOf;  // per state, per state sum
-    {
-        db::RowReader r(db, "SELECT s.EmpId, s.TrxDt, s.State" + conditions + "\nFROM memory.state AS s");
-        while (period.plain && r.next()) {
-            if (r.isNull(0) || r.isNull(1) || r.isNull(2)) continue;
-            if (!r.isInteger(0) || !r.isText(1) || !r.isText(2)) {
-                period.plain = false;
-                break;
-            }
-            stateOf.add(r.integer(0), dateId(r.text(1)), r.text(2));
-            if (holdsOf.find(r.text(2)) == holdsOf.end()) {
-                std::vector<char> h(states.size());
-                for (std::size_t i = 0; i < states.size(); ++i)
-                    h[i] = !r.isNull(3 + static_cast<int>(i)) && r.integer(3 + static_cast<int>(i)) != 0;
-                holdsOf.emplace(std::string(r.text(2)), std::move(h));
-            }
-        }
-    }
-    {
-        db::RowReader r(db, "SELECT l.EmpId, l.TrxDt, l.PayrollItem\nFROM memory.tmpLoc AS l");
-        while (period.plain && r.next()) {
-            if (r.isNull(0) || r.isNull(1)) continue;
-            if (!r.isInteger(0) || !r.isText(1)) {
-                period.plain = false;
-                break;
-            }
-            if (!r.isText(2)) {
-                period.localPlain = false;
-                continue;
-            }
-            localOf.add(r.integer(0), dateId(r.text(1)), r.text(2));
-        }
-    }
-    stateOf.sort();
-    localOf.sort();
-    std::vector<const std::vector<char>*> holds;  // by state number
-    for (const auto& name : stateOf.names) holds.push_back(&holdsOf.at(name));
+    std::unordered_map<Paycheck, CheckLines, PaycheckHash> checks;
+    Names stateNames, localNames;
+    auto addName = [](std::vector<std::uint16_t>& list, std::uint16_t id) {
+        if (std::find(list.begin(), list.end(), id) == list.end()) list.push_back(id);
+    };
 
     // One statement per pass: the columns are the same, the lines and the
     // period's mark differ.
@@ -629,10 +609,8 @@ void sumLines(Database& db, const std::string& start, const std::string& end, co
         // and names are kept at hand.
         std::string lastDate;
         std::optional<std::uint32_t> lastDateId;
-        Paycheck lastCheck{0, 0};
-        bool haveCheck = false;
-        const std::vector<std::uint16_t>* checkStates = nullptr;
-        const std::vector<std::uint16_t>* checkLocals = nullptr;
+        Paycheck checkKey{0, 0};
+        CheckLines* check = nullptr;
         while (r.next()) {
             const bool plainEmp = r.isNull(0) || r.isInteger(0);
             auto it = feedsOf.find(r.text(2));
@@ -646,30 +624,44 @@ void sumLines(Database& db, const std::string& start, const std::string& end, co
                 } else {
                     const Value amount = r.value(3);
                     for (std::size_t i : f.items) period.items.add(emp, i, amount);
-                    if ((!f.states.empty() || f.local) && !emp.null && r.isText(1)) {
-                        const std::string_view date = r.text(1);
-                        if (date != lastDate || !lastDateId) {
-                            lastDate.assign(date);
-                            auto d = dateIds.find(date);
-                            lastDateId = d == dateIds.end() ? std::nullopt : std::optional<std::uint32_t>(d->second);
-                            haveCheck = false;
-                        }
-                        if (lastDateId) {
-                            const Paycheck check{emp.id, *lastDateId};
-                            if (!haveCheck || !(lastCheck == check)) {
-                                lastCheck = check;
-                                haveCheck = true;
-                                checkStates = stateOf.find(check);
-                                checkLocals = localOf.find(check);
+                    const bool swh = f.paycheckRole == kStateLine, local = f.paycheckRole == kLocalLine;
+                    if ((swh || local || !f.states.empty() || f.local) && !emp.null && !r.isNull(1)) {
+                        if (!r.isText(1)) {
+                            // A date of another type: the statements compare it their own way.
+                            if (swh || local) period.plain = false;
+                        } else {
+                            const std::string_view date = r.text(1);
+                            if (date != lastDate || !lastDateId) {
+                                lastDate.assign(date);
+                                auto d = dateIds.find(date);
+                                if (d == dateIds.end())
+                                    d = dateIds.emplace(std::string(date), static_cast<std::uint32_t>(dateIds.size()))
+                                            .first;
+                                lastDateId = d->second;
+                                check = nullptr;
                             }
-                            if (checkStates && !f.states.empty()) {
-                                for (std::uint16_t st : *checkStates)
-                                    for (std::size_t i : f.states)
-                                        if ((*holds[st])[i]) period.states.add(NamedKey{emp.id, st}, i, amount);
+                            const Paycheck key{emp.id, *lastDateId};
+                            if (!check || !(checkKey == key)) {
+                                checkKey = key;
+                                check = &checks[key];
                             }
-                            if (checkLocals && f.local) {
-                                for (std::uint16_t item : *checkLocals)
-                                    period.locals.add(NamedKey{emp.id, item}, 0, amount);
+                            if (swh && !r.isNull(5)) {
+                                if (!r.isText(5)) period.plain = false;
+                                else addName(check->states, stateNames.id(r.text(5)));
+                            }
+                            if (local) {
+                                if (!r.isText(4)) period.localPlain = false;
+                                else addName(check->locals, localNames.id(r.text(4)));
+                            }
+                            if (!f.states.empty() || f.local) {
+                                const std::uint16_t id = idOfFeeds.at(&f);
+                                auto part = std::find_if(check->sums.begin(), check->sums.end(),
+                                                         [&](const auto& p) { return p.first == id; });
+                                if (part == check->sums.end()) {
+                                    check->sums.emplace_back(id, db::MoneySum());
+                                    part = check->sums.end() - 1;
+                                }
+                                part->second.add(amount);
                             }
                         }
                     }
@@ -708,8 +700,35 @@ void sumLines(Database& db, const std::string& start, const std::string& end, co
         if (period.plain) readLines(true, false, false);
         if (year.plain) readLines(false, true, false);
     }
-    period.stateNames = std::move(stateOf.names);
-    period.localNames = std::move(localOf.names);
+    if (!period.plain) return;
+
+    // The paychecks' sums, added to each state and local item of the check.
+    // A name's number becomes its place among the sorted names, so that the
+    // sums come out in the statements' order of employee and name.
+    const auto stateRank = stateNames.ranks(), localRank = localNames.ranks();
+    std::vector<std::vector<char>> holds;  // per state (by rank), per state sum
+    for (const auto& name : stateNames.sorted()) {
+        db::RowReader r(db, "SELECT " + conditions.substr(1) + "\nFROM (SELECT ? AS State) AS s", {Value(name)});
+        std::vector<char> h(states.size());
+        if (r.next())
+            for (std::size_t i = 0; i < states.size(); ++i)
+                h[i] = !r.isNull(static_cast<int>(i)) && r.integer(static_cast<int>(i)) != 0;
+        holds.push_back(std::move(h));
+    }
+    for (const auto& [key, lines] : checks) {
+        for (const auto& [id, sum] : lines.sums) {
+            const Feeds& f = *feedsById[id];
+            for (std::uint16_t st : lines.states) {
+                const std::uint16_t rank = stateRank[st];
+                for (std::size_t i : f.states)
+                    if (holds[rank][i]) period.states.add(NamedKey{key.emp, rank}, i, sum);
+            }
+            if (f.local)
+                for (std::uint16_t item : lines.locals) period.locals.add(NamedKey{key.emp, localRank[item]}, 0, sum);
+        }
+    }
+    period.stateNames = stateNames.sorted();
+    period.localNames = localNames.sorted();
 }
 
 // Step 3: the item sums' rows of W2.
@@ -737,7 +756,7 @@ void insertItemSums(Database& db, const std::string& start, const std::string& e
 const List kW2Tables = {"W2-RW", "W2-RO", "W2-RS", "W2-Local"};
 
 // Step 9: the state sums' rows of W2, in place of the item sums'.
-void buildStateWages(Database& db, const PeriodSums& period) {
+void buildStateWages(Database& db, const std::string& start, const std::string& end, const PeriodSums& period) {
     exec(db, "DELETE FROM W2");
     const auto& sums = stateSums();
     if (period.plain) {
@@ -749,6 +768,7 @@ void buildStateWages(Database& db, const PeriodSums& period) {
         rows.write();
         return;
     }
+    buildStateDates(db, start, end);
     for (const auto& s : sums) {
         std::string sql =
             "INSERT INTO W2 (EmpKey, RecType, Amount)\n"
@@ -871,8 +891,8 @@ void buildStateRows(Database& db, const std::string& target, bool oneState, cons
 }
 
 // Step 11: one [W2-Local] row per employee, state, local item and type.
-void buildLocalRows(Database& db, const std::string& target, bool oneState, const PeriodSums& period,
-                    const YearSums& year) {
+void buildLocalRows(Database& db, const std::string& start, const std::string& end, const std::string& target,
+                    bool oneState, const PeriodSums& period, const YearSums& year) {
     exec(db, "DELETE FROM W2");
 
     const List wageTypes = localWageTypes(oneState);
@@ -883,6 +903,7 @@ void buildLocalRows(Database& db, const std::string& target, bool oneState, cons
         });
         rows.write();
     } else {
+        buildLocalDates(db, start, end);
         std::string sql =
             "INSERT INTO W2 (EmpKey, RecType, Amount)\n"
             "SELECT q.EmpId, l.PayrollItem, sum(" +
@@ -1201,8 +1222,6 @@ W2BuildTotals BuildW2Data(Database& db, const std::string& StartDate, const std:
          "HAVING sum(Amt) < 0");
 
     // 3. W-2 item sums; the state sums of step 9 are taken in the same pass.
-    buildStateDates(db, start, end);
-    buildLocalDates(db, start, end);
     PeriodSums period;
     YearSums year;
     sumLines(db, start, end, Target, oneState, period, year);
@@ -1259,9 +1278,9 @@ W2BuildTotals BuildW2Data(Database& db, const std::string& StartDate, const std:
     SetW2Column(db, {"AggDefer"}, "AggDefer", "W2-RO");
 
     // 9.-11. State wages, state rows, local rows.
-    buildStateWages(db, period);
+    buildStateWages(db, start, end, period);
     buildStateRows(db, Target, oneState, year);
-    buildLocalRows(db, Target, oneState, period, year);
+    buildLocalRows(db, start, end, Target, oneState, period, year);
 
     // 12. Retirement plan: any such line of the load year counts.
     if (year.plain) {
