@@ -2,7 +2,7 @@
 // the EFW2 file (assembly and writing) for employers of several sizes, each
 // size in a child process of its own so that its peak memory is its own.
 //
-//   bench-w2 [--employees 1000,10000] [--paydates 26] [--keep DIR]
+//   bench-w2 [--employees 1000,10000] [--paydates 26] [--keep DIR] [--file-runs N]
 //
 // Prints one line per size and stage (seconds, peak resident memory in MiB)
 // and, for each stage, the growth ratio of time from the smallest to the
@@ -10,12 +10,17 @@
 // "records" line is the part of the W-2 Process after the W-2 data build:
 // the fill of the EFW2 record tables, from its first step (RA) until the
 // Process says it is complete (which takes in the commit of the Process).
+// With --file-runs N the file is built N times in a row and the fastest
+// build is its time: on a shared machine the others' work (and the disk's
+// flush of the file) spreads single runs widely. Every build must write
+// the same bytes.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -150,7 +155,15 @@ void fillEmployer(db::Database& db, int employees, int payDates) {
     tx.commit();
 }
 
-int runSize(int employees, int payDates, const std::filesystem::path& dir) {
+// The FNV-1a digest of a file's bytes.
+std::uint64_t fileDigest(const std::filesystem::path& file) {
+    std::uint64_t digest = 1469598103934665603ull;
+    std::ifstream in(file, std::ios::binary);
+    for (char c; in.get(c);) digest = (digest ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return digest;
+}
+
+int runSize(int employees, int payDates, const std::filesystem::path& dir, int fileRuns) {
     std::filesystem::create_directories(dir);
     TimedUserInterface ui;
     db::Database db;
@@ -176,21 +189,28 @@ int runSize(int employees, int payDates, const std::filesystem::path& dir) {
         return 4;
     }
 
-    Timer file;
-    const BuildFileResult result = bench::buildEfw2File(b, dir);
-    const double fileSeconds = file.seconds();
-    if (!result.ok) {
-        std::cerr << result.message << "\n";
-        return 5;
-    }
-    const auto bytes = std::filesystem::file_size(result.file);
+    double fileSeconds = 0;
+    BuildFileResult result;
     // The written file's digest: a run of another build on the same
     // employer must print the same one.
-    std::uint64_t digest = 1469598103934665603ull;
-    {
-        std::ifstream in(result.file, std::ios::binary);
-        for (char c; in.get(c);) digest = (digest ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    std::uint64_t digest = 0;
+    for (int run = 0; run < fileRuns; ++run) {
+        Timer file;
+        result = bench::buildEfw2File(b, dir);
+        const double seconds = file.seconds();
+        if (!result.ok) {
+            std::cerr << result.message << "\n";
+            return 5;
+        }
+        fileSeconds = run == 0 ? seconds : std::min(fileSeconds, seconds);
+        const std::uint64_t d = fileDigest(result.file);
+        if (run > 0 && d != digest) {
+            std::cerr << "build " << run + 1 << " of the EFW2 file wrote other bytes than the first\n";
+            return 6;
+        }
+        digest = d;
     }
+    const auto bytes = std::filesystem::file_size(result.file);
     std::printf("%d employees (%lld payroll lines): fill %.2f s\n", employees, lines, fillSeconds);
     std::printf("RESULT %d process %.3f %.1f\n", employees, processSeconds, processPeak);
     std::printf("RESULT %d records %.3f %.1f\n", employees, recordsSeconds, processPeak);
@@ -207,6 +227,7 @@ int main(int argc, char** argv) {
     std::vector<int> sizes = {1000, 10000};
     int payDates = 26;
     std::filesystem::path keep;
+    int fileRuns = 1;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--employees" && i + 1 < argc) {
@@ -217,8 +238,10 @@ int main(int argc, char** argv) {
             payDates = std::stoi(argv[++i]);
         } else if (a == "--keep" && i + 1 < argc) {
             keep = argv[++i];
+        } else if (a == "--file-runs" && i + 1 < argc) {
+            fileRuns = std::max(1, std::stoi(argv[++i]));
         } else {
-            std::cerr << "usage: bench-w2 [--employees 1000,10000] [--paydates 26] [--keep DIR]\n";
+            std::cerr << "usage: bench-w2 [--employees 1000,10000] [--paydates 26] [--keep DIR] [--file-runs N]\n";
             return 2;
         }
     }
@@ -239,7 +262,7 @@ int main(int argc, char** argv) {
         if (pid == 0) {
             close(fd[0]);
             dup2(fd[1], STDOUT_FILENO);
-            int rc = runSize(n, payDates, base / std::to_string(n));
+            int rc = runSize(n, payDates, base / std::to_string(n), fileRuns);
             std::fflush(stdout);
             _exit(rc);
         }
