@@ -9,6 +9,7 @@
 
 #include "datastore/Values.h"
 #include "mainwindow/Board.h"
+#include "platform/db/PreparedInsert.h"
 #include "platform/db/Query.h"
 
 namespace taxloom {
@@ -288,7 +289,10 @@ void BuildPage2(Board& b, int quarter) {
     {
         Query rows(db);
         rows.setSql("SELECT rowid AS r, SSN, FirstName, LastName, Amt, Excess FROM Page2").open();
-        Query upd(db);
+        db::PreparedInsert upd(db,
+                               "UPDATE Page2 SET SSN = ?, LastName = ?, FirstName = ?, Dollar = ?, Cent = ?,\n"
+                               "                 ExcessDol = ?, ExcessCnt = ?\n"
+                               "WHERE rowid = ?");
         for (const auto& row : rows.rows()) {
             auto clean = [](const Value& v) {
                 std::string s = VarTrimOrBlank(v);
@@ -298,19 +302,15 @@ void BuildPage2(Board& b, int quarter) {
             };
             const Value& ex = row["Excess"];
             bool hasExcess = !ex.isNull() && ex.asCurrency() > Currency();
-            upd.setSql(
-                "UPDATE Page2 SET SSN = ?, LastName = ?, FirstName = ?, Dollar = ?, Cent = ?,\n"
-                "                 ExcessDol = ?, ExcessCnt = ?\n"
-                "WHERE rowid = ?");
-            upd.bind(RemoveChar(VarTrimOrBlank(row["SSN"]), U'-'))
-                .bind(clean(row["LastName"]))
-                .bind(clean(row["FirstName"]))
-                .bind(std::stoll(DollarsText(row["Amt"])))
-                .bind(std::stoll(CentsText(row["Amt"])))
-                .bind(hasExcess ? std::stoll(DollarsText(ex)) : 0LL)
-                .bind(hasExcess ? std::stoll(CentsText(ex)) : 0LL)
-                .bind(row["r"]);
-            upd.execSQL();
+            upd.text(1, RemoveChar(VarTrimOrBlank(row["SSN"]), U'-'))
+                .text(2, clean(row["LastName"]))
+                .text(3, clean(row["FirstName"]))
+                .integer(4, std::stoll(DollarsText(row["Amt"])))
+                .integer(5, std::stoll(CentsText(row["Amt"])))
+                .integer(6, hasExcess ? std::stoll(DollarsText(ex)) : 0LL)
+                .integer(7, hasExcess ? std::stoll(CentsText(ex)) : 0LL)
+                .value(8, row["r"]);
+            upd.run();
         }
     }
 

@@ -715,7 +715,17 @@ void sumLines(Database& db, const std::string& start, const std::string& end, co
                 h[i] = !r.isNull(static_cast<int>(i)) && r.integer(static_cast<int>(i)) != 0;
         holds.push_back(std::move(h));
     }
-    for (const auto& [key, lines] : checks) {
+    // By employee, so that an employee's sums are found once for all his
+    // paychecks.
+    std::vector<const std::pair<const Paycheck, CheckLines>*> byEmployee;
+    byEmployee.reserve(checks.size());
+    for (const auto& entry : checks) byEmployee.push_back(&entry);
+    std::sort(byEmployee.begin(), byEmployee.end(), [](const auto* a, const auto* b) {
+        return a->first.emp != b->first.emp ? a->first.emp < b->first.emp : a->first.date < b->first.date;
+    });
+    for (const auto* entry : byEmployee) {
+        const Paycheck& key = entry->first;
+        const CheckLines& lines = entry->second;
         for (const auto& [id, sum] : lines.sums) {
             const Feeds& f = *feedsById[id];
             for (std::uint16_t st : lines.states) {
