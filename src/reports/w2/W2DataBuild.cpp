@@ -762,6 +762,42 @@ void insertItemSums(Database& db, const std::string& start, const std::string& e
     if (rows) rows->write();
 }
 
+// SetW2Column for several columns of one table at once: one grouped pass
+// over W2 takes each column's sum and the count of its rows, and one
+// statement sets each column where the employee has rows of its kinds. The
+// sums wait in columns of the money type, as SetW2Column's do, so that each
+// column receives the same value.
+void setW2Columns(Database& db, const std::vector<std::pair<const char*, List>>& columns, const std::string& table) {
+    if (table != "W2-RW" && table != "W2-RO") throw std::invalid_argument("setW2Columns: table " + table);
+    const std::string t = "[" + table + "]";
+    std::string kept = "EmpKey INTEGER", names = "EmpKey", sums = "EmpKey", sets;
+    std::vector<Value> params;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const std::string n = "n" + std::to_string(i), a = "s" + std::to_string(i);
+        const std::string column = checkedName(columns[i].first);
+        kept += ", " + n + " INTEGER, " + a + " MONEY REAL";
+        names += ", " + n + ", " + a;
+        const std::string kinds = "RecType IN (" + placeholders(columns[i].second.size()) + ")";
+        sums += ",\n       count(CASE WHEN " + kinds + " THEN 1 END), sum(CASE WHEN " + kinds +
+                " THEN (CASE WHEN RecType IN (" + placeholders(withheldItems().size()) +
+                ") THEN -Amount ELSE Amount END) END)";
+        append(params, columns[i].second);
+        append(params, columns[i].second);
+        append(params, withheldItems());
+        sets += std::string(sets.empty() ? "" : ",\n    ") + column + " = iif(w2." + n + " > 0, w2." + a + ", " + t +
+                "." + column + ")";
+    }
+    memoryTable(db, "tmpCols", kept, "EmpKey");
+    exec(db, "INSERT INTO memory.tmpCols (" + names + ")\nSELECT " + sums + "\nFROM W2\nGROUP BY EmpKey",
+         std::move(params));
+    exec(db, "UPDATE " + t + " SET " + sets +
+                 "\n"
+                 "FROM memory.tmpCols AS w2\n"
+                 "WHERE w2.EmpKey = " +
+                 t + ".EmpKey");
+    exec(db, "DROP TABLE memory.tmpCols");
+}
+
 // The four W-2 tables.
 const List kW2Tables = {"W2-RW", "W2-RO", "W2-RS", "W2-Local"};
 
@@ -1254,7 +1290,7 @@ W2BuildTotals BuildW2Data(Database& db, const std::string& StartDate, const std:
          "ORDER BY EmpKey");
 
     // 5. Absolute columns of [W2-RW].
-    for (const auto& [column, items] : absoluteRwColumns()) SetW2Column(db, items, column, "W2-RW");
+    setW2Columns(db, absoluteRwColumns(), "W2-RW");
 
     // 6. Signed wage columns.
     RollUpW2Column(db,
@@ -1281,11 +1317,13 @@ W2BuildTotals BuildW2Data(Database& db, const std::string& StartDate, const std:
          "WHERE EmpKey IN (SELECT EmpKey FROM W2 WHERE RecType = 'NTSP' AND Amount > 0)");
 
     // 8. Absolute columns of [W2-RO].
-    SetW2Column(db, {"AllocTips"}, "AllocTips", "W2-RO");
-    SetW2Column(db, {"MedSavBnft"}, "MedSav", "W2-RO");
-    SetW2Column(db, {"Simple"}, "Simple", "W2-RO");
-    SetW2Column(db, {"AdoptBnft"}, "Adoption", "W2-RO");
-    SetW2Column(db, {"AggDefer"}, "AggDefer", "W2-RO");
+    setW2Columns(db,
+                 {{"AllocTips", {"AllocTips"}},
+                  {"MedSav", {"MedSavBnft"}},
+                  {"Simple", {"Simple"}},
+                  {"Adoption", {"AdoptBnft"}},
+                  {"AggDefer", {"AggDefer"}}},
+                 "W2-RO");
 
     // 9.-11. State wages, state rows, local rows.
     buildStateWages(db, start, end, period);
