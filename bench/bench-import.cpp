@@ -220,7 +220,14 @@ int importRun(bool large, const fs::path& dir) {
         return t1;
     };
     double total = seconds(t0, t1);
-    double fetch = seconds(at("Accessing data"), at("Adding company data"));
+    // QuickBooks is a program of its own: its stand-in reads the company file
+    // as the session begins and answers the data step's requests. Its time
+    // is told apart, and the import's rate without it beside the whole.
+    double fetch = seconds(at("Begin the session"), at("Get the company file name")) +
+                   seconds(at("Accessing data"), at("Adding company data"));
+    double own = total - fetch;
+    // "Large File" reads and checks its lists before anything changes.
+    double lists = seconds(t0, at("Create the session"));
     double load = seconds(at("Adding payroll data"), large ? at("Processing initial") : at("Matching employees"));
     double match = seconds(at("Matching employees"), at("Moved to the trash"));
     long rows = db::scalar(db, "SELECT count(*) FROM QBPayroll").asInt();
@@ -228,10 +235,11 @@ int importRun(bool large, const fs::path& dir) {
     std::ifstream(dir / "bare-rate.txt") >> bare;
     std::ifstream(dir / "bare-noix-rate.txt") >> bareNoIx;
     std::printf(
-        "  %-10s %9ld rows %8.2f s %10.0f rows/s  peak %6.0f MiB   (QuickBooks %.2f s, rows %.2f s, "
-        "matching %.2f s; %.2f of the bare rate, %.2f of the bare rate without indexes)\n",
-        large ? "Large File" : "qbXML", rows, total, rows / total, peakMiB(), fetch, load, match,
-        bare > 0 ? (rows / total) / bare : 0.0, bareNoIx > 0 ? (rows / total) / bareNoIx : 0.0);
+        "  %-10s %9ld rows %8.2f s %10.0f rows/s  peak %6.0f MiB   (QuickBooks %.2f s; without it %.2f s, %.0f "
+        "rows/s; lists %.2f s, rows %.2f s, matching %.2f s; %.2f of the bare rate, %.2f of the bare rate without "
+        "indexes)\n",
+        large ? "Large File" : "qbXML", rows, total, rows / total, peakMiB(), fetch, own, rows / own, lists, load,
+        match, bare > 0 ? (rows / total) / bare : 0.0, bareNoIx > 0 ? (rows / total) / bareNoIx : 0.0);
     if (profiling) {
         // The run's own steps, as its log lines mark them.
         auto last = t0;

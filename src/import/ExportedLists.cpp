@@ -144,23 +144,29 @@ bool StoredExactly(Currency amount) {
 }
 
 std::string ReadListFile(const std::filesystem::path& file) {
+    std::string text;
+    ReadListFile(file, text);
+    return text;
+}
+
+void ReadListFile(const std::filesystem::path& file, std::string& text) {
     std::ifstream in(file, std::ios::binary);
     // The system's reason ("Permission denied") tells the user what to fix.
     if (!in) throw ListFileError("Cannot open " + file.string() + ": " + std::strerror(errno));
-    std::string bytes;
+    text.clear();
     in.seekg(0, std::ios::end);
     auto size = in.tellg();
     if (size > 0) {
-        bytes.resize(static_cast<size_t>(size));
+        text.resize(static_cast<size_t>(size));
         in.seekg(0, std::ios::beg);
-        in.read(bytes.data(), size);
+        in.read(text.data(), size);
     }
     if (!in) throw ListFileError("Cannot read " + file.string() + ": " + std::strerror(errno));
-    if (bytes.empty()) throw ListFileError(file.string() + " is empty: export the report from QuickBooks again");
-    std::string_view body(bytes);
+    if (text.empty()) throw ListFileError(file.string() + " is empty: export the report from QuickBooks again");
+    std::string_view body(text);
     if (body.substr(0, 3) == "\xEF\xBB\xBF") body.remove_prefix(3);
-    if (shell::isValidUtf8(body)) return bytes;  // the reader skips the byte-order mark
-    return shell::decodeImportedText(bytes);
+    if (shell::isValidUtf8(body)) return;  // the reader skips the byte-order mark
+    text = shell::decodeImportedText(text);
 }
 
 // ---- CsvReader -------------------------------------------------------------

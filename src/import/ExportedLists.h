@@ -55,6 +55,9 @@ bool StoredExactly(Currency amount);
 // The whole file as UTF-8: as it is when it is valid UTF-8, else read as
 // Windows-1252. Throws ListFileError when it cannot be read or is empty.
 std::string ReadListFile(const std::filesystem::path& file);
+// The same into `text`, whose memory is used again: a run reads report
+// files of tens of megabytes one after the other.
+void ReadListFile(const std::filesystem::path& file, std::string& text);
 
 // Comma-separated records read one at a time, so that a file of a million
 // lines is never held as a million records: quoted fields may hold commas,

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <memory>
@@ -340,11 +341,23 @@ void Run::precheckLists() {
         // the matching writes each line once.
         std::size_t rows = 0;
         auto sv = [](const Opt& o) { return o ? std::optional<std::string_view>(*o) : std::nullopt; };
-        for (const auto& f : payFiles_)
-            ReadPayrollReportFile(ReadListFile(f), hours(), f.filename().string(), [&](const PayrollReportRow& r) {
+        // One buffer as large as the largest file holds each in turn: fresh
+        // memory costs more to take than the files cost to read.
+        std::string text;
+        std::uintmax_t largest = 0;
+        for (const auto& f : payFiles_) {
+            std::error_code ec;
+            const std::uintmax_t size = fs::file_size(f, ec);
+            if (!ec) largest = std::max(largest, size);
+        }
+        text.reserve(static_cast<std::size_t>(largest));
+        for (const auto& f : payFiles_) {
+            ReadListFile(f, text);
+            ReadPayrollReportFile(text, hours(), f.filename().string(), [&](const PayrollReportRow& r) {
                 lines_.add(sv(r.TrxDt), sv(r.EmpName), r.PayrollItem, r.Hours, r.Amt);
                 if (++rows % 8192 == 0) b_.ui.processEvents();
             });
+        }
     }
     if (opt_.load1099) {
         step_ = "1099 Summary";

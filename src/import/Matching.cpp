@@ -232,8 +232,11 @@ void PayrollLines::add(const std::optional<std::string_view>& trxDt, const std::
     }
     // A date has no width to fit: it is kept as it is.
     const std::uint32_t dateId = trxDt ? dates_.seen(*trxDt).id : 0;
-    lines_.push_back(Line{dateId, nameId, itemId, hours.has_value(), amt.has_value(), hours ? hours->raw() : 0,
-                          amt ? amt->raw() : 0});
+    // A new block is left uninitialised: each line is written once, here.
+    if (size_ % kBlock == 0) blocks_.emplace_back(new Line[kBlock]);
+    blocks_.back()[size_ % kBlock] = Line{
+        dateId, nameId, itemId, hours.has_value(), amt.has_value(), hours ? hours->raw() : 0, amt ? amt->raw() : 0};
+    ++size_;
 }
 
 Unmatched MatchPayrollLines(db::Query& query, const PayrollLines& run) {
@@ -275,13 +278,13 @@ Unmatched MatchPayrollLines(db::Query& query, const PayrollLines& run) {
     };
     auto paycheckKey = [](const PayrollLines::Line& l) { return std::uint64_t{l.name} << 32 | l.date; };
     std::unordered_map<std::uint64_t, Paycheck> paychecks;
-    for (const auto& l : run.lines()) {
+    run.forEachLine([&](const PayrollLines::Line& l) {
         const ItemInfo* item = itemOf[l.item];
-        if (!item || l.name == 0 || l.date == 0) continue;
+        if (!item || l.name == 0 || l.date == 0) return;
         Paycheck& p = paychecks[paycheckKey(l)];
         if (item->withholding()) keepSmaller(p.w2State, item->state);
         else keepSmaller(p.state, item->state);
-    }
+    });
 
     Unmatched unmatched;
     std::vector<std::int64_t> unmatchedOfName(run.names().size(), 0);
@@ -308,12 +311,12 @@ Unmatched MatchPayrollLines(db::Query& query, const PayrollLines& run) {
     const bool triggersSetAside = allFit && payroll.dropWidthTriggers();
     {
         PreparedInsert insert(db, kInsertMatchedLine);
-        for (const auto& l : run.lines()) {
+        run.forEachLine([&](const PayrollLines::Line& l) {
             const db::Value* key = l.name ? keyOf[l.name] : nullptr;
             if (!key) {
                 if (unmatchedOfName[l.name]++ == 0) unmatchedNames.push_back(l.name);
                 ++unmatched.rows;
-                continue;
+                return;
             }
             const ItemInfo* item = itemOf[l.item];
             const std::string* state = nullptr;
@@ -350,7 +353,7 @@ Unmatched MatchPayrollLines(db::Query& query, const PayrollLines& run) {
             if (l.hasAmt) insert.money(10, Currency::fromRaw(l.amt));
             else insert.null(10);
             insert.run();
-        }
+        });
     }
     if (triggersSetAside) payroll.createWidthTriggers();
     payroll.createIndexes();

@@ -4,6 +4,7 @@
 // employees; 1099 Summary rows to the vendors.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,7 +71,7 @@ public:
     // their columns as the table would cut them.
     void add(const std::optional<std::string_view>& trxDt, const std::optional<std::string_view>& empName,
              std::string_view payrollItem, const std::optional<Currency>& hours, const std::optional<Currency>& amt);
-    std::size_t size() const { return lines_.size(); }
+    std::size_t size() const { return size_; }
 
     // Distinct texts by number; number 0 is NULL.
     class Texts {
@@ -114,7 +115,14 @@ public:
         std::int64_t hours, amt;
     };
 
-    const std::vector<Line>& lines() const { return lines_; }
+    // Calls `f` with every line, in the order they were added.
+    template <class F>
+    void forEachLine(F&& f) const {
+        for (std::size_t b = 0; b < blocks_.size(); ++b) {
+            const std::size_t n = b + 1 < blocks_.size() ? kBlock : size_ - b * kBlock;
+            for (std::size_t i = 0; i < n; ++i) f(blocks_[b][i]);
+        }
+    }
     const Texts& dates() const { return dates_; }
     const Texts& names() const { return names_; }
     const Texts& items() const { return items_; }
@@ -123,7 +131,11 @@ public:
 
 private:
     Texts dates_, names_, items_;
-    std::vector<Line> lines_;
+    // In blocks of 64K lines: a vector of millions of lines would be copied
+    // as it grows and hold up to twice their memory.
+    static constexpr std::size_t kBlock = 65536;
+    std::vector<std::unique_ptr<Line[]>> blocks_;
+    std::size_t size_ = 0;
 };
 
 // The payroll matching of RunPayrollMatching for lines held in memory, with

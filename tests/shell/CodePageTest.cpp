@@ -69,3 +69,16 @@ TEST(Utf8, MalformedSequencesAreNotValid) {
               (std::u32string{U'a', 0xFFFD, U'b'}));
     EXPECT_EQ(utf32ToUtf8(U"Ñ€😀"), "Ñ€😀");
 }
+
+// Plain ASCII is passed over several bytes at a time: a stray byte, a valid
+// sequence or a cut one is judged the same wherever it stands in the run.
+TEST(Utf8, EveryPlaceInALongAsciiTextIsChecked) {
+    const std::string ascii(40, 'a');
+    for (std::size_t at = 0; at <= ascii.size(); ++at) {
+        const std::string head = ascii.substr(0, at), tail = ascii.substr(at);
+        EXPECT_FALSE(isValidUtf8(head + "\xE9" + tail)) << at;
+        EXPECT_TRUE(isValidUtf8(head + "\xC3\xA9" + tail)) << at;
+        EXPECT_FALSE(isValidUtf8(head + "\xE2\x82")) << at;
+        EXPECT_TRUE(isValidUtf8(head + std::string(1, '\0') + tail)) << at;
+    }
+}

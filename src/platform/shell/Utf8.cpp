@@ -1,5 +1,8 @@
 #include "platform/shell/Utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace taxloom::shell {
 
 namespace {
@@ -41,6 +44,15 @@ size_t decodeOne(std::string_view s, size_t i, char32_t& cp) {
 
 bool isValidUtf8(std::string_view bytes) {
     for (size_t i = 0; i < bytes.size();) {
+        // Lists of millions of lines are mostly plain ASCII: eight bytes
+        // without a high bit are eight valid characters.
+        while (i + 8 <= bytes.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes.data() + i, 8);
+            if (word & 0x8080808080808080ull) break;
+            i += 8;
+        }
+        if (i >= bytes.size()) break;
         char32_t cp;
         size_t n = decodeOne(bytes, i, cp);
         if (n == 0) return false;
