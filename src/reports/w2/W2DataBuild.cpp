@@ -371,16 +371,16 @@ struct PaycheckHash {
 // statements order it).
 class Names {
 public:
-    std::uint16_t id(std::string_view name) {
+    std::uint32_t id(std::string_view name) {
         auto it = ids_.find(name);
         if (it == ids_.end()) {
-            it = ids_.emplace(std::string(name), static_cast<std::uint16_t>(ids_.size())).first;
+            it = ids_.emplace(std::string(name), static_cast<std::uint32_t>(ids_.size())).first;
         }
         return it->second;
     }
-    std::vector<std::uint16_t> ranks() const {
-        std::vector<std::uint16_t> rank(ids_.size());
-        std::uint16_t n = 0;
+    std::vector<std::uint32_t> ranks() const {
+        std::vector<std::uint32_t> rank(ids_.size());
+        std::uint32_t n = 0;
         for (const auto& entry : ids_) rank[entry.second] = n++;
         return rank;
     }
@@ -391,11 +391,11 @@ public:
     }
 
 private:
-    std::map<std::string, std::uint16_t, std::less<>> ids_;
+    std::map<std::string, std::uint32_t, std::less<>> ids_;
 };
 
 // Sums by employee and the rank of a name (see Names).
-using NamedKey = std::pair<std::int64_t, std::uint16_t>;
+using NamedKey = std::pair<std::int64_t, std::uint32_t>;
 
 struct TextHash {
     using is_transparent = void;
@@ -556,19 +556,19 @@ void sumLines(Database& db, const std::string& start, const std::string& end, co
     // condition holds for no state.
     std::map<std::string, std::uint32_t, std::less<>> dateIds;
     std::vector<const Feeds*> feedsById;
-    std::unordered_map<const Feeds*, std::uint16_t> idOfFeeds;
+    std::unordered_map<const Feeds*, std::uint32_t> idOfFeeds;
     for (const auto& entry : feedsOf) {
         if (entry.second.states.empty() && !entry.second.local) continue;
-        idOfFeeds[&entry.second] = static_cast<std::uint16_t>(feedsById.size());
+        idOfFeeds[&entry.second] = static_cast<std::uint32_t>(feedsById.size());
         feedsById.push_back(&entry.second);
     }
     struct CheckLines {
-        std::vector<std::uint16_t> states, locals;                 // numbers of names
-        std::vector<std::pair<std::uint16_t, db::MoneySum>> sums;  // by type (number of feeds)
+        std::vector<std::uint32_t> states, locals;                 // numbers of names
+        std::vector<std::pair<std::uint32_t, db::MoneySum>> sums;  // by type (number of feeds)
     };
     std::unordered_map<Paycheck, CheckLines, PaycheckHash> checks;
     Names stateNames, localNames;
-    auto addName = [](std::vector<std::uint16_t>& list, std::uint16_t id) {
+    auto addName = [](std::vector<std::uint32_t>& list, std::uint32_t id) {
         if (std::find(list.begin(), list.end(), id) == list.end()) list.push_back(id);
     };
 
@@ -654,7 +654,7 @@ void sumLines(Database& db, const std::string& start, const std::string& end, co
                                 else addName(check->locals, localNames.id(r.text(4)));
                             }
                             if (!f.states.empty() || f.local) {
-                                const std::uint16_t id = idOfFeeds.at(&f);
+                                const std::uint32_t id = idOfFeeds.at(&f);
                                 auto part = std::find_if(check->sums.begin(), check->sums.end(),
                                                          [&](const auto& p) { return p.first == id; });
                                 if (part == check->sums.end()) {
@@ -728,13 +728,13 @@ void sumLines(Database& db, const std::string& start, const std::string& end, co
         const CheckLines& lines = entry->second;
         for (const auto& [id, sum] : lines.sums) {
             const Feeds& f = *feedsById[id];
-            for (std::uint16_t st : lines.states) {
-                const std::uint16_t rank = stateRank[st];
+            for (std::uint32_t st : lines.states) {
+                const std::uint32_t rank = stateRank[st];
                 for (std::size_t i : f.states)
                     if (holds[rank][i]) period.states.add(NamedKey{key.emp, rank}, i, sum);
             }
             if (f.local)
-                for (std::uint16_t item : lines.locals) period.locals.add(NamedKey{key.emp, localRank[item]}, 0, sum);
+                for (std::uint32_t item : lines.locals) period.locals.add(NamedKey{key.emp, localRank[item]}, 0, sum);
         }
     }
     period.stateNames = stateNames.sorted();
