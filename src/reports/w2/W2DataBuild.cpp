@@ -575,7 +575,15 @@ void sumLines(Database& db, const std::string& start, const std::string& end, co
     // One statement per pass: the columns are the same, the lines and the
     // period's mark differ.
     auto readLines = [&](bool withPeriod, bool withYear, bool throughTable) {
-        std::vector<Value> params{Value(target)};
+        // The load year's columns are left empty in a pass over the period
+        // alone, which has no use for them.
+        std::vector<Value> params;
+        std::string yearColumns = "NULL, NULL, NULL, NULL";
+        if (withYear) {
+            yearColumns =
+                "q.Amt, (q.Amt <> 0), (q." + std::string(oneState ? "W2State" : "State") + " = 'KY'), (q.W2State = ?)";
+            params.emplace_back(target);
+        }
         std::string mark = "1";
         if (withPeriod && withYear) {
             mark = "(q.TrxDt BETWEEN ? AND ?)";
@@ -589,9 +597,9 @@ void sumLines(Database& db, const std::string& start, const std::string& end, co
             params.emplace_back(taxTrack);
         }
         std::string sql = "SELECT q.EmpId, q.TrxDt, q.TaxTrack, " + std::string(kAmt) +
-                          ", q.PayrollItem, q.W2State, q.Amt,\n"
-                          "       (q.Amt <> 0), (q." +
-                          std::string(oneState ? "W2State" : "State") + " = 'KY'), (q.W2State = ?), " + mark +
+                          ", q.PayrollItem, q.W2State,\n"
+                          "       " +
+                          yearColumns + ", " + mark +
                           "\n"
                           "FROM QBPayroll AS q" +
                           (throughTable ? " NOT INDEXED" : "") + "\nWHERE q.TaxTrack IN (" + types + ")";
