@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "platform/db/MoneySum.h"
+#include "platform/db/RowReader.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 #include "platform/money/Currency.h"
@@ -151,6 +152,35 @@ TEST_F(DbLayer, ProgramMoneySumEqualsTheStatementSum) {
     EXPECT_TRUE(db::scalar(db, "SELECT sum(x) FROM v WHERE g = 1").isInteger());
     EXPECT_TRUE(db::scalar(db, "SELECT sum(x) FROM v WHERE g = 2").isReal());
     EXPECT_TRUE(db::scalar(db, "SELECT sum(x) FROM v WHERE g = 5").isNull());
+}
+
+// A row reader gives each column with the type the engine holds, binds its
+// parameters in order, and refuses a statement whose parameters it was not
+// given, or a step that fails, with the engine's error.
+TEST_F(DbLayer, RowReaderReadsColumnsInPlaceAndRefusesWhatItCannotRun) {
+    db::execSql(db,
+                "INSERT INTO Pay (EmpId, Name, TrxDt, Amt) VALUES (7, 'Lena', '2021-03-15', 12.5), (NULL, NULL, "
+                "NULL, NULL), (8, 'Sam', '2021-06-15', 3)");
+    db::RowReader r(db, "SELECT EmpId, Name, Amt FROM Pay WHERE TrxDt IS NULL OR TrxDt < ? ORDER BY rowid",
+                    {Value("2021-06-01")});
+    ASSERT_TRUE(r.next());
+    EXPECT_TRUE(r.isInteger(0));
+    EXPECT_EQ(r.integer(0), 7);
+    EXPECT_TRUE(r.isText(1));
+    EXPECT_EQ(r.text(1), "Lena");
+    EXPECT_EQ(r.value(2), Value(12.5));
+    ASSERT_TRUE(r.next());
+    for (int c = 0; c < 3; ++c) EXPECT_TRUE(r.isNull(c)) << c;
+    EXPECT_TRUE(r.value(1).isNull());
+    EXPECT_FALSE(r.next()) << "the row dated after the parameter is left out";
+
+    EXPECT_THROW(db::RowReader(db, "SELECT EmpId FROM Pay WHERE EmpId = ?"), db::DatabaseError);
+    EXPECT_THROW(db::RowReader(db, "SELECT EmpId FROM Pay", {Value(1)}), db::DatabaseError);
+    EXPECT_THROW(db::RowReader(db, "SELECT NoSuchColumn FROM Pay"), db::DatabaseError);
+    // A failure while stepping (here an amount too large for the exact sum).
+    db::execSql(db, "INSERT INTO Pay (EmpId, Amt) VALUES (9, 9e18)");
+    db::RowReader sum(db, "SELECT sum(Amt) FROM Pay");
+    EXPECT_THROW(sum.next(), db::DatabaseError);
 }
 
 // The width triggers set aside for a bulk write come back as they were;
