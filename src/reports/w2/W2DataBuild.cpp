@@ -1,5 +1,8 @@
-// The W-2 data build. Every step is set-based SQL over the payroll lines;
-// the only rows read into the program are the two state totals at the end.
+// The W-2 data build. The sums over the payroll lines are taken in the
+// program in one or two passes over the lines (sumLines), with the
+// statements' own money sum and in the order their grouped statements give;
+// where a key is of a type those statements would order their own way, the
+// statements take the sums. The steps that work on the W-2 tables are SQL.
 #include "reports/w2/W2DataBuild.h"
 
 #include <cctype>
