@@ -795,7 +795,7 @@ void Run::matchVendors() {
 void Run::matchPayroll() {
     step_ = "match";
     progressLine("Matching employees and payroll. This may take several minutes...");
-    unmatchedPayroll_ = MatchPayrollLines(b_.qEdit, lines_);
+    unmatchedPayroll_ = MatchPayrollLines(b_.qEdit, std::move(lines_));
     lines_ = PayrollLines();
     b_.qEdit.close();
 }

@@ -239,7 +239,9 @@ void PayrollLines::add(const std::optional<std::string_view>& trxDt, const std::
     ++size_;
 }
 
-Unmatched MatchPayrollLines(db::Query& query, const PayrollLines& run) {
+namespace {
+
+Unmatched matchLines(db::Query& query, const PayrollLines& run, PayrollLines* release) {
     db::Database& db = query.database();
     db::Database::Transaction tx(db);
 
@@ -355,6 +357,7 @@ Unmatched MatchPayrollLines(db::Query& query, const PayrollLines& run) {
             insert.run();
         });
     }
+    if (release) release->releaseLines();
     if (triggersSetAside) payroll.createWidthTriggers();
     payroll.createIndexes();
     // The clean-up's employee check reads QBPayroll by EmpId.
@@ -369,6 +372,12 @@ Unmatched MatchPayrollLines(db::Query& query, const PayrollLines& run) {
     }
     return unmatched;
 }
+
+}  // namespace
+
+Unmatched MatchPayrollLines(db::Query& query, const PayrollLines& lines) { return matchLines(query, lines, nullptr); }
+
+Unmatched MatchPayrollLines(db::Query& query, PayrollLines&& lines) { return matchLines(query, lines, &lines); }
 
 void RunVendorMatching(db::Query& query) {
     db::Database::Transaction tx(query.database());

@@ -72,6 +72,11 @@ public:
     void add(const std::optional<std::string_view>& trxDt, const std::optional<std::string_view>& empName,
              std::string_view payrollItem, const std::optional<Currency>& hours, const std::optional<Currency>& amt);
     std::size_t size() const { return size_; }
+    // Lets the lines go (their texts stay).
+    void releaseLines() {
+        decltype(blocks_)().swap(blocks_);
+        size_ = 0;
+    }
 
     // Distinct texts by number; number 0 is NULL.
     class Texts {
@@ -131,9 +136,11 @@ public:
 
 private:
     Texts dates_, names_, items_;
-    // In blocks of 64K lines: a vector of millions of lines would be copied
-    // as it grows and hold up to twice their memory.
-    static constexpr std::size_t kBlock = 65536;
+    // In blocks of a million lines: a vector of millions of lines would be
+    // copied as it grows and hold up to twice their memory. A block this
+    // large is mapped apart from the heap, so it goes back to the system
+    // once the lines are written, and its unused end takes no memory.
+    static constexpr std::size_t kBlock = std::size_t{1} << 20;
     std::vector<std::unique_ptr<Line[]>> blocks_;
     std::size_t size_ = 0;
 };
@@ -146,6 +153,9 @@ private:
 // that matched no employee, counted and named in the same pass (the first
 // five names, in the order the lists gave them).
 Unmatched MatchPayrollLines(db::Query& query, const PayrollLines& lines);
+// The same for lines of no further use: they are let go once written, so
+// that their memory is free before the table's indexes are built.
+Unmatched MatchPayrollLines(db::Query& query, PayrollLines&& lines);
 
 // The vendor matching: drops the 1099 rows whose loaded boxes add up to 0,
 // gives every other row the Id of the vendor whose MatchName equals its
