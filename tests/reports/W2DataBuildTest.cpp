@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <random>
 
 #include "PayrollFixture.h"
 #include "reports/w2/W2DataBuild.h"
@@ -487,6 +488,110 @@ TEST_F(W2Fixture, TheOnePassSumsEqualThoseOfTheGroupedStatements) {
                 {date, taxTrack});
     for (std::size_t i = 0; i < builds.size(); ++i)
         EXPECT_EQ(build(builds[i][0], builds[i][1], builds[i][2]), onePass[i]) << builds[i][2] << " " << builds[i][0];
+}
+
+// The same comparison on a year of lines drawn at random: paychecks with
+// several states or local items, states in small letters (which sort after
+// capitals), lines without an amount, a state, a pay date or an employee,
+// and a withholding item kept under a state account and under none.
+TEST_F(W2Fixture, TheOnePassSumsEqualThoseOfTheGroupedStatementsOnMixedLines) {
+    db::execSql(db,
+                "INSERT INTO wrkQBPI (PayrollItem, Type, State, TaxTrack, AccountId) VALUES\n"
+                "('PA Withholding', 'State Withholding Tax', 'PA', 'SWH', 'PA-789'),\n"
+                "('KY Withholding', 'State Withholding Tax', 'KY', 'SWH', 'KY-1'),\n"
+                "('NJ Withholding', 'State Withholding Tax', 'NJ', 'SWH', NULL)");
+    const std::vector<std::string> taxTracks = {"Compensation",
+                                                "SWH",
+                                                "Local Income Tax",
+                                                "Secondary Loc. Tax",
+                                                "401(k)",
+                                                "SUI",
+                                                "SDI",
+                                                "Premium Only/125",
+                                                "Premium Only Plan",
+                                                "Fringe Benefits",
+                                                "Federal",
+                                                "Roth 401(k)",
+                                                "Taxable Grp Trm Life",
+                                                "HSA Co. (Nontaxable)",
+                                                "SCorp Pd Med Premium",
+                                                "Reported Tips",
+                                                "National Paid Leave-Emp"};
+    const std::vector<std::string> items = {"NY Withholding", "NJ Withholding", "PA Withholding", "KY Withholding",
+                                            "Salary",         "NY - City",      "Yonkers",        ""};
+    const std::vector<std::string> states = {"NY", "NJ", "PA", "KY", "TX", "", "ny"};
+    const std::vector<std::string> dates = {"2021-01-05", "2021-03-31", "2021-04-01", "2021-06-15",
+                                            "2021-09-15", "2021-12-31", "2020-12-31"};
+    std::mt19937 rng(42);
+    auto pick = [&](const std::vector<std::string>& from) { return from[rng() % from.size()]; };
+    // One in `n`.
+    auto rarely = [&](unsigned n) { return rng() % n == 0; };
+    for (int i = 0; i < 600; ++i) {
+        std::vector<db::Value> v;
+        if (rarely(40)) v.emplace_back();
+        else v.emplace_back(10 + static_cast<int>(rng() % 3));
+        if (rarely(30)) v.emplace_back();
+        else v.emplace_back(pick(dates));
+        const std::string taxTrack = pick(taxTracks);
+        v.emplace_back(pick(items));
+        v.emplace_back(taxTrack);
+        const std::string state = pick(states);
+        if (rarely(20)) v.emplace_back();
+        else v.emplace_back(state);
+        if (rarely(20)) v.emplace_back();
+        else v.emplace_back(rarely(4) ? pick(states) : state);
+        if (rarely(15)) v.emplace_back();
+        else v.emplace_back(static_cast<double>(static_cast<int>(rng() % 200000) - 60000) / 100.0);
+        db::execSql(db,
+                    "INSERT INTO QBPayroll (EmpId, EmpName, TrxDt, PayrollItem, TaxTrack, ItemType, State, W2State,\n"
+                    "                       Amt)\n"
+                    "VALUES (?, '', ?, ?, ?, 'Other', ?, ?, ?)",
+                    v);
+    }
+
+    // The rows of the employees; the rows without one (of the lines without
+    // an employee) are kept from build to build, so they are left out.
+    auto build = [&](const std::string& from, const std::string& to, const std::string& target) {
+        BuildW2Data(db, from, to, target, "142800");
+        std::vector<std::string> rows;
+        for (const char* t : {"W2-RW", "W2-RO", "W2-RS", "W2-Local"}) {
+            db::Query q(db);
+            q.setSql(std::string("SELECT * FROM [") + t + "] WHERE EmpKey IN (10, 11, 12) ORDER BY rowid").open();
+            for (const auto& r : q.rows()) {
+                std::string row = t;
+                for (const auto& x : r.values())
+                    row += ";" + (x.isNull() ? "<null>" : x.asString()) + (x.isInteger() ? "i" : x.isReal() ? "r" : "");
+                rows.push_back(row);
+            }
+        }
+        return rows;
+    };
+    const std::vector<std::array<std::string, 3>> builds = {{"1/1/2021", "12/31/2021", "Social Security"},
+                                                            {"1/1/2021", "12/31/2021", "NY"},
+                                                            {"1/1/2021", "12/31/2021", "KY"},
+                                                            {"4/1/2021", "6/30/2021", "PA"},
+                                                            {"4/1/2021", "6/30/2021", "NJ"},
+                                                            {"1/1/2021", "3/31/2021", ""}};
+    std::vector<std::vector<std::string>> onePass;
+    for (const auto& b : builds) onePass.push_back(build(b[0], b[1], b[2]));
+    // A state-withholding line and a local tax line in every paycheck.
+    EXPECT_GT(onePass[0].size(), 60u);
+
+    // An employee key that is no number leaves every sum to the statements.
+    for (const char* date : {"2021-03-15", "2021-06-15", "2021-09-15"})
+        for (const char* taxTrack : {"Compensation", "SUI", "SWH", "Local Income Tax"})
+            db::execSql(
+                db,
+                "INSERT INTO QBPayroll (EmpId, EmpName, TrxDt, PayrollItem, TaxTrack, ItemType, State, W2State,\n"
+                "                       Amt)\n"
+                "VALUES ('x', '', ?, 'Salary', ?, 'Salary', 'NY', 'NY', 1)",
+                {date, taxTrack});
+    for (std::size_t i = 0; i < builds.size(); ++i) {
+        const auto grouped = build(builds[i][0], builds[i][1], builds[i][2]);
+        ASSERT_EQ(grouped.size(), onePass[i].size()) << builds[i][2] << " " << builds[i][0];
+        for (std::size_t k = 0; k < grouped.size(); ++k)
+            ASSERT_EQ(onePass[i][k], grouped[k]) << builds[i][2] << " " << builds[i][0] << ", row " << k;
+    }
 }
 
 TEST_F(W2Fixture, HotStatementsUseTheEmployeeIndexes) {
