@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "datastore/Values.h"
+#include "platform/db/Bind.h"
 #include "platform/shell/Utf8.h"
 
 namespace taxloom {
@@ -46,12 +47,7 @@ public:
         sqlite3_clear_bindings(st_);
         sqlite3_bind_int64(st_, 1, seqNo);
         sqlite3_bind_text(st_, 2, layoutName.data(), static_cast<int>(layoutName.size()), SQLITE_TRANSIENT);
-        const auto& raw = empKey.raw();
-        if (auto i = std::get_if<std::int64_t>(&raw)) sqlite3_bind_int64(st_, 3, *i);
-        else if (auto d = std::get_if<double>(&raw)) sqlite3_bind_double(st_, 3, *d);
-        else if (auto s = std::get_if<std::string>(&raw))
-            sqlite3_bind_text(st_, 3, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
-        else sqlite3_bind_null(st_, 3);
+        db::bindValue(st_, 3, empKey);
         sqlite3_bind_text(st_, 4, record.data(), static_cast<int>(record.size()), SQLITE_TRANSIENT);
         int rc = sqlite3_step(st_);
         if (rc != SQLITE_DONE) db_.fail(rc, "INSERT INTO wrkFileOut");

@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 #include <strings.h>
 
+#include "platform/db/Bind.h"
+
 namespace taxloom::db {
 
 int Row::indexOf(std::string_view name) const {
@@ -61,15 +63,6 @@ const Row& Query::current() const {
 }
 
 namespace {
-
-void bindValue(sqlite3_stmt* st, int idx, const Value& v) {
-    const auto& r = v.raw();
-    if (auto i = std::get_if<std::int64_t>(&r)) sqlite3_bind_int64(st, idx, *i);
-    else if (auto d = std::get_if<double>(&r)) sqlite3_bind_double(st, idx, *d);
-    else if (auto s = std::get_if<std::string>(&r))
-        sqlite3_bind_text(st, idx, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
-    else sqlite3_bind_null(st, idx);
-}
 
 Value columnValue(sqlite3_stmt* st, int i) {
     switch (sqlite3_column_type(st, i)) {

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include "platform/db/Bind.h"
+
 namespace taxloom::db {
 
 RowReader::RowReader(Database& db, const std::string& sql, const std::vector<Value>& params) : db_(db), sql_(sql) {
@@ -12,15 +14,7 @@ RowReader::RowReader(Database& db, const std::string& sql, const std::vector<Val
         st_ = nullptr;
         throw DatabaseError(SQLITE_RANGE, "Parameter count [" + sql_.substr(0, 120) + "]");
     }
-    for (std::size_t i = 0; i < params.size(); ++i) {
-        const int index = static_cast<int>(i) + 1;
-        const auto& r = params[i].raw();
-        if (auto n = std::get_if<std::int64_t>(&r)) sqlite3_bind_int64(st_, index, *n);
-        else if (auto d = std::get_if<double>(&r)) sqlite3_bind_double(st_, index, *d);
-        else if (auto s = std::get_if<std::string>(&r))
-            sqlite3_bind_text(st_, index, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
-        else sqlite3_bind_null(st_, index);
-    }
+    for (std::size_t i = 0; i < params.size(); ++i) bindValue(st_, static_cast<int>(i) + 1, params[i]);
 }
 
 RowReader::~RowReader() {

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "datastore/TableDefs.h"
+#include "platform/db/Bind.h"
 
 namespace taxloom::efw2 {
 
@@ -143,16 +144,9 @@ void RecordRow::post() {
         if (!isSet_[i]) throw std::logic_error("[" + table_ + "]." + fields_[i].name + " was not set");
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
-    for (size_t i = 0; i < values_.size(); ++i) {
-        int p = static_cast<int>(i) + 1;
-        const auto& r = values_[i].raw();
-        if (auto n = std::get_if<std::int64_t>(&r)) sqlite3_bind_int64(stmt_, p, *n);
-        else if (auto d = std::get_if<double>(&r)) sqlite3_bind_double(stmt_, p, *d);
-        // The texts stay in values_ until the row is written: bound in place.
-        else if (auto s = std::get_if<std::string>(&r))
-            sqlite3_bind_text(stmt_, p, s->data(), static_cast<int>(s->size()), SQLITE_STATIC);
-        else sqlite3_bind_null(stmt_, p);
-    }
+    // The texts stay in values_ until the row is written: bound in place.
+    for (size_t i = 0; i < values_.size(); ++i)
+        db::bindValue(stmt_, static_cast<int>(i) + 1, values_[i], db::TextBinding::InPlace);
     int rc = sqlite3_step(stmt_);
     sqlite3_reset(stmt_);
     if (rc != SQLITE_DONE) db_.fail(sqlite3_extended_errcode(db_.handle()), "Append to " + table_);
