@@ -122,6 +122,35 @@ std::string CleanImportText(std::string_view text) { return cleanCompanyText(tex
 
 std::string CleanImportTextNoParens(std::string_view text) { return cleanCompanyText(text, true); }
 
+std::string CleanImportPayeeName(std::string_view text) {
+    if (text.empty()) return " ";
+    U32 s = shell::utf8ToUtf32(text);
+    dropLastPair(s, U'{', U'}');
+    dropLastPair(s, U'(', U')');
+    trim(s);
+    controlsToBlanks(s);
+    replaceAll(s, U'\u00A4', U'\u00F1');
+    replaceAll(s, U'\u00A5', U'\u00D1');
+    U32 kept;
+    bool removedSinceKept = false;
+    for (char32_t c : s) {
+        // The signs of a name ("O'Malley-Ødegård & Sons, Inc.") print as
+        // loaded; a sign no filing file can write (©, ×) goes here, not
+        // when the file is due.
+        const bool keep = isLetterOfAnyScript(c) || (c >= U' ' && c < U'\u007F');
+        if (!keep) {
+            removedSinceKept = true;
+            continue;
+        }
+        if (c == U' ' && removedSinceKept && !kept.empty() && kept.back() == U' ') continue;
+        kept.push_back(c);
+        removedSinceKept = false;
+    }
+    trim(kept);
+    if (kept.empty()) return " ";
+    return shell::utf32ToUtf8(kept);
+}
+
 std::string CleanImportName(std::string_view text) {
     if (text.empty()) return " ";
     U32 s = shell::utf8ToUtf32(text);

@@ -25,6 +25,15 @@ std::string CleanImportText(std::string_view text);
 // removes _ . ' " , / \ = { } ( ) `, and keeps "&" too.
 std::string CleanImportTextNoParens(std::string_view text);
 
+// The payee's name as the 1099 editor shows it and the forms print it:
+// drops both bracketed parts; makes a tab or line break a blank; turns
+// U+00A4 and U+00A5 into "ñ" and "Ñ"; keeps letters of every script, digits,
+// blanks and every printable ASCII sign (the apostrophe, hyphen, "&", "."
+// and "," of "O'Malley-Ødegård & Sons, Inc."), and removes any other sign;
+// trims. Nothing left gives a single blank. The filing files fold the name
+// as their formats demand when they are written.
+std::string CleanImportPayeeName(std::string_view text);
+
 // First, middle and last names: drops both bracketed parts; makes a tab or
 // line break a blank; removes _ . , / \ = { } ( ) # ` (the apostrophe of
 // "O'Neil" stays); removes digits; trims. Letters of any alphabet and

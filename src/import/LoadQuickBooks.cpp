@@ -53,6 +53,7 @@ std::string noLF(std::string s) {
 std::string clean(const Opt& v) { return v ? CleanImportText(*v) : std::string(); }
 std::string name(const Opt& v) { return v ? CleanImportName(*v) : std::string(); }
 std::string noParens(const Opt& v) { return v ? CleanImportTextNoParens(*v) : std::string(); }
+std::string payeeName(const Opt& v) { return v ? CleanImportPayeeName(*v) : std::string(); }
 std::string asIs(const Opt& v) { return v.value_or(std::string()); }
 // The payee's company name without its bracketed parts. StripBracketsQuoted
 // doubles single quotes for a statement literal; a bound value keeps them
@@ -1082,7 +1083,7 @@ VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))");
                 return fit(std::move(t), "Vendor", field, label, who);
             };
             ins.integer(1, base + i + 1)
-                .text(2, f(noParens(v.Name), "Name", "Name"))
+                .text(2, f(payeeName(v.Name), "Name", "Name"))
                 .text(3, f(asIs(v.Name), "MatchName", "Name"))
                 .text(4, f(strip(v.CompanyName), "CompanyName", "CompanyName"))
                 .text(5, f(noParens(v.CompanyName), "CoNameFile", "CompanyName"))

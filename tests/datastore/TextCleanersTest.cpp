@@ -57,6 +57,24 @@ TEST(TextCleaners, CleanImportTextNoParens) {
     for (const auto& c : cases) EXPECT_EQ(CleanImportTextNoParens(c.in), c.out) << c.in;
 }
 
+// The payee's name keeps what a reader of the form needs; only the
+// bracketed notes and the signs no filing file writes go.
+TEST(TextCleaners, CleanImportPayeeName) {
+    const std::vector<Case> cases = {
+        {"O'Malley-Ødegård Plumbing", "O'Malley-Ødegård Plumbing"},
+        {"Smith & Sons, Inc. (1099)", "Smith & Sons, Inc."},
+        {"Jones-Lee {old} (2019)", "Jones-Lee"},
+        {"\"Quoted\" Name", "\"Quoted\" Name"},
+        {"Ann's Cafe/Bar #2", "Ann's Cafe/Bar #2"},
+        {"Acme © Tools×", "Acme Tools"},   // no double blank where a sign went
+        {"Pe\u00A4a\tCorp", "Peña Corp"},  // code page 437's ñ; a tab is a blank
+        {"Σωκράτης IT", "Σωκράτης IT"},
+        {"(all)", " "},
+        {"", " "},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CleanImportPayeeName(c.in), c.out) << c.in;
+}
+
 TEST(TextCleaners, CleanImportName) {
     const std::vector<Case> cases = {
         {"Jo-Ann (2nd)", "Jo-Ann"},

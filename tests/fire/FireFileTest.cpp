@@ -367,7 +367,9 @@ TEST_F(FireTest, NameLinesAreCleanedThenBrokenOnAWord) {
     vendor(2, "Nunez & Son", "", "", "222222222", "2 St", "Dover", "DE", "19901");
     // 41 characters, as long as a payee name is kept.
     vendor(3, "Keller & Brandt Attorneys at Law Partners", "", "", "333333333", "3 St", "Dover", "DE", "19901");
-    for (int id : {1, 2, 3}) amounts(id, {{1, "800"}, {7, "800"}});
+    // A payee's name as loaded: the file folds its letters and drops the apostrophe.
+    vendor(4, "O'Malley-Ødegård Plumbing, Inc.", "", "", "444444444", "4 St", "Dover", "DE", "19901");
+    for (int id : {1, 2, 3, 4}) amounts(id, {{1, "800"}, {7, "800"}});
     struct Line {
         const char* record;
         int at;
@@ -385,12 +387,13 @@ TEST_F(FireTest, NameLinesAreCleanedThenBrokenOnAWord) {
         {"B2", kBName, "NUNEZ & SON"},
         {"B3", kBName, "KELLER & BRANDT ATTORNEYS AT LAW"},
         {"B3", kBName2, "PARTNERS"},
+        {"B4", kBName, "OMALLEY-ODEGARD PLUMBING INC"},
     };
     for (const char* kind : {"1099-NEC", "1099-MISC"}) {
         SCOPED_TRACE(kind);
         set("1099 Report Type", kind);
         FireFile f = CheckPub1220File(processAndWrite());
-        ASSERT_EQ(f.of('B').size(), 3u);
+        ASSERT_EQ(f.of('B').size(), 4u);
         for (const auto& l : lines) {
             SCOPED_TRACE(std::string(l.record) + " at " + std::to_string(l.at));
             const std::string r = l.record[0] == 'T'   ? f.records[0]

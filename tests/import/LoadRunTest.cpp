@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "editing/Edit1099Company.h"
 #include "import/LoadSummary.h"
 #include "platform/shell/Trash.h"
 
@@ -191,6 +192,37 @@ TEST_F(LoadRunTest, Only1099KeepsEmployeesAddedBefore) {
     EXPECT_EQ(count("Misc1099"), 2);
     // Vendors are the list's positions: the request held only the vendors.
     EXPECT_EQ(value("SELECT group_concat(Id) FROM (SELECT Id FROM Vendor ORDER BY Id)").asString(), "2,4");
+}
+
+// A payee's name reaches the 1099 editor and the forms as QuickBooks shows
+// it, apostrophe, hyphen and letters kept; only its bracketed note goes.
+// The 1099 Summary still finds it by the name as given.
+TEST_F(LoadRunTest, APayeeNameKeepsItsSignsAndLettersAndStillMatchesItsSummaryRow) {
+    auto swap = [](std::string text, const std::string& from, const std::string& to) {
+        const auto at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    writeFile(dir / "company.qbxml", swap(readAll(dir / "company.qbxml"), "<Name>Baker Legal (LLP)</Name>",
+                                          "<Name>O'Malley-Ødegård Plumbing (LLP)</Name>"));
+    // The exported summary in the Windows code page, as QuickBooks saves it.
+    writeFile(dir / "1099.csv", swap(readAll(dir / "1099.csv"), "Baker Legal (LLP),",
+                                     "O'Malley-\xD8"
+                                     "deg\xE5rd Plumbing (LLP),"));
+    options.load1099 = true;
+    ASSERT_TRUE(run().completed()) << logText();
+    EXPECT_EQ(value("SELECT Name || '|' || MatchName FROM Vendor WHERE Id = 2").asString(),
+              "O'Malley-Ødegård Plumbing|O'Malley-Ødegård Plumbing (LLP)");
+    EXPECT_EQ(value("SELECT Box7 FROM Misc1099 WHERE Id = 2").asCurrency(), Currency::parse("1250"));
+
+    Edit1099Editor ed(*board);
+    ed.FormCreate();
+    ASSERT_EQ(ed.lstPeople.size(), 2u);
+    EXPECT_EQ(ed.lstPeople[1].text, "O'Malley-Ødegård Plumbing");
+    ed.lstPeopleClick(1);
+    const BoundControl* name = FindBound(ed.form, "s1_Name");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text, "O'Malley-Ødegård Plumbing");
 }
 
 TEST_F(LoadRunTest, MultipleFilesContinuesKeysAndKeepsTheCompanyRow) {

@@ -236,6 +236,46 @@ TEST_F(IrisTest, ARecipientIsFiledByItsTinTypeNameAndAddress) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// A payee's name prints as loaded, apostrophe, hyphen and letters kept; the
+// files fold it only as far as their formats demand: IRIS takes the
+// apostrophe and hyphen of a business name but only ASCII letters.
+TEST_F(IrisTest, APayeeNamePrintsAsLoadedAndTheFilesHoldWhatTheirFormatTakes) {
+    sampleVendors();
+    const std::string loaded = "O'Malley-Ødegård Plumbing";
+    db::execSql(db, "UPDATE Vendor SET Name = ?, Add1 = ? WHERE Id = 5", {loaded, loaded});
+    board->folders.ReportsDir = std::filesystem::path(TAXLOOM_SOURCE_DIR) / "templates";
+    std::vector<std::string> printedNames;
+    InstallPrintingHooks(*board, [&](const report::ReportTemplate& r, const std::string&) {
+        const auto& cols = r.columns();
+        const auto name = std::find(cols.begin(), cols.end(), "Name");
+        ASSERT_NE(name, cols.end());
+        for (const auto& row : board->qReport.rows())
+            printedNames.push_back(row.at(static_cast<std::size_t>(name - cols.begin())).asString());
+    });
+    for (const char* toPrint : {"NEC Universal", "Summary"}) {
+        SCOPED_TRACE(toPrint);
+        set("1099 Report to Print", toPrint);
+        printedNames.clear();
+        board->btnProcessClick();
+        ASSERT_TRUE(board->btnPrint.enabled);
+        board->btnPrintClick();
+        EXPECT_NE(std::find(printedNames.begin(), printedNames.end(), loaded), printedNames.end());
+    }
+
+    ASSERT_TRUE(processAndExport()) << result.message;
+    const std::string xml = slurp(proposal.path);
+    EXPECT_EQ(irischeck::Problems(xml, "1099NEC"), std::vector<std::string>{});
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(xml.c_str()));
+    std::vector<std::string> businesses;
+    for (pugi::xml_node d : doc.document_element().child("IRSubmission1Grp").child("IRSubmission1Detail").children())
+        businesses.push_back(d.child("RecipientDetail").child("BusinessName").child_value("BusinessNameLine1Txt"));
+    EXPECT_NE(std::find(businesses.begin(), businesses.end(), "O'Malley-Odegard Plumbing"), businesses.end());
+    const std::string csv = slurp(csvFiles().at(0));
+    EXPECT_NE(csv.find("O'Malley-Odegard Plumbing"), std::string::npos);
+    EXPECT_EQ(IrisCsvProblems({csv}, years::Form1099::Nec, 2026, csvRows(csv).size()), std::vector<std::string>{});
+}
+
 // ---- The portal's record limit ----------------------------------------------------
 
 TEST_F(IrisTest, ManyReturnsAreSplitIntoAsManyCsvFilesAsThePortalNeeds) {
