@@ -91,8 +91,12 @@ bool SaveSubmitterEntries(Board& b, const SubmitterEntries& e) {
 std::string SubmitterBoxRequirement(const std::string& box) {
     static const std::map<std::string, std::string> required = {
         {"txtCompany", "Required: the firm that files, named in every file's submitter record."},
-        {"txtEIN", "Required for the W-2 files: the submitter's federal id."},
-        {"txtPIN", "Required for the W-2 files: the User ID of the SSA's Business Services Online."},
+        {"txtEIN",
+         "Required for the W-2 files, and for the transmitter record of the Indiana, Kansas, Kentucky, "
+         "Massachusetts, Ohio and Texas UI files: the submitter's federal id."},
+        {"txtPIN",
+         "Required for the W-2 files: the User ID of the SSA's Business Services Online. No state UI file "
+         "carries it (New York's RA record has no place for one), so no state report asks for it."},
         {"txtEmail", "Required for the W-2 files: where the SSA writes about the file."},
         {"txtTCC", "Required for the electronic 1099 file: the IRS Transmitter Control Code."},
     };

@@ -281,7 +281,9 @@ const std::map<int, StateReport>& reports() {
                  ShowSSN};
         m[35] = {{{"Account No.", ACCT},
                   {"Submitter EIN", EIN},
-                  {"User ID", PIN},
+                  // No "User ID" row: New York's RA record has no place for
+                  // one (its positions 14-216 are blank), and a row that
+                  // reaches no record would only make the clerk hunt for it.
                   {"Contact Name", CONTACT},
                   {"Contact Phone", PHONE},
                   {"Contact Phone Ext."},

@@ -134,17 +134,18 @@ TEST_F(IcesaFile, MassachusettsHasEveryRecordAndTotalsEqualTheEmployeeRecords) {
     board->veRpt.setValue("Contact Phone", "(508) 555-0100");  // its ten digits in the file
     FilingFile f = exportAndBuild("QTRWAGE.TXT");
     ASSERT_EQ(f.lines.size(), 8u);  // A B E S S S T F
-    // A: transmitter.
+    // A: the transmitter, the firm of the Submitter window: its federal id,
+    // name and address ("&" is no letter of the file; no ZIP extension).
     EXPECT_EQ(f.field(0, 1, 1), "A");
     EXPECT_EQ(f.field(0, 2, 5), "2021");
-    EXPECT_EQ(f.field(0, 6, 14), "987654321");
+    EXPECT_EQ(f.field(0, 6, 14), "123456789");
     EXPECT_EQ(f.field(0, 15, 18), "UTAX");
-    EXPECT_EQ(f.field(0, 24, 73), padRight("ACME TOOL DIE", 50));
-    EXPECT_EQ(f.field(0, 74, 113), padRight("500 FORGE RD", 40));
-    EXPECT_EQ(f.field(0, 114, 138), padRight("RENO", 25));
-    EXPECT_EQ(f.field(0, 139, 140), "NV");
-    EXPECT_EQ(f.field(0, 154, 158), "89501");
-    EXPECT_EQ(f.field(0, 159, 163), "-1234");
+    EXPECT_EQ(f.field(0, 24, 73), padRight("LEDGER SONS", 50));
+    EXPECT_EQ(f.field(0, 74, 113), padRight("12 MAIN ST", 40));
+    EXPECT_EQ(f.field(0, 114, 138), padRight("DOVER", 25));
+    EXPECT_EQ(f.field(0, 139, 140), "DE");
+    EXPECT_EQ(f.field(0, 154, 158), "19901");
+    EXPECT_EQ(f.field(0, 159, 163), "     ");
     // Massachusetts offers no "Contact Title" row: the contact stays blank.
     EXPECT_EQ(f.field(0, 164, 193), std::string(30, ' '));
     EXPECT_EQ(f.field(0, 194, 203), "5085550100");
@@ -210,12 +211,18 @@ TEST_F(IcesaFile, KansasHasNoTotalRecordsAndMarksAMissingSsn) {
     AddParamRow(board->veRpt, "Preparer Phone", "1-785-555-0199");
     board->AddICESARows(false, true, true, false, false, false);
     board->veRpt.setValue("Suffix Code", "001");
+    board->submitter.SubmitterZip = "19901-4321";
     FilingFile f = exportAndBuild("UIWAGE.TXT");
     ASSERT_EQ(f.lines.size(), 6u);  // A B E S S S
     EXPECT_EQ(f.field(0, 164, 193), padRight("PAT PREPARER", 30));
     EXPECT_EQ(f.field(0, 194, 203), "7855550199");
     EXPECT_EQ(f.field(0, 215, 219), "001  ");
-    EXPECT_EQ(f.field(0, 159, 163), "-1234");
+    // The transmitter's ZIP extension with its hyphen; the employer's
+    // below, zero-filled.
+    EXPECT_EQ(f.field(0, 6, 14), "123456789");
+    EXPECT_EQ(f.field(0, 24, 73), padRight("LEDGER SONS", 50));
+    EXPECT_EQ(f.field(0, 154, 163), "19901-4321");
+    EXPECT_EQ(f.field(2, 6, 14), "987654321");
     // The Kansas employer record holds the extension zero-filled.
     EXPECT_EQ(f.field(2, 149, 153), "01234");
     EXPECT_EQ(f.field(2, 171, 172), "20");
@@ -274,6 +281,22 @@ TEST_F(IcesaFile, AFailedExportLeavesNoRecordsAndTheFileIsRefused) {
     BuildFileResult r = BuildFilingFile(db, in, p, p.path, false);
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(std::filesystem::exists(p.path));
+
+    // A transmitter record without the firm, or without its federal id,
+    // is refused naming the box of the Submitter window.
+    board->veRpt.setValue("Interest Due", "0");
+    for (auto [box, named] : {std::pair{&SubmitterValues::SubmitterCompany, "box \"Company\""},
+                              std::pair{&SubmitterValues::SubmitterEIN, "box \"Submitter EIN\""}}) {
+        SCOPED_TRACE(named);
+        const SubmitterValues kept = board->submitter;
+        board->submitter.*box = " ";
+        ui.messages.clear();
+        EXPECT_FALSE(ExportIcesaUnemploymentFile(*board));
+        ASSERT_FALSE(ui.messages.empty());
+        EXPECT_NE(ui.messages.back().text.find(named), std::string::npos) << ui.messages.back().text;
+        EXPECT_EQ(db::scalar(db, "SELECT count(*) FROM [ICESA-A]").asInt(), 0);
+        board->submitter = kept;
+    }
 
     // No quarter: refused before anything is filled.
     board->cboQtr.itemIndex = -1;

@@ -99,6 +99,16 @@ protected:
         EXPECT_EQ(f.field(line, at.state, at.state + 1), "NV");
         EXPECT_EQ(f.field(line, at.zip, at.zip + 4), zip);
     }
+    // The transmitter's: the firm of the Submitter window (its "&" is no
+    // letter of these files), at the positions of an A record.
+    void expectTransmitterAddress(const FilingFile& f, size_t line, const AddressAt& at) {
+        SCOPED_TRACE("transmitter of line " + std::to_string(line + 1));
+        EXPECT_EQ(f.field(line, at.name, at.name + at.nameLen - 1), padRight("LEDGER SONS", at.nameLen));
+        EXPECT_EQ(f.field(line, at.street, at.street + at.streetLen - 1), padRight("12 MAIN ST", at.streetLen));
+        EXPECT_EQ(f.field(line, at.city, at.city + at.cityLen - 1), padRight("DOVER", at.cityLen));
+        EXPECT_EQ(f.field(line, at.state, at.state + 1), "DE");
+        EXPECT_EQ(f.field(line, at.zip, at.zip + 4), "19901");
+    }
     std::int64_t seqOf(const char* layout) {
         return db::scalar(db, "SELECT SeqNo FROM wrkFileOut WHERE FileName = ?", {std::string(layout)}).asInt();
     }
@@ -351,9 +361,12 @@ TEST_F(IcesaStates, IndianaTotalsNeverLandAmongTheEmployeeRecords) {
     std::string ids;
     for (const auto& l : f.lines) ids += l[0];
     EXPECT_EQ(ids, "ABESSSTF");
-    for (size_t line : {0, 2}) expectEmployerAddress(f, line, kAddressA);
+    // A: the transmitter (its federal id at 6-14); B and E: the employer.
+    expectTransmitterAddress(f, 0, kAddressA);
+    expectEmployerAddress(f, 2, kAddressA);
     expectEmployerAddress(f, 1, kAddressB);
-    EXPECT_EQ(f.field(0, 6, 14), "987654321");
+    EXPECT_EQ(f.field(0, 6, 14), "123456789");
+    EXPECT_EQ(f.field(2, 6, 14), "987654321");
     EXPECT_EQ(f.field(0, 159, 163), "00000");
     EXPECT_EQ(f.field(0, 164, 193), padRight("JOE LEE", 30));
     EXPECT_EQ(f.field(0, 194, 203), "3175550100");
@@ -378,7 +391,8 @@ TEST_F(IcesaStates, WestVirginia) {
     FilingFile f = exportFile(50, &BuildWVUnempFile, "QTRWAGES.ES",
                               {{'A', 275}, {'B', 275}, {'E', 275}, {'S', 275}, {'T', 275}, {'F', 275}});
     ASSERT_EQ(f.lines.size(), 8u);
-    expectEmployerAddress(f, 0, kAddressA);
+    expectTransmitterAddress(f, 0, kAddressA);
+    EXPECT_EQ(f.field(0, 6, 23), std::string(18, ' '));  // no transmitter id in West Virginia's A record
     expectEmployerAddress(f, 1, kAddressB);
     EXPECT_EQ(f.field(0, 1, 5), "A2021");
     EXPECT_EQ(f.field(0, 194, 203), "3045550100");
@@ -405,10 +419,15 @@ TEST_F(IcesaStates, OhioOutOfStateWages) {
     FilingFile f =
         exportFile(36, &BuildOHUnempFile, "UIWAGE.TXT", {{'A', 275}, {'E', 275}, {'S', 275}, {'T', 275}, {'F', 275}});
     ASSERT_EQ(f.lines.size(), 7u);
-    // Five ZIP digits of the ZIP+4, in both records.
-    for (size_t line : {0, 1}) expectEmployerAddress(f, line, kAddressA, "43215");
-    EXPECT_EQ(f.field(0, 6, 14), "987654321");
-    EXPECT_EQ(f.field(0, 144, 163), "00012345674321500000");
+    // A: the transmitter, with the employer's account; E: the employer,
+    // five ZIP digits of its ZIP+4.
+    board->submitter.SubmitterZip = "19901-4321";
+    f = exportFile(36, &BuildOHUnempFile, "UIWAGE.TXT", {{'A', 275}, {'E', 275}, {'S', 275}, {'T', 275}, {'F', 275}});
+    expectTransmitterAddress(f, 0, kAddressA);
+    expectEmployerAddress(f, 1, kAddressA, "43215");
+    EXPECT_EQ(f.field(0, 6, 14), "123456789");
+    EXPECT_EQ(f.field(1, 6, 14), "987654321");
+    EXPECT_EQ(f.field(0, 144, 163), "00012345671990100000");
     EXPECT_EQ(f.field(0, 194, 207), "61455501000012");
     EXPECT_EQ(f.field(0, 266, 275), "0000000077");
     EXPECT_EQ(f.field(1, 15, 15), "Y");
@@ -427,6 +446,39 @@ TEST_F(IcesaStates, OhioOutOfStateWages) {
     f = exportFile(36, &BuildOHUnempFile, "UIWAGE.TXT", {{'A', 275}, {'E', 275}, {'S', 275}, {'T', 275}, {'F', 275}});
     EXPECT_EQ(f.field(1, 15, 15), " ");
     EXPECT_EQ(f.field(5, 55, 68), std::string(14, '0'));
+}
+
+// The transmitter record needs the firm and, where its layout holds one,
+// the firm's federal id: without them the file is refused naming the box of
+// the Submitter window, and no record is left behind.
+TEST_F(IcesaStates, ATransmitterRecordWithoutTheFirmOrItsIdIsRefusedNamingTheBox) {
+    param("Account No.", "12345678");
+    param("Location No.", "001");
+    param("Seasonal Indicator", "0");
+    struct Case {
+        std::string SubmitterValues::*box;
+        const char* named;
+        int report;
+        StateFileBuilderFn builder;
+    };
+    const Case cases[] = {
+        {&SubmitterValues::SubmitterCompany, "box \"Company\"", 16, &BuildINUnempFile},
+        {&SubmitterValues::SubmitterCompany, "box \"Company\"", 50, &BuildWVUnempFile},
+        {&SubmitterValues::SubmitterCompany, "box \"Company\"", 36, &BuildOHUnempFile},
+        {&SubmitterValues::SubmitterEIN, "box \"Submitter EIN\"", 16, &BuildINUnempFile},
+        {&SubmitterValues::SubmitterEIN, "box \"Submitter EIN\"", 36, &BuildOHUnempFile},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.report) + " " + c.named);
+        const SubmitterValues kept = board->submitter;
+        board->submitter.*c.box = " ";
+        board->CurrentReport = c.report;
+        StateFileResult r = c.builder(*board);
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.detail.find(c.named), std::string::npos) << r.detail;
+        EXPECT_EQ(db::scalar(db, "SELECT count(*) FROM wrkFileOut").asInt(), 0);
+        board->submitter = kept;
+    }
 }
 
 TEST_F(IcesaStates, TheExportButtonRunsEachBuilderAndShowsAFailure) {

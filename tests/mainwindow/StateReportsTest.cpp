@@ -66,7 +66,7 @@ TEST_F(StateReportsTest, EveryStateHasRowsAndItsFlags) {
         {32, 5, "Magnetic Authorization No.", true, false, false, false},
         {33, 2, "Employers No.", false, false, false, false},
         {34, 12, "Account No.", true, false, false, false},
-        {35, 11, "Account No.", true, false, false, false},
+        {35, 10, "Account No.", true, false, false, false},
         {36, 12, "Account No.", true, false, false, false},
         {37, 10, "11. Interest", false, false, false, false},
         {38, 4, "Account No.", true, false, false, false},
@@ -155,6 +155,15 @@ TEST_F(StateReportsTest, ValuesFromTheProgram) {
     EXPECT_EQ(board->veRpt.value("Contact Phone"), "3025550100");
     choose(35);
     EXPECT_EQ(board->cboReport.items.back(), "Local Summary");
+    // New York asks for the rows its RA record carries, and not for a user
+    // id that it has no place for; the Submitter window keeps the stored one.
+    std::vector<std::string> captions;
+    for (const auto& r : board->veRpt.rows()) captions.push_back(r.caption);
+    EXPECT_EQ(std::vector<std::string>(captions.begin(), captions.begin() + 5),
+              (std::vector<std::string>{"Account No.", "Submitter EIN", "Contact Name", "Contact Phone",
+                                        "Contact Phone Ext."}));
+    for (const char* never : {"User ID", "PIN", "SSA BSO User ID"}) EXPECT_EQ(board->veRpt.find(never), -1) << never;
+    EXPECT_EQ(board->submitter.SubmitterPIN, "ABCD1234");
 }
 
 TEST_F(StateReportsTest, LouisianaMessageEveryTime) {

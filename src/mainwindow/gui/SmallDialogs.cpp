@@ -106,7 +106,8 @@ TfrmOptions::TfrmOptions(Board& board, QWidget* parent) : QDialog(parent), board
         form->addRow(label, line);
     }
     auto* note = new QLabel(QStringLiteral("* required: the Company always; the Submitter EIN, SSA BSO User ID and "
-                                           "Email for the W-2 files; the TCC No. for the electronic 1099 file."),
+                                           "Email for the W-2 files (the EIN also for the state UI files that name "
+                                           "their transmitter); the TCC No. for the electronic 1099 file."),
                             this);
     note->setObjectName(QStringLiteral("lblRequired"));
     note->setWordWrap(true);

@@ -64,6 +64,21 @@ void employerAddress(RecordRow& r, const EmployerValues& e, bool kansasZipExtens
     r.asIs("Zip4", IcesaZipExtension(e.EmployerZip, kansasZipExtension));
 }
 
+// The transmitter's federal id, name and address in the A record: the firm
+// typed in the Submitter window, which sends the file; the employer is named
+// by the B and E records.
+void transmitterAddress(RecordRow& r, const SubmitterValues& s) {
+    r.field("FedEIN", Required(s, &SubmitterValues::SubmitterEIN), "s");
+    r.asIs("EntityCode", "UTAX");
+    r.blank("Blanks1");
+    r.field("Name", Required(s, &SubmitterValues::SubmitterCompany), "s");
+    r.field("Address", s.SubmitterAddr1, "s");
+    r.field("City", s.SubmitterCity, "s");
+    r.field("State", s.SubmitterState, "s");
+    r.field("Zip5", ZipPart(db::Value(s.SubmitterZip), "Z"), "s");
+    r.asIs("Zip4", IcesaZipExtension(s.SubmitterZip, false));
+}
+
 }  // namespace
 
 std::string IcesaStateCode(int report) {
@@ -107,14 +122,10 @@ void ClearICESATables(db::Database& db) {
 
 void FillICESAA(Board& b, const std::string& contactName, const std::string& contactPhone,
                 const std::string& suffixCode, const std::string& contactTitle) {
-    const EmployerValues& e = b.employer;
     refill(b.dbMain, "ICESA-A", [&](RecordRow& r) {
         r.asIs("Ident", "A");
         r.field("Year", Trim(b.txtYear.text), "s");
-        r.field("FedEIN", Required(e, &EmployerValues::EmployerFedId), "s");
-        r.asIs("EntityCode", "UTAX");
-        r.blank("Blanks1");
-        employerAddress(r, e, false);
+        transmitterAddress(r, b.submitter);
         r.blank("Blanks2");
         r.field("Contact", b.CurrentReport == kIcesaKansas ? contactName : contactTitle, "s");
         r.field("Phone", PhoneDigits(contactPhone), "s");

@@ -76,6 +76,20 @@ std::vector<FieldValue> employerAddress(const EmployerValues& e, const AddressFi
             {f.zip, zip ? *zip : e.EmployerZip}};
 }
 
+// The transmitter's name and first address line under a layout's field
+// names: the firm typed as Company in the Submitter window, which sends the
+// file (an A record's name and address are the transmitter's, the E
+// record's the employer's); `zip` in place of its ZIP where the layout wants
+// it shorter.
+std::vector<FieldValue> transmitterAddress(const SubmitterValues& s, const AddressFields& f,
+                                           const std::string* zip = nullptr) {
+    return {{f.name, Required(s, &SubmitterValues::SubmitterCompany)},
+            {f.street, s.SubmitterAddr1},
+            {f.city, s.SubmitterCity},
+            {f.state, s.SubmitterState},
+            {f.zip, zip ? *zip : s.SubmitterZip}};
+}
+
 }  // namespace
 
 std::string KentuckySurchargeDigits(const std::string& percentText) {
@@ -412,13 +426,14 @@ StateFileResult BuildINUnempFile(Board& board) {
         const std::string suta =
             efw2::firstChars(b.param("Account No."), 6) + " " + efw2::firstChars(b.param("Location No."), 8);
         const auto& e = b.board.employer;
+        const auto& s = b.board.submitter;
         const auto& q = b.board.qtr;
         b.values("IN-A", 1,
                  Joined({{"RecId", "A"},
-                         {"EIN", Required(e, &EmployerValues::EmployerFedId)},
+                         {"EIN", Required(s, &SubmitterValues::SubmitterEIN)},
                          {"Contact", b.param("Contact Name")},
                          {"ContactPhone", PhoneDigits(b.param("Contact Phone"))}},
-                        employerAddress(e, kNameAdd1)));
+                        transmitterAddress(s, kNameAdd1)));
         b.values("IN-B", 2, Joined({{"RecId", "B"}}, employerAddress(e, {"OrgName", "Add1", "City", "State", "Zip"})));
         b.values("IN-E", 3,
                  Joined({{"RecId", "E"},
@@ -470,7 +485,8 @@ StateFileResult BuildWVUnempFile(Board& board) {
         b.values(
             "WV-A", 1,
             Joined({{"RecId", "A"}, {"Year", b.period.year}, {"TransPhone", PhoneDigits(b.param("Contact Phone"))}},
-                   employerAddress(e, {"TransName", "TransAdd", "TransCity", "TransState", "TransZip"})));
+                   transmitterAddress(b.board.submitter,
+                                      {"TransName", "TransAdd", "TransCity", "TransState", "TransZip"})));
         b.values("WV-B", 2,
                  Joined({{"RecId", "B"},
                          {"Year", b.period.year},
@@ -510,15 +526,17 @@ StateFileResult BuildOHUnempFile(Board& board) {
         const auto& e = b.board.employer;
         const auto& q = b.board.qtr;
         const std::string zip = zip5(e.EmployerZip);
+        const auto& s = b.board.submitter;
+        const std::string transmitterZip = zip5(s.SubmitterZip);
         b.values("OH-A", 1,
                  Joined({{"RecId", "A"},
-                         {"FEIN", Required(e, &EmployerValues::EmployerFedId)},
+                         {"FEIN", Required(s, &SubmitterValues::SubmitterEIN)},
                          {"AcctNo", account},
                          {"Contact", b.param("Contact")},
                          {"Phone", PhoneDigits(b.param("Contact Phone"))},
                          {"PhoneExt", b.param("Extension")},
                          {"TPAId", b.param("Third Party Admin Id")}},
-                        employerAddress(e, {"TrxName", "Add", "City", "State", "Zip"}, &zip)));
+                        transmitterAddress(s, {"TrxName", "Add", "City", "State", "Zip"}, &transmitterZip)));
         b.values("OH-E", 2,
                  Joined({{"RecId", "E"},
                          {"Year", b.period.year},
