@@ -1082,6 +1082,19 @@ VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))");
             auto f = [&](std::string t, const char* field, const char* label) {
                 return fit(std::move(t), "Vendor", field, label, who);
             };
+            // QuickBooks repeats the payee's name on the first address line.
+            // Such a line is kept as the name is, signs and all, so that the
+            // forms know it for the name and leave it out; any other line is
+            // an address, cleaned as addresses are.
+            std::vector<std::string> names;
+            for (const Opt& n : {v.Name, v.CompanyName, Opt(payeeName(v.Name))})
+                if (n && !Trim(CleanImportText(*n)).empty()) names.push_back(CleanImportText(*n));
+            auto line = [&](const Opt& l) -> std::string {
+                if (!a || !l) return {};
+                const std::string cleaned = CleanImportText(*l);
+                return std::find(names.begin(), names.end(), cleaned) != names.end() ? CleanImportPayeeName(*l)
+                                                                                     : cleaned;
+            };
             ins.integer(1, base + i + 1)
                 .text(2, f(payeeName(v.Name), "Name", "Name"))
                 .text(3, f(asIs(v.Name), "MatchName", "Name"))
@@ -1090,10 +1103,10 @@ VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))");
                 .text(6, f(name(v.FirstName), "FirstName", "FirstName"))
                 .text(7, f(name(v.MiddleName), "MI", "MiddleName"))
                 .text(8, f(name(v.LastName), "LastName", "LastName"))
-                .text(9, f(a ? clean(a->Addr1) : std::string(), "Add1", "VendorAddress Addr1"))
-                .text(10, f(a ? clean(a->Addr2) : std::string(), "Add2", "VendorAddress Addr2"))
-                .text(11, f(a ? clean(a->Addr3) : std::string(), "Add3", "VendorAddress Addr3"))
-                .text(12, f(a ? clean(a->Addr4) : std::string(), "Add4", "VendorAddress Addr4"))
+                .text(9, f(a ? line(a->Addr1) : std::string(), "Add1", "VendorAddress Addr1"))
+                .text(10, f(a ? line(a->Addr2) : std::string(), "Add2", "VendorAddress Addr2"))
+                .text(11, f(a ? line(a->Addr3) : std::string(), "Add3", "VendorAddress Addr3"))
+                .text(12, f(a ? line(a->Addr4) : std::string(), "Add4", "VendorAddress Addr4"))
                 .text(13, f(a ? clean(a->City) : std::string(), "City", "VendorAddress City"))
                 .text(14, f(a ? clean(a->State) : std::string(), "State", "VendorAddress State"))
                 .text(15, f(a ? asIs(a->PostalCode) : std::string(), "Zip", "VendorAddress PostalCode"))

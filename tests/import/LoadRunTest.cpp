@@ -203,8 +203,11 @@ TEST_F(LoadRunTest, APayeeNameKeepsItsSignsAndLettersAndStillMatchesItsSummaryRo
         EXPECT_NE(at, std::string::npos) << from;
         return at == std::string::npos ? text : text.replace(at, from.size(), to);
     };
-    writeFile(dir / "company.qbxml", swap(readAll(dir / "company.qbxml"), "<Name>Baker Legal (LLP)</Name>",
-                                          "<Name>O'Malley-Ødegård Plumbing (LLP)</Name>"));
+    // QuickBooks repeats the name on the first address line.
+    writeFile(dir / "company.qbxml", swap(swap(readAll(dir / "company.qbxml"), "<Name>Baker Legal (LLP)</Name>",
+                                               "<Name>O'Malley-Ødegård Plumbing (LLP)</Name>"),
+                                          "<Addr1>9 Court St</Addr1>",
+                                          "<Addr1>O'Malley-Ødegård Plumbing</Addr1><Addr2>Suite 4, Bldg. B</Addr2>"));
     // The exported summary in the Windows code page, as QuickBooks saves it.
     writeFile(dir / "1099.csv", swap(readAll(dir / "1099.csv"), "Baker Legal (LLP),",
                                      "O'Malley-\xD8"
@@ -214,6 +217,10 @@ TEST_F(LoadRunTest, APayeeNameKeepsItsSignsAndLettersAndStillMatchesItsSummaryRo
     EXPECT_EQ(value("SELECT Name || '|' || MatchName FROM Vendor WHERE Id = 2").asString(),
               "O'Malley-Ødegård Plumbing|O'Malley-Ødegård Plumbing (LLP)");
     EXPECT_EQ(value("SELECT Box7 FROM Misc1099 WHERE Id = 2").asCurrency(), Currency::parse("1250"));
+    // The name line is the name as kept, so the forms leave the repeat out;
+    // an address line is cleaned as before.
+    EXPECT_EQ(value("SELECT Add1 = Name FROM Vendor WHERE Id = 2").asInt(), 1);
+    EXPECT_EQ(value("SELECT Add2 FROM Vendor WHERE Id = 2").asString(), "Suite 4 Bldg B");
 
     Edit1099Editor ed(*board);
     ed.FormCreate();
