@@ -13,8 +13,11 @@
 // and the road's own time (less the time QuickBooks' stand-in took to
 // answer) as a multiple of the sum of the floors: "road/floor: N".
 //
-//   bench-road [--employees 10000] [--dir DIR] [--keep]
+//   bench-road [--employees 10000] [--dir DIR] [--keep] [--again]
 // With --dir and --keep the generated employer stays in DIR for the next run.
+// With --again the road starts after the import, on the database the last
+// run with --keep left in DIR: the processing stages alone, to measure a
+// change to them without waiting for the import each time.
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/wait.h>
@@ -114,7 +117,7 @@ void fail(const std::string& what, const ScriptedUserInterface& ui) {
     throw std::runtime_error(text);
 }
 
-int road(int employees, const fs::path& base) {
+int road(int employees, const fs::path& base, bool again) {
     qbfc::synth::Options options;
     options.employees = employees;
     const int year = options.year;
@@ -131,65 +134,71 @@ int road(int employees, const fs::path& base) {
                     s.employees, s.yearLines, std::chrono::duration<double>(clock_type::now() - t0).count());
     }
     const fs::path dir = base / "run";
-    fs::remove_all(dir);
-    fs::copy(employer, dir, fs::copy_options::recursive);
+    if (again && !fs::exists(dir / "data"))
+        throw std::runtime_error("--again needs the database of a run with --keep in " + dir.string());
+    if (!again) {
+        fs::remove_all(dir);
+        fs::copy(employer, dir, fs::copy_options::recursive);
+    }
     ::setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
     ScriptedUserInterface ui;
     db::Database db;
     db.open(dir / "data");
-    CreateAllTables(db);
+    if (!again) CreateAllTables(db);
     Board b(ui, db);
     bench::setUpW2Board(b, dir, std::to_string(year));
     b.version.MaxQBVersion = 32;
     b.txtLateYr.text = std::to_string(year);
 
     Elapsed quickBooksWait;
-    stage("import (Large File)", [&] {
-        qbfc::ScopedRequestProcessor processor(std::make_shared<qbfc::CompanyFileProcessor>(dir / "company.qbxml"));
-        import::LoadQBOptions o;
-        o.largeFile = true;
-        o.itemListPath = (dir / "Payroll Item Listing.csv").string();
-        o.payDetailPath = (dir / "large").string();
-        std::vector<std::string> log;
-        import::LoadQBSink sink;
-        std::string quickBooksPhase;
-        // The stand-in reads the company file as the session begins and
-        // answers the requests of the data step.
-        const bench::Stopwatch importWatch;
-        Elapsed begin, opened, asked, answered;
-        sink.log = [&](const std::string& line) {
-            log.push_back(line);
-            const Elapsed now = importWatch.elapsed();
-            if (line.rfind("Begin the session", 0) == 0) begin = now;
-            if (line.rfind("Get the company file name", 0) == 0) opened = now;
-            if (line.rfind("Accessing data", 0) == 0) asked = now;
-            if (line.rfind("Adding company data", 0) == 0) answered = now;
-            // QuickBooks is a program of its own; here its stand-in answers
-            // from the company data file inside this process, holding the
-            // whole file while the session is open. Its memory is told
-            // apart: the peaks start again once the session has ended.
-            if (line.rfind("Adding payroll data", 0) == 0 && currentSampler) {
-                char text[160];
-                std::snprintf(text, sizeof text, "; while QuickBooks answered: own memory %.1f MiB with its stand-in",
-                              currentSampler->anonMiB());
-                quickBooksPhase = text;
-                ::malloc_trim(0);
-                currentSampler->restart();
+    if (!again)
+        stage("import (Large File)", [&] {
+            qbfc::ScopedRequestProcessor processor(std::make_shared<qbfc::CompanyFileProcessor>(dir / "company.qbxml"));
+            import::LoadQBOptions o;
+            o.largeFile = true;
+            o.itemListPath = (dir / "Payroll Item Listing.csv").string();
+            o.payDetailPath = (dir / "large").string();
+            std::vector<std::string> log;
+            import::LoadQBSink sink;
+            std::string quickBooksPhase;
+            // The stand-in reads the company file as the session begins and
+            // answers the requests of the data step.
+            const bench::Stopwatch importWatch;
+            Elapsed begin, opened, asked, answered;
+            sink.log = [&](const std::string& line) {
+                log.push_back(line);
+                const Elapsed now = importWatch.elapsed();
+                if (line.rfind("Begin the session", 0) == 0) begin = now;
+                if (line.rfind("Get the company file name", 0) == 0) opened = now;
+                if (line.rfind("Accessing data", 0) == 0) asked = now;
+                if (line.rfind("Adding company data", 0) == 0) answered = now;
+                // QuickBooks is a program of its own; here its stand-in answers
+                // from the company data file inside this process, holding the
+                // whole file while the session is open. Its memory is told
+                // apart: the peaks start again once the session has ended.
+                if (line.rfind("Adding payroll data", 0) == 0 && currentSampler) {
+                    char text[160];
+                    std::snprintf(text, sizeof text,
+                                  "; while QuickBooks answered: own memory %.1f MiB with its stand-in",
+                                  currentSampler->anonMiB());
+                    quickBooksPhase = text;
+                    ::malloc_trim(0);
+                    currentSampler->restart();
+                }
+            };
+            auto result = import::LoadQuickBooksData(b, o, sink);
+            if (!result.completed()) {
+                std::string text = "the import did not complete";
+                for (const auto& l : log) text += "\n  " + l;
+                throw std::runtime_error(text);
             }
-        };
-        auto result = import::LoadQuickBooksData(b, o, sink);
-        if (!result.completed()) {
-            std::string text = "the import did not complete";
-            for (const auto& l : log) text += "\n  " + l;
-            throw std::runtime_error(text);
-        }
-        quickBooksWait = (opened - begin);
-        quickBooksWait += (answered - asked);
-        char wait[80];
-        std::snprintf(wait, sizeof wait, " (%.1f s of it waiting for QuickBooks)", quickBooksWait.wall);
-        return std::to_string(db::scalar(db, "SELECT count(*) FROM QBPayroll").asInt()) + " lines" + wait +
-               quickBooksPhase;
-    });
+            quickBooksWait = (opened - begin);
+            quickBooksWait += (answered - asked);
+            char wait[80];
+            std::snprintf(wait, sizeof wait, " (%.1f s of it waiting for QuickBooks)", quickBooksWait.wall);
+            return std::to_string(db::scalar(db, "SELECT count(*) FROM QBPayroll").asInt()) + " lines" + wait +
+                   quickBooksPhase;
+        });
 
     InstallQuarterlyProcessing(b);
     b.LoadStateList('Q');
@@ -235,7 +244,7 @@ int road(int employees, const fs::path& base) {
 
     // The floors, in the same run.
     std::vector<Elapsed> floors;
-    {
+    if (!again) {
         const bench::PayrollCopy lines(db);
         floors.push_back(lines.insertFloor(dir / "floor"));
         fs::remove_all(dir / "floor");
@@ -252,15 +261,17 @@ int road(int employees, const fs::path& base) {
     std::printf("floors (the same run; processor time in brackets):\n");
     Elapsed floorTotal, own;
     for (std::size_t i = 0; i < floors.size() && i < stageTimes.size(); ++i) {
-        const Elapsed stageOwn = i == 0 ? stageTimes[i].time - quickBooksWait : stageTimes[i].time;
+        const bool import = i == 0 && !again;
+        const Elapsed stageOwn = import ? stageTimes[i].time - quickBooksWait : stageTimes[i].time;
         floorTotal += floors[i];
         own += stageOwn;
         std::printf("  %-26s %8.2f s (%6.2f s)  floor %7.2f s (%6.2f s)  x%.2f (x%.2f)%s\n", stageTimes[i].name.c_str(),
                     stageOwn.wall, stageOwn.cpu, floors[i].wall, floors[i].cpu, stageOwn.wall / floors[i].wall,
-                    stageOwn.cpu / floors[i].cpu, i == 0 ? "  less the wait for QuickBooks" : "");
+                    stageOwn.cpu / floors[i].cpu, import ? "  less the wait for QuickBooks" : "");
     }
-    std::printf("  floor: %.1f s (the lines and their indexes %.1f s, the passes and the file %.1f s)\n",
-                floorTotal.wall, floors[0].wall, floorTotal.wall - floors[0].wall);
+    if (!again)
+        std::printf("  floor: %.1f s (the lines and their indexes %.1f s, the passes and the file %.1f s)\n",
+                    floorTotal.wall, floors[0].wall, floorTotal.wall - floors[0].wall);
     std::printf(
         "road/floor: %.2f (processor time %.2f); the road's own %.1f s: %.1f s less %.1f s waiting for "
         "QuickBooks\n",
@@ -273,21 +284,22 @@ int road(int employees, const fs::path& base) {
 int main(int argc, char** argv) {
     int employees = 10000;
     fs::path dir = fs::temp_directory_path() / ("taxloom-bench-road-" + std::to_string(::getpid()));
-    bool keep = false;
+    bool keep = false, again = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--employees" && i + 1 < argc) employees = std::stoi(argv[++i]);
         else if (a == "--dir" && i + 1 < argc) dir = argv[++i];
         else if (a == "--keep") keep = true;
+        else if (a == "--again") again = true;
         else {
-            std::cerr << "usage: bench-road [--employees 10000] [--dir DIR] [--keep]\n";
+            std::cerr << "usage: bench-road [--employees 10000] [--dir DIR] [--keep] [--again]\n";
             return 2;
         }
     }
     fs::create_directories(dir);
     int rc = 1;
     try {
-        rc = road(employees, dir);
+        rc = road(employees, dir, again);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench-road: %s\n", e.what());
     }
