@@ -349,10 +349,11 @@ TEST_F(StateProcess, AFailureInsideTheComputationLeavesTheTablesAsTheyWere) {
     process();
     const auto totals = board->qtr;
     board->btnProcess.enabled = true;
-    // The W-2 step fails after the UI tables were rebuilt.
+    // The W-2 step fails after the UI tables were rebuilt (it clears every
+    // employee's exemptions, which the UI computation leaves alone).
     db::execSql(
         board->dbMain,
-        "CREATE TEMP TRIGGER fail_w2 BEFORE INSERT ON [W2-RW]\nBEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
+        "CREATE TEMP TRIGGER fail_w2 BEFORE UPDATE ON Employee\nBEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
     wages(1, "2021-05-14", "WA", "500");
     ui.progress.clear();
     EXPECT_THROW(process(), std::exception);

@@ -683,6 +683,76 @@ TEST_F(W2Fixture, TheOnePassSumsEqualThoseOfTheGroupedStatementsOnMixedLines) {
     }
 }
 
+// A build for one state reads the period's lines of that state's employees
+// alone (those with its state withholding or local income tax in the year,
+// and those of the rows added by hand). Its rows must be those of the
+// grouped statements, which read every employee's lines: here with an
+// employee who has only local income tax of the state, one who has only
+// lines of another state, and rows added by hand for an employee without
+// lines of the state, whose built wages decide whether his rows stay.
+TEST_F(W2Fixture, AOneStateBuildGivesTheRowsOfTheBuildOfEveryEmployee) {
+    employee(13, "Lou", "Local", "131-01-0101");
+    employee(14, "Jo", "Jersey", "141-01-0101");
+    employee(15, "Hal", "Hand", "151-01-0101");
+    db::execSql(db, "UPDATE Employee SET LoadType = 'M' WHERE nKey = 15");
+    const char* m = "2021-02-15";
+    wages(13, m, "NY", "800");
+    line(13, m, "NY - City Resident", "Local Income Tax", "Local Tax", "NY", "-12");
+    line(13, m, "SUI", "SUI", "Other Tax", "NY", "-4");
+    wages(14, m, "NJ", "900");
+    line(14, m, "NJ Withholding", "SWH", "State Withholding Tax", "NJ", "-30");
+    wages(15, m, "NJ", "700");
+    line(15, m, "401k", "401(k)", "Deduction", "NJ", "-70");
+    line(15, m, "NJ SDI", "SDI", "Other Tax", "NJ", "-6");
+
+    auto build = [&](const std::string& from, const std::string& to, const std::string& target) {
+        // The hand rows as the user left them, before every build.
+        for (const char* t : {"W2-RW", "W2-RO", "W2-RS", "W2-Local"})
+            db::execSql(db, std::string("DELETE FROM [") + t + "] WHERE EmpKey = 15");
+        db::execSql(db,
+                    "INSERT INTO [W2-RW] (EmpKey, LoadType, FedWages, SSWages) VALUES (15, 'M', 0, 0);\n"
+                    "INSERT INTO [W2-RS] (EmpKey, LoadType, State, AcctNo, TaxWages, IncomeTax)\n"
+                    "VALUES (15, 'M', 'NY', 'NY-123', 0, 0);\n"
+                    "INSERT INTO [W2-Local] (EmpKey, LoadType, State, LocName, LocType, LocalWage, LocalTax)\n"
+                    "VALUES (15, 'M', 'NJ', 'Newark', 'Local Income Tax', 0, 5)");
+        const auto totals = BuildW2Data(db, from, to, target, "142800");
+        std::string all = totals.W2StateWagesTotal + ";" + totals.W2StateTaxTotal + "\n";
+        for (const auto& n : totals.NegativeBoxes) all += std::to_string(n.EmpKey) + " " + n.Box + "\n";
+        for (const char* t : {"W2-RW", "W2-RO", "W2-RS", "W2-Local"}) {
+            db::Query q(db);
+            q.setSql(std::string("SELECT * FROM [") + t + "] WHERE EmpKey IS NOT NULL ORDER BY rowid").open();
+            for (const auto& r : q.rows()) {
+                all += t;
+                for (const auto& v : r.values())
+                    all += ";" + (v.isNull() ? "<null>" : v.asString()) + (v.isInteger() ? "i" : v.isReal() ? "r" : "");
+                all += "\n";
+            }
+        }
+        return all;
+    };
+    const std::vector<std::array<std::string, 3>> builds = {
+        {"1/1/2021", "3/31/2021", "NY"}, {"1/1/2021", "12/31/2021", "NY"}, {"7/1/2021", "9/30/2021", "NJ"}};
+    std::vector<std::string> onePass;
+    for (const auto& b : builds) onePass.push_back(build(b[0], b[1], b[2]));
+    // New York's build keeps the employee of its local tax alone, and the
+    // one whose rows were added by hand, with the wages built for him.
+    EXPECT_NE(onePass[0].find("W2-Local;13i;E;NY;NY - City Resident;Local Inco;800r"), std::string::npos) << onePass[0];
+    EXPECT_NE(onePass[0].find("W2-RW;15i;M;630"), std::string::npos) << onePass[0];
+    EXPECT_EQ(onePass[0].find("W2-RW;14i"), std::string::npos) << onePass[0];
+
+    // Lines whose employee key is no number, in every period, leave every
+    // sum to the statements, which read the lines of every employee.
+    for (const char* date : {"2021-02-15", "2021-08-15"})
+        for (const char* taxTrack : {"Compensation", "SUI"})
+            db::execSql(db,
+                        "INSERT INTO QBPayroll (EmpId, EmpName, TrxDt, PayrollItem, TaxTrack, ItemType, State,\n"
+                        "                       W2State, Amt)\n"
+                        "VALUES ('x', '', ?, 'Salary', ?, 'Salary', 'TX', 'TX', 1)",
+                        {date, taxTrack});
+    for (std::size_t i = 0; i < builds.size(); ++i)
+        EXPECT_EQ(build(builds[i][0], builds[i][1], builds[i][2]), onePass[i]) << builds[i][2] << " " << builds[i][0];
+}
+
 TEST_F(W2Fixture, HotStatementsUseTheEmployeeIndexes) {
     auto plan = [&](const std::string& sql) {
         db::Query q(db);

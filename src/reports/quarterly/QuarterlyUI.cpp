@@ -11,6 +11,7 @@
 #include "mainwindow/Board.h"
 #include "platform/db/PreparedInsert.h"
 #include "platform/db/Query.h"
+#include "platform/db/RowReader.h"
 
 namespace taxloom {
 
@@ -285,33 +286,46 @@ void BuildPage2(Board& b, int quarter) {
              " > 0\n"
              "ORDER BY SSN, Id");
 
-    // Names and SSN cleaned for the filing files; dollars and cents.
+    // Names and SSN cleaned for the filing files; dollars and cents, worked
+    // out here and written back with one statement: a statement of its own
+    // for each line would cost more than the line.
     {
-        Query rows(db);
-        rows.setSql("SELECT rowid AS r, SSN, FirstName, LastName, Amt, Excess FROM Page2").open();
-        db::PreparedInsert upd(db,
-                               "UPDATE Page2 SET SSN = ?, LastName = ?, FirstName = ?, Dollar = ?, Cent = ?,\n"
-                               "                 ExcessDol = ?, ExcessCnt = ?\n"
-                               "WHERE rowid = ?");
-        for (const auto& row : rows.rows()) {
+        exec(db,
+             "DROP TABLE IF EXISTS memory.page2Clean;\n"
+             "CREATE TABLE memory.page2Clean (r INTEGER PRIMARY KEY, SSN, LastName, FirstName, Dollar, Cent,\n"
+             "                                ExcessDol, ExcessCnt)");
+        {
+            db::RowReader rows(db, "SELECT rowid, SSN, FirstName, LastName, Amt, Excess FROM Page2");
+            db::PreparedInsert cleaned(db,
+                                       "INSERT INTO memory.page2Clean (r, SSN, LastName, FirstName, Dollar, Cent,\n"
+                                       "                               ExcessDol, ExcessCnt)\n"
+                                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
             auto clean = [](const Value& v) {
                 std::string s = VarTrimOrBlank(v);
                 s = RemoveChar(s, U'.');
                 s = RemoveChar(s, U'\'');
                 return RemoveChar(s, U'-');
             };
-            const Value& ex = row["Excess"];
-            bool hasExcess = !ex.isNull() && ex.asCurrency() > Currency();
-            upd.text(1, RemoveChar(VarTrimOrBlank(row["SSN"]), U'-'))
-                .text(2, clean(row["LastName"]))
-                .text(3, clean(row["FirstName"]))
-                .integer(4, std::stoll(DollarsText(row["Amt"])))
-                .integer(5, std::stoll(CentsText(row["Amt"])))
-                .integer(6, hasExcess ? std::stoll(DollarsText(ex)) : 0LL)
-                .integer(7, hasExcess ? std::stoll(CentsText(ex)) : 0LL)
-                .value(8, row["r"]);
-            upd.run();
+            while (rows.next()) {
+                const Value amt = rows.value(4), ex = rows.value(5);
+                const bool hasExcess = !ex.isNull() && ex.asCurrency() > Currency();
+                cleaned.value(1, rows.value(0))
+                    .text(2, RemoveChar(VarTrimOrBlank(rows.value(1)), U'-'))
+                    .text(3, clean(rows.value(3)))
+                    .text(4, clean(rows.value(2)))
+                    .integer(5, std::stoll(DollarsText(amt)))
+                    .integer(6, std::stoll(CentsText(amt)))
+                    .integer(7, hasExcess ? std::stoll(DollarsText(ex)) : 0LL)
+                    .integer(8, hasExcess ? std::stoll(CentsText(ex)) : 0LL);
+                cleaned.run();
+            }
         }
+        exec(db,
+             "UPDATE Page2 SET SSN = c.SSN, LastName = c.LastName, FirstName = c.FirstName, Dollar = c.Dollar,\n"
+             "                 Cent = c.Cent, ExcessDol = c.ExcessDol, ExcessCnt = c.ExcessCnt\n"
+             "FROM memory.page2Clean AS c\n"
+             "WHERE c.r = Page2.rowid;\n"
+             "DROP TABLE memory.page2Clean");
     }
 
     // Printing order of the Sort menu; ties keep the stored order.

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/db/PreparedInsert.h"
 #include "platform/db/RowReader.h"
 
 namespace taxloom::w2build {
@@ -167,10 +168,12 @@ const std::vector<Box14Kind>& box14Kinds() {
     return kinds;
 }
 
-void sumLines(Database& db, const std::string& start, const std::string& end, bool oneState, PeriodSums& period,
-              YearSums* keep) {
+void sumLines(Database& db, const std::string& start, const std::string& end, bool oneState, PeriodSums* periodOut,
+              YearSums* keep, bool employees) {
     YearSums unused;
     YearSums& year = keep ? *keep : unused;
+    PeriodSums unusedPeriod;
+    PeriodSums& period = periodOut ? *periodOut : unusedPeriod;
     // What each tax tracking feeds: item sums, state sums, the local wages of
     // the period (a list naming a tax tracking twice counts its lines once);
     // the sums of the load year.
@@ -298,6 +301,7 @@ void sumLines(Database& db, const std::string& start, const std::string& end, bo
             sql += "\n  AND q.TrxDt BETWEEN ? AND ?";
             params.emplace_back(start);
             params.emplace_back(end);
+            if (employees) sql += "\n  AND q.EmpId IN (SELECT EmpId FROM memory.w2Emps)";
         }
         db::RowReader r(db, sql, params);
         auto flag = [&](int column) { return !r.isNull(column) && r.integer(column) != 0; };
@@ -394,13 +398,13 @@ void sumLines(Database& db, const std::string& start, const std::string& end, bo
             if (!(withPeriod && period.plain) && !(withYear && year.plain)) break;
         }
     };
-    if (longPeriod(start, end)) {
+    if (longPeriod(start, end) && periodOut && !(keep && employees)) {
         readLines(true, keep != nullptr, true);
     } else {
-        if (period.plain) readLines(true, false, false);
+        if (periodOut && period.plain) readLines(true, false, longPeriod(start, end));
         if (keep && year.plain) readLines(false, true, false);
     }
-    if (!period.plain) return;
+    if (!periodOut || !period.plain) return;
 
     // The paychecks' sums, added to each state and local item of the check.
     // A name's number becomes its place among the sorted names, so that the
@@ -439,6 +443,41 @@ void sumLines(Database& db, const std::string& start, const std::string& end, bo
     }
     period.stateNames = stateNames.sorted();
     period.localNames = localNames.sorted();
+}
+
+std::optional<std::vector<std::int64_t>> targetEmployees(Database& db, const std::string& target,
+                                                         const YearSums& year) {
+    if (!year.plain) return std::nullopt;
+    std::set<std::int64_t> employees;
+    year.withholding.forEach(0, [&](const RsKey& key, const db::MoneySum&) {
+        if (std::get<0>(key) && std::get<1>(key) == target) employees.insert(*std::get<0>(key));
+    });
+    year.localTax.forEach(0, [&](const LocalKey& key, const db::MoneySum&) {
+        if (std::get<0>(key) && std::get<1>(key) == target && std::get<3>(key) == "Local Income Tax")
+            employees.insert(*std::get<0>(key));
+    });
+    db::RowReader r(db,
+                    "SELECT EmpKey FROM [W2-RW]\n"
+                    "UNION SELECT EmpKey FROM [W2-RO]\n"
+                    "UNION SELECT EmpKey FROM [W2-RS]\n"
+                    "UNION SELECT EmpKey FROM [W2-Local]");
+    while (r.next()) {
+        if (r.isNull(0)) continue;  // joins no line
+        if (!r.isInteger(0)) return std::nullopt;
+        employees.insert(r.integer(0));
+    }
+    return std::vector<std::int64_t>(employees.begin(), employees.end());
+}
+
+void keepEmployees(Database& db, const std::vector<std::int64_t>& employees) {
+    exec(db,
+         "DROP TABLE IF EXISTS memory.w2Emps;\n"
+         "CREATE TABLE memory.w2Emps (EmpId INTEGER PRIMARY KEY)");
+    db::PreparedInsert insert(db, "INSERT INTO memory.w2Emps (EmpId)\nVALUES (?)");
+    for (std::int64_t emp : employees) {
+        insert.integer(1, emp);
+        insert.run();
+    }
 }
 
 }  // namespace taxloom::w2build

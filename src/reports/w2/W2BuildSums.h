@@ -155,9 +155,25 @@ struct PeriodSums {
 // reaches beyond four months (a pass through the table reads the lines of
 // the period and of the load year alike); for a shorter period, its lines
 // and the load year's lines of the types summed over the year are read in
-// a pass each, through the indexes. Without `year` (sums of the same lines
-// kept from an earlier build) the period's lines alone are read.
-void sumLines(Database& db, const std::string& start, const std::string& end, bool oneState, PeriodSums& period,
-              YearSums* year);
+// a pass each, through the indexes. Without `period` the load year's sums
+// alone are taken; without `year` (sums of the same lines kept from an
+// earlier build) the period's alone. With `employees` (numbers of
+// memory.w2Emps, see keepEmployees) the period's sums are those of these
+// employees only, and the period's lines of the others are not read.
+void sumLines(Database& db, const std::string& start, const std::string& end, bool oneState, PeriodSums* period,
+              YearSums* year, bool employees = false);
+
+// The employees whose rows a build for the one state `target` can keep,
+// from the load year's sums and the rows the build leaves in the W-2 tables
+// (rows added by hand): those with a state-withholding or local income tax
+// line of that state in the year, and those of the rows left. Every other
+// employee's rows go at the end of such a build (it keeps the employees of
+// the state rows), and each employee's rows are worked out from his own
+// lines alone, so that his lines of the period need not be read. Empty
+// where this cannot be told (sums left to the statements, or a row left
+// whose key is no whole number).
+std::optional<std::vector<std::int64_t>> targetEmployees(Database& db, const std::string& target, const YearSums& year);
+// Writes `employees` into memory.w2Emps, which sumLines reads.
+void keepEmployees(Database& db, const std::vector<std::int64_t>& employees);
 
 }  // namespace taxloom::w2build

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "datastore/Values.h"
@@ -74,14 +75,24 @@ W2BuildTotals BuildW2Data(Database& db, const std::string& StartDate, const std:
     PeriodSums period;
     KeptYearSums& kept = keptYearSums();
     const std::uint64_t lines = db.contentVersion("QBPayroll"), items = db.contentVersion("wrkQBPI");
-    if (kept.sums && kept.db == &db && kept.lines == lines && kept.items == items) {
-        sumLines(db, start, end, oneState, period, nullptr);
-    } else {
+    const bool keptHold = kept.sums && kept.db == &db && kept.lines == lines && kept.items == items;
+    std::shared_ptr<YearSums> fresh;
+    if (!keptHold) {
         kept = KeptYearSums{};
-        auto fresh = std::make_shared<YearSums>();
-        sumLines(db, start, end, oneState, period, fresh.get());
-        kept = KeptYearSums{&db, lines, items, std::move(fresh)};
+        fresh = std::make_shared<YearSums>();
     }
+    if (oneState) {
+        // A build for one state keeps the employees of that state alone: the
+        // year's sums tell which, and only their lines of the period are read.
+        if (fresh) sumLines(db, start, end, oneState, nullptr, fresh.get());
+        const YearSums& sums = fresh ? *fresh : *kept.sums;
+        const auto employees = targetEmployees(db, Target, sums);
+        if (employees) keepEmployees(db, *employees);
+        sumLines(db, start, end, oneState, &period, nullptr, employees.has_value());
+    } else {
+        sumLines(db, start, end, oneState, &period, fresh.get());
+    }
+    if (fresh) kept = KeptYearSums{&db, lines, items, std::move(fresh)};
     const std::shared_ptr<const YearSums> yearSums = kept.sums;
     const YearSums& year = *yearSums;
     insertItemSums(db, start, end, period);
