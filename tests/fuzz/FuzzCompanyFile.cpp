@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // The report of one year, cut from every date the file holds, must
         // read back as a response.
         std::string rs = "<QBXML><QBXMLMsgsRs><PayrollDetailReportQueryRs statusCode=\"0\">";
-        company->report().writeReport(rs, 20210101, 20211231, {"Date", "Name", "PayrollItem", "Amount"}, "2021");
+        company->writeReport(rs, 20210101, 20211231, {"Date", "Name", "PayrollItem", "Amount"}, "2021");
         rs += "</PayrollDetailReportQueryRs></QBXMLMsgsRs></QBXML>";
         try {
             auto set = qbfc::IMsgSetResponse::fromXml(rs);

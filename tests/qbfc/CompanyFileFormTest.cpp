@@ -74,7 +74,8 @@ Answered answer(const std::string& bytes, std::vector<ENIncludeColumn> include =
 // The message a file of these bytes is refused with.
 std::string refusal(const std::string& bytes) {
     try {
-        CompanyData::parse(bytes, "c.qbxml")->report();
+        std::string report;
+        CompanyData::parse(bytes, "c.qbxml")->writeReport(report, 0, 99991231, {}, "all");
     } catch (const std::runtime_error& e) {
         return e.what();
     }
@@ -285,6 +286,101 @@ TEST(QbfcResponseFile, DamageAnywhereRefusesTheWholeFileWithItsPlace) {
     }
 }
 
+// The file is read a piece at a time. Wherever the pieces end (inside a
+// letter of two bytes, a UTF-16 unit, a tag, a reference, a comment), every
+// answer is the same bytes, asked once or twice, and every damage is
+// refused with the same place.
+TEST(QbfcResponseFile, AnswersAndRefusalsDoNotDependOnWhereThePiecesEnd) {
+    std::string utf8 =
+        replaced(responses(), "  <QBXMLMsgsRs>\n", "  <QBXMLMsgsRs>\n<!-- saved by hand: <ReportData> &c. -->\n");
+    utf8 = replaced(utf8, "<Name>Chloé Haddad</Name>", "<Name>Chloé Haddad &amp; Co</Name>");
+    const std::string decl = R"(<?xml version="1.0" encoding="utf-8"?>)";
+    auto declaring = [&](const std::string& text, const char* name) {
+        return replaced(text, decl, std::string("<?xml version=\"1.0\" encoding=\"") + name + "\"?>");
+    };
+    auto utf16 = [&](const std::string& text) { return "\xFF\xFE" + encoded(declaring(text, "UTF-16"), "UTF-16LE"); };
+    auto cp1252 = [&](const std::string& text) { return encoded(declaring(text, "windows-1252"), "windows-1252"); };
+    const std::string request =
+        R"(<?xml version="1.0"?><?qbxml version="15.0"?><QBXML><QBXMLMsgsRq onError="continueOnError">)"
+        R"(<HostQueryRq/><CompanyQueryRq/><EmployeeQueryRq><ActiveStatus>All</ActiveStatus></EmployeeQueryRq>)"
+        R"(<VendorQueryRq><ActiveStatus>All</ActiveStatus></VendorQueryRq><PayrollDetailReportQueryRq>)"
+        R"(<PayrollDetailReportType>PayrollItemDetail</PayrollDetailReportType><ReportPeriod>)"
+        R"(<FromReportDate>2021-01-01</FromReportDate><ToReportDate>2021-12-31</ToReportDate></ReportPeriod>)"
+        R"(</PayrollDetailReportQueryRq></QBXMLMsgsRq></QBXML>)";
+    const std::size_t pieces[] = {16, 17, 19, 23, 64};
+
+    const std::vector<std::pair<const char*, std::string>> good = {
+        {"UTF-8", utf8},
+        {"UTF-8 with its byte-order mark", "\xEF\xBB\xBF" + utf8},
+        {"UTF-16LE", utf16(utf8)},
+        {"UTF-16BE", "\xFE\xFF" + encoded(declaring(utf8, "UTF-16"), "UTF-16BE")},
+        {"windows-1252", cp1252(utf8)},
+    };
+    std::string first;
+    for (const auto& [name, bytes] : good) {
+        SCOPED_TRACE(name);
+        const std::string whole = AnswerRequest(*CompanyData::parse(bytes, "c.qbxml"), request);
+        EXPECT_NE(whole.find("Chloé Haddad &amp; Co"), std::string::npos) << whole;
+        EXPECT_NE(whole.find("<NumRows>9</NumRows>"), std::string::npos) << whole;
+        if (first.empty()) first = whole;
+        EXPECT_EQ(whole, first);  // every encoding answers the same text
+        for (std::size_t piece : pieces) {
+            SCOPED_TRACE(piece);
+            auto data = CompanyData::parse(bytes, "c.qbxml", piece);
+            EXPECT_EQ(AnswerRequest(*data, request), whole);
+            EXPECT_EQ(AnswerRequest(*data, request), whole);
+        }
+    }
+
+    const std::string omar = R"(<ColData colID="5" value="Omar Peña"/>)";
+    const std::vector<std::pair<const char*, std::string>> bad = {
+        {"a byte that is not UTF-8", replaced(utf8, "Chloé Haddad &amp;", "Chlo\xE9 Haddad &amp;")},
+        {"a NUL byte among the report rows", replaced(utf8, omar, std::string("\0", 1) + omar)},
+        {"an undefined entity in the report", replaced(utf8, "Omar Peña", "Omar&nbsp;Peña")},
+        {"a misspelt row", replaced(utf8, R"(<TextRow rowNumber="7")", R"(<TextRo rowNumber="7")")},
+        {"a UTF-16 unit cut off at the end", utf16(utf8) + "\x41"},
+        {"a byte windows-1252 leaves undefined", replaced(cp1252(utf8), "Omar Pe\xF1", "Omar Pe\x81")},
+    };
+    for (const auto& [name, bytes] : bad) {
+        SCOPED_TRACE(name);
+        const std::string why = refusal(bytes);
+        EXPECT_EQ(why.rfind("byte ", 0), 0u) << why;
+        for (std::size_t piece : pieces) {
+            SCOPED_TRACE(piece);
+            try {
+                std::string report;
+                CompanyData::parse(bytes, "c.qbxml", piece)->writeReport(report, 0, 99991231, {}, "all");
+                ADD_FAILURE() << "loaded";
+            } catch (const std::runtime_error& e) {
+                EXPECT_EQ(std::string(e.what()), why);
+            }
+        }
+    }
+}
+
+// The session reads the report from the file again as it is asked for: a
+// file changed meanwhile is refused, never answered with text that was not
+// checked.
+TEST(QbfcResponseFile, AFileChangedWhileItIsOpenIsRefused) {
+    TempDir dir;
+    const auto file = dir.path() / "c.qbxml";
+    qbfctest::writeFile(file, responses());
+    QBSessionManager m(std::make_shared<CompanyFileProcessor>(file));
+    m.OpenConnection("", "Taxloom");
+    m.BeginSession("", omDontCare);
+    qbfctest::writeFile(file, replaced(responses(), "2500.00", "9500.00"));
+    auto rq = m.CreateMsgSetRequest("US", 15, 0);
+    rq->AppendPayrollDetailReportQueryRq().PayrollDetailReportType = pdrtPayrollItemDetail;
+    try {
+        m.DoRequests(*rq);
+        ADD_FAILURE() << "a changed file was answered";
+    } catch (const QBError& e) {
+        EXPECT_EQ(e.code(), hr::kCompanyFileNotOpened);
+        EXPECT_NE(std::string(e.what()).find("was changed or removed while it was open"), std::string::npos)
+            << e.what();
+    }
+}
+
 // The earlier form breaks the same way: a misspelt line or an unknown
 // element among the lines refuses it, with the offset from the file's start.
 TEST(QbfcResponseFile, TheEarlierFormIsRefusedWholeToo) {
@@ -333,7 +429,8 @@ TEST(QbfcResponseFile, TheReportIsReadOnlyWhenAskedFor) {
     EXPECT_TRUE(data->host());
     for (int call = 0; call < 2; ++call) {
         try {
-            data->report();
+            std::string report;
+            data->writeReport(report, 0, 99991231, {}, "all");
             ADD_FAILURE() << "a damaged report was answered";
         } catch (const std::runtime_error& e) {
             EXPECT_NE(std::string(e.what()).find(placeOf(xml, "<DataRo ")), std::string::npos) << e.what();

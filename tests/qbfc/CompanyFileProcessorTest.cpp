@@ -375,24 +375,21 @@ TEST(QbfcCompanyFile, BothFormsHoldTheSameReport) {
     EXPECT_FALSE(lines->responseForm());
     auto text = [](const CompanyData& d) {
         std::string s;
-        d.report().writeReport(s, 0, 99991231, {}, "all");
+        d.writeReport(s, 0, 99991231, {}, "all");
         return s;
     };
-    EXPECT_EQ(text(*responses), text(*lines));
-    const auto& report = responses->report();
-    ASSERT_EQ(report.rows().size(), 11u);  // 6 lines, 2 items (text and subtotal each), total
-    const auto& row = report.rows()[8];    // the withholding line
-    EXPECT_EQ(row.date, 20210108);
-    std::map<int, std::string> cells;
-    for (std::uint32_t i = row.firstCell; i < row.firstCell + row.cellCount; ++i)
-        cells[report.cell(i).colID] = std::string(report.text(report.cell(i).text));
-    EXPECT_EQ(cells, (std::map<int, std::string>{{2, "Paycheck"},
-                                                 {3, "2021-01-08"},
-                                                 {4, "Ann O'Hara"},
-                                                 {5, "NY - Withholding"},
-                                                 {6, "1001"},
-                                                 {7, "2500.00"},
-                                                 {8, "-110.25"}}));
+    const std::string all = text(*responses);
+    EXPECT_EQ(all, text(*lines));
+    // 6 lines, 2 items (text and subtotal each), total; the withholding
+    // line with every cell.
+    EXPECT_NE(all.find("<NumRows>11</NumRows>"), std::string::npos) << all;
+    EXPECT_NE(all.find(R"(<DataRow rowNumber="9"><RowData rowType="payrollItem" value="NY - Withholding"/>)"
+                       R"(<ColData colID="2" value="Paycheck"/><ColData colID="3" value="2021-01-08"/>)"
+                       R"(<ColData colID="4" value="Ann O&apos;Hara"/><ColData colID="5" value="NY - Withholding"/>)"
+                       R"(<ColData colID="6" value="1001"/><ColData colID="7" value="2500.00"/>)"
+                       R"(<ColData colID="8" value="-110.25"/></DataRow>)"),
+              std::string::npos)
+        << all;
     EXPECT_EQ(responses->employees().size(), 2u);
     EXPECT_EQ(amountText(*Currency::parse("1200.5")), "1200.50");
     EXPECT_EQ(amountText(*Currency::parse("-0.125")), "-0.125");

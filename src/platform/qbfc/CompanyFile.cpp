@@ -11,6 +11,7 @@
 
 #include "platform/qbfc/RetXml.h"
 #include "platform/qbfc/XmlChunks.h"
+#include "platform/qbfc/companyfile/Skeleton.h"
 #include "platform/qbfc/companyfile/XmlText.h"
 
 namespace taxloom::qbfc {
@@ -349,37 +350,38 @@ void CompanyFileWriter::finish() {
 
 class CompanyData::Reader {
 public:
-    Reader(CompanyData& data, companyfile::XmlText text) : d_(data), text_(std::move(text)), xml_(text_.view()) {}
+    Reader(CompanyData& data, std::shared_ptr<companyfile::ByteSource> source, std::size_t pieceBytes)
+        : d_(data), text_(std::move(source), pieceBytes) {}
 
-    // Whether report rows wait to be read (the file's text is kept for them).
+    // Whether report rows wait to be read (the file is kept open for them).
     bool pending() const { return !pendingRows_.empty(); }
-    // The report's rows, read only when the report is asked for: a load that
-    // never asks (the Large File road) does not pay for them.
-    void readPendingRows() {
+
+    // The report's rows, read again from the file, each checked: every
+    // damage among them is refused before the caller writes anything.
+    template <class F>
+    void forEachRow(F&& onRow) {
         for (std::size_t i : pendingRows_) {
-            const auto& s = spans_.at(i);
             try {
-                xmlchunks::forEachChild(
-                    xml_.substr(s.begin, s.end - s.begin), {"DataRow", "TextRow", "SubtotalRow", "TotalRow"},
-                    [&](const pugi::xml_node& row, std::size_t at) { reportRow(row, s.begin + at); });
+                companyfile::forEachChildOf(
+                    text_, spans_.at(i), {"DataRow", "TextRow", "SubtotalRow", "TotalRow"},
+                    [&](const pugi::xml_node& row, std::size_t at) { onRow(reportRow(row, at)); });
             } catch (const xmlchunks::XmlError& e) {
-                fail(s.begin + e.offset(), e.what());
+                fail(e.offset(), e.what());
             }
         }
-        pendingRows_.clear();
-        d_.report_.finish();
     }
 
     void read() {
-        // The bulk (payroll lines, report rows) is cut out and read in
-        // pieces; the rest is small.
-        const bool linesForm = xml_.find("<PayrollDetailLines") != std::string_view::npos;
-        text_.checkReferences();
-        try {
-            skeleton_ = xmlchunks::cutElements(xml_, linesForm ? "PayrollDetailLines" : "ReportData", spans_);
-            xmlchunks::parseDocument(d_.doc_, skeleton_);
-        } catch (const xmlchunks::XmlError& e) {
-            fail(xmlchunks::originalOffset(spans_, e.offset()), e.what());
+        // The bulk (payroll lines, report rows) is cut out and read again
+        // in pieces; the rest is small.
+        {
+            companyfile::Skeleton skeleton = companyfile::cutSkeleton(text_, {"ReportData", "PayrollDetailLines"});
+            spans_ = std::move(skeleton.spans);
+            try {
+                xmlchunks::parseDocument(d_.doc_, skeleton.text);
+            } catch (const xmlchunks::XmlError& e) {
+                fail(xmlchunks::originalOffset(spans_, e.offset()), e.what());
+            }
         }
         pugi::xml_node root = d_.doc_.child("QBXML");
         if (!root) fail(0, "not a company data file (no QBXML element)");
@@ -391,10 +393,8 @@ public:
             else if (name == "PayrollDetailLines") payrollLines(n);
             else unknown(n, "in QBXML");
         }
-        if (sawLines_ && (!d_.report_.rows().empty() || pending()))
-            fail(0, "the file holds both payroll lines and a payroll report: it is damaged");
-        if (sawLines_ || !d_.responseForm_) d_.report_ = lines_.build();
-        if (!pending()) d_.report_.finish();
+        if (sawLines_ && pending()) fail(0, "the file holds both payroll lines and a payroll report: it is damaged");
+        if (sawLines_ || !d_.responseForm_) d_.linesReport_ = lines_.build();
         if (d_.host_) checkHost(d_.host_);
         for (const auto& [rs, remaining] : remaining_)
             if (remaining.first != 0)
@@ -576,7 +576,7 @@ private:
     }
 
     void report(const pugi::xml_node& n) {
-        companyfile::StoredReport& r = d_.report_;
+        companyfile::ReportHead& r = d_.head_;
         if (pugi::xml_node t = n.child("ReportTitle")) r.reportTitle = t.child_value();
         if (pugi::xml_node b = n.child("ReportBasis")) r.reportBasis = b.child_value();
         for (pugi::xml_node c : n.children("ColDesc")) {
@@ -599,14 +599,11 @@ private:
         amountCols_.clear();
         for (const auto& c : r.columns)
             if (c.isAmount()) amountCols_.push_back(c.colID);
-        for (pugi::xml_node data : n.children("ReportData")) {
-            if (!data.attribute(xmlchunks::kSpanAttribute)) {  // not cut out: <ReportData/>, or beside lines
-                for (pugi::xml_node row : data.children())
-                    if (row.type() == pugi::node_element) reportRow(row, offsetOf(row));
-                continue;
-            }
-            pendingRows_.push_back(data.attribute(xmlchunks::kSpanAttribute).as_ullong());
-        }
+        // Every <ReportData> with content was cut out (<ReportData/> has
+        // none).
+        for (pugi::xml_node data : n.children("ReportData"))
+            if (data.attribute(xmlchunks::kSpanAttribute))
+                pendingRows_.push_back(data.attribute(xmlchunks::kSpanAttribute).as_ullong());
     }
 
     int colID(const pugi::xml_node& owner, const pugi::xml_attribute& a, std::size_t at = std::size_t(-1)) {
@@ -619,19 +616,21 @@ private:
         return id;
     }
 
-    void reportRow(const pugi::xml_node& row, std::size_t at) {
-        using companyfile::StoredReport;
-        StoredReport& r = d_.report_;
+    // A report row, checked, as it is written.
+    const companyfile::RowView& reportRow(const pugi::xml_node& row, std::size_t at) {
+        companyfile::RowView& rec = view_;
         std::string_view name = row.name();
-        StoredReport::Row rec;
         if (name == "DataRow") rec.kind = RowKind::DataRow;
         else if (name == "TextRow") rec.kind = RowKind::TextRow;
         else if (name == "SubtotalRow") rec.kind = RowKind::SubtotalRow;
         else if (name == "TotalRow") rec.kind = RowKind::TotalRow;
         else fail(at, "an element <" + std::string(name) + "> where the report's rows stand: the file is damaged");
-        if (pugi::xml_attribute v = row.attribute("value")) rec.value = r.intern(v.value());
-        rec.firstCell = r.cellCount();
-        cellIDs_.clear();
+        rec.date = 0;
+        rec.value.reset();
+        rec.rowDataType.reset();
+        rec.rowDataValue.reset();
+        rec.cells.clear();
+        if (pugi::xml_attribute v = row.attribute("value")) rec.value = std::string_view(v.value());
         std::string_view amount;
         for (pugi::xml_node c : row.children()) {
             if (c.type() != pugi::node_element) continue;
@@ -641,15 +640,14 @@ private:
                 const int id = colID(c, c.attribute("colID"), at);
                 // Two cells of one column: which holds the row's value
                 // cannot be told.
-                if (std::find(cellIDs_.begin(), cellIDs_.end(), id) != cellIDs_.end())
+                if (std::any_of(rec.cells.begin(), rec.cells.end(), [&](const auto& cell) { return cell.colID == id; }))
                     fail(at, "a report row <" + std::string(name) + "> with two cells of the column " +
                                  std::to_string(id) + ": the file is damaged");
-                cellIDs_.push_back(id);
                 if (v && std::find(amountCols_.begin(), amountCols_.end(), id) != amountCols_.end()) {
                     checkAmount(v.value(), at);
                     if (amountCol_ && id == *amountCol_) amount = v.value();
                 }
-                r.addCell(id, v ? r.intern(v.value()) : StoredReport::kAbsent);
+                rec.cells.push_back({id, v ? std::optional<std::string_view>(v.value()) : std::nullopt});
                 if (rec.kind == RowKind::DataRow && dateCol_ && id == *dateCol_ && v && *v.value()) {
                     auto date = QBDate::parse(v.value());
                     if (!date)
@@ -658,27 +656,27 @@ private:
                     rec.date = date->key();
                 }
             } else if (cn == "RowData") {
-                rec.rowDataType = r.intern(c.attribute("rowType").value());
-                if (pugi::xml_attribute v = c.attribute("value")) rec.rowDataValue = r.intern(v.value());
+                rec.rowDataType = std::string_view(c.attribute("rowType").value());
+                if (pugi::xml_attribute v = c.attribute("value")) rec.rowDataValue = std::string_view(v.value());
             } else {
                 fail(at, "an element <" + std::string(cn) + "> inside a report row <" + std::string(name) +
                              ">: the file is damaged");
             }
         }
-        rec.cellCount = r.cellCount() - rec.firstCell;
         // QuickBooks leaves out the cell of a blank value, so a data row
         // without an amount is harmless; one with an amount and no
         // employee, date or item would be dropped with its money.
         if (rec.kind == RowKind::DataRow && amount.find_first_not_of(" \t") != std::string_view::npos)
             for (auto [col, label] : {std::pair{dateCol_, "Date"}, {nameCol_, "Name"}, {itemCol_, "Payroll Item"}})
-                if (col && std::find(cellIDs_.begin(), cellIDs_.end(), *col) == cellIDs_.end())
+                if (col && std::none_of(rec.cells.begin(), rec.cells.end(),
+                                        [&](const auto& cell) { return cell.colID == *col; }))
                     fail(at, "a report row with the amount " + std::string(amount) + " and no " + label +
                                  " cell: its money would belong to no " +
                                  (std::string_view(label) == "Name"   ? "employee"
                                   : std::string_view(label) == "Date" ? "date"
                                                                       : "payroll item") +
                                  ", so the file is refused as damaged");
-        r.addRow(rec);
+        return rec;
     }
 
     // An amount of the report: an amount, to the four decimals an amount
@@ -706,12 +704,11 @@ private:
                 if (l.type() == pugi::node_element) line(l, offsetOf(l));
             return;
         }
-        const auto& s = span(lines);
         try {
-            xmlchunks::forEachChild(xml_.substr(s.begin, s.end - s.begin), {"Line"},
-                                    [&](const pugi::xml_node& l, std::size_t at) { line(l, s.begin + at); });
+            companyfile::forEachChildOf(text_, span(lines), {"Line"},
+                                        [&](const pugi::xml_node& l, std::size_t at) { line(l, at); });
         } catch (const xmlchunks::XmlError& e) {
-            fail(s.begin + e.offset(), e.what());
+            fail(e.offset(), e.what());
         }
     }
 
@@ -752,61 +749,67 @@ private:
 
     CompanyData& d_;
     companyfile::XmlText text_;
-    std::string_view xml_;
-    std::vector<std::size_t> pendingRows_;  // spans of ReportData not yet read
-    std::string skeleton_;
+    std::vector<std::size_t> pendingRows_;  // spans of the report's rows
     std::vector<xmlchunks::Span> spans_;
+    companyfile::RowView view_;
     std::optional<int> dateCol_, nameCol_, itemCol_, amountCol_;
-    std::vector<int> amountCols_, cellIDs_;
+    std::vector<int> amountCols_;
     std::map<std::string, std::pair<long long, std::size_t>> remaining_;
     std::map<std::string, std::size_t> listIDs_;
     bool sawLines_ = false, sawReport_ = false;
     LinesReport lines_;
 };
 
-std::unique_ptr<CompanyData> CompanyData::load(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read the company file " + file.string());
-    std::error_code ec;
-    auto size = std::filesystem::file_size(file, ec);
-    if (ec) throw std::runtime_error("cannot read the company file " + file.string());
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(size));
-    if (static_cast<std::uintmax_t>(in.gcount()) != size)
-        throw std::runtime_error("cannot read the company file " + file.string());
-    return parseBytes(std::move(bytes), file.string());
+std::unique_ptr<CompanyData> CompanyData::load(const std::filesystem::path& file, std::size_t pieceBytes) {
+    return read(companyfile::ByteSource::file(file), file.string(), pieceBytes);
 }
 
-std::unique_ptr<CompanyData> CompanyData::parse(std::string_view bytes, const std::string& defaultFileName) {
-    return parseBytes(std::string(bytes), defaultFileName);
+std::unique_ptr<CompanyData> CompanyData::parse(std::string_view bytes, const std::string& defaultFileName,
+                                                std::size_t pieceBytes) {
+    return read(companyfile::ByteSource::bytes(std::string(bytes)), defaultFileName, pieceBytes);
 }
 
-std::unique_ptr<CompanyData> CompanyData::parseBytes(std::string bytes, const std::string& defaultFileName) {
+std::unique_ptr<CompanyData> CompanyData::read(std::shared_ptr<companyfile::ByteSource> source,
+                                               const std::string& defaultFileName, std::size_t pieceBytes) {
     auto data = std::unique_ptr<CompanyData>(new CompanyData());
-    auto reader = std::make_unique<Reader>(*data, companyfile::XmlText::decode(std::move(bytes)));
+    auto reader = std::make_unique<Reader>(*data, std::move(source), pieceBytes);
     reader->read();
-    if (reader->pending()) data->pending_ = std::move(reader);
+    if (reader->pending()) data->reader_ = std::move(reader);
     if (data->fileName_.empty()) data->fileName_ = defaultFileName;
     return data;
 }
 
 CompanyData::~CompanyData() = default;
 
-const companyfile::StoredReport& CompanyData::report() const {
+void CompanyData::writeReport(std::string& out, int from, int to, const std::vector<std::string>& include,
+                              const std::string& subtitle, const std::function<void(std::string&)>& flush) const {
+    if (linesReport_) return linesReport_->writeReport(out, from, to, include, subtitle, flush);
     if (damage_) std::rethrow_exception(damage_);
-    if (pending_) {
+    if (reader_ && !shapeRead_) {
+        // The first request reads every row and checks it; the shape it
+        // leaves lets each request count and judge the rows of its period
+        // before they are read again and written.
         try {
-            pending_->readPendingRows();
+            reader_->forEachRow([&](const companyfile::RowView& row) { shape_.add(row.kind, row.date); });
         } catch (...) {
             // Refused now and at every later request: never a report of the
             // rows before the damage.
             damage_ = std::current_exception();
-            pending_.reset();
+            shape_ = {};
             throw;
         }
-        pending_.reset();
+        shapeRead_ = true;
     }
-    return report_;
+    const std::size_t start = out.size();
+    companyfile::ReportAnswer answer(head_, shape_, out, from, to, include, subtitle, flush);
+    try {
+        if (reader_) reader_->forEachRow([&](const companyfile::RowView& row) { answer.row(row); });
+        answer.finish();
+    } catch (...) {
+        // Only a file changed since the rows were checked fails here.
+        if (!flush && out.size() >= start) out.resize(start);
+        throw;
+    }
 }
 
 const CompanyData::Status* CompanyData::failedStatus(std::string_view rs) const {

@@ -42,13 +42,16 @@
 //   </PayrollDetailLines>
 // (date, employee, item and amount required).
 //
-// The file is read in the encoding it declares (companyfile/XmlText.h). A
-// file that breaks anywhere (bad bytes, bad XML, an element out of place,
-// a value that cannot be read) is refused whole, naming the byte offset
-// and line: nothing of it is ever answered.
+// The file is read in the encoding it declares (companyfile/XmlText.h), a
+// piece at a time: its small part is held, its payroll report read again
+// from the file as it is asked for (companyfile/Skeleton.h). A file that
+// breaks anywhere (bad bytes, bad XML, an element out of place, a value
+// that cannot be read) is refused whole, naming the byte offset and line:
+// nothing of it is ever answered.
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -63,6 +66,7 @@
 #include "platform/qbfc/QBTypes.h"
 #include "platform/qbfc/Ret.h"
 #include "platform/qbfc/companyfile/StoredReport.h"
+#include "platform/qbfc/companyfile/XmlText.h"
 
 namespace taxloom::qbfc {
 
@@ -111,16 +115,20 @@ private:
     std::unique_ptr<Report> report_;
 };
 
-// A company data file read into memory: the list elements as a small qbXML
-// tree, the payroll report in compact records.
+// A company data file opened for a session: the small part of it (the
+// host, the company, the lists) held as a qbXML tree, the payroll report
+// read again from the file, a piece at a time, whenever it is asked for.
 class CompanyData {
 public:
-    // Throws std::runtime_error naming what is wrong and where (the byte
-    // offset and line): an unreadable file, bytes invalid in its encoding,
-    // bad XML, an element out of place, a value that cannot be read.
-    static std::unique_ptr<CompanyData> load(const std::filesystem::path& file);
+    // Reads the whole file once, a piece of `pieceBytes` at a time. Throws
+    // std::runtime_error naming what is wrong and where (the byte offset
+    // and line): an unreadable file, bytes invalid in its encoding, bad
+    // XML, an element out of place, a value that cannot be read. The file
+    // stays open, and must stay as it is, while the object lives.
+    static std::unique_ptr<CompanyData> load(const std::filesystem::path& file, std::size_t pieceBytes = 4u << 20);
     // `bytes` are the file's bytes, in any encoding it declares.
-    static std::unique_ptr<CompanyData> parse(std::string_view bytes, const std::string& defaultFileName);
+    static std::unique_ptr<CompanyData> parse(std::string_view bytes, const std::string& defaultFileName,
+                                              std::size_t pieceBytes = 4u << 20);
 
     // Whether the file holds QuickBooks' responses (else the earlier form).
     bool responseForm() const { return responseForm_; }
@@ -138,25 +146,34 @@ public:
     };
     const Status* failedStatus(std::string_view rs) const;
 
-    // The payroll item detail report (of every date the file holds). Its
-    // rows are read on the first call, not with the file, and a damage
-    // among them throws (std::runtime_error, naming the byte and line) then
-    // and at every later call.
-    const companyfile::StoredReport& report() const;
+    // Appends the payroll item detail report of the period from..to
+    // (companyfile::ReportAnswer). Its rows are read from the file at each
+    // call, never with the file; a damage among them throws
+    // (std::runtime_error, naming the byte and line) at the first call
+    // and at every later one, before anything is appended.
+    void writeReport(std::string& out, int from, int to, const std::vector<std::string>& include,
+                     const std::string& subtitle, const std::function<void(std::string&)>& flush = {}) const;
 
     ~CompanyData();
 
 private:
     class Reader;
-    static std::unique_ptr<CompanyData> parseBytes(std::string bytes, const std::string& defaultFileName);
+    static std::unique_ptr<CompanyData> read(std::shared_ptr<companyfile::ByteSource> source,
+                                             const std::string& defaultFileName, std::size_t pieceBytes);
     std::string fileName_;
     bool responseForm_ = false;
     pugi::xml_document doc_;
     pugi::xml_node host_, company_;
     std::vector<pugi::xml_node> employees_, vendors_;
     std::map<std::string, Status, std::less<>> statuses_;
-    mutable companyfile::StoredReport report_;
-    mutable std::unique_ptr<Reader> pending_;
+    // The earlier form's payroll, built from its lines.
+    std::optional<companyfile::StoredReport> linesReport_;
+    // The responses' report: its head, and the shape of its rows once
+    // they have been read.
+    companyfile::ReportHead head_;
+    mutable companyfile::ReportShape shape_;
+    mutable bool shapeRead_ = false;
+    mutable std::unique_ptr<Reader> reader_;
     mutable std::exception_ptr damage_;
 };
 

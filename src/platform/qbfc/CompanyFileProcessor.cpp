@@ -245,7 +245,7 @@ void answerReport(const CompanyData& data, const pugi::xml_node& request, std::s
     else if (period.child("ToReportDate")) subtitle = "Through " + companyfile::LongDateText(to);
     else subtitle = "All Transactions";
     openRs(out, rs, request, 0, "Info", kStatusOk, false);
-    data.report().writeReport(out, from, to, include, subtitle);
+    data.writeReport(out, from, to, include, subtitle);
     closeRs(out, rs);
 }
 

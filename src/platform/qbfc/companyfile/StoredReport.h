@@ -1,14 +1,17 @@
 #pragma once
-// The payroll item detail report a company data file holds, in compact
-// records (interned texts, one record per row and per cell), and the
-// report of any period answered from it: the data rows whose date falls in
-// the period, their item headings, and subtotals and the total summed anew
-// where rows of their group fell outside the period.
+// The payroll item detail report a company data file holds, and the report
+// of any period answered from it (ReportAnswer): the data rows whose date
+// falls in the period, their item headings, and subtotals and the total
+// summed anew where rows of their group fell outside the period. The rows
+// are given in order, read again from the file (CompanyData) or from
+// compact records (StoredReport: interned texts, one record per row and
+// per cell, the report built from payroll lines).
 //
 // Columns are known by their ColType (Date, Amount, ...), never by their
 // position; a request that names columns (IncludeColumn) gets those alone.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,7 +36,71 @@ struct StoredColumn {
     bool isAmount() const { return dataType == "AMTTYPE"; }
 };
 
-class StoredReport {
+// The head of a report: what stands before its rows.
+struct ReportHead {
+    std::optional<std::string> reportTitle, reportBasis;
+    std::vector<StoredColumn> columns;
+
+    // The colID of the column of this ColType (and, where several share the
+    // type, this title); nothing when the report has none.
+    std::optional<int> columnOf(std::string_view colType, std::string_view title = {}) const;
+};
+
+// One row of a report as it is written: its cells in their order.
+struct RowView {
+    RowKind kind = RowKind::DataRow;
+    std::int32_t date = 0;                                      // yyyymmdd of a data row; 0 = none
+    std::optional<std::string_view> value;                      // a TextRow's value
+    std::optional<std::string_view> rowDataType, rowDataValue;  // RowData (its type present when it stands)
+    struct Cell {
+        std::int32_t colID;
+        std::optional<std::string_view> value;  // nothing: no value attribute
+    };
+    std::vector<Cell> cells;
+};
+
+// What a report's rows are, without their cells: the kind of each row and
+// the date of each data row, in their order, kept as runs (the rows of one
+// payroll item and date follow each other), so that the report of any
+// period can be counted and its groups judged before a row is written.
+class ReportShape {
+public:
+    void add(RowKind kind, std::int32_t date);
+    struct Run {
+        std::int32_t code;  // a data row's date (0 = none), or a negative kind
+        std::uint32_t count;
+    };
+    const std::vector<Run>& runs() const { return runs_; }
+    std::size_t memoryUsed() const { return runs_.capacity() * sizeof(Run); }
+
+private:
+    std::vector<Run> runs_;
+};
+
+// Writes the <ReportRet> of the period from..to (yyyymmdd, inclusive) of a
+// report: only the columns `include` names by ColType (all when it is
+// empty), `subtitle` as its ReportSubtitle; the data rows whose date falls
+// in the period, their groups' text rows, and subtotals and the total
+// summed anew where rows of their group fell outside the period. The head
+// is written as the writer is made; then every row of the report is given
+// to row() in the shape's order, and finish() closes the report. With
+// `flush`, `out` is handed to it (to be written and emptied) every few
+// megabytes.
+class ReportAnswer {
+public:
+    ReportAnswer(const ReportHead& head, const ReportShape& shape, std::string& out, int from, int to,
+                 const std::vector<std::string>& include, const std::string& subtitle,
+                 std::function<void(std::string&)> flush = {});
+    ~ReportAnswer();
+    void row(const RowView& row);
+    void finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+};
+
+class StoredReport : public ReportHead {
 public:
     static constexpr std::uint32_t kAbsent = 0xFFFFFFFFu;
     struct Cell {
@@ -50,13 +117,6 @@ public:
         RowKind kind = RowKind::DataRow;
     };
 
-    std::optional<std::string> reportTitle, reportBasis;
-    std::vector<StoredColumn> columns;
-
-    // The colID of the column of this ColType (and, where several share the
-    // type, this title); nothing when the report has none.
-    std::optional<int> columnOf(std::string_view colType, std::string_view title = {}) const;
-
     std::uint32_t intern(std::string_view text);
     std::uint32_t internOptional(std::optional<std::string_view> text) { return text ? intern(*text) : kAbsent; }
     void addRow(const Row& row) { rows_.push_back(row); }
@@ -69,10 +129,7 @@ public:
     const Cell& cell(std::uint32_t i) const { return cells_[i]; }
     std::string_view text(std::uint32_t id) const { return strings_[id]; }
 
-    // Appends the <ReportRet> of the period from..to (yyyymmdd, inclusive)
-    // to `out`: only the columns `include` names by ColType (all when it is
-    // empty), `subtitle` as its ReportSubtitle. With `flush`, `out` is
-    // handed to it (to be written and emptied) every few megabytes.
+    // Appends the <ReportRet> of the period from..to (ReportAnswer).
     void writeReport(std::string& out, int from, int to, const std::vector<std::string>& include,
                      const std::string& subtitle, const std::function<void(std::string&)>& flush = {}) const;
 

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <memory>
 
 namespace taxloom::qbfc::companyfile {
@@ -103,151 +105,352 @@ void checkDeclarationAgrees(std::string_view text, const std::string& found, boo
 
 }  // namespace
 
-std::string placeText(std::size_t fileOffset, std::size_t line) {
+std::string placeText(std::uint64_t fileOffset, std::size_t line) {
     return "byte " + std::to_string(fileOffset) + " (line " + std::to_string(line) + ")";
 }
 
-XmlText XmlText::decode(std::string bytes) {
-    XmlText t;
-    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t n = bytes.size();
-    std::string converter;
+// ---- The bytes ------------------------------------------------------------
+
+namespace {
+
+class FileSource : public ByteSource {
+public:
+    explicit FileSource(const std::filesystem::path& path) : path_(path), in_(path, std::ios::binary) {
+        std::error_code ec;
+        size_ = std::filesystem::file_size(path, ec);
+        if (!in_ || ec) throw std::runtime_error("cannot read the company file " + path.string());
+        written_ = std::filesystem::last_write_time(path, ec);
+    }
+    std::size_t read(std::uint64_t offset, char* to, std::size_t size) override {
+        // The file is read again as the session answers: one changed since
+        // it was opened would answer with text that was never checked.
+        std::error_code ec;
+        if (std::filesystem::file_size(path_, ec) != size_ || ec ||
+            std::filesystem::last_write_time(path_, ec) != written_ || ec)
+            throw std::runtime_error("the company file " + path_.string() +
+                                     " was changed or removed while it was open");
+        if (offset >= size_) return 0;
+        in_.clear();
+        in_.seekg(static_cast<std::streamoff>(offset));
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(size, size_ - offset));
+        in_.read(to, static_cast<std::streamsize>(want));
+        if (static_cast<std::size_t>(in_.gcount()) != want)
+            throw std::runtime_error("cannot read the company file " + path_.string());
+        return want;
+    }
+    std::uint64_t size() const override { return size_; }
+
+private:
+    std::filesystem::path path_;
+    std::ifstream in_;
+    std::uint64_t size_ = 0;
+    std::filesystem::file_time_type written_;
+};
+
+class MemorySource : public ByteSource {
+public:
+    explicit MemorySource(std::string bytes) : bytes_(std::move(bytes)) {}
+    std::size_t read(std::uint64_t offset, char* to, std::size_t size) override {
+        if (offset >= bytes_.size()) return 0;
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(size, bytes_.size() - offset));
+        std::memcpy(to, bytes_.data() + offset, n);
+        return n;
+    }
+    std::uint64_t size() const override { return bytes_.size(); }
+
+private:
+    std::string bytes_;
+};
+
+}  // namespace
+
+std::shared_ptr<ByteSource> ByteSource::file(const std::filesystem::path& path) {
+    return std::make_shared<FileSource>(path);
+}
+
+std::shared_ptr<ByteSource> ByteSource::bytes(std::string bytes) {
+    return std::make_shared<MemorySource>(std::move(bytes));
+}
+
+// ---- The text -------------------------------------------------------------
+
+XmlText::XmlText(std::shared_ptr<ByteSource> source, std::size_t pieceBytes)
+    : source_(std::move(source)), pieceBytes_(std::max<std::size_t>(pieceBytes, 16)) {
+    // The encoding is told by the first bytes: a byte-order mark, "<?" in
+    // UTF-16, or the XML declaration.
+    std::string head(static_cast<std::size_t>(std::min<std::uint64_t>(source_->size(), 4096)), '\0');
+    head.resize(source_->read(0, head.data(), head.size()));
+    const auto* b = reinterpret_cast<const unsigned char*>(head.data());
+    const std::size_t n = head.size();
     if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
-        t.start_ = t.bom_ = 3;
+        bom_ = 3;
     } else if (n >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
-        converter = "UTF-16LE";
-        t.bom_ = 2;
+        converter_ = "UTF-16LE";
+        bom_ = 2;
     } else if (n >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
-        converter = "UTF-16BE";
-        t.bom_ = 2;
+        converter_ = "UTF-16BE";
+        bom_ = 2;
     } else if (n >= 4 && b[0] == '<' && b[1] == 0 && b[2] == '?' && b[3] == 0) {
-        converter = "UTF-16LE";  // UTF-16 without its mark, told by "<?"
+        converter_ = "UTF-16LE";  // UTF-16 without its mark, told by "<?"
     } else if (n >= 4 && b[0] == 0 && b[1] == '<' && b[2] == 0 && b[3] == '?') {
-        converter = "UTF-16BE";
+        converter_ = "UTF-16BE";
     } else {
-        converter = converterFor(declaredEncoding(bytes));
+        converter_ = converterFor(declaredEncoding(head));
+    }
+    if (converter_.empty()) {
+        if (bom_ > 0) checkDeclarationAgrees(std::string_view(head).substr(bom_), "UTF-8", false);
+    } else {
+        encoding_ = converter_;
+        width_ = converter_.rfind("UTF-16", 0) == 0 ? Width::Utf16 : Width::SingleByte;
+        if (width_ == Width::Utf16) {
+            // The declaration among the first bytes, read apart (a bad byte
+            // among them is refused, with its place, as the text is read).
+            const bool le = converter_ == "UTF-16LE";
+            std::string text;
+            for (std::size_t i = bom_; i + 1 < n; i += 2) {
+                const unsigned unit = le ? (b[i] | (b[i + 1] << 8)) : ((b[i] << 8) | b[i + 1]);
+                if (unit == 0 || unit >= 0x80) break;  // the declaration is ASCII
+                text += static_cast<char>(unit);
+            }
+            checkDeclarationAgrees(text, converter_, true);
+        }
+    }
+    checkpoints_ = std::make_shared<std::vector<Checkpoint>>(1, Checkpoint{0, bom_, 1});
+}
+
+struct XmlText::Reader::State {
+    const XmlText* text = nullptr;
+    std::uint64_t file = 0;
+    std::size_t position = 0;  // of the next text, in the text
+    std::size_t line = 1;
+    std::size_t skip = 0;  // text still to be passed over before `from`
+    bool done = false;
+    Converter from, to;
+    std::string raw, converted;
+
+    // The next piece, decoded and checked; false at the end.
+    bool piece(std::string_view& out) {
+        if (done) return false;
+        const std::uint64_t size = text->source_->size();
+        raw.resize(text->pieceBytes_);
+        const std::size_t n = text->source_->read(file, raw.data(), raw.size());
+        if (n == 0) {
+            done = true;
+            return false;
+        }
+        const bool atEnd = file + n >= size;
+        auto& cps = *text->checkpoints_;
+        if (position > cps.back().text) cps.push_back(Checkpoint{position, file, line});
+        std::size_t used = 0;
+        if (text->width_ == Width::Utf8) {
+            used = utf8(n, atEnd);
+            out = std::string_view(raw).substr(0, used);
+        } else {
+            used = convert(n, atEnd);
+            out = converted;
+        }
+        file += used;
+        position += out.size();
+        line += static_cast<std::size_t>(std::count(out.begin(), out.end(), '\n'));
+        if (atEnd && used == n) done = true;
+        return true;
     }
 
-    if (converter.empty()) {
-        // UTF-8: checked in place, every character whole and allowed.
-        t.text_ = std::move(bytes);
-        if (t.start_ > 0) checkDeclarationAgrees(t.view(), "UTF-8", false);
-        const auto* s = reinterpret_cast<const uint8_t*>(t.text_.data());
-        const std::size_t length = t.text_.size();
-        // Each character is read from a window of at most its own four bytes,
-        // so that a file of any size is read: the character reader counts in
-        // 32 bits.
-        for (std::size_t i = t.start_; i < length;) {
+    std::size_t linesBefore(std::string_view text, std::size_t at) const {
+        return line +
+               static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+    }
+
+    // UTF-8: checked in place, every character whole and allowed; a
+    // character cut by the piece's end waits for the next piece.
+    std::size_t utf8(std::size_t n, bool atEnd) {
+        const auto* s = reinterpret_cast<const uint8_t*>(raw.data());
+        std::size_t complete = n;
+        if (!atEnd) {
+            std::size_t k = n;
+            int continuation = 0;
+            while (k > 0 && continuation < 3 && (s[k - 1] & 0xC0) == 0x80) --k, ++continuation;
+            if (k > 0) {
+                const uint8_t lead = s[k - 1];
+                const std::size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+                if (k - 1 + need > n) complete = k - 1;
+            }
+        }
+        for (std::size_t i = 0; i < complete;) {
             if (s[i] >= 0x20 && s[i] < 0x7F) {
                 ++i;
                 continue;
             }
             const std::size_t at = i;
-            const auto window = static_cast<int32_t>(std::min<std::size_t>(length - at, 4));
+            const auto window = static_cast<int32_t>(std::min<std::size_t>(complete - at, 4));
             int32_t k = 0;
             UChar32 c;
             U8_NEXT(s + at, k, window, c);
             i = at + static_cast<std::size_t>(k);
             if (c < 0)
-                throw std::runtime_error(t.place(at - t.start_) + ": the byte " + hexByte(s[at]) +
+                throw std::runtime_error(placeText(file + at, linesBefore(raw, at)) + ": the byte " + hexByte(s[at]) +
                                          " is not UTF-8; a file in another encoding names it in its XML declaration "
                                          "(encoding=\"windows-1252\")");
-            if (forbidden(c)) throw std::runtime_error(t.place(at - t.start_) + ": " + forbiddenText(c));
+            if (forbidden(c))
+                throw std::runtime_error(placeText(file + at, linesBefore(raw, at)) + ": " + forbiddenText(c));
         }
-        return t;
+        return complete;
     }
 
-    // Any other encoding is converted to UTF-8 by ICU, stopping at the first
-    // byte it cannot read.
-    t.encoding_ = converter;
-    t.width_ = converter.rfind("UTF-16", 0) == 0 ? Width::Utf16 : Width::SingleByte;
-    Converter from = open(converter.c_str()), to = open("UTF-8");
-    UErrorCode status = U_ZERO_ERROR;
-    ucnv_setToUCallBack(from.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-    const char* source = bytes.data() + t.bom_;
-    const char* sourceEnd = bytes.data() + n;
-    // A byte of windows-1252 takes at most three bytes of UTF-8, a UTF-16
-    // unit too.
-    t.text_.resize((n - t.bom_) * 3 + 16);
-    char* target = t.text_.data();
-    UChar pivot[4096];
-    UChar* pivotSource = pivot;
-    UChar* pivotTarget = pivot;
-    status = U_ZERO_ERROR;
-    ucnv_convertEx(to.get(), from.get(), &target, t.text_.data() + t.text_.size(), &source, sourceEnd, pivot,
-                   &pivotSource, &pivotTarget, pivot + 4096, true, true, &status);
-    const std::size_t written = static_cast<std::size_t>(target - t.text_.data());
-    t.text_.resize(written);
-    if (U_FAILURE(status)) {
-        char bad[8];
-        int8_t badLength = sizeof bad;
-        UErrorCode s2 = U_ZERO_ERROR;
-        ucnv_getInvalidChars(from.get(), bad, &badLength, &s2);
-        if (U_FAILURE(s2)) badLength = 0;
-        std::size_t offset = static_cast<std::size_t>(source - bytes.data()) - static_cast<std::size_t>(badLength);
-        // The line: of the text converted before the bad byte.
-        std::size_t line = 1 + static_cast<std::size_t>(std::count(t.text_.begin(), t.text_.end(), '\n'));
-        std::string what = badLength > 0 ? "the byte " + hexByte(static_cast<unsigned char>(bad[0])) : "a byte";
-        if (t.width_ == Width::Utf16 && badLength > 1)
-            what = "the UTF-16 unit " + hexByte(static_cast<unsigned char>(bad[0])) + " " +
-                   hexByte(static_cast<unsigned char>(bad[1]));
-        throw std::runtime_error(placeText(offset, line) + ": " + what + " is not valid " + converter);
+    // Any other encoding is converted to UTF-8 by ICU, stopping at the
+    // first byte it cannot read; a UTF-16 character cut by the piece's end
+    // waits for the next piece.
+    std::size_t convert(std::size_t n, bool atEnd) {
+        const bool utf16 = text->width_ == Width::Utf16;
+        std::size_t complete = n;
+        if (utf16 && !atEnd) {
+            complete = n & ~std::size_t(1);
+            if (complete >= 2) {
+                const auto* s = reinterpret_cast<const uint8_t*>(raw.data());
+                const bool le = text->converter_ == "UTF-16LE";
+                const unsigned unit =
+                    le ? (s[complete - 2] | (s[complete - 1] << 8)) : ((s[complete - 2] << 8) | s[complete - 1]);
+                if (unit >= 0xD800 && unit <= 0xDBFF) complete -= 2;
+            }
+        }
+        if (!from) {
+            from = open(text->converter_.c_str());
+            to = open("UTF-8");
+            UErrorCode status = U_ZERO_ERROR;
+            ucnv_setToUCallBack(from.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+        }
+        // A byte of windows-1252 takes at most three bytes of UTF-8, a UTF-16
+        // unit too.
+        converted.resize(complete * 3 + 16);
+        char* target = converted.data();
+        const char* source = raw.data();
+        UChar pivot[4096];
+        UChar* pivotSource = pivot;
+        UChar* pivotTarget = pivot;
+        UErrorCode status = U_ZERO_ERROR;
+        ucnv_convertEx(to.get(), from.get(), &target, converted.data() + converted.size(), &source,
+                       raw.data() + complete, pivot, &pivotSource, &pivotTarget, pivot + 4096, true, true, &status);
+        const std::size_t written = static_cast<std::size_t>(target - converted.data());
+        converted.resize(written);
+        if (U_FAILURE(status)) {
+            char bad[8];
+            int8_t badLength = sizeof bad;
+            UErrorCode s2 = U_ZERO_ERROR;
+            ucnv_getInvalidChars(from.get(), bad, &badLength, &s2);
+            if (U_FAILURE(s2)) badLength = 0;
+            const std::uint64_t offset =
+                file + static_cast<std::uint64_t>(source - raw.data()) - static_cast<std::uint64_t>(badLength);
+            std::string what = badLength > 0 ? "the byte " + hexByte(static_cast<unsigned char>(bad[0])) : "a byte";
+            if (utf16 && badLength > 1)
+                what = "the UTF-16 unit " + hexByte(static_cast<unsigned char>(bad[0])) + " " +
+                       hexByte(static_cast<unsigned char>(bad[1]));
+            // The line: of the bytes before the bad one (ICU may hold some
+            // of their text back when it stops).
+            const std::size_t before = static_cast<std::size_t>(offset - file);
+            std::size_t lines = line;
+            if (utf16) {
+                const bool le = text->converter_ == "UTF-16LE";
+                for (std::size_t i = 0; i + 1 < before; i += 2)
+                    lines += raw[i + (le ? 0 : 1)] == '\n' && raw[i + (le ? 1 : 0)] == 0;
+            } else {
+                lines += static_cast<std::size_t>(
+                    std::count(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(before), '\n'));
+            }
+            throw std::runtime_error(placeText(offset, lines) + ": " + what + " is not valid " + text->converter_);
+        }
+        // The forbidden characters, now in UTF-8.
+        const auto* s = reinterpret_cast<const uint8_t*>(converted.data());
+        std::uint64_t bytes = file;
+        for (std::size_t i = 0; i < written;) {
+            const std::size_t at = i;
+            int32_t k = 0;
+            UChar32 c;
+            U8_NEXT(s + at, k, static_cast<int32_t>(std::min<std::size_t>(written - at, 4)), c);
+            i = at + static_cast<std::size_t>(k);
+            if (c >= 0 && forbidden(c))
+                throw std::runtime_error(placeText(bytes, linesBefore(converted, at)) + ": " + forbiddenText(c));
+            bytes += utf16 ? (k == 4 ? 4 : 2) : 1;
+        }
+        return complete;
     }
-    if (t.width_ == Width::Utf16) checkDeclarationAgrees(t.view(), converter, true);
-    // The forbidden characters, now in UTF-8.
-    const auto* s = reinterpret_cast<const uint8_t*>(t.text_.data());
-    for (std::size_t i = 0; i < written; ++i)
-        if (s[i] < 0x20 && forbidden(s[i])) throw std::runtime_error(t.place(i) + ": " + forbiddenText(s[i]));
-    for (std::size_t i = 0; i + 1 < written; ++i) {
-        if (s[i] == 0x7F) throw std::runtime_error(t.place(i) + ": " + forbiddenText(0x7F));
-        if (s[i] == 0xC2 && s[i + 1] >= 0x80 && s[i + 1] <= 0x9F)
-            throw std::runtime_error(t.place(i) + ": " + forbiddenText(s[i + 1]));
-        if (i + 2 < written && s[i] == 0xEF && s[i + 1] == 0xBF && (s[i + 2] == 0xBE || s[i + 2] == 0xBF))
-            throw std::runtime_error(t.place(i) + ": " + forbiddenText(s[i + 2] == 0xBE ? 0xFFFE : 0xFFFF));
+};
+
+XmlText::Reader::Reader(std::unique_ptr<State> state) : s_(std::move(state)) {}
+XmlText::Reader::Reader(Reader&&) noexcept = default;
+XmlText::Reader::~Reader() = default;
+
+bool XmlText::Reader::next(std::string& out) {
+    std::string_view piece;
+    while (s_->piece(piece)) {
+        if (s_->skip >= piece.size()) {
+            s_->skip -= piece.size();
+            continue;
+        }
+        out.append(piece.substr(s_->skip));
+        s_->skip = 0;
+        return true;
     }
-    return t;
+    return false;
 }
-
-std::size_t XmlText::fileOffset(std::size_t viewOffset) const {
-    std::string_view v = view().substr(0, viewOffset);
-    if (width_ == Width::Utf8) return start_ + v.size();
-    std::size_t bytes = bom_;
-    for (std::size_t i = 0; i < v.size(); ++i) {
-        const auto c = static_cast<unsigned char>(v[i]);
-        if ((c & 0xC0) == 0x80) continue;  // a continuation byte
-        bytes += width_ == Width::SingleByte ? 1 : (c >= 0xF0 ? 4 : 2);
-    }
-    return bytes;
-}
-
-std::size_t XmlText::line(std::size_t viewOffset) const {
-    std::string_view v = view().substr(0, viewOffset);
-    return 1 + static_cast<std::size_t>(std::count(v.begin(), v.end(), '\n'));
-}
-
-std::string XmlText::place(std::size_t viewOffset) const { return placeText(fileOffset(viewOffset), line(viewOffset)); }
 
 namespace {
+template <class Checkpoints>
+auto lastAtOrBefore(const Checkpoints& cps, std::size_t textOffset) {
+    auto cp =
+        std::upper_bound(cps.begin(), cps.end(), textOffset, [](std::size_t t, const auto& c) { return t < c.text; });
+    return *(cp - 1);
+}
+}  // namespace
 
-// Where the comment, CDATA section, processing instruction or declaration
-// that starts at `at` ("<!" or "<?") ends: one past its last character.
-std::size_t sectionEnd(std::string_view v, std::size_t at) {
-    std::string_view close = ">";
-    if (v.compare(at, 4, "<!--") == 0) close = "-->";
-    else if (v.compare(at, 9, "<![CDATA[") == 0) close = "]]>";
-    else if (v.compare(at, 2, "<?") == 0) close = "?>";
-    else if (v.compare(at, 9, "<!DOCTYPE") == 0) {
-        // An internal subset between brackets may hold '>'.
-        const std::size_t open = v.find_first_of("[>", at);
-        if (open != std::string_view::npos && v[open] == '[') close = "]>";
+XmlText::Reader XmlText::read(std::size_t from) const {
+    const Checkpoint start = lastAtOrBefore(*checkpoints_, from);
+    auto state = std::make_unique<Reader::State>();
+    state->text = this;
+    state->file = start.file;
+    state->position = start.text;
+    state->line = start.line;
+    state->skip = from - start.text;
+    return Reader(std::move(state));
+}
+
+std::pair<std::uint64_t, std::size_t> XmlText::locate(std::size_t textOffset) const {
+    const Checkpoint start = lastAtOrBefore(*checkpoints_, textOffset);
+    Reader reader = read(start.text);
+    std::uint64_t file = start.file;
+    std::size_t line = start.line;
+    std::size_t remaining = textOffset - start.text;
+    std::string piece;
+    while (remaining > 0 && reader.next(piece)) {
+        const std::string_view v = std::string_view(piece).substr(0, std::min(remaining, piece.size()));
+        line += static_cast<std::size_t>(std::count(v.begin(), v.end(), '\n'));
+        if (width_ == Width::Utf8) {
+            file += v.size();
+        } else {
+            for (std::size_t i = 0; i < v.size(); ++i) {
+                const auto c = static_cast<unsigned char>(v[i]);
+                if ((c & 0xC0) == 0x80) continue;  // a continuation byte
+                file += width_ == Width::SingleByte ? 1 : (c >= 0xF0 ? 4 : 2);
+            }
+        }
+        remaining -= v.size();
+        piece.clear();
     }
-    const std::size_t end = v.find(close, at + 2);
-    return end == std::string_view::npos ? v.size() : end + close.size();
+    return {file, line};
 }
 
-std::size_t nextSection(std::string_view v, std::size_t from) {
-    return std::min(v.find("<!", from), v.find("<?", from));
+std::size_t XmlText::fileOffset(std::size_t textOffset) const {
+    if (width_ == Width::Utf8) return bom_ + textOffset;
+    return static_cast<std::size_t>(locate(textOffset).first);
 }
+
+std::size_t XmlText::line(std::size_t textOffset) const { return locate(textOffset).second; }
+
+std::string XmlText::place(std::size_t textOffset) const {
+    const auto [file, line] = locate(textOffset);
+    return placeText(file, line);
+}
+
+namespace {
 
 // The character a reference's name ("#48", "#x30") stands for; -1 when the
 // name is no number.
@@ -269,41 +472,21 @@ long referencedCharacter(std::string_view name) {
 
 }  // namespace
 
-void XmlText::checkReferences() const {
-    const std::string_view v = view();
-    std::size_t section = nextSection(v, 0);
-    std::size_t pos = 0;
-    while (true) {
-        const std::size_t amp = v.find('&', pos);
-        if (amp == std::string_view::npos) return;
-        if (section < amp) {
-            pos = sectionEnd(v, section);
-            section = nextSection(v, pos);
-            continue;
-        }
-        const std::size_t semi = v.find(';', amp);
-        const std::size_t nameEnd = v.find_first_of(" \t\r\n<&\"'", amp + 1);
-        if (semi == std::string_view::npos || semi == amp + 1 || (nameEnd != std::string_view::npos && nameEnd < semi))
-            throw std::runtime_error(place(amp) + ": a \"&\" that begins no reference (\"" +
-                                     std::string(v.substr(amp, std::min<std::size_t>(12, v.size() - amp))) +
-                                     "\"): the file is damaged");
-        const std::string_view name = v.substr(amp + 1, semi - amp - 1);
-        const std::string reference = "\"&" + std::string(name) + ";\"";
-        if (name[0] == '#') {
-            const long c = referencedCharacter(name);
-            if (c < 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-                throw std::runtime_error(place(amp) + ": the character reference " + reference +
-                                         " names no character: the file is damaged");
-            if (forbidden(static_cast<UChar32>(c)))
-                throw std::runtime_error(place(amp) + ": the character reference " + reference + " stands for " +
-                                         forbiddenText(static_cast<UChar32>(c)) + ": the file is damaged");
-        } else if (name != "amp" && name != "lt" && name != "gt" && name != "quot" && name != "apos") {
-            throw std::runtime_error(
-                place(amp) + ": the entity " + reference +
-                " is not defined (XML defines &amp; &lt; &gt; &quot; &apos;): the file is damaged");
-        }
-        pos = semi + 1;
+std::string referenceFault(std::string_view name) {
+    const std::string reference = "\"&" + std::string(name) + ";\"";
+    if (!name.empty() && name[0] == '#') {
+        const long c = referencedCharacter(name);
+        if (c < 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            return "the character reference " + reference + " names no character: the file is damaged";
+        if (forbidden(static_cast<UChar32>(c)))
+            return "the character reference " + reference + " stands for " + forbiddenText(static_cast<UChar32>(c)) +
+                   ": the file is damaged";
+        return {};
     }
+    if (name != "amp" && name != "lt" && name != "gt" && name != "quot" && name != "apos")
+        return "the entity " + reference +
+               " is not defined (XML defines &amp; &lt; &gt; &quot; &apos;): the file is damaged";
+    return {};
 }
 
 }  // namespace taxloom::qbfc::companyfile
