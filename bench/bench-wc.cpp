@@ -9,9 +9,10 @@
 // company file's. Both must give the same payroll lines (a digest of the
 // table in a fixed order) and the same closing lines of the log.
 //
-//   bench-wc [--employees 1000] [--dir DIR] [--keep]
+//   bench-wc [--employees 1000] [--dir DIR] [--keep] [--again]
 // With --dir and --keep the generated employer stays in DIR for the next
-// run.
+// run; --again then loads only through the Web Connector and compares it
+// with the company file's load of that earlier run.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,6 +28,7 @@
 
 #include "BenchChild.h"
 #include "BenchDigest.h"
+#include "BenchMemory.h"
 #include "datastore/CreateTables.h"
 #include "import/LoadQuickBooks.h"
 #include "mainwindow/Board.h"
@@ -121,9 +123,11 @@ int load(const fs::path& dir, const std::string& name, int urlPipe) {
         log.push_back(line);
         at.push_back(clock_type::now());
     };
+    bench::MemorySampler memory;
     const auto t0 = clock_type::now();
     auto result = import::LoadQuickBooksData(board, o, sink);
     const double took = seconds(t0, clock_type::now());
+    memory.stop();
     if (!result.completed()) {
         for (const auto& line : log) std::fprintf(stderr, "%s\n", line.c_str());
         return 1;
@@ -150,7 +154,10 @@ int load(const fs::path& dir, const std::string& name, int urlPipe) {
         split += text;
     }
     std::ofstream out(dir / (name + ".txt"));
-    out << took << "\n" << peakMiB() << "\n" << digestOf(db) << "\n" << split << "\n";
+    out << took << "\n"
+        << peakMiB() << " " << memory.anonMiB() << " " << memory.fileMiB() << "\n"
+        << digestOf(db) << "\n"
+        << split << "\n";
     for (const auto& line : result.loaded) out << line << "\n";
     return 0;
 }
@@ -176,14 +183,14 @@ int webConnector(const fs::path& dir, int urlPipe) {
 }
 
 struct Loaded {
-    double seconds = 0, peak = 0;
+    double seconds = 0, peak = 0, own = 0, mapped = 0;
     std::string digest, stages;
     std::vector<std::string> lines;
 };
 Loaded readLoaded(const fs::path& file) {
     Loaded l;
     std::ifstream in(file);
-    in >> l.seconds >> l.peak >> l.digest;
+    in >> l.seconds >> l.peak >> l.own >> l.mapped >> l.digest;
     std::string line;
     std::getline(in, line);
     std::getline(in, l.stages);
@@ -196,14 +203,15 @@ Loaded readLoaded(const fs::path& file) {
 int main(int argc, char** argv) {
     int employees = 1000;
     fs::path dir = fs::temp_directory_path() / ("taxloom-bench-wc-" + std::to_string(::getpid()));
-    bool keep = false;
+    bool keep = false, again = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--employees" && i + 1 < argc) employees = std::atoi(argv[++i]);
         else if (a == "--dir" && i + 1 < argc) dir = argv[++i];
         else if (a == "--keep") keep = true;
+        else if (a == "--again") again = true;
         else {
-            std::cerr << "usage: bench-wc [--employees N] [--dir DIR] [--keep]\n";
+            std::cerr << "usage: bench-wc [--employees N] [--dir DIR] [--keep] [--again]\n";
             return 2;
         }
     }
@@ -233,7 +241,9 @@ int main(int argc, char** argv) {
                     return l + "\n";
                 }()
                     .c_str());
-    if (!waitFor(child([&] { return load(dir, "company-file", -1); }))) return 1;
+    if (!(again && keep && fs::exists(dir / "company-file.txt")) &&
+        !waitFor(child([&] { return load(dir, "company-file", -1); })))
+        return 1;
     int fds[2];
     if (::pipe(fds) != 0) return 1;
     pid_t importer = child([&] {
@@ -254,9 +264,10 @@ int main(int argc, char** argv) {
     const Loaded wc = readLoaded(dir / "web-connector.txt");
     int requests = 0;
     std::ifstream(dir / "requests.txt") >> requests;
-    std::printf("  company file   %8.2f s  peak %6.0f MiB  (%s)\n", file.seconds, file.peak, file.stages.c_str());
-    std::printf("  Web Connector  %8.2f s  peak %6.0f MiB  (%d requests; %s)\n", wc.seconds, wc.peak, requests,
-                wc.stages.c_str());
+    std::printf("  company file   %8.2f s  peak %6.0f MiB, own %6.0f MiB, mapped file %6.0f MiB  (%s)\n", file.seconds,
+                file.peak, file.own, file.mapped, file.stages.c_str());
+    std::printf("  Web Connector  %8.2f s  peak %6.0f MiB, own %6.0f MiB, mapped file %6.0f MiB  (%d requests; %s)\n",
+                wc.seconds, wc.peak, wc.own, wc.mapped, requests, wc.stages.c_str());
     std::printf("  web connector/company file: %.2f\n", wc.seconds / file.seconds);
     int rc = 0;
     if (wc.digest != file.digest || wc.lines != file.lines) {

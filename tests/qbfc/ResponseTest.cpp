@@ -3,6 +3,7 @@
 
 #include "platform/qbfc/MsgSetResponse.h"
 #include "platform/qbfc/QBError.h"
+#include "platform/qbfc/ResponseDocument.h"
 #include "platform/qbfc/RetXml.h"
 #include "platform/qbfc/XmlChunks.h"
 
@@ -223,4 +224,73 @@ TEST(QbfcResponse, CuttingElementsKeepsTheRest) {
               R"(<a><ReportData/><ReportData x="1>2" taxloomSpan="0"></ReportData><ReportDataX>k</ReportDataX></a>)");
     spans.clear();
     EXPECT_THROW(xmlchunks::cutElements("<a><ReportData>never closed</a>", "ReportData", spans), std::runtime_error);
+}
+
+namespace {
+
+ResponseDocument inFile(const std::string& text) {
+    auto file = std::make_shared<TempFile>();
+    // Written in uneven pieces, as an answer arrives.
+    for (std::size_t at = 0; at < text.size(); at += 70001) file->append(std::string_view(text).substr(at, 70001));
+    return ResponseDocument(std::shared_ptr<const TempFile>(file));
+}
+
+}  // namespace
+
+TEST(QbfcResponse, AnAnswerInAFileReadsAsItsText) {
+    // Some megabytes, so that the file is read through several windows and
+    // tags stand across their edges.
+    std::string rows;
+    for (int i = 0; rows.size() < (3u << 20); ++i)
+        rows += "<DataRow rowNumber=\"" + std::to_string(i) + "\"><ColData colID=\"3\" value=\"2021-01-0" +
+                std::to_string(1 + i % 9) + "\"/><ColData colID=\"4\" value=\"Em &amp; " + std::to_string(i) +
+                "\"/><ColData colID=\"8\" value=\"" + std::to_string(i) + ".25\"/></DataRow>\n";
+    const std::string text =
+        envelope(std::string(kReport) + "<PayrollDetailReportQueryRs statusCode=\"0\"><ReportRet><ReportData>" + rows +
+                 "</ReportData></ReportRet></PayrollDetailReportQueryRs><PayrollDetailReportQueryRs "
+                 "statusCode=\"0\"><ReportRet><ReportData/></ReportRet></PayrollDetailReportQueryRs>");
+    const ResponseDocument file = inFile(text);
+    ASSERT_FALSE(file.inMemory());
+    ASSERT_EQ(file.size(), text.size());
+
+    std::vector<xmlchunks::Span> fromText, fromFile;
+    EXPECT_EQ(xmlchunks::cutElements(file, "ReportData", fromFile),
+              xmlchunks::cutElements(text, "ReportData", fromText));
+    ASSERT_EQ(fromFile.size(), fromText.size());
+    for (std::size_t i = 0; i < fromText.size(); ++i) {
+        EXPECT_EQ(fromFile[i].begin, fromText[i].begin);
+        EXPECT_EQ(fromFile[i].end, fromText[i].end);
+    }
+
+    const auto a = IMsgSetResponse::fromXml(text);
+    const auto b = IMsgSetResponse::fromDocument(file);
+    ASSERT_EQ(b.ResponseList.Count(), 3);
+    for (int r = 0; r < 3; ++r) {
+        const auto* x = a.ResponseList.GetAt(r).DetailAs<IReportRet>();
+        const auto* y = b.ResponseList.GetAt(r).DetailAs<IReportRet>();
+        ASSERT_TRUE(x && y);
+        ASSERT_TRUE(y->ReportData());
+        const IORReportDataList xs = x->ReportData()->ORReportDataList;
+        const IORReportDataList ys = y->ReportData()->ORReportDataList;
+        ASSERT_EQ(ys.Count(), xs.Count()) << r;
+        for (int i = 0; i < xs.Count(); ++i) {
+            ASSERT_EQ(ys.GetAt(i).kind(), xs.GetAt(i).kind()) << r << " " << i;
+            for (int col : {1, 3, 4, 8}) {
+                auto row = [&](const IORReportData& d) {
+                    auto v = d.DataRow() ? d.DataRow() : d.TotalRow() ? d.TotalRow() : d.SubtotalRow();
+                    return v ? v->column(col) : std::nullopt;
+                };
+                ASSERT_EQ(row(ys.GetAt(i)), row(xs.GetAt(i))) << r << " " << i << " " << col;
+            }
+        }
+    }
+    EXPECT_GT(b.ResponseList.GetAt(1).DetailAs<IReportRet>()->ReportData()->ORReportDataList.Count(), 20000);
+
+    // What does not read from its text does not read from its file.
+    for (const std::string& bad :
+         {envelope("<PayrollDetailReportQueryRs statusCode=\"0\"><ReportRet><ReportData>" + rows +
+                   "<DataRow><ColData value=\"1\"/></DataRow></ReportData></ReportRet></PayrollDetailReportQueryRs>"),
+          envelope("<PayrollDetailReportQueryRs statusCode=\"0\"><ReportRet><ReportData>" + rows)}) {
+        EXPECT_THROW(IMsgSetResponse::fromDocument(inFile(bad)), QBError);
+    }
 }

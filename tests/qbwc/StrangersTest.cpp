@@ -296,6 +296,50 @@ TEST_F(StrangersTest, TheSessionsLargeAnswerIsTakenAndOneTooLargeFailsTheLoadAtO
     EXPECT_FALSE(service->sessionActive());
 }
 
+// The session's large answer is read as it comes into a temporary file,
+// which the import reads from, never whole in memory; one that is no call
+// fails the load at once, with the reason in getLastError.
+TEST_F(StrangersTest, TheSessionsLargeAnswerGoesToAFileAndABrokenOneFailsTheLoadAtOnce) {
+    startService();
+    importWaits();
+    const auto t = wc->authenticate(kUser, kPassword).at(0);
+    auto fetched = std::async(std::launch::async, [&] { return wc->sendRequestXML(t); });
+    waiting.get();
+    std::string big = "<?xml version=\"1.0\"?>\r\n<QBXML>";
+    while (big.size() < (std::size_t(1) << 20)) big += "<A v=\"x &amp; y\">1 < 2 & 3 > 2</A>\r\n";
+    big += "</QBXML>";
+    service->send("<QBXML/>");
+    EXPECT_EQ(fetched.get(), "<QBXML/>");
+    auto received = std::async(std::launch::async, [&] { return wc->receiveResponseXML(t, big); });
+    const qbfc::ResponseDocument answer = service->receiveDocument([] { return true; });
+    EXPECT_FALSE(answer.inMemory());
+    std::string expected = big;
+    for (std::size_t at = expected.find('\r'); at != std::string::npos; at = expected.find('\r', at))
+        expected.erase(at, 1);  // line ends read as "\n", as the whole-body reader reads them
+    EXPECT_EQ(answer.wholeText(), expected);
+
+    service->send("<QBXML/>");
+    EXPECT_GT(received.get(), 0);
+    EXPECT_EQ(wc->sendRequestXML(t), "<QBXML/>");
+    std::string broken = FakeWebConnector::envelope(
+        "receiveResponseXML", {{"ticket", t}, {"response", std::string(std::size_t(200) << 10, 'r')}});
+    broken.insert(broken.find("rrrr") + 100000, "<inside/>");
+    const auto from = Clock::now();
+    auto refused = std::async(std::launch::async, [&] { return wc->post(broken); });
+    try {
+        service->receiveDocument([] { return true; });
+        ADD_FAILURE() << "a broken answer was taken";
+    } catch (const qbfc::AnswerTooLarge&) {
+        ADD_FAILURE() << "a broken answer is not one to ask for in parts";
+    } catch (const qbfc::QBError& e) {
+        EXPECT_NE(std::string(e.what()).find("must be plain text"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(refused.get().status, 500);
+    EXPECT_LT(Clock::now() - from, 10s);
+    EXPECT_NE(wc->getLastError(t).find("could not be read"), std::string::npos);
+    EXPECT_FALSE(service->sessionActive());
+}
+
 TEST_F(StrangersTest, OnePortHasOneServiceAndAPortInUseIsRefusedByNumber) {
     startService();
     auto again = testServiceConfig();

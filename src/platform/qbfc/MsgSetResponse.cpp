@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cstring>
+#include <functional>
+#include <type_traits>
 #include <stdexcept>
 
 #include <pugixml.hpp>
@@ -23,8 +25,11 @@ bool endsWith(std::string_view s, std::string_view tail) {
     return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
 
-std::shared_ptr<const IQBBase> readDetail(const pugi::xml_node& rs, std::string_view type, std::string_view source,
-                                          const std::vector<xmlchunks::Span>& spans) {
+// Reads a report's rows cut out of the document.
+using ReadReport = std::function<void(const pugi::xml_node& reportRet, IReportRet& report)>;
+
+std::shared_ptr<const IQBBase> readDetail(const pugi::xml_node& rs, std::string_view type,
+                                          const ReadReport& readReport) {
     if (type == "HostQueryRs") {
         if (pugi::xml_node n = rs.child("HostRet")) return std::make_shared<IHostRet>(retxml::readHost(n));
         return nullptr;
@@ -49,7 +54,7 @@ std::shared_ptr<const IQBBase> readDetail(const pugi::xml_node& rs, std::string_
         pugi::xml_node n = rs.child("ReportRet");
         if (!n) return nullptr;
         auto report = std::make_shared<IReportRet>();
-        retxml::readReport(n, *report, source, &spans);
+        readReport(n, *report);
         return report;
     }
     return nullptr;
@@ -57,12 +62,13 @@ std::shared_ptr<const IQBBase> readDetail(const pugi::xml_node& rs, std::string_
 
 }  // namespace
 
-IMsgSetResponse IMsgSetResponse::fromXml(std::string_view xml) {
+namespace {
+
+// The response set of a document whose report rows were cut out
+// (`skeleton`), `readReport` reading them.
+IMsgSetResponse readSet(const std::string& skeleton, const ReadReport& readReport) {
     IMsgSetResponse set;
     try {
-        // The report rows are cut out and read in pieces; the rest is small.
-        std::vector<xmlchunks::Span> spans;
-        std::string skeleton = xmlchunks::cutElements(xml, "ReportData", spans);
         pugi::xml_document doc;
         xmlchunks::parseDocument(doc, skeleton);
         pugi::xml_node msgs = doc.child("QBXML").child("QBXMLMsgsRs");
@@ -84,7 +90,7 @@ IMsgSetResponse IMsgSetResponse::fromXml(std::string_view xml) {
             response.StatusSeverity = rs.attribute("statusSeverity").value();
             response.StatusMessage = rs.attribute("statusMessage").value();
             if (pugi::xml_attribute id = rs.attribute("requestID")) response.RequestID = std::string(id.value());
-            response.setDetail(readDetail(rs, type, xml, spans));
+            response.setDetail(readDetail(rs, type, readReport));
             set.ResponseList.add(std::move(response));
         }
     } catch (const QBError&) {
@@ -95,6 +101,33 @@ IMsgSetResponse IMsgSetResponse::fromXml(std::string_view xml) {
         throw QBError(hr::kUnexpected, std::string("unreadable qbXML response: ") + e.what());
     }
     return set;
+}
+
+// The report rows are cut out and read in pieces; the rest is small.
+template <class Source>
+IMsgSetResponse readCut(const Source& source) {
+    std::vector<xmlchunks::Span> spans;
+    std::string skeleton;
+    try {
+        skeleton = xmlchunks::cutElements(source, "ReportData", spans);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw QBError(hr::kUnexpected, std::string("unreadable qbXML response: ") + e.what());
+    }
+    return readSet(skeleton, [&](const pugi::xml_node& n, IReportRet& report) {
+        if constexpr (std::is_same_v<Source, std::string_view>) retxml::readReport(n, report, source, &spans);
+        else retxml::readReport(n, report, source, spans);
+    });
+}
+
+}  // namespace
+
+IMsgSetResponse IMsgSetResponse::fromXml(std::string_view xml) { return readCut(xml); }
+
+IMsgSetResponse IMsgSetResponse::fromDocument(const ResponseDocument& doc) {
+    if (doc.inMemory()) return fromXml(doc.text());
+    return readCut(doc);
 }
 
 }  // namespace taxloom::qbfc

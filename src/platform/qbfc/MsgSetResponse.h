@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/qbfc/ResponseDocument.h"
 #include "platform/qbfc/Ret.h"
 
 namespace taxloom::qbfc {
@@ -56,6 +57,9 @@ public:
     // Reads a qbXML response document. Throws QBError (a parse failure of
     // the response) when it is not a qbXML response or a status is missing.
     static IMsgSetResponse fromXml(std::string_view xml);
+    // The same of a document that may be in a temporary file: its report
+    // rows are read from the file a piece at a time.
+    static IMsgSetResponse fromDocument(const ResponseDocument& doc);
 };
 
 }  // namespace taxloom::qbfc

@@ -47,11 +47,11 @@ std::unique_ptr<IMsgSetResponse> QBSessionManager::DoRequests(const IMsgSetReque
         throw QBError(hr::kRequestParseError, e.what());
     }
     try {
-        std::string answer = processor_->processRequest(xml);
+        ResponseDocument answer = processor_->processRequestDocument(xml);
         xml.clear();
         xml.shrink_to_fit();
-        auto response = std::make_unique<IMsgSetResponse>(IMsgSetResponse::fromXml(answer));
-        response->Bytes = answer.size();
+        auto response = std::make_unique<IMsgSetResponse>(IMsgSetResponse::fromDocument(answer));
+        response->Bytes = static_cast<std::size_t>(answer.size());
         return response;
     } catch (const std::bad_alloc&) {
         throw QBError(hr::kOutOfMemory, "not enough memory for the response");

@@ -7,6 +7,7 @@
 
 #include "platform/qbfc/QBError.h"
 #include "platform/qbfc/QBTypes.h"
+#include "platform/qbfc/ResponseDocument.h"
 
 namespace taxloom::qbfc {
 
@@ -33,6 +34,12 @@ public:
     virtual std::string currentCompanyFileName() = 0;
     // A qbXML request document in, a qbXML response document out.
     virtual std::string processRequest(const std::string& requestXml) = 0;
+    // The same, the response as a document that a processor carrying large
+    // answers over a network leaves in a temporary file. By default
+    // processRequest's text.
+    virtual ResponseDocument processRequestDocument(const std::string& requestXml) {
+        return ResponseDocument(processRequest(requestXml));
+    }
     virtual void endSession() = 0;
     virtual void closeConnection() = 0;
     // The size the answer to one request should stay within: a processor

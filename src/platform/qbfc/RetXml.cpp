@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 
 namespace taxloom::qbfc::retxml {
@@ -188,8 +189,12 @@ void readReportRow(const pugi::xml_node& row, ReportStore& store) {
     }
 }
 
-void readReport(const pugi::xml_node& n, IReportRet& report, std::string_view source,
-                const std::vector<xmlchunks::Span>* spans) {
+namespace {
+
+// `readCut` reads the rows of a ReportData cut out of the document, given
+// its span.
+void readReportWith(const pugi::xml_node& n, IReportRet& report, const std::vector<xmlchunks::Span>* spans,
+                    const std::function<void(const xmlchunks::Span&, ReportStore&)>& readCut) {
     report.ReportTitle = text(n, "ReportTitle");
     report.ReportSubtitle = text(n, "ReportSubtitle");
     report.ReportBasis = text(n, "ReportBasis");
@@ -221,14 +226,30 @@ void readReport(const pugi::xml_node& n, IReportRet& report, std::string_view so
     if (span && spans) {
         std::size_t i = span.as_ullong();
         if (i >= spans->size()) throw std::runtime_error("report data out of place");
-        const auto& s = (*spans)[i];
-        xmlchunks::forEachChild(source.substr(s.begin, s.end - s.begin),
-                                {"DataRow", "TextRow", "SubtotalRow", "TotalRow"},
-                                [&](const pugi::xml_node& row) { readReportRow(row, store); });
+        readCut((*spans)[i], store);
     } else {
         for (pugi::xml_node row : data.children()) readReportRow(row, store);
     }
     store.shrink();
+}
+
+}  // namespace
+
+void readReport(const pugi::xml_node& n, IReportRet& report, std::string_view source,
+                const std::vector<xmlchunks::Span>* spans) {
+    readReportWith(n, report, spans, [&](const xmlchunks::Span& s, ReportStore& store) {
+        xmlchunks::forEachChild(source.substr(s.begin, s.end - s.begin),
+                                {"DataRow", "TextRow", "SubtotalRow", "TotalRow"},
+                                [&](const pugi::xml_node& row) { readReportRow(row, store); });
+    });
+}
+
+void readReport(const pugi::xml_node& n, IReportRet& report, const ResponseDocument& source,
+                const std::vector<xmlchunks::Span>& spans) {
+    readReportWith(n, report, &spans, [&](const xmlchunks::Span& s, ReportStore& store) {
+        xmlchunks::forEachChild(source, s.begin, s.end, {"DataRow", "TextRow", "SubtotalRow", "TotalRow"},
+                                [&](const pugi::xml_node& row) { readReportRow(row, store); });
+    });
 }
 
 void writeAddress(pugi::xml_node parent, const char* name, const IAddress& a) {

@@ -20,6 +20,10 @@ IVendorRet readVendor(const pugi::xml_node& node);
 // (XmlChunks), `source` and `spans` give the text its rows are read from.
 void readReport(const pugi::xml_node& node, IReportRet& report, std::string_view source = {},
                 const std::vector<xmlchunks::Span>* spans = nullptr);
+// The same, the rows read from a response document (a large one stays in
+// its file).
+void readReport(const pugi::xml_node& node, IReportRet& report, const ResponseDocument& source,
+                const std::vector<xmlchunks::Span>& spans);
 // Appends one row element (DataRow, TextRow, SubtotalRow, TotalRow) to the
 // store; other elements are passed over.
 void readReportRow(const pugi::xml_node& row, ReportStore& store);

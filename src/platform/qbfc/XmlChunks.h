@@ -15,6 +15,8 @@
 
 #include <pugixml.hpp>
 
+#include "platform/qbfc/ResponseDocument.h"
+
 namespace taxloom::qbfc::xmlchunks {
 
 // Bad XML, with where it was found: a character offset into the text the
@@ -44,6 +46,9 @@ struct Span {
 // they are. Throws XmlError (at the start tag) when an element has no end
 // tag.
 std::string cutElements(std::string_view xml, std::string_view tag, std::vector<Span>& spans);
+// The same of a response document, which stays where it is (a large one is
+// read from its file a window at a time).
+std::string cutElements(const ResponseDocument& doc, std::string_view tag, std::vector<Span>& spans);
 
 // The position in the text given to cutElements of a position in the
 // skeleton it returned (a position inside an added attribute maps to the
@@ -60,6 +65,12 @@ void forEachChild(std::string_view content, std::initializer_list<std::string_vi
 void forEachChild(std::string_view content, std::initializer_list<std::string_view> childTags,
                   const std::function<void(const pugi::xml_node&, std::size_t offset)>& onChild,
                   std::size_t pieceSize = 4u << 20);
+
+// forEachChild of the content [begin, end) of a response document, read a
+// piece at a time.
+void forEachChild(const ResponseDocument& doc, std::size_t begin, std::size_t end,
+                  std::initializer_list<std::string_view> childTags,
+                  const std::function<void(const pugi::xml_node&)>& onChild, std::size_t pieceSize = 4u << 20);
 
 // Parses a complete document, keeping processing instructions. Throws
 // XmlError on bad XML.

@@ -14,6 +14,7 @@
 #include "platform/qbwc/Listener.h"
 #include "platform/qbwc/QwcFile.h"
 #include "platform/qbwc/Soap.h"
+#include "platform/qbwc/SoapStream.h"
 #include "platform/qbwc/TlsContext.h"
 
 namespace taxloom::qbwc {
@@ -177,10 +178,14 @@ void Service::serveCall(const httplib::Request& req, httplib::Response& res, con
     const std::uint64_t declared = contentLength(req);
     std::string body;
     std::string sessionTicket;  // the live ticket the body's start showed
-    enum class Refused { No, BeforeLogin, TooLarge } refused = Refused::No;
+    enum class Refused { No, BeforeLogin, TooLarge, BadCall, NotKept } refused = Refused::No;
+    std::string why;  // of BadCall and NotKept
+    // The session's large call, read as it comes: QuickBooks' answer goes
+    // to a temporary file, not into memory.
+    std::optional<SoapStream> stream;
+    std::uint64_t received = 0;
     // The session's answer too large to keep: read to its end and counted.
     bool discarding = false;
-    std::uint64_t discarded = 0;
     auto admit = [&] {
         std::string t = peekTicket(body);
         std::lock_guard<std::mutex> lock(m_);
@@ -188,38 +193,58 @@ void Service::serveCall(const httplib::Request& req, httplib::Response& res, con
         sessionTicket = std::move(t);
         return true;
     };
+    auto feed = [&](std::string_view bytes) {
+        try {
+            stream->feed(bytes);
+            return true;
+        } catch (const SoapError& e) {
+            refused = Refused::BadCall;
+            why = e.what();
+        } catch (const std::exception& e) {
+            refused = Refused::NotKept;
+            why = e.what();
+        }
+        return false;
+    };
     const bool whole = reader([&](const char* data, std::size_t size) {
+        received += size;
         if (discarding) {
-            discarded += size;
-            if (discarded > config_.maxDiscardBytes) {
+            if (received > config_.maxDiscardBytes) {
                 refused = Refused::TooLarge;
                 return false;
             }
             return true;
         }
-        body.append(data, size);
+        if (!stream) body.append(data, size);
         if (sessionTicket.empty() && (body.size() > kLoginBodyBytes || body.size() > config_.maxRequestBytes)) {
             if (!admit()) {
                 refused = body.size() > kLoginBodyBytes ? Refused::BeforeLogin : Refused::TooLarge;
                 return false;
             }
-            // The session's own large answer: read on without the deadline
-            // of a stranger's request, into room for all it declared.
+            // The session's own large call: read on without the deadline of
+            // a stranger's request.
             Listener::TrustThisConnection();
-            if (declared > body.size() && declared <= config_.maxRequestBytes)
-                body.reserve(static_cast<std::size_t>(declared));
         }
-        if (body.size() > config_.maxRequestBytes || (!sessionTicket.empty() && declared > config_.maxRequestBytes)) {
+        if (received > config_.maxRequestBytes || (!sessionTicket.empty() && declared > config_.maxRequestBytes)) {
             // The session's answer, too large to keep: read on to its end
             // without keeping it, so that the session can go on with a
             // smaller request; one past all reason is refused at once.
-            if (sessionTicket.empty() || declared > config_.maxDiscardBytes || body.size() > config_.maxDiscardBytes) {
+            if (sessionTicket.empty() || declared > config_.maxDiscardBytes || received > config_.maxDiscardBytes) {
                 refused = Refused::TooLarge;
                 return false;
             }
             discarding = true;
-            discarded = body.size();
             std::string().swap(body);
+            stream.reset();
+            return true;
+        }
+        if (stream) return feed(std::string_view(data, size));
+        if (!sessionTicket.empty()) {
+            // From here the call is read as it comes.
+            stream.emplace("response", kKeptCallBytes);
+            const bool fed = feed(body);
+            std::string().swap(body);
+            return fed;
         }
         return true;
     });
@@ -234,13 +259,22 @@ void Service::serveCall(const httplib::Request& req, httplib::Response& res, con
         if (refused == Refused::BeforeLogin)
             return answer(413, "A call this large is taken only within a Web Connector session.", true);
         if (refused == Refused::TooLarge) {
-            refuseTooLarge(sessionTicket, declared);
+            refuseCall(sessionTicket, tooLargeMessage(declared, config_.maxRequestBytes));
             return answer(413, tooLargeMessage(declared, config_.maxRequestBytes), true);
+        }
+        if (refused == Refused::BadCall || refused == Refused::NotKept) {
+            // Only the session's own call is read as it comes: the load
+            // cannot go on without it.
+            const std::string message = (refused == Refused::BadCall ? "The Web Connector's call could not be read: "
+                                                                     : "QuickBooks' answer could not be kept: ") +
+                                        why;
+            refuseCall(sessionTicket, message);
+            return answer(500, message, refused == Refused::BadCall);
         }
         return answer(400, "the request body did not arrive whole", true);
     }
     if (discarding) {
-        const int percent = answerNotKept(sessionTicket, declared ? declared : discarded);
+        const int percent = answerNotKept(sessionTicket, declared ? declared : received);
         res.status = 200;
         res.set_content(soapIntResult("receiveResponseXML", percent), "text/xml; charset=utf-8");
         return;
@@ -248,7 +282,17 @@ void Service::serveCall(const httplib::Request& req, httplib::Response& res, con
     bool faulted = false, fromSession = false;
     std::string out;
     try {
-        SoapCall call = parseSoapCall(std::move(body));
+        SoapCall call;
+        if (stream) {
+            try {
+                call = stream->finish();
+            } catch (const SoapError& e) {
+                refuseCall(sessionTicket, std::string("The Web Connector's call could not be read: ") + e.what());
+                throw;
+            }
+        } else {
+            call = parseSoapCall(std::move(body));
+        }
         std::string().swap(body);
         out = handle(std::move(call), faulted, peer, &fromSession);
     } catch (const SoapError& e) {
@@ -263,9 +307,9 @@ void Service::serveCall(const httplib::Request& req, httplib::Response& res, con
     res.set_content(out, "text/xml; charset=utf-8");
 }
 
-void Service::refuseTooLarge(const std::string& ticket, std::uint64_t declared) {
+void Service::refuseCall(const std::string& ticket, const std::string& message) {
     std::lock_guard<std::mutex> lock(m_);
-    if (validTicket(ticket)) fail(hr::kUnexpected, tooLargeMessage(declared, config_.maxRequestBytes));
+    if (validTicket(ticket)) fail(hr::kUnexpected, message);
 }
 
 bool Service::sessionActive() const {
@@ -350,8 +394,10 @@ std::string Service::handle(SoapCall&& call, bool& faulted, const std::string& p
     }
     if (op == "receiveResponseXML") {
         InCall in(*this);
-        std::string response;
-        if (auto it = call.params.find("response"); it != call.params.end()) response = std::move(it->second);
+        qbfc::ResponseDocument response;
+        if (call.spooled) response = qbfc::ResponseDocument(std::shared_ptr<const qbfc::TempFile>(call.spooled));
+        else if (auto it = call.params.find("response"); it != call.params.end())
+            response = qbfc::ResponseDocument(std::move(it->second));
         return soapIntResult(op, receiveResponseXML(call, std::move(response)));
     }
     if (op == "connectionError") return soapStringResult(op, connectionError(call));
@@ -436,7 +482,7 @@ std::string Service::sendRequestXML(const SoapCall& call) {
     return {};
 }
 
-int Service::receiveResponseXML(const SoapCall& call, std::string&& response) {
+int Service::receiveResponseXML(const SoapCall& call, qbfc::ResponseDocument&& response) {
     std::unique_lock<std::mutex> lock(m_);
     expireIfIdle();
     const std::string& ticket = call.param("ticket");
@@ -569,6 +615,8 @@ std::string Service::exchange(const std::string& requestXml, const IdleFn& idle)
     return receive(idle);
 }
 
+std::string Service::receive(const IdleFn& idle) { return receiveDocument(idle).wholeText(); }
+
 void Service::send(const std::string& requestXml) {
     std::unique_lock<std::mutex> lock(m_);
     if (failure_ || stopping_ || ticket_.empty()) throwFailure();
@@ -578,12 +626,12 @@ void Service::send(const std::string& requestXml) {
     cv_.notify_all();
 }
 
-std::string Service::receive(const IdleFn& idle) {
+qbfc::ResponseDocument Service::receiveDocument(const IdleFn& idle) {
     std::unique_lock<std::mutex> lock(m_);
     for (;;) {
         expireIfIdle();
         if (response_) {
-            std::string r = std::move(*response_);
+            qbfc::ResponseDocument r = std::move(*response_);
             response_.reset();
             return r;
         }

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/qbfc/ResponseDocument.h"
 #include "platform/qbwc/Certificate.h"
 #include "platform/qbwc/LoginGuard.h"
 
@@ -43,6 +44,9 @@ class Listener;
 // A body is read past this only once it shows the session's ticket
 // (authenticate and the version calls are far smaller).
 inline constexpr std::size_t kLoginBodyBytes = 64 * 1024;
+// A session's larger call is read as it comes (SoapStream.h): QuickBooks'
+// answer into a temporary file, and at most this much of the rest kept.
+inline constexpr std::size_t kKeptCallBytes = 4u << 20;
 
 struct ServiceConfig {
     std::string address = "127.0.0.1";
@@ -129,6 +133,8 @@ public:
     // its answer awaited.
     void send(const std::string& requestXml);
     std::string receive(const IdleFn& idle);
+    // The answer as it came: a large one stays in its temporary file.
+    qbfc::ResponseDocument receiveDocument(const IdleFn& idle);
     // The import needs nothing more: the Web Connector is told 100 %.
     void finish();
     // Ends the session with `reason` (the import stopped): the Web
@@ -169,13 +175,13 @@ private:
     // The POST of a call: its body read as the rules above allow, then
     // handled.
     void serveCall(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader);
-    // The session's call was refused for its size (`declared`: the size it
-    // declared, 0 when none): the load fails with the reason, which
-    // getLastError tells too.
-    void refuseTooLarge(const std::string& ticket, std::uint64_t declared);
+    // The session's call was refused (for its size, or its answer could
+    // not be kept): the load fails with the reason, which getLastError
+    // tells too.
+    void refuseCall(const std::string& ticket, const std::string& message);
     std::string sendRequestXML(const SoapCall& call);
     // `response`: QuickBooks' answer, taken.
-    int receiveResponseXML(const SoapCall& call, std::string&& response);
+    int receiveResponseXML(const SoapCall& call, qbfc::ResponseDocument&& response);
     // The session's answer, larger than the service keeps, was read and
     // thrown away (`bytes` long): the import is told, and the Web Connector
     // answered as receiveResponseXML would be.
@@ -213,12 +219,12 @@ private:
     Clock::time_point lastSeen_;
     int callsInProgress_ = 0;
     std::string companyFile_;
-    std::optional<std::string> pending_;    // a request not yet fetched
-    bool outstanding_ = false;              // a request at QuickBooks
-    std::optional<std::string> response_;   // QuickBooks' answer, not yet taken
-    std::optional<std::uint64_t> notKept_;  // the size of an answer too large to keep
-    bool finished_ = false;                 // the import needs nothing more
-    bool closed_ = false;                   // the Web Connector closed the session
+    std::optional<std::string> pending_;              // a request not yet fetched
+    bool outstanding_ = false;                        // a request at QuickBooks
+    std::optional<qbfc::ResponseDocument> response_;  // QuickBooks' answer, not yet taken
+    std::optional<std::uint64_t> notKept_;            // the size of an answer too large to keep
+    bool finished_ = false;                           // the import needs nothing more
+    bool closed_ = false;                             // the Web Connector closed the session
     int exchanges_ = 0;
     std::optional<Failure> failure_;
     std::string lastError_;  // what getLastError tells about this session

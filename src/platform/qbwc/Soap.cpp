@@ -4,6 +4,8 @@
 
 #include <pugixml.hpp>
 
+#include "platform/qbwc/SoapStream.h"
+
 namespace taxloom::qbwc {
 
 namespace {
@@ -76,7 +78,7 @@ const std::string& SoapCall::param(const std::string& name) const {
 }
 
 namespace {
-SoapCall readCall(const pugi::xml_document& doc);
+SoapCall readCall(const pugi::xml_document& doc, std::shared_ptr<qbfc::TempFile> spooled = nullptr);
 }  // namespace
 
 SoapCall parseSoapCall(std::string_view body) {
@@ -95,8 +97,30 @@ SoapCall parseSoapCall(std::string&& body) {
     return readCall(doc);
 }
 
+SoapCall parseKeptCall(std::string&& kept, std::shared_ptr<qbfc::TempFile> spooled) {
+    // The parameter's text went to the file as it came, unconverted: only
+    // an envelope in UTF-8 is read so.
+    std::string_view start = std::string_view(kept).substr(0, 512);
+    if (start.substr(0, 3) == "\xEF\xBB\xBF") start.remove_prefix(3);
+    if (start.substr(0, 5) == "<?xml") {
+        std::string_view decl = start.substr(0, start.find("?>"));
+        if (auto at = decl.find("encoding"); at != std::string_view::npos) {
+            auto q = decl.find_first_of("\"'", at);
+            auto e = q == std::string_view::npos ? q : decl.find(decl[q], q + 1);
+            std::string name(e == std::string_view::npos ? std::string_view() : decl.substr(q + 1, e - q - 1));
+            for (auto& ch : name) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+            if (name != "utf-8" && name != "utf8") throw SoapError("a large call is read only in UTF-8");
+        }
+    }
+    pugi::xml_document doc;
+    pugi::xml_parse_result parsed =
+        doc.load_buffer_inplace(kept.data(), kept.size(), pugi::parse_default, pugi::encoding_utf8);
+    if (!parsed) throw SoapError(std::string("the request is not well-formed XML: ") + parsed.description());
+    return readCall(doc, std::move(spooled));
+}
+
 namespace {
-SoapCall readCall(const pugi::xml_document& doc) {
+SoapCall readCall(const pugi::xml_document& doc, std::shared_ptr<qbfc::TempFile> spooled) {
     pugi::xml_node env = doc.document_element();
     if (localName(env.name()) != "Envelope" || namespaceOf(env) != kEnvelopeNamespace)
         throw SoapError("the request is not a SOAP 1.1 envelope");
@@ -113,6 +137,14 @@ SoapCall readCall(const pugi::xml_document& doc) {
     call.operation = localName(op.name());
     for (pugi::xml_node p : op.children()) {
         if (p.type() != pugi::node_element) continue;
+        if (spooled && p.attribute(kSpooledAttribute)) {
+            // The parameter whose text was read into the file.
+            if (call.spooled || p.first_child())
+                throw SoapError("the parameter <" + std::string(localName(p.name())) + "> is not plain text");
+            call.spooled = spooled;
+            call.params[std::string(localName(p.name()))].clear();
+            continue;
+        }
         std::string value;
         for (pugi::xml_node t : p.children()) {
             if (t.type() == pugi::node_pcdata || t.type() == pugi::node_cdata) value += t.value();
@@ -121,6 +153,7 @@ SoapCall readCall(const pugi::xml_document& doc) {
         }
         call.params[std::string(localName(p.name()))] = std::move(value);
     }
+    if (spooled && !call.spooled) throw SoapError("the call's large text is not one of its parameters");
     return call;
 }
 }  // namespace

@@ -4,10 +4,13 @@
 // sends document/literal calls in the namespace http://developer.intuit.com/
 // (prefixed or not); every parameter is a plain text element.
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/qbfc/TempFile.h"
 
 namespace taxloom::qbwc {
 
@@ -24,6 +27,9 @@ public:
 struct SoapCall {
     std::string operation;                      // "authenticate"
     std::map<std::string, std::string> params;  // by local name, text unescaped
+    // The text of a large call's "response" parameter, read into a file as
+    // it came (SoapStream.h); its entry in params is then "".
+    std::shared_ptr<qbfc::TempFile> spooled;
 
     // The parameter's text; "" when the call does not carry it.
     const std::string& param(const std::string& name) const;
@@ -34,6 +40,10 @@ SoapCall parseSoapCall(std::string_view body);
 // The same, reading the body in place (a large answer is not copied first);
 // the body is left unusable.
 SoapCall parseSoapCall(std::string&& body);
+
+// The envelope a SoapStream kept (UTF-8), its marked parameter's text in
+// `spooled`. Throws SoapError.
+SoapCall parseKeptCall(std::string&& kept, std::shared_ptr<qbfc::TempFile> spooled);
 
 // The text of the first <ticket> element (of any prefix) in the start of a
 // request body, without reading the rest as XML: "" when that start holds

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <sstream>
 #include <string_view>
@@ -148,17 +149,10 @@ std::string CompanyDataFromResponses(std::span<const std::string> responses) {
     return text.str();
 }
 
-// The session's responses, each as its length and its bytes, in a file of
-// the system's temporary folder that only this user reads and that no name
-// reaches: it goes with the processor, or with the program.
+// The session's responses, each as its length and its bytes, in a
+// temporary file.
 struct WebConnectorProcessor::Spool {
-    std::FILE* file = nullptr;
-    Spool() : file(std::tmpfile()) {
-        if (!file) throw std::runtime_error("no temporary file for the responses of the session");
-    }
-    ~Spool() { std::fclose(file); }
-    Spool(const Spool&) = delete;
-    Spool& operator=(const Spool&) = delete;
+    qbfc::TempFile file;
 };
 
 WebConnectorProcessor::WebConnectorProcessor(WebConnectorOptions options) : options_(std::move(options)) {}
@@ -167,24 +161,38 @@ std::size_t WebConnectorProcessor::reportPartBytes() const {
     return std::max<std::size_t>(1, std::min(options_.reportPartBytes, options_.service.maxRequestBytes));
 }
 
-void WebConnectorProcessor::keep(const std::string& response) {
-    const std::uint64_t size = response.size();
-    if (std::fseek(spool_->file, 0, SEEK_END) != 0 || std::fwrite(&size, sizeof size, 1, spool_->file) != 1 ||
-        std::fwrite(response.data(), 1, response.size(), spool_->file) != response.size())
+void WebConnectorProcessor::keep(const qbfc::ResponseDocument& response) {
+    try {
+        const std::uint64_t size = response.size();
+        spool_->file.append(std::string_view(reinterpret_cast<const char*>(&size), sizeof size));
+        if (response.inMemory()) return spool_->file.append(response.text());
+        // A piece at a time: a large answer is never whole in memory.
+        std::string piece;
+        for (std::uint64_t at = 0; at < size; at += piece.size()) {
+            response.read(at, std::size_t(1) << 20, piece);
+            if (piece.empty()) throw std::runtime_error("the answer's file ended early");
+            spool_->file.append(piece);
+        }
+    } catch (const std::runtime_error&) {
         throw QBError(hr::kUnexpected, "the responses of the session could not be kept in a temporary file");
+    }
 }
 
 std::vector<std::string> WebConnectorProcessor::responses() const {
     std::vector<std::string> out;
     if (!spool_) return out;
-    std::fflush(spool_->file);
-    std::rewind(spool_->file);
-    std::uint64_t size = 0;
-    while (std::fread(&size, sizeof size, 1, spool_->file) == 1) {
-        std::string r(static_cast<std::size_t>(size), '\0');
-        if (std::fread(r.data(), 1, r.size(), spool_->file) != r.size())
+    std::string sizeText;
+    for (std::uint64_t at = 0; at < spool_->file.size();) {
+        spool_->file.read(at, sizeof(std::uint64_t), sizeText);
+        std::uint64_t size = 0;
+        if (sizeText.size() != sizeof size)
             throw std::runtime_error("the responses of the session could not be read back");
+        std::memcpy(&size, sizeText.data(), sizeof size);
+        std::string r;
+        spool_->file.read(at + sizeof size, static_cast<std::size_t>(size), r);
+        if (r.size() != size) throw std::runtime_error("the responses of the session could not be read back");
         out.push_back(std::move(r));
+        at += sizeof size + size;
     }
     return out;
 }
@@ -204,7 +212,11 @@ void WebConnectorProcessor::openConnection(const std::string&, const std::string
         throw QBError(hr::kUnexpected, std::string("The Web Connector service could not start: ") + e.what());
     }
     service_ = std::move(service);
-    spool_ = std::make_unique<Spool>();
+    try {
+        spool_ = std::make_unique<Spool>();
+    } catch (const std::runtime_error& e) {
+        throw QBError(hr::kUnexpected, std::string("no temporary file for the responses of the session: ") + e.what());
+    }
     if (options_.listening) options_.listening(service_->url());
 }
 
@@ -221,6 +233,10 @@ std::string WebConnectorProcessor::currentCompanyFileName() {
 }
 
 std::string WebConnectorProcessor::processRequest(const std::string& requestXml) {
+    return processRequestDocument(requestXml).wholeText();
+}
+
+qbfc::ResponseDocument WebConnectorProcessor::processRequestDocument(const std::string& requestXml) {
     if (!session_) throw QBError(hr::kUnexpected, "ProcessRequest without a session");
     CheckQueriesOnly(requestXml);
     if (ahead_) {
@@ -230,15 +246,16 @@ std::string WebConnectorProcessor::processRequest(const std::string& requestXml)
         // Another request than the one sent ahead: its answer is waited for
         // and let go, unkept.
         try {
-            service_->receive(options_.idle);
+            service_->receiveDocument(options_.idle);
         } catch (const qbfc::AnswerTooLarge&) {
         }
     }
     ListIteration lists(requestXml, options_.listPageSize);
+    if (!lists.iterates()) return fetch(requestXml, false);
     std::vector<std::string> pages;
     std::optional<std::string> request = lists.firstRequest();
     while (request) {
-        std::string answer = fetch(*request, false);
+        std::string answer = fetch(*request, false).wholeText();
         try {
             request = lists.next(answer);
         } catch (const QBError& e) {
@@ -248,7 +265,7 @@ std::string WebConnectorProcessor::processRequest(const std::string& requestXml)
         }
         pages.push_back(std::move(answer));
     }
-    if (pages.size() == 1) return std::move(pages.back());
+    if (pages.size() == 1) return qbfc::ResponseDocument(std::move(pages.back()));
     // A list in several pages: joined as the company data file of these
     // responses joins it, and the request answered from that.
     std::unique_ptr<qbfc::CompanyData> joined;
@@ -259,7 +276,7 @@ std::string WebConnectorProcessor::processRequest(const std::string& requestXml)
         service_->abandon(why);
         throw QBError(hr::kUnexpected, why);
     }
-    return qbfc::AnswerRequest(*joined, requestXml);
+    return qbfc::ResponseDocument(qbfc::AnswerRequest(*joined, requestXml));
 }
 
 void WebConnectorProcessor::sendAhead(const std::string& requestXml) {
@@ -271,10 +288,11 @@ void WebConnectorProcessor::sendAhead(const std::string& requestXml) {
     ahead_ = requestXml;
 }
 
-std::string WebConnectorProcessor::fetch(const std::string& request, bool sent) {
-    std::string answer;
+qbfc::ResponseDocument WebConnectorProcessor::fetch(const std::string& request, bool sent) {
+    qbfc::ResponseDocument answer;
     try {
-        answer = sent ? service_->receive(options_.idle) : service_->exchange(request, options_.idle);
+        if (!sent) service_->send(request);
+        answer = service_->receiveDocument(options_.idle);
     } catch (const qbfc::AnswerTooLarge& e) {
         const auto period = reportPeriodOf(request);
         // The import asks for the period in halves.

@@ -67,6 +67,9 @@ public:
     void beginSession(const std::string& companyFile, qbfc::ENOpenMode mode) override;
     std::string currentCompanyFileName() override;
     std::string processRequest(const std::string& requestXml) override;
+    // A large answer (a part of the payroll report) stays in the temporary
+    // file it was received into.
+    qbfc::ResponseDocument processRequestDocument(const std::string& requestXml) override;
     void endSession() override;
     void closeConnection() override;
     std::size_t reportPartBytes() const override;
@@ -83,9 +86,9 @@ public:
 
 private:
     // Keeps a response document in the temporary file.
-    void keep(const std::string& response);
+    void keep(const qbfc::ResponseDocument& response);
     // The answer to `request`, sent now or ahead.
-    std::string fetch(const std::string& request, bool sent);
+    qbfc::ResponseDocument fetch(const std::string& request, bool sent);
     std::optional<std::string> ahead_;
 
     WebConnectorOptions options_;

@@ -1,0 +1,78 @@
+#include "platform/qbfc/TempFile.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+namespace taxloom::qbfc {
+
+namespace {
+constexpr std::size_t kPendingBytes = 256 * 1024;
+}  // namespace
+
+TempFile::TempFile() : file_(std::tmpfile()) {
+    if (!file_) throw std::runtime_error("no temporary file could be made");
+}
+
+TempFile::~TempFile() { std::fclose(file_); }
+
+void TempFile::flush() const {
+    if (pending_.empty()) return;
+    const std::uint64_t at = size_ - pending_.size();
+    std::size_t done = 0;
+    while (done < pending_.size()) {
+        const ssize_t n =
+            ::pwrite(fileno(file_), pending_.data() + done, pending_.size() - done, static_cast<off_t>(at + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw std::runtime_error("the temporary file could not be written (is the disk full?)");
+        done += static_cast<std::size_t>(n);
+    }
+    pending_.clear();
+}
+
+void TempFile::append(std::string_view bytes) {
+    if (pending_.size() + bytes.size() > kPendingBytes) {
+        flush();
+        if (bytes.size() > kPendingBytes) {
+            // Large enough to write as it stands.
+            size_ += bytes.size();
+            pending_.assign(bytes);
+            flush();
+            std::string().swap(pending_);
+            return;
+        }
+    }
+    pending_.append(bytes);
+    size_ += bytes.size();
+}
+
+void TempFile::truncate(std::uint64_t size) {
+    if (size >= size_) return;
+    const std::uint64_t written = size_ - pending_.size();
+    if (size >= written) {
+        pending_.resize(static_cast<std::size_t>(size - written));
+    } else {
+        pending_.clear();
+        if (::ftruncate(fileno(file_), static_cast<off_t>(size)) != 0)
+            throw std::runtime_error("the temporary file could not be cut back");
+    }
+    size_ = size;
+}
+
+void TempFile::read(std::uint64_t offset, std::size_t n, std::string& out) const {
+    flush();
+    out.clear();
+    if (offset >= size_) return;
+    if (n > size_ - offset) n = static_cast<std::size_t>(size_ - offset);
+    out.resize(n);
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t got = ::pread(fileno(file_), out.data() + done, n - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) throw std::runtime_error("the temporary file could not be read back");
+        done += static_cast<std::size_t>(got);
+    }
+}
+
+}  // namespace taxloom::qbfc
