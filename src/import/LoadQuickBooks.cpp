@@ -28,6 +28,7 @@
 #include "platform/db/Delimited.h"
 #include "platform/db/Query.h"
 #include "platform/qbfc/QBSessionManager.h"
+#include "platform/shell/FreedMemory.h"
 #include "platform/shell/Trash.h"
 
 namespace taxloom::import {
@@ -1318,8 +1319,11 @@ std::string UnmatchedLine(const Unmatched& u, const std::string& singular, const
 }
 
 LoadQBResult LoadQuickBooksData(Board& board, const LoadQBOptions& options, const LoadQBSink& sink) {
-    Run run(board, options, sink);
-    return run.go();
+    LoadQBResult result = Run(board, options, sink).go();
+    // The run's lists and matching are freed; the reports that follow
+    // need a fraction of what a large load took.
+    shell::returnFreedMemory();
+    return result;
 }
 
 }  // namespace taxloom::import

@@ -1,4 +1,4 @@
-// The sums of the W-2 data build, taken in the program in one or two passes
+// The sums of the W-2 data build, taken in the program in two or three passes
 // over the payroll lines, with the statements' own money sum and in the
 // order their grouped statements give.
 #include "reports/w2/W2BuildSums.h"
@@ -9,6 +9,7 @@
 
 #include "platform/db/PreparedInsert.h"
 #include "platform/db/RowReader.h"
+#include "reports/w2/W2Paychecks.h"
 
 namespace taxloom::w2build {
 
@@ -27,18 +28,6 @@ bool longPeriod(const std::string& start, const std::string& end) {
     const auto a = days(start), b = days(end);
     return a && b && *b - *a > 124;
 }
-
-// A paycheck: employee and pay date (numbered).
-struct Paycheck {
-    std::int64_t emp;
-    std::uint32_t date;
-    bool operator==(const Paycheck& o) const { return emp == o.emp && date == o.date; }
-};
-struct PaycheckHash {
-    std::size_t operator()(const Paycheck& c) const {
-        return std::hash<std::int64_t>()(c.emp * 1000003 + static_cast<std::int64_t>(c.date));
-    }
-};
 
 // Names (states or local items) numbered as they come; ranks() gives each
 // number's place among the sorted names (text compared byte by byte, as the
@@ -182,10 +171,10 @@ void sumLines(Database& db, const std::string& start, const std::string& end, bo
     struct Feeds {
         std::vector<std::size_t> items, states;
         bool local = false;
-        bool inPeriod = false;
         std::uint8_t paycheckRole = 0;  // the lines that give a paycheck its states or local items
         std::uint8_t roles = 0;         // of the load year
         std::size_t box14 = 0;
+        bool sums() const { return !items.empty() || !states.empty() || local; }
     };
     std::unordered_map<std::string, Feeds, TextHash, std::equal_to<>> feedsOf;
     const auto& items = itemSums();
@@ -193,7 +182,6 @@ void sumLines(Database& db, const std::string& start, const std::string& end, bo
         if (items[i].byItem) continue;
         for (const auto& taxTrack : items[i].list) {
             auto& f = feedsOf[taxTrack];
-            f.inPeriod = true;
             if (f.items.empty() || f.items.back() != i) f.items.push_back(i);
         }
     }
@@ -203,21 +191,11 @@ void sumLines(Database& db, const std::string& start, const std::string& end, bo
         conditions += std::string(",\n       (") + states[i].stateCondition + ")";
         for (const auto& taxTrack : states[i].types) {
             auto& f = feedsOf[taxTrack];
-            f.inPeriod = true;
             if (f.states.empty() || f.states.back() != i) f.states.push_back(i);
         }
     }
-    for (const auto& taxTrack : localWageTypes(oneState)) {
-        auto& f = feedsOf[taxTrack];
-        f.inPeriod = true;
-        f.local = true;
-    }
-    for (const char* taxTrack : {"Local Income Tax", "Secondary Loc. Tax"}) {
-        auto& f = feedsOf[taxTrack];
-        f.inPeriod = true;
-        f.paycheckRole = kLocalLine;
-    }
-    feedsOf["SWH"].inPeriod = true;
+    for (const auto& taxTrack : localWageTypes(oneState)) feedsOf[taxTrack].local = true;
+    for (const char* taxTrack : {"Local Income Tax", "Secondary Loc. Tax"}) feedsOf[taxTrack].paycheckRole = kLocalLine;
     feedsOf["SWH"].paycheckRole = kStateLine;
     const auto& kinds = box14Kinds();
     for (std::size_t k = 0; k < kinds.size(); ++k) {
@@ -246,33 +224,35 @@ void sumLines(Database& db, const std::string& start, const std::string& end, bo
         }
     }
 
-    // Each paycheck's state sums and local wages are known only once all its
-    // lines are read: its lines are summed by paycheck and type first, with
-    // the states of its state-withholding lines and the items of its local
-    // tax lines of the period beside them, and added to the employee's sums
-    // after the pass. No line matches a NULL employee or pay date, and no
-    // condition holds for no state.
+    // A paycheck's state sums and local wages take its lines of the state
+    // sums' and local wages' types only once its states and local items are
+    // known: the lines that give them (state withholding, local tax) are
+    // read first, into PaycheckNames, and each wage line read after them is
+    // added at once to the sums of its paycheck's states and items. No line
+    // matches a NULL employee or pay date, and no condition holds for no
+    // state.
     std::map<std::string, std::uint32_t, std::less<>> dateIds;
-    std::vector<const Feeds*> feedsById;
-    std::unordered_map<const Feeds*, std::uint32_t> idOfFeeds;
-    for (const auto& entry : feedsOf) {
-        if (entry.second.states.empty() && !entry.second.local) continue;
-        idOfFeeds[&entry.second] = static_cast<std::uint32_t>(feedsById.size());
-        feedsById.push_back(&entry.second);
-    }
-    struct CheckLines {
-        std::vector<std::uint32_t> states, locals;                 // numbers of names
-        std::vector<std::pair<std::uint32_t, db::MoneySum>> sums;  // by type (number of feeds)
-    };
-    std::unordered_map<Paycheck, CheckLines, PaycheckHash> checks;
     Names stateNames, localNames;
-    auto addName = [](std::vector<std::uint32_t>& list, std::uint32_t id) {
-        if (std::find(list.begin(), list.end(), id) == list.end()) list.push_back(id);
-    };
+    PaycheckNames paychecks;
+    std::vector<std::vector<char>> holds;  // per state (by rank), per state sum
+    std::vector<db::MoneySum> stateParts, localParts;
+    std::vector<char> stateSeen, localSeen;
 
+    // The year's roles of the lines that give paychecks their names are
+    // taken in the pass that reads those lines for the period, when it
+    // reads the whole table's.
+    bool paycheckLinesOfYearRead = false;
     // One statement per pass: the columns are the same, the lines and the
-    // period's mark differ.
-    auto readLines = [&](bool withPeriod, bool withYear, bool throughTable) {
+    // period's mark differ. The pass of the paychecks reads the lines that
+    // give paychecks their names; the other, the lines of every other sum.
+    auto readLines = [&](bool paycheckLines, bool withPeriod, bool withYear, bool throughTable) {
+        // What a pass takes of a line of this type in the period, and of the
+        // load year.
+        auto periodUse = [&](const Feeds& f) { return withPeriod && (paycheckLines ? f.paycheckRole != 0 : f.sums()); };
+        auto yearUse = [&](const Feeds& f) {
+            return withYear && f.roles &&
+                   (paycheckLines ? f.paycheckRole != 0 : !f.paycheckRole || !paycheckLinesOfYearRead);
+        };
         // The load year's columns are left empty in a pass over the period
         // alone, which has no use for them.
         std::vector<Value> params;
@@ -286,10 +266,11 @@ void sumLines(Database& db, const std::string& start, const std::string& end, bo
         }
         std::string types;
         for (const auto& [taxTrack, f] : feedsOf) {
-            if (!((withPeriod && f.inPeriod) || (withYear && f.roles))) continue;
+            if (!periodUse(f) && !yearUse(f)) continue;
             types += types.empty() ? "?" : ",?";
             params.emplace_back(taxTrack);
         }
+        if (types.empty()) return;
         std::string sql = "SELECT q.EmpId, q.TrxDt, q.TaxTrack, " + std::string(kAmt) +
                           ", q.PayrollItem, q.W2State,\n"
                           "       " +
@@ -308,12 +289,26 @@ void sumLines(Database& db, const std::string& start, const std::string& end, bo
         auto text = [&](int column) {
             return r.isNull(column) ? std::nullopt : std::optional<std::string>(r.text(column));
         };
-        // The lines of a paycheck mostly come together: its date's number
-        // and names are kept at hand.
+        // The lines of a paycheck often come together: its date's number and
+        // its names are kept at hand.
         std::string lastDate;
+        bool lastDateRead = false;
         std::optional<std::uint32_t> lastDateId;
-        Paycheck checkKey{0, 0};
-        CheckLines* check = nullptr;
+        std::int64_t lastEmp = 0;
+        bool lastCheck = false;
+        std::pair<const std::uint32_t*, const std::uint32_t*> slots{nullptr, nullptr};
+        auto dateOf = [&](std::string_view date, bool number) {
+            if (!lastDateRead || date != lastDate) {
+                lastDate.assign(date);
+                lastDateRead = true;
+                lastCheck = false;
+                auto d = dateIds.find(date);
+                if (d == dateIds.end() && number)
+                    d = dateIds.emplace(std::string(date), static_cast<std::uint32_t>(dateIds.size())).first;
+                lastDateId = d == dateIds.end() ? std::nullopt : std::optional<std::uint32_t>(d->second);
+            }
+            return lastDateId;
+        };
         while (r.next()) {
             const bool plainEmp = r.isNull(0) || r.isInteger(0);
             auto it = feedsOf.find(r.text(2));
@@ -321,57 +316,57 @@ void sumLines(Database& db, const std::string& start, const std::string& end, bo
             const Feeds& f = it->second;
             const EmpKey emp{r.isNull(0), r.isNull(0) ? 0 : r.integer(0)};
 
-            if (withPeriod && period.plain && f.inPeriod && flag(10)) {
+            if (period.plain && periodUse(f) && flag(10)) {
                 if (!plainEmp) {
                     period.plain = false;
+                } else if (paycheckLines) {
+                    if (!emp.null && !r.isNull(1)) {
+                        // A date of another type: the statements compare it their own way.
+                        if (!r.isText(1)) {
+                            period.plain = false;
+                        } else {
+                            const std::uint32_t date = *dateOf(r.text(1), true);
+                            if (f.paycheckRole == kStateLine && !r.isNull(5)) {
+                                if (!r.isText(5)) period.plain = false;
+                                else paychecks.addState(emp.id, date, stateNames.id(r.text(5)));
+                            }
+                            if (f.paycheckRole == kLocalLine) {
+                                if (!r.isText(4)) period.localPlain = false;
+                                else paychecks.addLocal(emp.id, date, localNames.id(r.text(4)));
+                            }
+                        }
+                    }
                 } else {
                     const Value amount = r.value(3);
                     for (std::size_t i : f.items) period.items.add(emp, i, amount);
-                    const bool swh = f.paycheckRole == kStateLine, local = f.paycheckRole == kLocalLine;
-                    if ((swh || local || !f.states.empty() || f.local) && !emp.null && !r.isNull(1)) {
-                        if (!r.isText(1)) {
-                            // A date of another type: the statements compare it their own way.
-                            if (swh || local) period.plain = false;
-                        } else {
-                            const std::string_view date = r.text(1);
-                            if (date != lastDate || !lastDateId) {
-                                lastDate.assign(date);
-                                auto d = dateIds.find(date);
-                                if (d == dateIds.end())
-                                    d = dateIds.emplace(std::string(date), static_cast<std::uint32_t>(dateIds.size()))
-                                            .first;
-                                lastDateId = d->second;
-                                check = nullptr;
-                            }
-                            const Paycheck key{emp.id, *lastDateId};
-                            if (!check || !(checkKey == key)) {
-                                checkKey = key;
-                                check = &checks[key];
-                            }
-                            if (swh && !r.isNull(5)) {
-                                if (!r.isText(5)) period.plain = false;
-                                else addName(check->states, stateNames.id(r.text(5)));
-                            }
-                            if (local) {
-                                if (!r.isText(4)) period.localPlain = false;
-                                else addName(check->locals, localNames.id(r.text(4)));
-                            }
-                            if (!f.states.empty() || f.local) {
-                                const std::uint32_t id = idOfFeeds.at(&f);
-                                auto part = std::find_if(check->sums.begin(), check->sums.end(),
-                                                         [&](const auto& p) { return p.first == id; });
-                                if (part == check->sums.end()) {
-                                    check->sums.emplace_back(id, db::MoneySum());
-                                    part = check->sums.end() - 1;
-                                }
-                                part->second.add(amount);
-                            }
+                    if ((!f.states.empty() || f.local) && !emp.null && !r.isNull(1) && r.isText(1)) {
+                        const auto date = dateOf(r.text(1), false);
+                        if (date && (!lastCheck || lastEmp != emp.id)) {
+                            slots = paychecks.slotsOf(emp.id, *date);
+                            lastEmp = emp.id;
+                            lastCheck = true;
                         }
+                        if (date)
+                            for (const std::uint32_t* s = slots.first; s != slots.second; ++s) {
+                                if (*s & PaycheckNames::kLocal) {
+                                    if (!f.local) continue;
+                                    const std::uint32_t slot = *s & ~PaycheckNames::kLocal;
+                                    localParts[slot].add(amount);
+                                    localSeen[slot] = 1;
+                                } else {
+                                    const auto& h = holds[paychecks.stateSlots()[*s].second];
+                                    for (std::size_t i : f.states)
+                                        if (h[i]) {
+                                            stateParts[*s * states.size() + i].add(amount);
+                                            stateSeen[*s * states.size() + i] = 1;
+                                        }
+                                }
+                            }
                     }
                 }
             }
 
-            if (withYear && year.plain && f.roles) {
+            if (year.plain && yearUse(f)) {
                 const bool textKeys = (r.isNull(4) || r.isText(4)) && (r.isNull(5) || r.isText(5));
                 if (!plainEmp || !textKeys) {
                     year.plain = false;
@@ -398,49 +393,55 @@ void sumLines(Database& db, const std::string& start, const std::string& end, bo
             if (!(withPeriod && period.plain) && !(withYear && year.plain)) break;
         }
     };
+    // Between the two passes: the names' places among the sorted names, so
+    // that the sums come out in the statements' order of employee and name,
+    // and the state sums whose condition holds for each state.
+    auto namePaychecks = [&] {
+        paychecks.finish(stateNames.ranks(), localNames.ranks());
+        for (const auto& name : stateNames.sorted()) {
+            db::RowReader r(db, "SELECT " + conditions.substr(1) + "\nFROM (SELECT ? AS State) AS s", {Value(name)});
+            std::vector<char> h(states.size());
+            if (r.next())
+                for (std::size_t i = 0; i < states.size(); ++i)
+                    h[i] = !r.isNull(static_cast<int>(i)) && r.integer(static_cast<int>(i)) != 0;
+            holds.push_back(std::move(h));
+        }
+        stateParts.resize(paychecks.stateSlots().size() * states.size());
+        stateSeen.resize(stateParts.size());
+        localParts.resize(paychecks.localSlots().size());
+        localSeen.resize(localParts.size());
+    };
     if (longPeriod(start, end) && periodOut && !(keep && employees)) {
-        readLines(true, keep != nullptr, true);
+        // The lines that give paychecks their names are few: read through
+        // their index, those of the whole table where the load year's sums
+        // are taken; then one pass through the table reads the rest.
+        paycheckLinesOfYearRead = keep != nullptr;
+        readLines(true, true, keep != nullptr, false);
+        if (period.plain) namePaychecks();
+        readLines(false, period.plain, keep != nullptr && year.plain, true);
     } else {
-        if (periodOut && period.plain) readLines(true, false, longPeriod(start, end));
-        if (keep && year.plain) readLines(false, true, false);
+        if (periodOut) {
+            readLines(true, true, false, false);
+            if (period.plain) {
+                namePaychecks();
+                readLines(false, true, false, longPeriod(start, end));
+            }
+        }
+        if (keep && year.plain) readLines(false, false, true, false);
     }
     if (!periodOut || !period.plain) return;
 
-    // The paychecks' sums, added to each state and local item of the check.
-    // A name's number becomes its place among the sorted names, so that the
-    // sums come out in the statements' order of employee and name.
-    const auto stateRank = stateNames.ranks(), localRank = localNames.ranks();
-    std::vector<std::vector<char>> holds;  // per state (by rank), per state sum
-    for (const auto& name : stateNames.sorted()) {
-        db::RowReader r(db, "SELECT " + conditions.substr(1) + "\nFROM (SELECT ? AS State) AS s", {Value(name)});
-        std::vector<char> h(states.size());
-        if (r.next())
-            for (std::size_t i = 0; i < states.size(); ++i)
-                h[i] = !r.isNull(static_cast<int>(i)) && r.integer(static_cast<int>(i)) != 0;
-        holds.push_back(std::move(h));
-    }
-    // By employee, so that an employee's sums are found once for all his
-    // paychecks.
-    std::vector<const std::pair<const Paycheck, CheckLines>*> byEmployee;
-    byEmployee.reserve(checks.size());
-    for (const auto& entry : checks) byEmployee.push_back(&entry);
-    std::sort(byEmployee.begin(), byEmployee.end(), [](const auto* a, const auto* b) {
-        return a->first.emp != b->first.emp ? a->first.emp < b->first.emp : a->first.date < b->first.date;
-    });
-    for (const auto* entry : byEmployee) {
-        const Paycheck& key = entry->first;
-        const CheckLines& lines = entry->second;
-        for (const auto& [id, sum] : lines.sums) {
-            const Feeds& f = *feedsById[id];
-            for (std::uint32_t st : lines.states) {
-                const std::uint32_t rank = stateRank[st];
-                for (std::size_t i : f.states)
-                    if (holds[rank][i]) period.states.add(NamedKey{key.emp, rank}, i, sum);
-            }
-            if (f.local)
-                for (std::uint32_t item : lines.locals) period.locals.add(NamedKey{key.emp, localRank[item]}, 0, sum);
-        }
-    }
+    // The sums of each employee's states and local items, in the order of
+    // employee and name.
+    const auto& stateSlots = paychecks.stateSlots();
+    for (std::size_t s = 0; s < stateSlots.size(); ++s)
+        for (std::size_t i = 0; i < states.size(); ++i)
+            if (stateSeen[s * states.size() + i])
+                period.states.add(NamedKey{stateSlots[s].first, stateSlots[s].second}, i,
+                                  stateParts[s * states.size() + i]);
+    const auto& localSlots = paychecks.localSlots();
+    for (std::size_t s = 0; s < localSlots.size(); ++s)
+        if (localSeen[s]) period.locals.add(NamedKey{localSlots[s].first, localSlots[s].second}, 0, localParts[s]);
     period.stateNames = stateNames.sorted();
     period.localNames = localNames.sorted();
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The sums of the W-2 data build: which lines feed which W-2 item, state
-// wage and box-14 kind, and the one or two passes over the payroll lines
+// wage and box-14 kind, and the two or three passes over the payroll lines
 // that take them all (sumLines).
 #include <cstdint>
 #include <map>
@@ -130,10 +130,10 @@ struct YearSums {
     bool plain = true;
 };
 
-// Steps 3, 9 and 11 in one pass over the period's lines: each line is read
-// once and added to every W-2 item its tax tracking feeds; on a paycheck
-// with state withholding, to every state sum whose types hold its tax
-// tracking and whose condition holds for the paycheck's state (the
+// Steps 3, 9 and 11 in the passes over the period's lines: each line is
+// read once and added to every W-2 item its tax tracking feeds; on a
+// paycheck with state withholding, to every state sum whose types hold its
+// tax tracking and whose condition holds for the paycheck's state (the
 // conditions are evaluated by a statement); on a paycheck with local tax,
 // to the local wages of each of its local items. The rows written later are
 // those of one grouped statement per sum, in order: per sum, one row per
@@ -151,11 +151,16 @@ struct PeriodSums {
     bool localPlain = true;
 };
 
-// The payroll lines are read once for all these sums where the period
-// reaches beyond four months (a pass through the table reads the lines of
-// the period and of the load year alike); for a shorter period, its lines
-// and the load year's lines of the types summed over the year are read in
-// a pass each, through the indexes. Without `period` the load year's sums
+// The lines of state withholding and local tax are read first, through
+// their index, so that each wage line read after them goes at once to the
+// sums of its paycheck's states and local items (PaycheckNames): no
+// paycheck's lines are held. Where the period reaches beyond four months the
+// other lines are read in one pass through the table (which reads the lines
+// of the period and of the load year alike), and the first pass reads the
+// withholding and local tax lines of the load year for its sums too; for a
+// shorter period, the period's other lines and the load year's lines of the
+// types summed over the year are read in a pass each, through the indexes.
+// Without `period` the load year's sums
 // alone are taken; without `year` (sums of the same lines kept from an
 // earlier build) the period's alone. With `employees` (numbers of
 // memory.w2Emps, see keepEmployees) the period's sums are those of these

@@ -1,5 +1,5 @@
 // The W-2 data build: the steps in order. The sums over the payroll lines
-// are taken in the program in one or two passes over the lines (sumLines,
+// are taken in the program in two or three passes over the lines (sumLines,
 // W2BuildSums), with the statements' own money sum and in the order their
 // grouped statements give; where a key is of a type those statements would
 // order their own way, the statements take the sums. The steps that work on
@@ -15,6 +15,7 @@
 #include "platform/db/PreparedInsert.h"
 #include "platform/db/Query.h"
 #include "platform/money/Currency.h"
+#include "platform/shell/FreedMemory.h"
 #include "reports/w2/W2BuildSteps.h"
 
 namespace taxloom {
@@ -42,9 +43,7 @@ KeptYearSums& keptYearSums() {
     return kept;
 }
 
-}  // namespace
-
-W2BuildTotals BuildW2Data(Database& db, const std::string& StartDate, const std::string& EndDate,
+W2BuildTotals buildTables(Database& db, const std::string& StartDate, const std::string& EndDate,
                           const std::string& Target, const std::string& CurrentWageBase) {
     const std::string start = SQLDateText(StartDate);
     const std::string end = SQLDateText(EndDate);
@@ -254,6 +253,17 @@ W2BuildTotals BuildW2Data(Database& db, const std::string& StartDate, const std:
 
     totals.NegativeBoxes = negativeBoxes(db);
     tx.commit();
+    return totals;
+}
+
+}  // namespace
+
+W2BuildTotals BuildW2Data(Database& db, const std::string& StartDate, const std::string& EndDate,
+                          const std::string& Target, const std::string& CurrentWageBase) {
+    W2BuildTotals totals = buildTables(db, StartDate, EndDate, Target, CurrentWageBase);
+    // The period's sums are freed: what a year of a large payroll took goes
+    // back to the system rather than staying with the program until exit.
+    shell::returnFreedMemory();
     return totals;
 }
 
