@@ -631,6 +631,9 @@ private:
         rec.rowDataValue.reset();
         rec.cells.clear();
         if (pugi::xml_attribute v = row.attribute("value")) rec.value = std::string_view(v.value());
+        auto hasCell = [&](int id) {
+            return std::any_of(rec.cells.begin(), rec.cells.end(), [&](const auto& cell) { return cell.colID == id; });
+        };
         std::string_view amount;
         for (pugi::xml_node c : row.children()) {
             if (c.type() != pugi::node_element) continue;
@@ -640,7 +643,7 @@ private:
                 const int id = colID(c, c.attribute("colID"), at);
                 // Two cells of one column: which holds the row's value
                 // cannot be told.
-                if (std::any_of(rec.cells.begin(), rec.cells.end(), [&](const auto& cell) { return cell.colID == id; }))
+                if (hasCell(id))
                     fail(at, "a report row <" + std::string(name) + "> with two cells of the column " +
                                  std::to_string(id) + ": the file is damaged");
                 if (v && std::find(amountCols_.begin(), amountCols_.end(), id) != amountCols_.end()) {
@@ -668,8 +671,7 @@ private:
         // employee, date or item would be dropped with its money.
         if (rec.kind == RowKind::DataRow && amount.find_first_not_of(" \t") != std::string_view::npos)
             for (auto [col, label] : {std::pair{dateCol_, "Date"}, {nameCol_, "Name"}, {itemCol_, "Payroll Item"}})
-                if (col && std::none_of(rec.cells.begin(), rec.cells.end(),
-                                        [&](const auto& cell) { return cell.colID == *col; }))
+                if (col && !hasCell(*col))
                     fail(at, "a report row with the amount " + std::string(amount) + " and no " + label +
                                  " cell: its money would belong to no " +
                                  (std::string_view(label) == "Name"   ? "employee"
