@@ -173,8 +173,8 @@ int road(int employees, const fs::path& base, bool again) {
                 if (line.rfind("Accessing data", 0) == 0) asked = now;
                 if (line.rfind("Adding company data", 0) == 0) answered = now;
                 // QuickBooks is a program of its own; here its stand-in answers
-                // from the company data file inside this process, holding the
-                // whole file while the session is open. Its memory is told
+                // from the company data file inside this process, holding its
+                // lists while the session is open. Its memory is told
                 // apart: the peaks start again once the session has ended.
                 if (line.rfind("Adding payroll data", 0) == 0 && currentSampler) {
                     char text[160];
