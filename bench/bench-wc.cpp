@@ -61,6 +61,15 @@ double peakMiB() {
     return static_cast<double>(u.ru_maxrss) / 1024.0;
 }
 
+// The processor time this process has used, in seconds: on a shared
+// machine it tells the import's own work from the time it waited.
+double cpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return s(u.ru_utime) + s(u.ru_stime);
+}
+
 template <class F>
 pid_t child(F fn) {
     return bench::StartChild("bench-wc", fn);
@@ -154,7 +163,7 @@ int load(const fs::path& dir, const std::string& name, int urlPipe) {
         split += text;
     }
     std::ofstream out(dir / (name + ".txt"));
-    out << took << "\n"
+    out << took << " " << cpuSeconds() << "\n"
         << peakMiB() << " " << memory.anonMiB() << " " << memory.fileMiB() << "\n"
         << digestOf(db) << "\n"
         << split << "\n";
@@ -178,19 +187,19 @@ int webConnector(const fs::path& dir, int urlPipe) {
                      session.lastError.c_str());
         return 1;
     }
-    std::ofstream(dir / "requests.txt") << session.requests.size() << "\n";
+    std::ofstream(dir / "requests.txt") << session.requests.size() << " " << cpuSeconds() << "\n";
     return 0;
 }
 
 struct Loaded {
-    double seconds = 0, peak = 0, own = 0, mapped = 0;
+    double seconds = 0, cpu = 0, peak = 0, own = 0, mapped = 0;
     std::string digest, stages;
     std::vector<std::string> lines;
 };
 Loaded readLoaded(const fs::path& file) {
     Loaded l;
     std::ifstream in(file);
-    in >> l.seconds >> l.peak >> l.own >> l.mapped >> l.digest;
+    in >> l.seconds >> l.cpu >> l.peak >> l.own >> l.mapped >> l.digest;
     std::string line;
     std::getline(in, line);
     std::getline(in, l.stages);
@@ -263,11 +272,15 @@ int main(int argc, char** argv) {
     const Loaded file = readLoaded(dir / "company-file.txt");
     const Loaded wc = readLoaded(dir / "web-connector.txt");
     int requests = 0;
-    std::ifstream(dir / "requests.txt") >> requests;
-    std::printf("  company file   %8.2f s  peak %6.0f MiB, own %6.0f MiB, mapped file %6.0f MiB  (%s)\n", file.seconds,
-                file.peak, file.own, file.mapped, file.stages.c_str());
-    std::printf("  Web Connector  %8.2f s  peak %6.0f MiB, own %6.0f MiB, mapped file %6.0f MiB  (%d requests; %s)\n",
-                wc.seconds, wc.peak, wc.own, wc.mapped, requests, wc.stages.c_str());
+    double connectorCpu = 0;
+    std::ifstream(dir / "requests.txt") >> requests >> connectorCpu;
+    std::printf("  company file   %8.2f s (cpu %.2f s)  peak %6.0f MiB, own %6.0f MiB, mapped file %6.0f MiB  (%s)\n",
+                file.seconds, file.cpu, file.peak, file.own, file.mapped, file.stages.c_str());
+    std::printf(
+        "  Web Connector  %8.2f s (cpu %.2f s)  peak %6.0f MiB, own %6.0f MiB, mapped file %6.0f MiB  (%d "
+        "requests; %s)\n",
+        wc.seconds, wc.cpu, wc.peak, wc.own, wc.mapped, requests, wc.stages.c_str());
+    std::printf("  the simulated Web Connector and QuickBooks: cpu %.2f s\n", connectorCpu);
     std::printf("  web connector/company file: %.2f\n", wc.seconds / file.seconds);
     int rc = 0;
     if (wc.digest != file.digest || wc.lines != file.lines) {
