@@ -21,7 +21,8 @@ namespace taxloom {
 // step, gives a single blank; the last step may leave an empty text.
 std::string CleanImportText(std::string_view text);
 
-// Payee names: like CleanImportText, but drops the parenthesis part as well,
+// The payee's company name as the vendor table keeps it for the files
+// (CoNameFile): like CleanImportText, but drops the parenthesis part as well,
 // removes _ . ' " , / \ = { } ( ) `, and keeps "&" too.
 std::string CleanImportTextNoParens(std::string_view text);
 
