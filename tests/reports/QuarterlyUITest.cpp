@@ -266,6 +266,44 @@ TEST_F(StandardQuarter, ASecondProcessGivesTheSameFigures) {
     EXPECT_EQ(uitr(5, "Amt2"), M("1200.06"));
 }
 
+// The wages of the quarters before the chosen one are kept from the run
+// that worked them out, for as long as the payroll lines stay as they were.
+TEST_F(StandardQuarter, TheWagesOfEarlierQuartersFollowEveryChangeOfTheLines) {
+    CalcUnempWages(*board);
+    ASSERT_EQ(uitr(1, "Amt1"), M("5000"));
+    struct Change {
+        const char* sql;
+        int employee;
+        const char* amt1;
+    };
+    const Change changes[] = {
+        {"UPDATE QBPayroll SET Amt = 2500 WHERE EmpId = 1 AND TrxDt = '2021-01-15'", 1, "5500"},
+        {"DELETE FROM QBPayroll WHERE EmpId = 2 AND TrxDt = '2021-01-15'", 2, "0"},
+        {"INSERT INTO QBPayroll (EmpId, TrxDt, PayrollItem, TaxTrack, ItemType, State, W2State, Amt)\n"
+         "VALUES (3, '2021-03-31', 'Salary', 'Compensation', 'Salary', 'WA', 'WA', 12.5)",
+         3, "12.5"},
+    };
+    for (const auto& c : changes) {
+        db::execSql(db, c.sql);
+        CalcUnempWages(*board);
+        EXPECT_EQ(uitr(c.employee, "Amt1"), M(c.amt1)) << c.sql;
+    }
+    // Lines changed and put back by a rollback, the wages worked out in
+    // between included.
+    {
+        db::Database::Transaction tx(db);
+        db::execSql(db, "UPDATE QBPayroll SET Amt = 1 WHERE EmpId = 1 AND TrxDt = '2021-02-15'");
+        CalcUnempWages(*board);
+        EXPECT_EQ(uitr(1, "Amt1"), M("4001"));
+    }
+    CalcUnempWages(*board);
+    EXPECT_EQ(uitr(1, "Amt1"), M("5500"));
+    // The other wage class of the same quarter is not taken for it.
+    board->chkIgnore.checked = true;
+    CalcUnempWages(*board);
+    EXPECT_EQ(uitr(1, "Amt2"), M("3500")) << "Oregon's wages count too";
+}
+
 TEST_F(StandardQuarter, LeapYearFebruaryEndsOnThe29th) {
     board->txtYear.text = "2024";
     wages(5, "2024-02-29", "WA", "10");

@@ -5,6 +5,8 @@
 #include "reports/quarterly/QuarterlyUI.h"
 
 #include <chrono>
+#include <cstdint>
+#include <deque>
 #include <string_view>
 
 #include "datastore/Values.h"
@@ -75,13 +77,65 @@ std::string hourlyLines(const char* hoursExpr) {
            " WHERE p.ItemType = 'Hourly Wage') AS h";
 }
 
+// Each employee's UI wages of a quarter change only with the payroll lines:
+// the Process of a later quarter of the same state finds those of the
+// quarters before it as the Process of an earlier quarter worked them out.
+// Kept with the statement that gave them and the content version of the
+// lines they were taken from; any change to the lines takes them anew.
+struct KeptQuarterWages {
+    const Database* db = nullptr;
+    std::uint64_t lines = 0;
+    std::string sql;
+    std::vector<Value> params;
+    // The rows of UITRQtr, in their order: an employee key and his wages (a
+    // sum of no amount is NULL).
+    struct Row {
+        std::int64_t id;
+        double amount;
+        bool null;
+    };
+    std::vector<Row> rows;
+};
+// The quarters of the state processed last: a year has four.
+std::deque<KeptQuarterWages>& keptQuarterWages() {
+    static std::deque<KeptQuarterWages> kept;
+    return kept;
+}
+
+// Fills UITRQtr with the rows of `st`, from the kept rows where they hold.
+void fillQuarterWages(Database& db, const BoundStatement& st) {
+    auto& kept = keptQuarterWages();
+    const std::uint64_t lines = db.contentVersion("QBPayroll");
+    for (const auto& k : kept) {
+        if (k.db != &db || k.lines != lines || k.sql != st.sql || k.params != st.params) continue;
+        db::PreparedInsert insert(db, "INSERT INTO UITRQtr (Id, Amount)\nVALUES (?, ?)");
+        for (const auto& row : k.rows) {
+            insert.integer(1, row.id);
+            if (row.null) insert.null(2);
+            else insert.value(2, Value(row.amount));
+            insert.run();
+        }
+        return;
+    }
+    exec(db, st.sql, st.params);
+    KeptQuarterWages fresh{&db, lines, st.sql, st.params, {}};
+    db::RowReader r(db, "SELECT Id, Amount FROM UITRQtr ORDER BY rowid");
+    while (r.next()) {
+        const Value amount = r.value(1);
+        // Rows of another kind are left to the statement.
+        if (!r.isInteger(0) || !(amount.isNull() || amount.isReal())) return;
+        fresh.rows.push_back({r.integer(0), amount.isNull() ? 0.0 : amount.asDouble(), amount.isNull()});
+    }
+    if (kept.size() == 4) kept.pop_front();
+    kept.push_back(std::move(fresh));
+}
+
 void setQuarterWages(Board& b, int quarter, int year) {
     auto& db = b.dbMain;
     auto [first, last] = quarterPeriod(quarter, year);
     const std::string amt = "Amt" + std::to_string(quarter);
     exec(db, "DELETE FROM UITRQtr");
-    BoundStatement st = UIGrossWageSQL(b, first, last, b.CurrentReport);
-    exec(db, st.sql, st.params);
+    fillQuarterWages(db, UIGrossWageSQL(b, first, last, b.CurrentReport));
     exec(db, "UPDATE UITR SET " + amt +
                  " = q.Amount\n"
                  "FROM UITRQtr AS q\n"
