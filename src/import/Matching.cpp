@@ -8,6 +8,7 @@
 #include "datastore/TableDefs.h"
 #include "import/ExportedLists.h"
 #include "platform/db/Table.h"
+#include "reports/w2/W2BuildSums.h"
 
 namespace taxloom::import {
 
@@ -335,6 +336,9 @@ struct PayrollMatcher::State {
     bool allFit = true;
     bool triggersSetAside = false;
     WrittenTally tally;
+    // The load year's sums of the W-2 data build, where this run writes
+    // every line of the table.
+    std::optional<w2build::YearTally> year;
     Unmatched unmatched;
     std::vector<std::int64_t> unmatchedOfName;
     std::vector<std::uint32_t> unmatchedNames;  // in the order they came
@@ -355,6 +359,7 @@ PayrollMatcher::PayrollMatcher(db::Query& query, bool tally) : query_(query) {
         q.setSql(kEmployeeKeys);
         q.forEach([&](const db::Row& r) { s_->keys[r.at(0).asString()] = r.at(1); });
     }
+    if (db::scalar(db, "SELECT count(*) FROM (SELECT 1 FROM QBPayroll LIMIT 1)").asInt() == 0) s_->year.emplace();
     // A year of a large payroll is millions of lines: its indexes are built
     // once after the lines are in, not kept up line by line.
     s_->payroll.dropIndexes();
@@ -455,6 +460,9 @@ void PayrollMatcher::write(const PayrollLines& run) {
         else insert.null(10);
         insert.run();
         s.tally.add(l, item != nullptr, state, w2State);
+        if (s.year)
+            s.year->add(*key, item && item->taxTrack ? &*item->taxTrack : nullptr, run.items().at(l.item), state,
+                        w2State, l.hasAmt ? std::optional<std::int64_t>(l.amt) : std::nullopt);
     });
 }
 
@@ -469,6 +477,8 @@ Unmatched PayrollMatcher::finish(const PayrollLines& run, WrittenPayroll* writte
     query_.execSQL();
     s.tx.commit();
     query_.close();
+    // Texts cut by the table are not those counted.
+    if (s.year && s.allFit) s.year->keep(query_.database());
 
     Unmatched unmatched = s.unmatched;
     for (std::size_t i = 0; i < s.unmatchedNames.size() && i < 5; ++i) {

@@ -6,6 +6,9 @@
 #include <random>
 
 #include "PayrollFixture.h"
+#include "datastore/CreateTables.h"
+#include "import/Matching.h"
+#include "reports/w2/W2BuildSums.h"
 #include "reports/w2/W2DataBuild.h"
 
 namespace taxloom::testing {
@@ -751,6 +754,111 @@ TEST_F(W2Fixture, AOneStateBuildGivesTheRowsOfTheBuildOfEveryEmployee) {
                         {date, taxTrack});
     for (std::size_t i = 0; i < builds.size(); ++i)
         EXPECT_EQ(build(builds[i][0], builds[i][1], builds[i][2]), onePass[i]) << builds[i][2] << " " << builds[i][0];
+}
+
+// A load that writes every payroll line of the table counts the year's
+// sums as it writes them, so that no build reads the lines for them. The
+// builds must give what they give when they take the sums themselves: on a
+// year of lines drawn at random, with items carried negative, a withholding
+// item of two state accounts and one of none, local taxes, Kentucky
+// premiums, retirement plans and lines without an amount or a date.
+TEST(W2YearTally, TheSumsCountedByTheLoadAreThoseTheBuildTakes) {
+    auto load = [](db::Database& db) {
+        db.openFile(":memory:");
+        CreateAllTables(db);
+        const std::vector<std::array<const char*, 4>> items = {
+            {"Salary", "Yearly Salary", "", "Compensation"},
+            {"NY Withholding", "State Withholding Tax", "NY", "SWH"},
+            {"KY Withholding", "State Withholding Tax", "KY", "SWH"},
+            {"PA Withholding", "State Withholding Tax", "PA", "SWH"},
+            {"NY - City", "Local Tax", "NY", "Local Income Tax"},
+            {"PA - LST", "Local Tax", "PA", "Secondary Loc. Tax"},
+            {"NY SDI", "State Disability Tax", "NY", "SDI"},
+            {"KY SUI", "State Unemployment Tax", "KY", "SUI"},
+            {"Fringe", "Addition", "", "Fringe Benefits"},
+            {"SCorp", "Addition", "", "SCorp Pd Med Premium"},
+            {"401k", "Deduction", "", "401(k)"},
+            {"Roth", "Deduction", "", "Roth 401(k)"},
+            {"Cafeteria", "Deduction", "", "Premium Only/125"},
+            {"Leave", "Addition", "", "National Paid Leave-Emp"},
+        };
+        for (const auto& [name, type, state, track] : items)
+            db::execSql(db,
+                        "INSERT INTO wrkQBPI (PayrollItem, Type, State, TaxTrack, AccountId)\n"
+                        "VALUES (?, ?, ?, ?, ?)",
+                        {name, type, state, track,
+                         std::string(state).empty() ? db::Value() : db::Value(state + std::string("-1"))});
+        db::execSql(db,
+                    "INSERT INTO wrkQBPI (PayrollItem, Type, State, TaxTrack, AccountId)\n"
+                    "VALUES ('NY Withholding', 'State Withholding Tax', 'NY', 'SWH', 'NY-2'),\n"
+                    "       ('PA Withholding', 'State Withholding Tax', 'PA', 'SWH', NULL)");
+        const std::vector<std::string> names = {"Ann", "Bob", "Cy", "Di"};
+        for (std::size_t i = 0; i < names.size(); ++i)
+            db::execSql(db,
+                        "INSERT INTO Employee (nKey, sName, sFirstName, sLastName, LoadType) VALUES (?, ?, ?, ?, 'E')",
+                        {static_cast<int>(i) + 1, names[i], names[i], names[i]});
+        const std::vector<std::string> dates = {"2021-01-15", "2021-03-31", "2021-05-14", "2021-08-13", "2021-12-31"};
+        std::mt19937 rng(7);
+        import::PayrollLines held;
+        // Each employee withholds for a state of his own: the W-2 state of a
+        // paycheck is the smallest of its withholding items'.
+        const std::vector<std::string> withholding = {"NY Withholding", "KY Withholding", "PA Withholding",
+                                                      "NY Withholding"};
+        for (int i = 0; i < 500; ++i) {
+            const std::size_t emp = rng() % names.size();
+            std::string item = items[rng() % items.size()][0];
+            if (item.find("Withholding") != std::string::npos) item = withholding[emp];
+            const std::optional<std::string_view> date =
+                rng() % 40 == 0 ? std::nullopt : std::optional<std::string_view>(dates[rng() % dates.size()]);
+            std::optional<Currency> amount;
+            if (rng() % 25 != 0) amount = Currency::fromRaw((static_cast<std::int64_t>(rng() % 400000) - 150000) * 100);
+            // Fringe benefits are carried negative: their sign is turned.
+            if (item == "Fringe" && amount) amount = Currency() - *amount;
+            held.add(date, names[emp], item, std::nullopt, amount);
+        }
+        db::Query q(db);
+        import::MatchPayrollLines(q, std::move(held));
+    };
+    auto tables = [](db::Database& db, const W2BuildTotals& totals) {
+        std::string all = totals.W2StateWagesTotal + ";" + totals.W2StateTaxTotal + "\n";
+        for (const auto& n : totals.NegativeBoxes) all += std::to_string(n.EmpKey) + " " + n.Box + "\n";
+        for (const char* t : {"W2-RW", "W2-RO", "W2-RS", "W2-Local"}) {
+            db::Query q(db);
+            q.setSql(std::string("SELECT * FROM [") + t + "] ORDER BY rowid").open();
+            for (const auto& r : q.rows()) {
+                all += t;
+                for (const auto& v : r.values())
+                    all += ";" + (v.isNull() ? "<null>" : v.asString()) + (v.isInteger() ? "i" : v.isReal() ? "r" : "");
+                all += "\n";
+            }
+        }
+        return all;
+    };
+    const std::vector<std::array<std::string, 3>> builds = {{"1/1/2021", "12/31/2021", "Social Security"},
+                                                            {"1/1/2021", "3/31/2021", "NY"},
+                                                            {"4/1/2021", "6/30/2021", "KY"},
+                                                            {"1/1/2021", "12/31/2021", "PA"}};
+    for (const auto& [from, to, target] : builds) {
+        db::Database db;
+        load(db);
+        ASSERT_TRUE(w2build::yearSumsKept(db)) << "the load counted the year's sums";
+        const std::string counted = tables(db, BuildW2Data(db, from, to, target, "142800"));
+        // A statement that could change the lines: the build takes the sums
+        // again from the lines.
+        db::execSql(db, "UPDATE QBPayroll SET Amt = Amt WHERE 0");
+        ASSERT_FALSE(w2build::yearSumsKept(db));
+        EXPECT_EQ(tables(db, BuildW2Data(db, from, to, target, "142800")), counted) << target << " " << from;
+        EXPECT_GT(counted.size(), 400u) << counted;
+    }
+    // Lines of an earlier load stay: the load counts only its own, so it
+    // keeps nothing.
+    db::Database db;
+    load(db);
+    import::PayrollLines more;
+    more.add(std::string_view("2021-02-26"), std::string_view("Ann"), "NY SDI", std::nullopt, Currency::parse("-5"));
+    db::Query q(db);
+    import::MatchPayrollLines(q, std::move(more));
+    EXPECT_FALSE(w2build::yearSumsKept(db));
 }
 
 TEST_F(W2Fixture, HotStatementsUseTheEmployeeIndexes) {

@@ -4,6 +4,7 @@
 // that take them all (sumLines).
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -130,6 +131,30 @@ struct YearSums {
     bool plain = true;
 };
 
+// The load year's sums counted while a load writes the payroll lines, so
+// that no build has to read the year's lines for them. They hold only
+// where the lines counted are every line of the table, as written (keep()
+// is for the caller to call then), with the Payroll Item Listing as it is
+// when they are kept.
+class YearTally {
+public:
+    YearTally();
+    ~YearTally();
+    YearTally(const YearTally&) = delete;
+    YearTally& operator=(const YearTally&) = delete;
+    // One line as written: the employee key, the line's tax tracking, item,
+    // state and W-2 state (nullptr for NULL) and its amount (raw, in
+    // ten-thousandths; none for NULL).
+    void add(const Value& emp, const std::string* taxTrack, const std::string& item, const std::string* state,
+             const std::string* w2State, std::optional<std::int64_t> amount);
+    // Hands the sums to the W-2 data build for the lines as they are now.
+    void keep(Database& db);
+
+private:
+    struct Counts;
+    std::unique_ptr<Counts> c_;
+};
+
 // Steps 3, 9 and 11 in the passes over the period's lines: each line is
 // read once and added to every W-2 item its tax tracking feeds; on a
 // paycheck with state withholding, to every state sum whose types hold its
@@ -180,5 +205,11 @@ void sumLines(Database& db, const std::string& start, const std::string& end, bo
 std::optional<std::vector<std::int64_t>> targetEmployees(Database& db, const std::string& target, const YearSums& year);
 // Writes `employees` into memory.w2Emps, which sumLines reads.
 void keepEmployees(Database& db, const std::vector<std::int64_t>& employees);
+
+// Keeps `sums` for the builds of the payroll lines and the Payroll Item
+// Listing as they are now (W2DataBuild).
+void keepYearSums(Database& db, YearSums&& sums);
+// Whether sums kept hold for the lines and the listing as they are now.
+bool yearSumsKept(Database& db);
 
 }  // namespace taxloom::w2build

@@ -43,6 +43,25 @@ KeptYearSums& keptYearSums() {
     return kept;
 }
 
+}  // namespace
+
+namespace w2build {
+
+void keepYearSums(Database& db, YearSums&& sums) {
+    keptYearSums() = KeptYearSums{&db, db.contentVersion("QBPayroll"), db.contentVersion("wrkQBPI"),
+                                  std::make_shared<const YearSums>(std::move(sums))};
+}
+
+bool yearSumsKept(Database& db) {
+    const KeptYearSums& kept = keptYearSums();
+    return kept.sums && kept.db == &db && kept.lines == db.contentVersion("QBPayroll") &&
+           kept.items == db.contentVersion("wrkQBPI");
+}
+
+}  // namespace w2build
+
+namespace {
+
 W2BuildTotals buildTables(Database& db, const std::string& StartDate, const std::string& EndDate,
                           const std::string& Target, const std::string& CurrentWageBase) {
     const std::string start = SQLDateText(StartDate);
@@ -74,7 +93,7 @@ W2BuildTotals buildTables(Database& db, const std::string& StartDate, const std:
     PeriodSums period;
     KeptYearSums& kept = keptYearSums();
     const std::uint64_t lines = db.contentVersion("QBPayroll"), items = db.contentVersion("wrkQBPI");
-    const bool keptHold = kept.sums && kept.db == &db && kept.lines == lines && kept.items == items;
+    const bool keptHold = yearSumsKept(db);
     std::shared_ptr<YearSums> fresh;
     if (!keptHold) {
         kept = KeptYearSums{};
