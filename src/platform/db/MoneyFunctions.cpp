@@ -297,6 +297,24 @@ Value MoneySum::result() const {
     return Value(static_cast<double>(static_cast<std::int64_t>(raw)) / 10000.0);
 }
 
+bool MoneySum::pack(Packed& out) const {
+    const __int128 raw = (__int128)((unsigned __int128)(std::uint64_t)hi_ << 64 | lo_);
+    if (overflow_ || !fitsRaw(raw)) return false;
+    out.raw = static_cast<std::int64_t>(raw);
+    out.flags = static_cast<std::uint8_t>((any_ ? kAny : 0) | (real_ ? kReal : 0));
+    return true;
+}
+
+MoneySum MoneySum::unpack(const Packed& packed) {
+    MoneySum sum;
+    const __int128 raw = packed.raw;
+    sum.lo_ = static_cast<std::uint64_t>(raw);
+    sum.hi_ = static_cast<std::int64_t>(raw >> 64);
+    sum.any_ = packed.flags & kAny;
+    sum.real_ = packed.flags & kReal;
+    return sum;
+}
+
 void registerMoneyFunctions(sqlite3* db) {
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     auto check = [db](int rc, const char* name) {

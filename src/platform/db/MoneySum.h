@@ -20,6 +20,17 @@ public:
     // DatabaseError on an amount too large to be held exactly.
     Value result() const;
 
+    // The sum in 64 bits of ten-thousandths and a byte of flags, for holding
+    // many sums in little room. pack() is false where the sum does not fit
+    // (beyond 64 bits, or past an overflow); unpack() gives the sum back.
+    struct Packed {
+        std::int64_t raw = 0;
+        std::uint8_t flags = 0;  // kAny, kReal
+    };
+    static constexpr std::uint8_t kAny = 1, kReal = 2;
+    bool pack(Packed& out) const;
+    static MoneySum unpack(const Packed& packed);
+
 private:
     std::uint64_t lo_ = 0;
     std::int64_t hi_ = 0;

@@ -209,6 +209,14 @@ void sumLines(Database& db, const std::string& start, const std::string& end, bo
     feedsOf["Secondary Loc. Tax"].roles |= kLocal;
     feedsOf["Premium Only/125"].roles |= kKentucky;
 
+    // Most employees have lines of the period: their item sums take their
+    // room at once.
+    if (periodOut) {
+        db::RowReader r(db, "SELECT count(*) FROM Employee");
+        if (r.next() && r.isInteger(0) && r.integer(0) > 0)
+            period.items.reserve(static_cast<std::size_t>(r.integer(0)));
+    }
+
     // The state accounts of each withholding item.
     std::map<std::string, std::vector<std::optional<std::string>>, std::less<>> accountsOf;
     if (keep) {

@@ -40,41 +40,76 @@ struct EmpKey {
 // Several money sums per key, taken in one pass: sum `i` of a key exists
 // once a line was added to it (a NULL amount too, which leaves it NULL, as
 // a group of NULL lines sums to NULL). The lines of one paycheck come
-// together, so the last key's slot is kept at hand.
+// together, so the last key's slot is kept at hand. A year of a large
+// payroll has tens of thousands of employees with dozens of sums each: a sum
+// is held in 9 bytes (MoneySum::Packed), the rare one beyond 64 bits apart,
+// whole.
 template <class Key>
 class GroupedSums {
 public:
     explicit GroupedSums(std::size_t count) : count_(count) {}
-    void add(const Key& key, std::size_t i, const Value& amount) { at(key, i).add(amount); }
+    // Room for this many keys at once, rather than grown step by step.
+    void reserve(std::size_t keys) {
+        raw_.reserve(keys * count_);
+        flags_.reserve(keys * count_);
+    }
+    void add(const Key& key, std::size_t i, const Value& amount) {
+        db::MoneySum part;
+        part.add(amount);
+        add(key, i, part);
+    }
     // A part of a sum taken apart.
-    void add(const Key& key, std::size_t i, const db::MoneySum& part) { at(key, i).add(part); }
+    void add(const Key& key, std::size_t i, const db::MoneySum& part) {
+        const std::size_t at = slot(key) * count_ + i;
+        std::uint8_t& f = flags_[at];
+        f |= kPresent;
+        if (!(f & kWide)) {
+            db::MoneySum::Packed p;
+            std::int64_t total = 0;
+            if (part.pack(p) && !__builtin_add_overflow(raw_[at], p.raw, &total)) {
+                raw_[at] = total;
+                f |= p.flags;
+                return;
+            }
+            wide_.emplace(at, db::MoneySum::unpack({raw_[at], static_cast<std::uint8_t>(f & kSumFlags)}));
+            f |= kWide;
+        }
+        wide_.at(at).add(part);
+    }
     // The sums of `i`, in key order.
     template <class Fn>
     void forEach(std::size_t i, Fn&& fn) const {
-        for (const auto& [key, slot] : slots_)
-            if (present_[slot * count_ + i]) fn(key, sums_[slot * count_ + i]);
+        for (const auto& [key, slot] : slots_) {
+            const std::size_t at = slot * count_ + i;
+            const std::uint8_t f = flags_[at];
+            if (!(f & kPresent)) continue;
+            if (f & kWide) fn(key, wide_.at(at));
+            else fn(key, db::MoneySum::unpack({raw_[at], static_cast<std::uint8_t>(f & kSumFlags)}));
+        }
     }
 
 private:
-    db::MoneySum& at(const Key& key, std::size_t i) {
+    static constexpr std::uint8_t kSumFlags = db::MoneySum::kAny | db::MoneySum::kReal, kPresent = 64, kWide = 128;
+
+    std::size_t slot(const Key& key) {
         if (!last_ || !(lastKey_ == key)) {
-            auto [it, fresh] = slots_.try_emplace(key, sums_.size() / count_);
+            auto [it, fresh] = slots_.try_emplace(key, raw_.size() / count_);
             if (fresh) {
-                sums_.resize(sums_.size() + count_);
-                present_.resize(present_.size() + count_, 0);
+                raw_.resize(raw_.size() + count_, 0);
+                flags_.resize(flags_.size() + count_, 0);
             }
             lastKey_ = key;
             last_ = true;
             slot_ = it->second;
         }
-        present_[slot_ * count_ + i] = 1;
-        return sums_[slot_ * count_ + i];
+        return slot_;
     }
 
     std::size_t count_;
     std::map<Key, std::size_t> slots_;
-    std::vector<db::MoneySum> sums_;
-    std::vector<char> present_;
+    std::vector<std::int64_t> raw_;
+    std::vector<std::uint8_t> flags_;
+    std::map<std::size_t, db::MoneySum> wide_;
     Key lastKey_{};
     bool last_ = false;
     std::size_t slot_ = 0;
