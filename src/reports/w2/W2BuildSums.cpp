@@ -166,7 +166,6 @@ void sumLines(Database& db, const std::string& start, const std::string& end, bo
     // What each tax tracking feeds: item sums, state sums, the local wages of
     // the period (a list naming a tax tracking twice counts its lines once);
     // the sums of the load year.
-    enum Role : std::uint8_t { kBox14 = 1, kRetirement = 2, kWithholding = 4, kLocal = 8, kKentucky = 16 };
     enum PaycheckRole : std::uint8_t { kStateLine = 1, kLocalLine = 2 };
     struct Feeds {
         std::vector<std::size_t> items, states;
@@ -197,17 +196,7 @@ void sumLines(Database& db, const std::string& start, const std::string& end, bo
     for (const auto& taxTrack : localWageTypes(oneState)) feedsOf[taxTrack].local = true;
     for (const char* taxTrack : {"Local Income Tax", "Secondary Loc. Tax"}) feedsOf[taxTrack].paycheckRole = kLocalLine;
     feedsOf["SWH"].paycheckRole = kStateLine;
-    const auto& kinds = box14Kinds();
-    for (std::size_t k = 0; k < kinds.size(); ++k) {
-        auto& f = feedsOf[kinds[k].taxTrack];
-        f.roles |= kBox14;
-        f.box14 = k;
-    }
-    for (const auto& t : kRetirementTypes) feedsOf[t].roles |= kRetirement;
-    feedsOf["SWH"].roles |= kWithholding;
-    feedsOf["Local Income Tax"].roles |= kLocal;
-    feedsOf["Secondary Loc. Tax"].roles |= kLocal;
-    feedsOf["Premium Only/125"].roles |= kKentucky;
+    markYearRoles(feedsOf);
 
     // Most employees have lines of the period: their item sums take their
     // room at once.
@@ -381,16 +370,16 @@ void sumLines(Database& db, const std::string& start, const std::string& end, bo
                 } else {
                     const std::optional<std::int64_t> empId =
                         emp.null ? std::nullopt : std::optional<std::int64_t>(emp.id);
-                    if (f.roles & kBox14) year.box14.add(emp, f.box14, r.value(3));
-                    if ((f.roles & kRetirement) && flag(7)) {
+                    if (f.roles & kYearBox14) year.box14.add(emp, f.box14, r.value(3));
+                    if ((f.roles & kYearRetirement) && flag(7)) {
                         if (emp.null) year.retirementNull = true;
                         else year.retirement.insert(emp.id);
                     }
-                    if ((f.roles & kKentucky) && flag(8)) year.kentucky.add(emp, 0, r.value(6));
-                    if ((f.roles & kKentucky) && flag(9)) year.kentuckyW2.add(emp, 0, r.value(6));
-                    if (f.roles & kLocal)
+                    if ((f.roles & kYearKentucky) && flag(8)) year.kentucky.add(emp, 0, r.value(6));
+                    if ((f.roles & kYearKentucky) && flag(9)) year.kentuckyW2.add(emp, 0, r.value(6));
+                    if (f.roles & kYearLocal)
                         year.localTax.add(LocalKey{empId, text(5), text(4), std::string(r.text(2))}, 0, r.value(6));
-                    if ((f.roles & kWithholding) && !r.isNull(4)) {
+                    if ((f.roles & kYearWithholding) && !r.isNull(4)) {
                         auto acct = accountsOf.find(r.text(4));
                         if (acct != accountsOf.end())
                             for (const auto& account : acct->second)

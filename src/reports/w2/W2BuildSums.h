@@ -141,6 +141,32 @@ const std::vector<Box14Kind>& box14Kinds();
 
 inline const List kRetirementTypes = {"401(k)", "Roth 403(b)", "Roth 401(k)", "403(b)", "408(k)(6) SEP", "SIMPLE IRA"};
 
+// The sums of the load year a tax tracking feeds, as a set of roles.
+enum YearRole : std::uint8_t {
+    kYearBox14 = 1,
+    kYearRetirement = 2,
+    kYearWithholding = 4,
+    kYearLocal = 8,
+    kYearKentucky = 16,
+};
+// Marks in `feeds` (a map from tax tracking to a value with `roles` and
+// `box14`) which of the load year's sums each tax tracking feeds, so the
+// build's own pass and the load's tally count the same lines.
+template <class Feeds>
+void markYearRoles(Feeds& feeds) {
+    const auto& kinds = box14Kinds();
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+        auto& f = feeds[kinds[k].taxTrack];
+        f.roles |= kYearBox14;
+        f.box14 = k;
+    }
+    for (const auto& t : kRetirementTypes) feeds[t].roles |= kYearRetirement;
+    feeds["SWH"].roles |= kYearWithholding;
+    feeds["Local Income Tax"].roles |= kYearLocal;
+    feeds["Secondary Loc. Tax"].roles |= kYearLocal;
+    feeds["Premium Only/125"].roles |= kYearKentucky;
+}
+
 // The sums of the load year's lines (steps 10 to 13): the state withholding
 // by employee, state and account, the local tax by employee, state, item and
 // type, the Kentucky premiums, the employees with a retirement-plan line and

@@ -12,7 +12,8 @@ namespace taxloom::w2build {
 
 namespace {
 
-enum Role : std::uint8_t { kBox14 = 1, kRetirement = 2, kWithholding = 4, kLocal = 8, kKentucky = 16, kFlip = 32 };
+// Besides the year roles: the lines whose sign the build turns.
+constexpr std::uint8_t kFlip = 32;
 
 struct Feeds {
     std::uint8_t roles = 0;
@@ -45,17 +46,7 @@ struct YearTally::Counts {
 
 YearTally::YearTally() : c_(std::make_unique<Counts>()) {
     auto& feeds = c_->feedsOf;
-    const auto& kinds = box14Kinds();
-    for (std::size_t k = 0; k < kinds.size(); ++k) {
-        auto& f = feeds[kinds[k].taxTrack];
-        f.roles |= kBox14;
-        f.box14 = k;
-    }
-    for (const auto& t : kRetirementTypes) feeds[t].roles |= kRetirement;
-    feeds["SWH"].roles |= kWithholding;
-    feeds["Local Income Tax"].roles |= kLocal;
-    feeds["Secondary Loc. Tax"].roles |= kLocal;
-    feeds["Premium Only/125"].roles |= kKentucky;
+    markYearRoles(feeds);
     for (const char* t :
          {"Allocated Tips", "SCorp Pd Med Premium", "Fringe Benefits", "Taxable Grp Trm Life", "Sec 83i Tax Deferral"})
         feeds[t].roles |= kFlip;
@@ -84,7 +75,7 @@ void YearTally::add(const Value& emp, const std::string* taxTrack, const std::st
     const Value amt = amount ? Value(Currency::fromRaw(*amount).toDouble()) : Value();
     YearSums& y = c.sums;
     if (f->roles & kFlip) c.ofFlipItem[{item, *taxTrack}].add(amt);
-    if (f->roles & kBox14) {
+    if (f->roles & kYearBox14) {
         if (f->roles & kFlip) {
             auto& sums = c.flipBox14[{key, f->box14, item}];
             sums.first.add(amt);
@@ -93,16 +84,16 @@ void YearTally::add(const Value& emp, const std::string* taxTrack, const std::st
             y.box14.add(key, f->box14, amt);
         }
     }
-    if ((f->roles & kRetirement) && amount && *amount != 0) {
+    if ((f->roles & kYearRetirement) && amount && *amount != 0) {
         if (key.null) y.retirementNull = true;
         else y.retirement.insert(key.id);
     }
-    if (f->roles & kKentucky) {
+    if (f->roles & kYearKentucky) {
         if (state && *state == "KY") y.kentucky.add(key, 0, amt);
         if (w2State && *w2State == "KY") y.kentuckyW2.add(key, 0, amt);
     }
-    if (f->roles & kLocal) y.localTax.add(LocalKey{empId, optionalText(w2State), item, *taxTrack}, 0, amt);
-    if (f->roles & kWithholding) c.withholding[{empId, optionalText(w2State), item}].add(amt);
+    if (f->roles & kYearLocal) y.localTax.add(LocalKey{empId, optionalText(w2State), item, *taxTrack}, 0, amt);
+    if (f->roles & kYearWithholding) c.withholding[{empId, optionalText(w2State), item}].add(amt);
 }
 
 void YearTally::keep(Database& db) {
