@@ -81,6 +81,26 @@ void controlsToBlanks(U32& s) {
     s = std::move(out);
 }
 
+// The characters of `s` that `keep` takes, trimmed. A sign removed between
+// two blanks ("Harbor & Sons") takes one along, so that no double blank is
+// left; blanks typed twice stay.
+template <class Keep>
+U32 keepOnly(const U32& s, Keep keep) {
+    U32 kept;
+    bool removedSinceKept = false;
+    for (char32_t c : s) {
+        if (!keep(c)) {
+            removedSinceKept = true;
+            continue;
+        }
+        if (c == U' ' && removedSinceKept && !kept.empty() && kept.back() == U' ') continue;
+        kept.push_back(c);
+        removedSinceKept = false;
+    }
+    trim(kept);
+    return kept;
+}
+
 std::string cleanCompanyText(std::string_view text, bool noParens) {
     if (text.empty()) return " ";
     U32 s = shell::utf8ToUtf32(text);
@@ -95,23 +115,10 @@ std::string cleanCompanyText(std::string_view text, bool noParens) {
     U32 t = s;
     trim(t);
     if (t.empty()) return " ";
-    // A sign removed between two blanks ("Harbor & Sons") takes one along,
-    // so that no double blank is left; blanks typed twice stay.
-    U32 kept;
-    bool removedSinceKept = false;
-    for (char32_t c : s) {
+    return shell::utf32ToUtf8(keepOnly(s, [&](char32_t c) {
         // Hyphens belong to names and house numbers ("Nuñez-Peña", "12-B").
-        const bool keep = isLetterOfAnyScript(c) || isDigit(c) || c == U' ' || c == U'-' || (noParens && c == U'&');
-        if (!keep) {
-            removedSinceKept = true;
-            continue;
-        }
-        if (c == U' ' && removedSinceKept && !kept.empty() && kept.back() == U' ') continue;
-        kept.push_back(c);
-        removedSinceKept = false;
-    }
-    trim(kept);
-    return shell::utf32ToUtf8(kept);
+        return isLetterOfAnyScript(c) || isDigit(c) || c == U' ' || c == U'-' || (noParens && c == U'&');
+    }));
 }
 
 bool isAsciiAlnum(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
@@ -131,22 +138,10 @@ std::string CleanImportPayeeName(std::string_view text) {
     controlsToBlanks(s);
     replaceAll(s, U'\u00A4', U'\u00F1');
     replaceAll(s, U'\u00A5', U'\u00D1');
-    U32 kept;
-    bool removedSinceKept = false;
-    for (char32_t c : s) {
-        // The signs of a name ("O'Malley-Ødegård & Sons, Inc.") print as
-        // loaded; a sign no filing file can write (©, ×) goes here, not
-        // when the file is due.
-        const bool keep = isLetterOfAnyScript(c) || (c >= U' ' && c < U'\u007F');
-        if (!keep) {
-            removedSinceKept = true;
-            continue;
-        }
-        if (c == U' ' && removedSinceKept && !kept.empty() && kept.back() == U' ') continue;
-        kept.push_back(c);
-        removedSinceKept = false;
-    }
-    trim(kept);
+    // The signs of a name ("O'Malley-Ødegård & Sons, Inc.") print as
+    // loaded; a sign no filing file can write (©, ×) goes here, not when
+    // the file is due.
+    const U32 kept = keepOnly(s, [](char32_t c) { return isLetterOfAnyScript(c) || (c >= U' ' && c < U'\u007F'); });
     if (kept.empty()) return " ";
     return shell::utf32ToUtf8(kept);
 }
