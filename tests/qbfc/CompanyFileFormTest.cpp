@@ -286,6 +286,53 @@ TEST(QbfcResponseFile, DamageAnywhereRefusesTheWholeFileWithItsPlace) {
     }
 }
 
+// A UTF-8 file answers a period from the runs of rows of its dates alone;
+// a converted one reads every row again. Both give the same report of any
+// period: the rows of other dates left out, every group's subtotal summed
+// anew where it lost rows, a comment between the rows no matter.
+TEST(QbfcResponseFile, APeriodReadFromItsOwnRowsAnswersAsAWholeReading) {
+    const std::string utf8 = replaced(responses(), R"(<SubtotalRow)", "<!-- <DataRow> --><SubtotalRow");
+    const std::string decl = R"(<?xml version="1.0" encoding="utf-8"?>)";
+    const std::string utf16 =
+        "\xFF\xFE" + encoded(replaced(utf8, decl, R"(<?xml version="1.0" encoding="UTF-16"?>)"), "UTF-16LE");
+    struct Period {
+        int from, to;
+        const char* shows;  // a text the answer must hold
+    };
+    const std::vector<Period> periods = {
+        {0, 99991231, R"(value="2022-01-07")"},
+        {20210101, 20211231, "<NumRows>"},
+        {20201201, 20201231, "2020-12-18"},
+        {20220101, 20220131, "2022-01-07"},
+        {20210115, 20210115, R"(value="2021-01-15")"},
+        {20190101, 20191231, "</ReportRet>"},
+    };
+    for (std::size_t piece : {std::size_t(17), std::size_t(4) << 20}) {
+        SCOPED_TRACE(piece);
+        auto direct = CompanyData::parse(utf8, "c.qbxml", piece);
+        auto converted = CompanyData::parse(utf16, "c.qbxml", piece);
+        std::string whole;
+        for (const auto& p : periods) {
+            SCOPED_TRACE(p.from);
+            std::string a, b;
+            direct->writeReport(a, p.from, p.to, {}, "period");
+            converted->writeReport(b, p.from, p.to, {}, "period");
+            EXPECT_EQ(a, b);
+            EXPECT_NE(a.find(p.shows), std::string::npos) << a;
+            if (p.from == 0) whole = a;
+            else EXPECT_NE(a, whole);  // every other period leaves rows out
+        }
+        // A period of no rows answers no row; 2021 leaves out the rows of
+        // 2020 and 2022.
+        std::string none, year;
+        direct->writeReport(none, 20190101, 20191231, {}, "period");
+        direct->writeReport(year, 20210101, 20211231, {}, "period");
+        EXPECT_EQ(none.find("<DataRow"), std::string::npos) << none;
+        EXPECT_EQ(year.find("2020-12-18"), std::string::npos) << year;
+        EXPECT_EQ(year.find("2022-01-07"), std::string::npos) << year;
+    }
+}
+
 // The file is read a piece at a time. Wherever the pieces end (inside a
 // letter of two bytes, a UTF-16 unit, a tag, a reference, a comment), every
 // answer is the same bytes, asked once or twice, and every damage is

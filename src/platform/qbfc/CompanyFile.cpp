@@ -360,13 +360,41 @@ public:
     // damage among them is refused before the caller writes anything.
     template <class F>
     void forEachRow(F&& onRow) {
+        forEachRow([](std::size_t) {}, [&](const companyfile::RowView& row, std::size_t) { onRow(row); });
+    }
+    // Also told where each <ReportData>'s content ends as it begins, and
+    // where each row starts in the text.
+    template <class S, class F>
+    void forEachRow(S&& onSpan, F&& onRow) {
         for (std::size_t i : pendingRows_) {
+            onSpan(spans_.at(i).end);
             try {
                 companyfile::forEachChildOf(
                     text_, spans_.at(i), {"DataRow", "TextRow", "SubtotalRow", "TotalRow"},
-                    [&](const pugi::xml_node& row, std::size_t at) { onRow(reportRow(row, at)); });
+                    [&](const pugi::xml_node& row, std::size_t at) { onRow(reportRow(row, at), at); });
             } catch (const xmlchunks::XmlError& e) {
                 fail(e.offset(), e.what());
+            }
+        }
+    }
+
+    // Whether rows can be read from the text a range at a time.
+    bool readsRanges() const { return text_.inPlace(); }
+    // The rows of the text ranges given, in order; each range holds whole
+    // rows of one <ReportData>.
+    template <class F>
+    void forEachRowIn(const std::vector<std::pair<std::size_t, std::size_t>>& ranges, F&& onRow) {
+        std::string w;
+        for (const auto& range : ranges) {
+            const std::size_t base = range.first;
+            w.clear();
+            text_.copyChecked(range.first, range.second, w);
+            try {
+                xmlchunks::forEachChild(
+                    w, {"DataRow", "TextRow", "SubtotalRow", "TotalRow"},
+                    [&](const pugi::xml_node& row, std::size_t at) { onRow(reportRow(row, base + at)); });
+            } catch (const xmlchunks::XmlError& e) {
+                fail(base + e.offset(), e.what());
             }
         }
     }
@@ -792,12 +820,23 @@ void CompanyData::writeReport(std::string& out, int from, int to, const std::vec
         // leaves lets each request count and judge the rows of its period
         // before they are read again and written.
         try {
-            reader_->forEachRow([&](const companyfile::RowView& row) { shape_.add(row.kind, row.date); });
+            reader_->forEachRow(
+                [&](std::size_t contentEnd) {
+                    shape_.cut();
+                    spanRuns_.emplace_back(shape_.runs().size(), contentEnd);
+                },
+                [&](const companyfile::RowView& row, std::size_t at) {
+                    const std::size_t runs = shape_.runs().size();
+                    shape_.add(row.kind, row.date);
+                    if (shape_.runs().size() != runs) runAt_.push_back(at);
+                });
         } catch (...) {
             // Refused now and at every later request: never a report of the
             // rows before the damage.
             damage_ = std::current_exception();
             shape_ = {};
+            runAt_.clear();
+            spanRuns_.clear();
             throw;
         }
         shapeRead_ = true;
@@ -805,13 +844,37 @@ void CompanyData::writeReport(std::string& out, int from, int to, const std::vec
     const std::size_t start = out.size();
     companyfile::ReportAnswer answer(head_, shape_, out, from, to, include, subtitle, flush);
     try {
-        if (reader_) reader_->forEachRow([&](const companyfile::RowView& row) { answer.row(row); });
+        if (reader_ && reader_->readsRanges()) {
+            reader_->forEachRowIn(periodRanges(from, to), [&](const companyfile::RowView& row) { answer.row(row); });
+        } else if (reader_) {
+            reader_->forEachRow([&](const companyfile::RowView& row) { answer.row(row); });
+        }
         answer.finish();
     } catch (...) {
         // Only a file changed since the rows were checked fails here.
         if (!flush && out.size() >= start) out.resize(start);
         throw;
     }
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> CompanyData::periodRanges(int from, int to) const {
+    // The data rows of other dates are left unread; every text row,
+    // subtotal and total is read, the answer deciding which it writes.
+    std::vector<std::pair<std::size_t, std::size_t>> ranges;
+    const auto& runs = shape_.runs();
+    for (std::size_t s = 0; s < spanRuns_.size(); ++s) {
+        const std::size_t first = spanRuns_[s].first;
+        const std::size_t last = s + 1 < spanRuns_.size() ? spanRuns_[s + 1].first : runs.size();
+        for (std::size_t i = first; i < last; ++i) {
+            const std::int32_t code = runs[i].code;
+            if (code > 0 && (code < from || code > to)) continue;
+            const std::size_t begin = runAt_[i];
+            const std::size_t end = i + 1 < last ? runAt_[i + 1] : spanRuns_[s].second;
+            if (!ranges.empty() && ranges.back().second == begin) ranges.back().second = end;
+            else ranges.emplace_back(begin, end);
+        }
+    }
+    return ranges;
 }
 
 const CompanyData::Status* CompanyData::failedStatus(std::string_view rs) const {

@@ -171,7 +171,14 @@ private:
     // The responses' report: its head, and the shape of its rows once
     // they have been read.
     companyfile::ReportHead head_;
+    // The text ranges of the rows a request for from..to reads.
+    std::vector<std::pair<std::size_t, std::size_t>> periodRanges(int from, int to) const;
     mutable companyfile::ReportShape shape_;
+    // Where each run of the shape starts in the text, and for each
+    // <ReportData> its first run and the end of its content: a request reads
+    // only the runs of its period, with the groups' rows around them.
+    mutable std::vector<std::size_t> runAt_;
+    mutable std::vector<std::pair<std::size_t, std::size_t>> spanRuns_;
     mutable bool shapeRead_ = false;
     mutable std::unique_ptr<Reader> reader_;
     mutable std::exception_ptr damage_;

@@ -55,8 +55,9 @@ void ReportShape::add(RowKind kind, std::int32_t date) {
             code = -3;
             break;
     }
-    if (!runs_.empty() && runs_.back().code == code && runs_.back().count < UINT32_MAX) ++runs_.back().count;
+    if (!cut_ && !runs_.empty() && runs_.back().code == code && runs_.back().count < UINT32_MAX) ++runs_.back().count;
     else runs_.push_back(Run{code, 1});
+    cut_ = false;
 }
 
 namespace {

@@ -66,6 +66,8 @@ struct RowView {
 class ReportShape {
 public:
     void add(RowKind kind, std::int32_t date);
+    // The next row starts a run of its own, whatever the last run holds.
+    void cut() { cut_ = true; }
     struct Run {
         std::int32_t code;  // a data row's date (0 = none), or a negative kind
         std::uint32_t count;
@@ -75,6 +77,7 @@ public:
 
 private:
     std::vector<Run> runs_;
+    bool cut_ = false;
 };
 
 // Writes the <ReportRet> of the period from..to (yyyymmdd, inclusive) of a

@@ -413,6 +413,14 @@ XmlText::Reader XmlText::read(std::size_t from) const {
     return Reader(std::move(state));
 }
 
+void XmlText::copyChecked(std::size_t from, std::size_t to, std::string& out) const {
+    if (!inPlace()) throw std::logic_error("a converted text is read through a Reader");
+    const std::size_t at = out.size();
+    out.resize(at + (to - from));
+    if (source_->read(bom_ + from, out.data() + at, to - from) != to - from)
+        throw std::runtime_error("the company file ended before the text read from it");
+}
+
 std::pair<std::uint64_t, std::size_t> XmlText::locate(std::size_t textOffset) const {
     const Checkpoint start = lastAtOrBefore(*checkpoints_, textOffset);
     Reader reader = read(start.text);

@@ -67,6 +67,14 @@ public:
     // character), read again from the file.
     Reader read(std::size_t from = 0) const;
 
+    // Whether the text is the file's own bytes (UTF-8 after any byte-order
+    // mark), so that a part of it can be read straight from the file.
+    bool inPlace() const { return width_ == Width::Utf8; }
+    // Appends the text [from, to) of an in-place text to `out`, read straight
+    // from the file: only for text a reading has already checked (the source
+    // refuses a file changed since).
+    void copyChecked(std::size_t from, std::size_t to, std::string& out) const;
+
     // The byte offset in the file of a position in the text, and its line
     // (from 1). Positions the reading has passed are found again in the
     // file.
