@@ -81,6 +81,17 @@ void controlsToBlanks(U32& s) {
     s = std::move(out);
 }
 
+// A name or text as QuickBooks gives it, its last {note} (and, with
+// `parens`, its last (note)) dropped, trimmed, control characters blank.
+U32 withoutNotes(std::string_view text, bool parens) {
+    U32 s = shell::utf8ToUtf32(text);
+    dropLastPair(s, U'{', U'}');
+    if (parens) dropLastPair(s, U'(', U')');
+    trim(s);
+    controlsToBlanks(s);
+    return s;
+}
+
 // The characters of `s` that `keep` takes, trimmed. A sign removed between
 // two blanks ("Harbor & Sons") takes one along, so that no double blank is
 // left; blanks typed twice stay.
@@ -103,11 +114,7 @@ U32 keepOnly(const U32& s, Keep keep) {
 
 std::string cleanCompanyText(std::string_view text, bool noParens) {
     if (text.empty()) return " ";
-    U32 s = shell::utf8ToUtf32(text);
-    dropLastPair(s, U'{', U'}');
-    if (noParens) dropLastPair(s, U'(', U')');
-    trim(s);
-    controlsToBlanks(s);
+    U32 s = withoutNotes(text, noParens);
     removeAll(s, noParens ? std::u32string_view(U"_.'\",/\\={}()`") : std::u32string_view(U"_.',/\\={}`"));
     // In code page 437 these two bytes are ñ and Ñ.
     replaceAll(s, U'\u00A4', U'\u00F1');
@@ -131,11 +138,7 @@ std::string CleanImportTextNoParens(std::string_view text) { return cleanCompany
 
 std::string CleanImportPayeeName(std::string_view text) {
     if (text.empty()) return " ";
-    U32 s = shell::utf8ToUtf32(text);
-    dropLastPair(s, U'{', U'}');
-    dropLastPair(s, U'(', U')');
-    trim(s);
-    controlsToBlanks(s);
+    U32 s = withoutNotes(text, true);
     replaceAll(s, U'\u00A4', U'\u00F1');
     replaceAll(s, U'\u00A5', U'\u00D1');
     // The signs of a name ("O'Malley-Ødegård & Sons, Inc.") print as
@@ -148,11 +151,7 @@ std::string CleanImportPayeeName(std::string_view text) {
 
 std::string CleanImportName(std::string_view text) {
     if (text.empty()) return " ";
-    U32 s = shell::utf8ToUtf32(text);
-    dropLastPair(s, U'{', U'}');
-    dropLastPair(s, U'(', U')');
-    trim(s);
-    controlsToBlanks(s);
+    U32 s = withoutNotes(text, true);
     // The hyphen of a double name and the apostrophe of "O'Neil" stay (the
     // W-2 file writes both), and so do letters such as ñ.
     removeAll(s, U"_.,/\\={}()#`");
