@@ -9,10 +9,15 @@
 // company file's. Both must give the same payroll lines (a digest of the
 // table in a fixed order) and the same closing lines of the log.
 //
-//   bench-wc [--employees 1000] [--dir DIR] [--keep] [--again]
+//   bench-wc [--employees 1000] [--dir DIR] [--keep] [--again] [--save FILE]
 // With --dir and --keep the generated employer stays in DIR for the next
 // run; --again then loads only through the Web Connector and compares it
-// with the company file's load of that earlier run.
+// with the company file's load of that earlier run. With --save the Web
+// Connector's load then saves the session's responses as the company data
+// file FILE (as the Load window's Save button does) and prints the save's
+// time and the peak of the process's own memory while it ran; the saved
+// file is loaded in a process of its own and must give the same payroll
+// lines.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -83,8 +88,11 @@ std::string digestOf(db::Database& db) { return std::to_string(bench::PayrollDig
 // One run of the Load QuickBooks logic into a fresh database, straight from
 // the company data file, or (`urlPipe` a pipe's end) through the Web
 // Connector, whose address goes down the pipe. Writes the time, the peak,
-// the digest, the stages and the closing lines into DIR/NAME.txt.
-int load(const fs::path& dir, const std::string& name, int urlPipe) {
+// the digest, the stages and the closing lines into DIR/NAME.txt. A
+// completed load through the Web Connector saves its responses to `save`
+// (unless empty), with the save's time and memory in DIR/save.txt.
+int load(const fs::path& dir, const std::string& name, int urlPipe, const fs::path& company,
+         const fs::path& save = {}) {
     const fs::path work = dir / name;
     fs::remove_all(work);
     fs::create_directories(work);
@@ -119,7 +127,7 @@ int load(const fs::path& dir, const std::string& name, int urlPipe) {
         o.connectTimeout = std::chrono::seconds(60);
         processor = std::make_shared<qbwc::WebConnectorProcessor>(o);
     } else {
-        processor = std::make_shared<qbfc::CompanyFileProcessor>(dir / "company.qbxml");
+        processor = std::make_shared<qbfc::CompanyFileProcessor>(company);
     }
     qbfc::ScopedRequestProcessor scoped(processor);
 
@@ -162,9 +170,22 @@ int load(const fs::path& dir, const std::string& name, int urlPipe) {
                       seconds(stages[i].second, stages[i + 1].second));
         split += text;
     }
+    // The load's figures, before any save.
+    const double cpu = cpuSeconds(), peak = peakMiB();
+    if (!save.empty()) {
+        // The own memory the load leaves, and its peak while the save runs.
+        bench::MemorySampler saving;
+        const double before = bench::statusKiB("RssAnon") / 1024.0;
+        const auto s0 = clock_type::now();
+        std::static_pointer_cast<qbwc::WebConnectorProcessor>(processor)->saveResponses(save);
+        const double saveTook = seconds(s0, clock_type::now());
+        saving.stop();
+        std::ofstream(dir / "save.txt") << saveTook << " " << before << " " << saving.anonMiB() << " "
+                                        << fs::file_size(save) << "\n";
+    }
     std::ofstream out(dir / (name + ".txt"));
-    out << took << " " << cpuSeconds() << "\n"
-        << peakMiB() << " " << memory.anonMiB() << " " << memory.fileMiB() << "\n"
+    out << took << " " << cpu << "\n"
+        << peak << " " << memory.anonMiB() << " " << memory.fileMiB() << "\n"
         << digestOf(db) << "\n"
         << split << "\n";
     for (const auto& line : result.loaded) out << line << "\n";
@@ -213,14 +234,16 @@ int main(int argc, char** argv) {
     int employees = 1000;
     fs::path dir = fs::temp_directory_path() / ("taxloom-bench-wc-" + std::to_string(::getpid()));
     bool keep = false, again = false;
+    fs::path save;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--employees" && i + 1 < argc) employees = std::atoi(argv[++i]);
         else if (a == "--dir" && i + 1 < argc) dir = argv[++i];
         else if (a == "--keep") keep = true;
         else if (a == "--again") again = true;
+        else if (a == "--save" && i + 1 < argc) save = fs::absolute(argv[++i]);
         else {
-            std::cerr << "usage: bench-wc [--employees N] [--dir DIR] [--keep] [--again]\n";
+            std::cerr << "usage: bench-wc [--employees N] [--dir DIR] [--keep] [--again] [--save FILE]\n";
             return 2;
         }
     }
@@ -251,13 +274,13 @@ int main(int argc, char** argv) {
                 }()
                     .c_str());
     if (!(again && keep && fs::exists(dir / "company-file.txt")) &&
-        !waitFor(child([&] { return load(dir, "company-file", -1); })))
+        !waitFor(child([&] { return load(dir, "company-file", -1, dir / "company.qbxml"); })))
         return 1;
     int fds[2];
     if (::pipe(fds) != 0) return 1;
     pid_t importer = child([&] {
         ::close(fds[0]);
-        return load(dir, "web-connector", fds[1]);
+        return load(dir, "web-connector", fds[1], {}, save);
     });
     pid_t connector = child([&] {
         ::close(fds[1]);
@@ -288,6 +311,25 @@ int main(int argc, char** argv) {
         rc = 1;
     } else {
         std::printf("  the same payroll lines and closing lines\n");
+    }
+    if (!save.empty()) {
+        double took = 0, before = 0, peak = 0;
+        std::uintmax_t bytes = 0;
+        std::ifstream(dir / "save.txt") >> took >> before >> peak >> bytes;
+        std::printf(
+            "  save           %8.2f s  own memory %6.0f MiB before, peak %6.0f MiB while saving  (%.0f MiB "
+            "written to %s)\n",
+            took, before, peak, static_cast<double>(bytes) / (1024.0 * 1024.0), save.c_str());
+        if (!waitFor(child([&] { return load(dir, "saved", -1, save); }))) return 1;
+        const Loaded saved = readLoaded(dir / "saved.txt");
+        std::printf("  saved file     %8.2f s (cpu %.2f s)  peak %6.0f MiB, own %6.0f MiB, mapped file %6.0f MiB\n",
+                    saved.seconds, saved.cpu, saved.peak, saved.own, saved.mapped);
+        if (saved.digest != file.digest || saved.lines != file.lines) {
+            std::printf("  DIFFERENT: the saved file did not load the same lines\n");
+            rc = 1;
+        } else {
+            std::printf("  the saved file loads the same payroll lines and closing lines\n");
+        }
     }
     if (!keep) fs::remove_all(dir);
     return rc;

@@ -21,7 +21,6 @@
 #include "platform/qbwc/Credentials.h"
 #include "platform/qbwc/Settings.h"
 #include "platform/qbwc/WebConnectorProcessor.h"
-#include "platform/shell/PrivateFile.h"
 
 namespace {
 
@@ -98,7 +97,7 @@ int runImport(scenario::Scenario& s, const scenario::Args& args) {
     auto result = import::LoadQuickBooksData(s.board, o, sink);
     if (wc && result.completed()) {
         if (auto save = args.get("--save")) {
-            shell::writePrivateFile(*save, qbwc::CompanyDataFromResponses(wc->responses()));
+            wc->saveResponses(*save);
             std::cerr << "The responses of the session were saved as " << *save << "\n";
         }
     }

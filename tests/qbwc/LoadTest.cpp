@@ -4,10 +4,12 @@
 // A completed session loads exactly what the company file loads; a session
 // that fails in any way leaves every table as it was, with the reason.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <future>
 #include <sstream>
@@ -15,6 +17,7 @@
 
 #include "import/ImportFixture.h"
 #include "platform/qbfc/CompanyFile.h"
+#include "platform/qbwc/SavedResponses.h"
 #include "platform/qbwc/WebConnectorProcessor.h"
 #include "qbwc/FakeWebConnector.h"
 #include "qbwc/QbwcFixture.h"
@@ -76,6 +79,13 @@ std::string gapOrOverlap(const std::vector<std::pair<std::string, std::string>>&
     }
     if (expected != std::to_string(year + 1) + "-01-01") return "the periods end the day before " + expected;
     return {};
+}
+
+std::string readText(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 class WebConnectorLoadTest : public ImportTest {
@@ -144,6 +154,13 @@ protected:
         };
     }
 
+    // The session's responses saved as a company data file, and its text.
+    std::string savedText(const std::string& name = "saved.qbxml") {
+        const fs::path file = dir / name;
+        wcProcessor->saveResponses(file);
+        return readText(file);
+    }
+
     std::shared_ptr<qbwc::WebConnectorProcessor> wcProcessor;
     Session session;
     std::atomic<bool> cancel{false};
@@ -180,7 +197,7 @@ TEST_F(WebConnectorLoadTest, ACompletedSessionLoadsExactlyWhatTheCompanyFileLoad
     // The session's responses, gathered, are QuickBooks' answers in order,
     // the report's parts joined into one report.
     pugi::xml_document saved;
-    ASSERT_TRUE(saved.load_string(qbwc::CompanyDataFromResponses(wcProcessor->responses()).c_str()));
+    ASSERT_TRUE(saved.load_string(savedText().c_str()));
     std::vector<std::string> names;
     for (pugi::xml_node rs : saved.child("QBXML").child("QBXMLMsgsRs").children()) names.push_back(rs.name());
     EXPECT_EQ(names, (std::vector<std::string>{"HostQueryRs", "CompanyQueryRs", "EmployeeQueryRs", "VendorQueryRs",
@@ -230,7 +247,7 @@ TEST_F(WebConnectorLoadTest, ListsLongerThanAPageComeInPagesAndLoadExactlyWhatTh
 
     // Every page is kept for the saved file, its count going down to 0.
     pugi::xml_document saved;
-    ASSERT_TRUE(saved.load_string(qbwc::CompanyDataFromResponses(wcProcessor->responses()).c_str()));
+    ASSERT_TRUE(saved.load_string(savedText().c_str()));
     std::vector<std::string> pages;
     for (pugi::xml_node rs : saved.child("QBXML").child("QBXMLMsgsRs").children())
         pages.push_back(std::string(rs.name()) + " " + rs.attribute("iteratorRemainingCount").value());
@@ -254,13 +271,117 @@ TEST_F(WebConnectorLoadTest, TheSavedResponsesOfASessionLoadBackToTheSameRows) {
         copyListsAgain();
 
         const fs::path saved = dir / ("saved-" + std::to_string(size) + ".qbxml");
-        writeFile(saved, qbwc::CompanyDataFromResponses(wcProcessor->responses()));
+        wcProcessor->saveResponses(saved);
         scoped.reset();
         scoped = std::make_unique<qbfc::ScopedRequestProcessor>(std::make_shared<qbfc::CompanyFileProcessor>(saved));
         ASSERT_TRUE(run().completed()) << logText();
         EXPECT_EQ(snapshot(), live);
         copyListsAgain();
     }
+}
+
+// The payroll report's parts saved as one report: the data rows of every
+// part in order, numbered again, NumRows their count; the parts' own
+// subtotals, totals and period left out. The rows are read a piece at a
+// time; any piece size gives the same file.
+TEST_F(WebConnectorLoadTest, TheSavedReportJoinsTheDataRowsOfEveryPartReadAPieceAtATime) {
+    ASSERT_TRUE(loadOverWebConnector(runsSession()).completed()) << logText() << session.failure;
+    const auto responses = wcProcessor->responses();
+    // A row as text, without its number.
+    auto rowText = [](pugi::xml_node row) {
+        pugi::xml_node r = row;
+        r.remove_attribute("rowNumber");
+        std::ostringstream out;
+        r.print(out, "", pugi::format_raw);
+        return out.str();
+    };
+    std::vector<std::string> partRows;
+    int parts = 0, partTotals = 0;
+    for (const auto& response : responses) {
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_string(response.wholeText().c_str()));
+        for (pugi::xml_node rs : doc.child("QBXML").child("QBXMLMsgsRs").children("PayrollDetailReportQueryRs")) {
+            ++parts;
+            for (pugi::xml_node row : rs.child("ReportRet").child("ReportData").children()) {
+                if (std::string_view(row.name()) == "DataRow") partRows.push_back(rowText(row));
+                else ++partTotals;
+            }
+        }
+    }
+    ASSERT_EQ(parts, 12);
+    ASSERT_GT(partTotals, 0);
+
+    const std::string text = savedText();
+    pugi::xml_document saved;
+    ASSERT_TRUE(saved.load_string(text.c_str()));
+    auto reports = saved.child("QBXML").child("QBXMLMsgsRs").children("PayrollDetailReportQueryRs");
+    ASSERT_EQ(std::distance(reports.begin(), reports.end()), 1);
+    pugi::xml_node report = reports.begin()->child("ReportRet");
+    std::vector<std::string> rows;
+    std::vector<std::string> otherRows;
+    int number = 0;
+    for (pugi::xml_node row : report.child("ReportData").children()) {
+        if (std::string_view(row.name()) != "DataRow") otherRows.push_back(row.name());
+        EXPECT_EQ(row.attribute("rowNumber").as_int(), ++number);
+        rows.push_back(rowText(row));
+    }
+    EXPECT_EQ(rows, partRows);
+    EXPECT_EQ(otherRows, std::vector<std::string>{});
+    EXPECT_EQ(report.child("NumRows").text().as_int(), static_cast<int>(partRows.size()));
+    EXPECT_STREQ(report.child_value("ReportSubtitle"), "");
+
+    for (std::size_t piece : {std::size_t(64), std::size_t(1000)}) {
+        std::string small;
+        qbwc::WriteCompanyData(
+            responses, [&](std::string_view s) { small.append(s); }, piece);
+        EXPECT_EQ(small, text) << "pieces of " << piece;
+    }
+}
+
+// A save that fails part-way (here the file grows past what the system
+// allows the process) says why and leaves the file of that name as it was,
+// or no file, and nothing beside it.
+TEST_F(WebConnectorLoadTest, ASaveThatFailsPartWayLeavesTheEarlierFileOrNone) {
+    ASSERT_TRUE(loadOverWebConnector(runsSession()).completed()) << logText() << session.failure;
+    const std::size_t whole = savedText("whole.qbxml").size();
+    ASSERT_GT(whole, 1000u);
+    const fs::path file = dir / "saved.qbxml";
+    for (bool earlier : {true, false}) {
+        SCOPED_TRACE(earlier ? "an earlier file" : "no file");
+        fs::remove(file);
+        if (earlier) writeFile(file, "the earlier file\n");
+        {
+            // Writes past the limit fail with EFBIG once the signal is ignored.
+            struct Limit {
+                rlimit old{};
+                void (*handler)(int) = SIG_DFL;
+                explicit Limit(rlim_t bytes) {
+                    getrlimit(RLIMIT_FSIZE, &old);
+                    handler = std::signal(SIGXFSZ, SIG_IGN);
+                    rlimit small = old;
+                    small.rlim_cur = bytes;
+                    setrlimit(RLIMIT_FSIZE, &small);
+                }
+                ~Limit() {
+                    setrlimit(RLIMIT_FSIZE, &old);
+                    std::signal(SIGXFSZ, handler);
+                }
+            } limit(whole / 2);
+            try {
+                wcProcessor->saveResponses(file);
+                ADD_FAILURE() << "the save did not fail";
+            } catch (const std::runtime_error& e) {
+                EXPECT_EQ(std::string(e.what()), "The file " + file.string() +
+                                                     " cannot be written: the file is larger than the system allows");
+            }
+        }
+        if (earlier) EXPECT_EQ(readText(file), "the earlier file\n");
+        else EXPECT_FALSE(fs::exists(file));
+        for (const auto& entry : fs::directory_iterator(dir))
+            EXPECT_NE(entry.path().filename().string().rfind(".saved.qbxml", 0), 0u) << entry.path();
+    }
+    // With room, the same save is the whole file.
+    EXPECT_EQ(savedText(), readText(dir / "whole.qbxml"));
 }
 
 // A list that breaks off part-way loads nothing of anything.
@@ -447,13 +568,6 @@ TEST_F(WebConnectorLoadTest, AWrongPasswordGetsNoSessionAndTheUserCancelsTheWait
     EXPECT_EQ(snapshot(), before);
 }
 
-std::string readText(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The company data file with the report rows of `who` dated `to` in place
 // of `from`.
 void redate(const fs::path& file, const std::string& who, const std::string& from, const std::string& to) {
@@ -580,7 +694,8 @@ TEST_F(WebConnectorLoadTest, APartTooLargeIsAskedForInHalvesAndADayTooLargeFails
         ASSERT_TRUE(loadOverWebConnector(runsSession()).completed()) << logText() << session.failure;
         copyListsAgain();
         std::size_t march = 0, others = 0;
-        for (const auto& r : wcProcessor->responses()) {
+        for (const auto& response : wcProcessor->responses()) {
+            const std::string r = response.wholeText();
             if (r.find("March 1, 2021 through March 31, 2021") != std::string::npos) march = r.size();
             else others = std::max(others, r.size());
         }

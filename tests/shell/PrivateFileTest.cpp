@@ -222,6 +222,24 @@ TEST_F(PrivateFileTest, ReplacementTakesTheNameOnlyWhenCommitted) {
     EXPECT_EQ(readAll(backup), "new backup");
     EXPECT_EQ(modeOf(backup), 0600u);
     EXPECT_EQ(namesIn(dir), std::set<std::string>{"Taxloom.db.bak"});
+
+    // Written a piece at a time through the replacement itself; a link at
+    // the name is replaced, never followed.
+    const fs::path elsewhere = dir / "elsewhere";
+    writePlain(elsewhere, "not ours", 0644);
+    fs::remove(backup);
+    fs::create_symlink(elsewhere, backup);
+    {
+        PrivateFileReplacement copy(backup);
+        copy.write("first piece, ");
+        copy.write("second piece");
+        copy.commit();
+    }
+    EXPECT_FALSE(fs::is_symlink(backup));
+    EXPECT_EQ(readAll(backup), "first piece, second piece");
+    EXPECT_EQ(modeOf(backup), 0600u);
+    EXPECT_EQ(readAll(elsewhere), "not ours");
+    EXPECT_EQ(namesIn(dir), (std::set<std::string>{"Taxloom.db.bak", "elsewhere"}));
 }
 
 TEST_F(PrivateFileTest, FoldersMadeAreForTheUserAloneWhateverTheUmask) {

@@ -31,7 +31,6 @@
 #include "platform/qbfc/QBSessionManager.h"
 #include "platform/qbwc/Settings.h"
 #include "platform/qbwc/WebConnectorProcessor.h"
-#include "platform/shell/PrivateFile.h"
 
 namespace taxloom {
 
@@ -241,7 +240,7 @@ void TfrmLoadQB::chkWebConnectorClick() { showWebConnectorAddress(); }
 bool TfrmLoadQB::saveResponses(const std::filesystem::path& file) {
     if (!webConnector_) return false;
     try {
-        shell::writePrivateFile(file, qbwc::CompanyDataFromResponses(webConnector_->responses()));
+        webConnector_->saveResponses(file);
         board_.ui.showMessage(MessageKind::Information,
                               "The responses of the load were saved as the company data file " + file.string() + ".");
         return true;

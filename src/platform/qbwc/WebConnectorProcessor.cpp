@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
-#include <sstream>
 #include <string_view>
 
 #include <pugixml.hpp>
@@ -56,53 +55,6 @@ void CheckQueriesOnly(const std::string& requestXml) {
 
 namespace {
 
-bool isRow(std::string_view name) {
-    return name == "DataRow" || name == "TextRow" || name == "SubtotalRow" || name == "TotalRow";
-}
-
-// The report answered in parts, as one report of the data rows of every
-// part: each part's subtotals and totals are of its own period only.
-class JoinedReport {
-public:
-    // Whether `rs` is a part of the payroll report that answered with rows.
-    static bool isPart(pugi::xml_node rs) {
-        return std::string_view(rs.name()) == "PayrollDetailReportQueryRs" &&
-               std::string_view(rs.attribute("statusCode").value()) == "0" && rs.child("ReportRet");
-    }
-    void add(pugi::xml_node msgs, pugi::xml_node rs) {
-        if (!first_) {
-            first_ = msgs.append_copy(rs);
-            return;
-        }
-        if (++parts_ == 1) {
-            // The first part keeps its header and its data rows only.
-            pugi::xml_node data = first_.child("ReportRet").child("ReportData");
-            for (pugi::xml_node row = data.first_child(); row;) {
-                pugi::xml_node next = row.next_sibling();
-                if (std::string_view(row.name()) != "DataRow") data.remove_child(row);
-                row = next;
-            }
-        }
-        pugi::xml_node data = first_.child("ReportRet").child("ReportData");
-        if (!data) data = first_.child("ReportRet").append_child("ReportData");
-        for (pugi::xml_node row : rs.child("ReportRet").child("ReportData").children())
-            if (std::string_view(row.name()) == "DataRow") data.append_copy(row);
-    }
-    void finish() {
-        if (!first_ || parts_ == 0) return;
-        pugi::xml_node report = first_.child("ReportRet");
-        int n = 0;
-        for (pugi::xml_node row : report.child("ReportData").children())
-            if (isRow(row.name())) row.attribute("rowNumber").set_value(++n);
-        if (pugi::xml_node rows = report.child("NumRows")) rows.text().set(n);
-        if (pugi::xml_node subtitle = report.child("ReportSubtitle")) subtitle.text().set("");
-    }
-
-private:
-    pugi::xml_node first_;
-    int parts_ = 0;
-};
-
 // The only request of a request document when it is the payroll report of a
 // period of more than one day (which can be asked for in halves); the
 // period's first day and last day, else nothing.
@@ -125,34 +77,10 @@ std::optional<std::pair<qbfc::QBDate, qbfc::QBDate>> reportPeriodOf(const std::s
 
 }  // namespace
 
-std::string CompanyDataFromResponses(std::span<const std::string> responses) {
-    pugi::xml_document out;
-    pugi::xml_node msgs = out.append_child("QBXML").append_child("QBXMLMsgsRs");
-    std::string version;
-    JoinedReport report;
-    for (const auto& r : responses) {
-        pugi::xml_document doc;
-        qbfc::xmlchunks::parseDocument(doc, r);
-        pugi::xml_node set = doc.child("QBXML").child("QBXMLMsgsRs");
-        if (!set) throw std::runtime_error("a response of the session is not a qbXML response");
-        if (version.empty()) version = qbfc::xmlchunks::qbxmlVersion(doc);
-        for (pugi::xml_node rs : set.children()) {
-            if (rs.type() != pugi::node_element) continue;
-            if (JoinedReport::isPart(rs)) report.add(msgs, rs);
-            else msgs.append_copy(rs);
-        }
-    }
-    report.finish();
-    qbfc::xmlchunks::prependQbxmlProlog(out, version.empty() ? std::string("15.0") : version);
-    std::ostringstream text;
-    out.save(text, "  ", pugi::format_default, pugi::encoding_utf8);
-    return text.str();
-}
-
 // The session's responses, each as its length and its bytes, in a
 // temporary file.
 struct WebConnectorProcessor::Spool {
-    qbfc::TempFile file;
+    std::shared_ptr<qbfc::TempFile> file = std::make_shared<qbfc::TempFile>();
 };
 
 WebConnectorProcessor::WebConnectorProcessor(WebConnectorOptions options) : options_(std::move(options)) {}
@@ -164,37 +92,41 @@ std::size_t WebConnectorProcessor::reportPartBytes() const {
 void WebConnectorProcessor::keep(const qbfc::ResponseDocument& response) {
     try {
         const std::uint64_t size = response.size();
-        spool_->file.append(std::string_view(reinterpret_cast<const char*>(&size), sizeof size));
-        if (response.inMemory()) return spool_->file.append(response.text());
+        spool_->file->append(std::string_view(reinterpret_cast<const char*>(&size), sizeof size));
+        if (response.inMemory()) return spool_->file->append(response.text());
         // A piece at a time: a large answer is never whole in memory.
         std::string piece;
         for (std::uint64_t at = 0; at < size; at += piece.size()) {
             response.read(at, std::size_t(1) << 20, piece);
             if (piece.empty()) throw std::runtime_error("the answer's file ended early");
-            spool_->file.append(piece);
+            spool_->file->append(piece);
         }
     } catch (const std::runtime_error&) {
         throw QBError(hr::kUnexpected, "the responses of the session could not be kept in a temporary file");
     }
 }
 
-std::vector<std::string> WebConnectorProcessor::responses() const {
-    std::vector<std::string> out;
+std::vector<qbfc::ResponseDocument> WebConnectorProcessor::responses() const {
+    std::vector<qbfc::ResponseDocument> out;
     if (!spool_) return out;
+    const std::uint64_t end = spool_->file->size();
     std::string sizeText;
-    for (std::uint64_t at = 0; at < spool_->file.size();) {
-        spool_->file.read(at, sizeof(std::uint64_t), sizeText);
+    for (std::uint64_t at = 0; at < end;) {
+        spool_->file->read(at, sizeof(std::uint64_t), sizeText);
         std::uint64_t size = 0;
         if (sizeText.size() != sizeof size)
             throw std::runtime_error("the responses of the session could not be read back");
         std::memcpy(&size, sizeText.data(), sizeof size);
-        std::string r;
-        spool_->file.read(at + sizeof size, static_cast<std::size_t>(size), r);
-        if (r.size() != size) throw std::runtime_error("the responses of the session could not be read back");
-        out.push_back(std::move(r));
-        at += sizeof size + size;
+        at += sizeof size;
+        if (size > end - at) throw std::runtime_error("the responses of the session could not be read back");
+        out.emplace_back(spool_->file, at, size);
+        at += size;
     }
     return out;
+}
+
+void WebConnectorProcessor::saveResponses(const std::filesystem::path& file) const {
+    SaveCompanyData(responses(), file);
 }
 
 WebConnectorProcessor::~WebConnectorProcessor() {

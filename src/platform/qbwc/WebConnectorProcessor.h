@@ -20,8 +20,10 @@
 // with its reason, which the Web Connector's getLastError tells too.
 // The response documents of a session, every page and part of them, are
 // kept in a private temporary file (not in memory) until the processor
-// goes, so that a completed load can be saved as a company data file.
+// goes, so that a completed load can be saved as a company data file
+// (SavedResponses.h), read from that file as it is written.
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -31,6 +33,7 @@
 
 #include "platform/qbfc/RequestProcessor.h"
 #include "platform/qbwc/ListIterators.h"
+#include "platform/qbwc/SavedResponses.h"
 #include "platform/qbwc/Service.h"
 
 namespace taxloom::qbwc {
@@ -80,9 +83,13 @@ public:
     // The address the service listens on ("" before the connection).
     std::string url() const;
     // The response documents of the session, in order, each page of a list
-    // and each part of the payroll report as QuickBooks sent it (read back
-    // from the temporary file).
-    std::vector<std::string> responses() const;
+    // and each part of the payroll report as QuickBooks sent it, each read
+    // from the temporary file as it is asked for.
+    std::vector<qbfc::ResponseDocument> responses() const;
+    // Saves the responses as one company data file (SavedResponses.h),
+    // written as they are read, whole or not at all. Throws
+    // std::runtime_error with the reason.
+    void saveResponses(const std::filesystem::path& file) const;
 
 private:
     // Keeps a response document in the temporary file.
@@ -102,12 +109,5 @@ private:
 // Throws qbfc::QBError unless `requestXml` is a qbXML request document
 // whose every request is one of the import's queries.
 void CheckQueriesOnly(const std::string& requestXml);
-
-// The responses gathered into one company data file: every response
-// element (HostQueryRs, CompanyQueryRs, ...) of the documents, in order,
-// inside one QBXML > QBXMLMsgsRs; the parts of the payroll report joined
-// into one report of their data rows, where the first part stood. Throws
-// std::runtime_error when a document is not a qbXML response.
-std::string CompanyDataFromResponses(std::span<const std::string> responses);
 
 }  // namespace taxloom::qbwc

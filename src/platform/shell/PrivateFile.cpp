@@ -59,8 +59,8 @@ int createTemporary(const fs::path& file, fs::path& name) {
     return -1;
 }
 
-// 0 when every byte is written and on disk, else the errno of the failure.
-int writeAndSync(int fd, std::string_view bytes) {
+// 0 when every byte is written, else the errno of the failure.
+int writeAll(int fd, std::string_view bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -70,6 +70,12 @@ int writeAndSync(int fd, std::string_view bytes) {
         }
         done += static_cast<size_t>(n);
     }
+    return 0;
+}
+
+// 0 when every byte is written and on disk, else the errno of the failure.
+int writeAndSync(int fd, std::string_view bytes) {
+    if (int err = writeAll(fd, bytes)) return err;
     if (::fsync(fd) != 0) return errno;
     return 0;
 }
@@ -181,6 +187,11 @@ PrivateFileReplacement::~PrivateFileReplacement() {
         ::close(fd_);
         ::unlink(temporary_.c_str());
     }
+}
+
+void PrivateFileReplacement::write(std::string_view bytes) {
+    if (fd_ < 0) throw ShellError(failure(target_, "written", EBADF));
+    if (int err = writeAll(fd_, bytes)) throw ShellError(failure(target_, "written", err));
 }
 
 void PrivateFileReplacement::commit() {

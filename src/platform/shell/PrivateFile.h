@@ -20,8 +20,9 @@ namespace taxloom::shell {
 void writePrivateFile(const std::filesystem::path& file, std::string_view bytes);
 
 // The same for content that another library writes by path (a database
-// copy): an empty temporary file, 0600, beside `target`; commit() flushes it
-// and renames it over `target`. Without commit() the temporary file is
+// copy) or that is written a piece at a time (write()): an empty temporary
+// file, 0600, beside `target`; commit() flushes it and renames it over
+// `target`. Without commit() (a failure part-way) the temporary file is
 // removed and `target` stays as it was.
 class PrivateFileReplacement {
 public:
@@ -31,6 +32,9 @@ public:
     PrivateFileReplacement& operator=(const PrivateFileReplacement&) = delete;
 
     const std::filesystem::path& temporaryPath() const { return temporary_; }
+    // Appends `bytes` to the temporary file. Throws ShellError saying what
+    // failed (the disk is full, ...) and naming `target`.
+    void write(std::string_view bytes);
     void commit();
 
 private:
