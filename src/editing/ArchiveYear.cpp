@@ -112,9 +112,10 @@ ArchiveContent PrepareArchiveContent(Board& b) {
     // Lines of the year are what a W-2 is built from; without any (a
     // restored year, W-2 data typed by hand) the tables are archived as
     // they stand.
-    const std::int64_t linesOfYear =
-        db::scalar(b.dbMain, "SELECT count(*) FROM QBPayroll WHERE substr(TrxDt, 1, 4) = ?", {c.year}).asInt();
-    if (linesOfYear == 0 || W2TablesHoldYear(b, c.year)) {
+    const bool linesOfYear =
+        db::scalar(b.dbMain, "SELECT EXISTS (SELECT 1 FROM QBPayroll WHERE substr(TrxDt, 1, 4) = ?)", {c.year})
+            .asBool();
+    if (!linesOfYear || W2TablesHoldYear(b, c.year)) {
         exportTables(b, c);
     } else {
         const auto year = years::YearOf(c.year);
@@ -135,10 +136,10 @@ ArchiveContent PrepareArchiveContent(Board& b) {
     if (c.w2Forms == 0) {
         const std::string employer =
             Trim(db::scalar(b.dbMain, "SELECT ifnull(max(sCompanyName), '') FROM Company").asString());
-        throw ArchiveRefusal("The W-2 year " + c.year + (employer.empty() ? "" : " of " + employer) +
-                             " holds no W-2 form, so there is nothing to archive" +
-                             (linesOfYear == 0 ? ": process the W-2 first."
-                                               : ": no payroll line of " + c.year + " makes a W-2 amount."));
+        throw ArchiveRefusal(
+            "The W-2 year " + c.year + (employer.empty() ? "" : " of " + employer) +
+            " holds no W-2 form, so there is nothing to archive" +
+            (!linesOfYear ? ": process the W-2 first." : ": no payroll line of " + c.year + " makes a W-2 amount."));
     }
     return c;
 }

@@ -140,7 +140,7 @@ ORDER BY Yr)")
     // Nothing to archive without W-2 rows or payroll lines of the year.
     const bool w2Rows = db::scalar(db, "SELECT count(*) FROM [W2-RW]").asInt() > 0;
     const bool linesOfYear =
-        db::scalar(db, "SELECT count(*) FROM QBPayroll WHERE substr(TrxDt, 1, 4) = ?", {d.w2Year}).asInt() > 0;
+        db::scalar(db, "SELECT EXISTS (SELECT 1 FROM QBPayroll WHERE substr(TrxDt, 1, 4) = ?)", {d.w2Year}).asBool();
     if (!w2Rows && !linesOfYear) return d;
     try {
         d.content = PrepareArchiveContent(b);

@@ -169,10 +169,13 @@ FROM States
 WHERE Visible = 1
 ORDER BY StateName)");
     else
+        // The states with payroll lines: one look into the index of the
+        // lines' states for each state of the list, never the lines
+        // themselves.
         qEdit.setSql(R"(SELECT DISTINCT StateName, Image
 FROM States s
-JOIN QBPayroll q ON s.State = q.State
 WHERE Visible = 1
+  AND EXISTS (SELECT 1 FROM QBPayroll q WHERE s.State = q.State)
 ORDER BY StateName)");
     qEdit.open();
     for (const auto& r : qEdit.rows())

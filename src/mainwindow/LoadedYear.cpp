@@ -6,6 +6,7 @@
 #include "datastore/Values.h"
 #include "layouts/YearRules.h"
 #include "mainwindow/Board.h"
+#include "mainwindow/PayrollYears.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 #include "platform/ini/IniFile.h"
@@ -25,20 +26,14 @@ std::string settingsYear(Board& b, const char* key) {
 }
 
 bool anyRow(Board& b, const char* table) {
-    return db::scalar(b.dbMain, std::string("SELECT count(*) FROM ") + db::quoteName(table)).asInt() > 0;
+    return db::scalar(b.dbMain, "SELECT EXISTS (SELECT 1 FROM " + db::quoteName(table) + ")").asBool();
 }
 
 }  // namespace
 
 std::string YearOfLoadedData(Board& b) {
     if (!b.dbMain.isOpen() || !b.dbMain.tableExists("QBPayroll")) return {};
-    std::vector<std::string> payrollYears;
-    db::Query q(b.dbMain);
-    q.setSql("SELECT DISTINCT substr(TrxDt, 1, 4) FROM QBPayroll WHERE TrxDt IS NOT NULL ORDER BY 1")
-        .forEach([&](const db::Row& r) {
-            const std::string y = r.at(0).asString();
-            if (years::YearOf(y)) payrollYears.push_back(y);
-        });
+    const std::vector<std::string> payrollYears = PayrollYears(b.dbMain);
     const std::string kept = settingsYear(b, "LoadYear");
     if (!payrollYears.empty())
         return std::find(payrollYears.begin(), payrollYears.end(), kept) != payrollYears.end() ? kept
@@ -108,8 +103,9 @@ void Board::ShowLoadedData() {
     if (year.empty() && who.empty()) return;
     const std::string of = year.empty() ? std::string() : " of " + year;
     const std::string what = ArchiveMode ? "the W-2 data" + of + " restored from its archive"
-                             : db::scalar(dbMain, "SELECT count(*) FROM QBPayroll").asInt() > 0 ? "the payroll" + of
-                                                                                                : "its data" + of;
+                             : db::scalar(dbMain, "SELECT EXISTS (SELECT 1 FROM QBPayroll)").asBool()
+                                 ? "the payroll" + of
+                                 : "its data" + of;
     ShowStatus("Loaded: " + (who.empty() ? what : who + ", " + what) +
                ". Choose a report, or Load Data for another employer or year.");
 }

@@ -161,7 +161,7 @@ bool StartUp(Board& b, const StartUpOptions& options) {
         // tables, which hold no payroll; payroll lines under the flag mean
         // that restore stopped before its commit and the data loaded before
         // it is still there.
-        if (b.ArchiveMode && db::scalar(b.dbMain, "SELECT count(*) FROM QBPayroll").asInt() > 0) {
+        if (b.ArchiveMode && db::scalar(b.dbMain, "SELECT EXISTS (SELECT 1 FROM QBPayroll)").asBool()) {
             bool mode = true;
             SetArchiveFlag(false, f.IniPath, mode);
             b.ArchiveMode = false;

@@ -43,6 +43,41 @@ TEST_F(BoardTest, StateListFollowsPayrollThenHideStates) {
     EXPECT_EQ(db::scalar(db, "SELECT count(*) FROM States").asInt(), 57);
 }
 
+// The list of states with payroll, taken from the index of the lines'
+// states, is the one the join of every line gave, whatever the lines' states
+// hold: none, a state of no row of the list, a hidden one, other case, bytes.
+TEST_F(BoardTest, StateListIsThatOfTheJoinOfEveryLine) {
+    auto listed = [&] {
+        std::vector<std::pair<std::string, int>> l;
+        for (const auto& i : board->lvUnemploy.items) l.emplace_back(i.caption, i.imageIndex);
+        return l;
+    };
+    auto joined = [&] {
+        std::vector<std::pair<std::string, int>> l;
+        db::Query q(db);
+        q.setSql(R"(SELECT DISTINCT StateName, Image
+FROM States s
+JOIN QBPayroll q ON s.State = q.State
+WHERE Visible = 1
+ORDER BY StateName)")
+            .forEach([&](const db::Row& r) {
+                l.emplace_back(r.at(0).asString(), r.at(1).isNull() ? -1 : static_cast<int>(r.at(1).asInt()));
+            });
+        return l;
+    };
+    board->LoadStateList('Q');
+    EXPECT_TRUE(listed().empty());
+    for (const char* state : {"'TX'", "'TX'", "NULL", "'ny'", "'CA '", "'ZZ'", "x'4E59'", "'KS'", "5", "'AL'", "''"})
+        db.exec(std::string("INSERT INTO QBPayroll (State, EmpId, Amt) VALUES (") + state + ", 1, 5)");
+    db.exec("UPDATE States SET Visible = 0 WHERE State = 'KS'");
+    board->LoadStateList('Q');
+    // "CA " is cut to the field's width as it is written; New York's code
+    // in other case or as bytes is no state of the list.
+    const std::vector<std::pair<std::string, int>> expected = {{"Alabama", 0}, {"California", 4}, {"Texas", 43}};
+    EXPECT_EQ(joined(), expected);
+    EXPECT_EQ(listed(), expected);
+}
+
 TEST_F(BoardTest, PanelsShowOneListAtATime) {
     EXPECT_TRUE(board->lvUnemploy.visible);
     EXPECT_FALSE(board->lvYearly.visible);

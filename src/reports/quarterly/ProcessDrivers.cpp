@@ -111,7 +111,7 @@ std::string noPayrollInQuarter(Board& b, int quarter, const std::string& year) {
         where += "\n  AND State = ?";
         params.emplace_back(b.CurrentState);
     }
-    if (db::scalar(b.dbMain, "SELECT count(*)\nFROM QBPayroll\n" + where, params).asInt() > 0) return {};
+    if (db::scalar(b.dbMain, "SELECT EXISTS (SELECT 1\nFROM QBPayroll\n" + where + ")", params).asBool()) return {};
 
     static const char* const ordinal[] = {"1st", "2nd", "3rd", "4th"};
     const std::string name = b.CurrentStateName.empty() ? b.CurrentState : b.CurrentStateName;
