@@ -52,6 +52,7 @@ namespace fs = std::filesystem;
 using namespace taxloom;
 using clock_type = std::chrono::steady_clock;
 
+#include "BenchDigest.h"
 #include "BenchFloor.h"
 #include "BenchMemory.h"
 #include "BenchW2.h"
@@ -109,6 +110,13 @@ Elapsed writeFloor(const fs::path& from, const fs::path& to) {
     const Elapsed e = watch.elapsed();
     fs::remove(to);
     return e;
+}
+
+// The W-2 tables a stage left, outside its time: two builds that print the
+// same number wrote the same rows.
+void printW2Digest(db::Database& db) {
+    std::printf("  %-26s %016llx\n", "  W-2 tables digest", static_cast<unsigned long long>(bench::W2TablesDigest(db)));
+    std::fflush(stdout);
 }
 
 void fail(const std::string& what, const ScriptedUserInterface& ui) {
@@ -221,6 +229,7 @@ int road(int employees, const fs::path& base, bool again) {
             if (b.UnempProcessFailed || !b.btnPrint.enabled) fail("Process did not complete", ui);
             return "wages " + b.qtr.QtrWagesTotal.toString(2) + ", Page2 " + std::to_string(b.qtr.Page2Count);
         });
+        printW2Digest(db);
     }
 
     InstallW2Processing(b);
@@ -229,6 +238,7 @@ int road(int employees, const fs::path& base, bool again) {
         if (!bench::runW2Process(b, std::to_string(year))) fail("the W-2 Process did not complete", ui);
         return std::to_string(db::scalar(db, "SELECT count(*) FROM [W2-RW]").asInt()) + " W-2 rows";
     });
+    printW2Digest(db);
 
     fs::path efw2File;
     stage("EFW2 file", [&] {

@@ -8,6 +8,7 @@
 #include "PayrollFixture.h"
 #include "datastore/CreateTables.h"
 #include "import/Matching.h"
+#include "reports/w2/W2BuildSteps.h"
 #include "reports/w2/W2BuildSums.h"
 #include "reports/w2/W2DataBuild.h"
 
@@ -684,6 +685,123 @@ TEST_F(W2Fixture, TheOnePassSumsEqualThoseOfTheGroupedStatementsOnMixedLines) {
         for (std::size_t k = 0; k < grouped.size(); ++k)
             ASSERT_EQ(onePass[i][k], grouped[k]) << builds[i][2] << " " << builds[i][0] << ", row " << k;
     }
+}
+
+// The federal rows worked out in the program from the period's sums must be
+// those the statements write through the item rows of W2, value for value
+// and type for type: here with per diem (summed by a statement, by item),
+// third-party sick pay either way, the kinds of [W2-RO], three paid-leave
+// items of one kind, a kind without an amount, lines without an employee
+// (a row that joins no sum), and rows added by hand of an employee without
+// lines. An employee key that is no number then leaves every sum to the
+// statements; its rows sort after all others and are left out.
+TEST_F(W2Fixture, TheFederalRowsOfTheProgramAreThoseOfTheStatements) {
+    const char* m = "2021-03-15";
+    const char* s = "2021-09-15";
+    line(11, m, "Per Diem", "Compensation", "Addition", "NY", "45.5");
+    line(11, m, "Per Diem", "", "Addition", "NY", "20");
+    line(12, s, "Sick", "Non-taxable Sick Pay", "Addition", "NJ", "800");
+    line(11, m, "Sick", "Non-taxable Sick Pay", "Addition", "NY", "-20");
+    line(11, m, "Simple", "SIMPLE IRA", "Deduction", "NY", "-150");
+    line(12, s, "Adopt", "Adoption Benefits", "Company Contribution", "NJ", "1000.25");
+    line(12, s, "MSA", "Co. Paid Med Savings", "Company Contribution", "NJ", "75");
+    line(12, s, "83i", "Sec 83i Tax Deferral", "Addition", "NJ", "310");
+    line(10, m, "HSA", "HSA Emp. (Pretax)", "Deduction", "NY", "-250");
+    line(10, m, "HSA Co", "HSA Co. (Nontaxable)", "Company Contribution", "NY", "100");
+    line(10, m, "Coverage", "Health Coverage Cost", "Company Contribution", "NY", "300");
+    line(10, s, "Leave", "National Paid Leave-Emp", "Addition", "NJ", "10");
+    line(10, s, "FMLA", "National Paid Leave-FMLA", "Addition", "NJ", "20.5");
+    line(10, s, "Family", "National Paid Leave-Famil", "Addition", "NJ", "30");
+    line(11, m, "Roth", "Roth 401(k)", "Deduction", "NY", "-1");
+    db::execSql(db, "UPDATE QBPayroll SET Amt = NULL WHERE PayrollItem = 'Roth'");
+    line(12, s, "Salary", "Compensation", "Salary", "NJ", "99");
+    line(12, s, "Per Diem", "", "Addition", "NJ", "5");
+    db::execSql(db, "UPDATE QBPayroll SET EmpId = NULL WHERE EmpId = 12 AND Amt IN (99, 5)");
+    employee(20, "Hand", "Made", "201-01-0101", "", "Statutory");
+    db::execSql(db, "UPDATE Employee SET LoadType = 'M' WHERE nKey = 20");
+    // Every build starts from the same tables: the rows added by hand alone
+    // (a build for one state drops those of other states' employees).
+    auto handRows = [&] {
+        for (const char* t : {"W2-RW", "W2-RO", "W2-RS", "W2-Local"})
+            db::execSql(db, std::string("DELETE FROM [") + t + "]");
+        db::execSql(db,
+                    "INSERT INTO [W2-RW] (EmpKey, LoadType, FedWages, SSWages, SSTax, McareTax, ThirdParty)\n"
+                    "VALUES (20, 'M', 1500, 1500, 93, 21.75, '1')");
+        db::execSql(db, "INSERT INTO [W2-RO] (EmpKey, LoadType, AllocTips) VALUES (20, 'M', 12)");
+    };
+
+    auto tables = [&] {
+        std::string all;
+        for (const char* t : {"W2-RW", "W2-RO", "W2sub"}) {
+            db::Query q(db);
+            q.setSql(std::string("SELECT rowid, * FROM [") + t + "] WHERE typeof(EmpKey) <> 'text' ORDER BY rowid")
+                .open();
+            for (const auto& r : q.rows()) {
+                all += t;
+                for (const auto& v : r.values())
+                    all += ";" + (v.isNull() ? "<null>" : v.asString()) + (v.isInteger() ? "i" : v.isReal() ? "r" : "");
+                all += "\n";
+            }
+        }
+        return all;
+    };
+    const std::vector<std::array<std::string, 3>> builds = {{"1/1/2021", "12/31/2021", ""},
+                                                            {"1/1/2021", "12/31/2021", "Social Security"},
+                                                            {"1/1/2021", "3/31/2021", "NY"},
+                                                            {"7/1/2021", "9/30/2021", ""}};
+    std::vector<std::string> program;
+    for (const auto& b : builds) {
+        handRows();
+        BuildW2Data(db, b[0], b[1], b[2], "142800");
+        program.push_back(tables());
+        if (program.size() > 1) continue;
+        // The row without an employee key keeps the values it starts with
+        // and has no flags; the row added by hand has its flags set.
+        EXPECT_NE(program[0].find("W2-RW;2i;<null>;<null>;0r;0r;"), std::string::npos) << program[0];
+        EXPECT_EQ(value("SELECT PerDiem FROM [W2-RW] WHERE EmpKey = 11").asString(), "65.5");
+        EXPECT_TRUE(value("SELECT Roth401k FROM [W2-RW] WHERE EmpKey = 11").isNull());
+        EXPECT_EQ(value("SELECT ThirdParty || ',' || Statutory FROM [W2-RW] WHERE EmpKey = 12").asString(), "1,0");
+        EXPECT_EQ(value("SELECT ThirdParty || ',' || Statutory FROM [W2-RW] WHERE EmpKey = 20").asString(), "0,1");
+        EXPECT_EQ(value("SELECT Adoption FROM [W2-RO] WHERE EmpKey = 12").asString(), "1000.25");
+    }
+
+    for (const char* date : {"2021-03-15", "2021-09-15"})
+        db::execSql(db,
+                    "INSERT INTO QBPayroll (EmpId, EmpName, TrxDt, PayrollItem, TaxTrack, ItemType, State, W2State,\n"
+                    "                       Amt)\n"
+                    "VALUES ('x', '', ?, 'Salary', 'Compensation', 'Salary', 'NY', 'NY', 1)",
+                    {date});
+    for (std::size_t i = 0; i < builds.size(); ++i) {
+        handRows();
+        BuildW2Data(db, builds[i][0], builds[i][1], builds[i][2], "142800");
+        EXPECT_EQ(tables(), program[i]) << builds[i][2] << " " << builds[i][0];
+    }
+}
+
+// The rows are worked out in the program only where no row added by hand
+// is of an employee whose columns the statements would set too: such a
+// row is left to them, with nothing written.
+TEST_F(W2Fixture, TheProgramLeavesTheFederalRowsOfAnEmployeeWithRowsAddedByHandToTheStatements) {
+    BuildW2Data(db, "1/1/2021", "12/31/2021", "", "142800");
+    auto reset = [&] {
+        db::execSql(db, "DELETE FROM W2");
+        for (const char* t : {"W2-RW", "W2-RO", "W2-RS", "W2-Local"})
+            db::execSql(db, std::string("DELETE FROM [") + t + "] WHERE LoadType IS NOT 'M'");
+    };
+    auto fromSums = [&] {
+        reset();
+        w2build::PeriodSums period;
+        w2build::sumLines(db, "2021-01-01", "2021-12-31", false, &period, nullptr);
+        return w2build::federalRowsFromSums(db, "2021-01-01", "2021-12-31", period);
+    };
+    EXPECT_TRUE(fromSums());
+    EXPECT_EQ(value("SELECT count(*) FROM [W2-RW]").asInt(), 3);
+
+    db::execSql(db, "INSERT INTO [W2-RO] (EmpKey, LoadType, AllocTips) VALUES (10, 'M', 12)");
+    EXPECT_FALSE(fromSums());
+    EXPECT_EQ(value("SELECT count(*) FROM [W2-RW]").asInt(), 0);
+    EXPECT_EQ(value("SELECT count(*) FROM W2").asInt(), 0);
+    EXPECT_EQ(value("SELECT count(*) || ',' || AllocTips FROM [W2-RO]").asString(), "1,12.0");
 }
 
 // A build for one state reads the period's lines of that state's employees

@@ -58,6 +58,92 @@ const std::vector<std::pair<const char*, List>>& absoluteRwColumns() {
     return cols;
 }
 
+const std::vector<std::pair<const char*, List>>& rolledUpRwColumns() {
+    static const std::vector<std::pair<const char*, List>> cols = {
+        {"FedWages",
+         {"FedWage", "FedDed", "DepCare", "401k", "403b", "408k", "457b", "NQPD", "PaidLeave", "SCorp", "Sec457",
+          "Simple", "TermLife", "OthMovExp", "HealthSav"}},
+        {"SSWages",
+         {"SSWage", "FedDed", "TermLife", "NQPD", "DepCare", "AdoptBnft", "OthMovExp", "PaidLeave", "HealthSav",
+          "AggDefer"}},
+        {"McareWages",
+         {"FedWage", "FedDed", "TermLife", "NQPD", "DepCare", "AdoptBnft", "OthMovExp", "PaidLeave", "HealthSav",
+          "AggDefer"}},
+    };
+    return cols;
+}
+
+const std::vector<std::pair<const char*, List>>& absoluteRoColumns() {
+    static const std::vector<std::pair<const char*, List>> cols = {{"AllocTips", {"AllocTips"}},
+                                                                   {"MedSav", {"MedSavBnft"}},
+                                                                   {"Simple", {"Simple"}},
+                                                                   {"Adoption", {"AdoptBnft"}},
+                                                                   {"AggDefer", {"AggDefer"}}};
+    return cols;
+}
+
+const List& roKinds() {
+    static const List kinds = {"AllocTips", "Simple", "MedSavBnft", "AdoptBnft", "AggDefer"};
+    return kinds;
+}
+
+const List& zeroRwColumns() {
+    static const List cols = {"FedWages",      "SSWages",  "McareWages", "k401",     "FedTax",  "AEIC",
+                              "SSTax",         "McareTax", "SSTips",     "TermLife", "DepCare", "b403",
+                              "k408",          "b457",     "c501",       "Sec457",   "NQPD",    "MovExp",
+                              "HealthSavings", "NTSP",     "Roth401k",   "Roth403b"};
+    return cols;
+}
+
+void buildFederalRows(Database& db, const std::string& start, const std::string& end, const PeriodSums& period) {
+    // 3. The item sums' rows of W2.
+    insertItemSums(db, start, end, period);
+
+    // 4. One wage row per employee, one optional row where needed.
+    std::string columns, zeros;
+    for (const auto& c : zeroRwColumns()) {
+        columns += ", " + checkedName(c);
+        zeros += ", 0";
+    }
+    exec(db,
+         "INSERT INTO [W2-RW] (EmpKey" + columns + ")\nSELECT DISTINCT EmpKey" + zeros + "\nFROM W2\nORDER BY EmpKey");
+    std::vector<Value> params;
+    append(params, roKinds());
+    exec(db,
+         "INSERT INTO [W2-RO] (EmpKey, AllocTips, MedSav, Simple, Adoption, HIRE, QualEquity, AggDefer)\n"
+         "SELECT DISTINCT EmpKey, 0, 0, 0, 0, 0, 0, 0\n"
+         "FROM W2\n"
+         "WHERE RecType IN (" +
+             placeholders(roKinds().size()) +
+             ")\n"
+             "  AND Amount <> 0\n"
+             "ORDER BY EmpKey",
+         std::move(params));
+
+    // 5. Absolute columns of [W2-RW].
+    setW2Columns(db, absoluteRwColumns(), "W2-RW");
+
+    // 6. Signed wage columns.
+    for (const auto& [column, kinds] : rolledUpRwColumns()) RollUpW2Column(db, kinds, column);
+
+    // 7. Flags.
+    setRwFlags(db);
+    exec(db,
+         "UPDATE [W2-RW] SET ThirdParty = '1'\n"
+         "WHERE EmpKey IN (SELECT EmpKey FROM W2 WHERE RecType = 'NTSP' AND Amount > 0)");
+
+    // 8. Absolute columns of [W2-RO].
+    setW2Columns(db, absoluteRoColumns(), "W2-RO");
+}
+
+void setRwFlags(Database& db) {
+    exec(db,
+         "UPDATE [W2-RW] SET Statutory = iif(e.sEmpType = 'Statutory', 1, 0)\n"
+         "FROM Employee AS e\n"
+         "WHERE e.nKey = [W2-RW].EmpKey");
+    exec(db, "UPDATE [W2-RW] SET ThirdParty = '0'");
+}
+
 void setW2Columns(Database& db, const std::vector<std::pair<const char*, List>>& columns, const std::string& table) {
     if (table != "W2-RW" && table != "W2-RO") throw std::invalid_argument("setW2Columns: table " + table);
     const std::string t = "[" + table + "]";

@@ -13,11 +13,41 @@
 
 namespace taxloom::w2build {
 
+// Steps 3 to 8, the federal boxes, through the rows of W2: the item sums'
+// rows (insertItemSums), one [W2-RW] row per employee of them with the
+// columns of zeroRwColumns() at 0, one [W2-RO] row per employee with an
+// amount of roKinds(), then the columns of each set from the rows of W2 by
+// statements (setW2Columns, RollUpW2Column) and the flags.
+void buildFederalRows(Database& db, const std::string& start, const std::string& end, const PeriodSums& period);
+
+// The same steps from the period's item sums taken in the program
+// (W2BuildColumns): each employee's columns worked out as the statements of
+// buildFederalRows would set them, each row written once with its values.
+// W2 receives only the rows the program did not sum (per diem) and holds no
+// item rows afterwards: nothing reads them before step 9 empties W2. False,
+// with nothing written, where the statements must do it: the period's sums
+// left to them, a per diem row of an employee key that is no whole number,
+// or a row left in [W2-RW] or [W2-RO] (added by hand) of an employee whose
+// columns the statements would set too.
+bool federalRowsFromSums(Database& db, const std::string& start, const std::string& end, const PeriodSums& period);
+
+// Step 7's flags of every [W2-RW] row: statutory employee, and no
+// third-party sick pay (set afterwards for the employees who have it).
+void setRwFlags(Database& db);
+
 // Step 3: the item sums' rows of W2.
 void insertItemSums(Database& db, const std::string& start, const std::string& end, const PeriodSums& period);
 
-// Step 5: absolute columns of [W2-RW].
+// Step 4: the [W2-RW] columns a new row starts with at 0 (the others are
+// NULL), and the kinds whose amount gives an employee a [W2-RO] row.
+const List& zeroRwColumns();
+const List& roKinds();
+
+// Step 5: absolute columns of [W2-RW]; step 6: the wage columns, each the
+// signed sum of its kinds; step 8: absolute columns of [W2-RO].
 const std::vector<std::pair<const char*, List>>& absoluteRwColumns();
+const std::vector<std::pair<const char*, List>>& rolledUpRwColumns();
+const std::vector<std::pair<const char*, List>>& absoluteRoColumns();
 
 // SetW2Column for several columns of one table at once: one grouped pass
 // over W2 takes each column's sum and the count of its rows, and one

@@ -88,6 +88,22 @@ public:
         }
     }
 
+    // Each key in order, with its sums: fn(key, sum) where sum(i) is the
+    // sum `i` of the key, empty where no line was added to it.
+    template <class Fn>
+    void forEachKey(Fn&& fn) const {
+        for (const auto& entry : slots_) {
+            const std::size_t base = entry.second * count_;
+            fn(entry.first, [&](std::size_t i) -> std::optional<db::MoneySum> {
+                const std::size_t at = base + i;
+                const std::uint8_t f = flags_[at];
+                if (!(f & kPresent)) return std::nullopt;
+                if (f & kWide) return wide_.at(at);
+                return db::MoneySum::unpack({raw_[at], static_cast<std::uint8_t>(f & kSumFlags)});
+            });
+        }
+    }
+
 private:
     static constexpr std::uint8_t kSumFlags = db::MoneySum::kAny | db::MoneySum::kReal, kPresent = 64, kWide = 128;
 

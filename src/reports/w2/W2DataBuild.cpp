@@ -2,8 +2,9 @@
 // are taken in the program in two or three passes over the lines (sumLines,
 // W2BuildSums), with the statements' own money sum and in the order their
 // grouped statements give; where a key is of a type those statements would
-// order their own way, the statements take the sums. The steps that work on
-// the W-2 tables are SQL (W2BuildSteps).
+// order their own way, the statements take the sums. The federal rows are
+// worked out from the program's sums and written once each (W2BuildColumns);
+// the other steps that work on the W-2 tables are SQL (W2BuildSteps).
 #include "reports/w2/W2DataBuild.h"
 
 #include <cstdint>
@@ -113,59 +114,8 @@ W2BuildTotals buildTables(Database& db, const std::string& StartDate, const std:
     if (fresh) kept = KeptYearSums{&db, lines, items, std::move(fresh)};
     const std::shared_ptr<const YearSums> yearSums = kept.sums;
     const YearSums& year = *yearSums;
-    insertItemSums(db, start, end, period);
-
-    // 4. One wage row per employee, one optional row where needed.
-    exec(db,
-         "INSERT INTO [W2-RW] (EmpKey, FedWages, SSWages, McareWages, k401, FedTax, AEIC, SSTax, McareTax, SSTips,\n"
-         "                     TermLife, DepCare, b403, k408, b457, c501, Sec457, NQPD, MovExp, HealthSavings, NTSP,\n"
-         "                     Roth401k, Roth403b)\n"
-         "SELECT DISTINCT EmpKey, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0\n"
-         "FROM W2\n"
-         "ORDER BY EmpKey");
-    exec(db,
-         "INSERT INTO [W2-RO] (EmpKey, AllocTips, MedSav, Simple, Adoption, HIRE, QualEquity, AggDefer)\n"
-         "SELECT DISTINCT EmpKey, 0, 0, 0, 0, 0, 0, 0\n"
-         "FROM W2\n"
-         "WHERE RecType IN ('AllocTips','Simple','MedSavBnft','AdoptBnft','AggDefer')\n"
-         "  AND Amount <> 0\n"
-         "ORDER BY EmpKey");
-
-    // 5. Absolute columns of [W2-RW].
-    setW2Columns(db, absoluteRwColumns(), "W2-RW");
-
-    // 6. Signed wage columns.
-    RollUpW2Column(db,
-                   {"FedWage", "FedDed", "DepCare", "401k", "403b", "408k", "457b", "NQPD", "PaidLeave", "SCorp",
-                    "Sec457", "Simple", "TermLife", "OthMovExp", "HealthSav"},
-                   "FedWages");
-    RollUpW2Column(db,
-                   {"SSWage", "FedDed", "TermLife", "NQPD", "DepCare", "AdoptBnft", "OthMovExp", "PaidLeave",
-                    "HealthSav", "AggDefer"},
-                   "SSWages");
-    RollUpW2Column(db,
-                   {"FedWage", "FedDed", "TermLife", "NQPD", "DepCare", "AdoptBnft", "OthMovExp", "PaidLeave",
-                    "HealthSav", "AggDefer"},
-                   "McareWages");
-
-    // 7. Flags.
-    exec(db,
-         "UPDATE [W2-RW] SET Statutory = iif(e.sEmpType = 'Statutory', 1, 0)\n"
-         "FROM Employee AS e\n"
-         "WHERE e.nKey = [W2-RW].EmpKey");
-    exec(db, "UPDATE [W2-RW] SET ThirdParty = '0'");
-    exec(db,
-         "UPDATE [W2-RW] SET ThirdParty = '1'\n"
-         "WHERE EmpKey IN (SELECT EmpKey FROM W2 WHERE RecType = 'NTSP' AND Amount > 0)");
-
-    // 8. Absolute columns of [W2-RO].
-    setW2Columns(db,
-                 {{"AllocTips", {"AllocTips"}},
-                  {"MedSav", {"MedSavBnft"}},
-                  {"Simple", {"Simple"}},
-                  {"Adoption", {"AdoptBnft"}},
-                  {"AggDefer", {"AggDefer"}}},
-                 "W2-RO");
+    // 3.-8. The federal boxes: [W2-RW] and [W2-RO] rows with their columns.
+    if (!federalRowsFromSums(db, start, end, period)) buildFederalRows(db, start, end, period);
 
     // 9.-11. State wages, state rows, local rows.
     buildStateWages(db, start, end, period);
