@@ -351,6 +351,7 @@ TEST_F(StateProcess, AFailureInsideTheComputationLeavesTheTablesAsTheyWere) {
     board->btnProcess.enabled = true;
     // The W-2 step fails after the UI tables were rebuilt (it clears every
     // employee's exemptions, which the UI computation leaves alone).
+    db::execSql(board->dbMain, "UPDATE Employee SET iExemptions = 2");
     db::execSql(
         board->dbMain,
         "CREATE TEMP TRIGGER fail_w2 BEFORE UPDATE ON Employee\nBEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");

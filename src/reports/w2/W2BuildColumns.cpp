@@ -125,17 +125,21 @@ bool federalRowsFromSums(Database& db, const std::string& start, const std::stri
         }
     }
     bool left = false;
-    sums.sums().forEachKey([&](const EmpKey& key, const auto&) { left = left || (!key.null && leftKeys.count(key.id)); });
-    // Each employee's statutory flag as the statements set it; an employee
-    // key held twice with two flags is left to them.
-    std::map<std::int64_t, Value> statutory;
+    sums.sums().forEachKey(
+        [&](const EmpKey& key, const auto&) { left = left || (!key.null && leftKeys.count(key.id)); });
+    // Each employee's statutory flag as the statements set it, and the load
+    // type step 15 gives his rows (written with them, so that step leaves
+    // them as they are); an employee key held twice is left to the
+    // statements.
+    std::map<std::int64_t, std::pair<Value, Value>> employees;
     bool oneFlag = true;
     {
-        db::RowReader r(db, "SELECT nKey, iif(sEmpType = 'Statutory', 1, 0) FROM Employee WHERE nKey IS NOT NULL");
+        db::RowReader r(db,
+                        "SELECT nKey, iif(sEmpType = 'Statutory', 1, 0), LoadType FROM Employee\n"
+                        "WHERE nKey IS NOT NULL");
         while (r.next()) {
             if (!r.isInteger(0)) continue;  // no row's key equals it
-            const auto [it, fresh] = statutory.emplace(r.integer(0), r.value(1));
-            if (!fresh && !(it->second == r.value(1))) oneFlag = false;
+            oneFlag = oneFlag && employees.emplace(r.integer(0), std::pair{r.value(1), r.value(2)}).second;
         }
     }
     if (!plainKeys || left || !oneFlag) {
@@ -160,7 +164,8 @@ bool federalRowsFromSums(Database& db, const std::string& start, const std::stri
     for (const auto& name : zeros) rwColumns.push_back({name, sumOf(name), true});
     for (const auto* columns : {&absoluteRwColumns(), &rolledUpRwColumns()})
         for (const auto& [name, kinds] : *columns)
-            if (std::find(zeros.begin(), zeros.end(), name) == zeros.end()) rwColumns.push_back({name, sumOf(name), false});
+            if (std::find(zeros.begin(), zeros.end(), name) == zeros.end())
+                rwColumns.push_back({name, sumOf(name), false});
     std::vector<Column> roColumns;
     for (std::size_t i = 0; i < absoluteRoColumns().size(); ++i)
         roColumns.push_back({absoluteRoColumns()[i].first, sums.roAt() + i, true});
@@ -187,12 +192,18 @@ bool federalRowsFromSums(Database& db, const std::string& start, const std::stri
             }
             return values;
         };
+        const auto employee = key.null ? employees.end() : employees.find(key.id);
+        const Value statutory = employee == employees.end() ? Value() : employee->second.first;
+        const Value loadType = employee == employees.end() ? Value() : employee->second.second;
         std::vector<Value> rw = row(rwColumns);
-        const auto flag = key.null ? statutory.end() : statutory.find(key.id);
-        rw.push_back(flag == statutory.end() ? Value() : flag->second);
+        rw.push_back(statutory);
         rw.push_back(Value(sums.thirdParty(key) ? "1" : "0"));
+        rw.push_back(loadType);
         rwRows.push_back(std::move(rw));
-        if (sums.hasRoRow(key)) roRows.push_back(row(roColumns));
+        if (sums.hasRoRow(key)) {
+            roRows.push_back(row(roColumns));
+            roRows.back().push_back(loadType);
+        }
         // W2sub keeps the sums of the last wage column rolled up.
         if (auto s = sum(mcare)) subRows.push_back({empKey, s->result()});
     });
@@ -205,8 +216,8 @@ bool federalRowsFromSums(Database& db, const std::string& start, const std::stri
         rows.shrink_to_fit();
         staged.write();
     };
-    write("[W2-RW]", names(rwColumns) + ", Statutory, ThirdParty", rwRows);
-    write("[W2-RO]", names(roColumns), roRows);
+    write("[W2-RW]", names(rwColumns) + ", Statutory, ThirdParty, LoadType", rwRows);
+    write("[W2-RO]", names(roColumns) + ", LoadType", roRows);
     exec(db, "DELETE FROM W2sub");
     write("W2sub", "EmpKey, Amount", subRows);
     return true;

@@ -172,16 +172,21 @@ W2BuildTotals buildTables(Database& db, const std::string& StartDate, const std:
          "WHERE money(SSTips) > 0\n"
          "  AND money(money(SSWages) + money(SSTips)) > ?",
          {*wageBase, *wageBase});
+    // A row that has its employee's load type already (the federal rows
+    // written with their values) is left as it is.
     for (const auto& t : kW2Tables) {
         exec(db, "UPDATE [" + t +
                      "] SET LoadType = e.LoadType\n"
                      "FROM Employee AS e\n"
                      "WHERE e.nKey = [" +
-                     t + "].EmpKey");
+                     t +
+                     "].EmpKey\n"
+                     "  AND [" +
+                     t + "].LoadType IS NOT e.LoadType");
     }
 
     // 16.
-    exec(db, "UPDATE Employee SET iExemptions = 0");
+    exec(db, "UPDATE Employee SET iExemptions = 0 WHERE iExemptions IS NOT 0");
 
     // 17. Clean-ups of a build for a file.
     if (!Target.empty()) {
