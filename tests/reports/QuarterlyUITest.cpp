@@ -304,6 +304,87 @@ TEST_F(StandardQuarter, TheWagesOfEarlierQuartersFollowEveryChangeOfTheLines) {
     EXPECT_EQ(uitr(1, "Amt2"), M("3500")) << "Oregon's wages count too";
 }
 
+// The detail lines' withholding and tips and the monthly counts are taken
+// from one grouped pass over the state's lines of the quarter; each must
+// equal the statement of its own that reads only its lines.
+TEST_F(StandardQuarter, OnePassOverTheQuarterGivesWhatEachStatementOfItsOwnGives) {
+    // Lines that group or sum unusually: wages that net to 0, a month that nets to 0, a
+    // withholding reversal, tips of an employee with no wages, lines of no
+    // employee, an amount left empty, another state's withholding and a
+    // line just outside the quarter.
+    line(3, "2021-06-30", "WA Withholding", "SWH", "State Withholding Tax", "WA", "-40");
+    line(3, "2021-06-30", "WA Withholding", "SWH", "State Withholding Tax", "WA", "40");
+    line(4, "2021-06-01", "Tips", "Reported Tips", "Addition", "WA", "25.5");
+    line(4, "2021-06-01", "Tips", "Reported Tips", "Addition", "WA", "-25.5");
+    wages(5, "2021-04-10", "WA", "300");
+    wages(5, "2021-04-20", "WA", "-300");
+    line(1, "2021-06-15", "OR Withholding", "SWH", "State Withholding Tax", "OR", "-9");
+    wages(2, "2021-07-01", "WA", "77");
+    db::execSql(db,
+                "INSERT INTO QBPayroll (EmpId, EmpName, TrxDt, PayrollItem, TaxTrack, ItemType, State, Amt)\n"
+                "VALUES (NULL, '', '2021-05-03', 'Salary', 'Compensation', 'Salary', 'WA', 15),\n"
+                "       (NULL, '', '2021-05-03', 'WA Withholding', 'SWH', 'State Withholding Tax', 'WA', -1),\n"
+                "       (2, '', '2021-06-11', 'Salary', 'Compensation', 'Salary', 'WA', NULL)");
+    auto text = [&](const std::string& sql, std::vector<db::Value> params = {}) {
+        return value("SELECT ifnull(group_concat(x, '|'), '') FROM (" + sql + ")", std::move(params)).asString();
+    };
+    auto sameAsTheirOwnStatements = [&] {
+        CalcUnempWages(*board);
+        // The wages of the quarter, as the wage statement gives them.
+        const std::string taken =
+            text("SELECT Id || ':' || money_text(Amt2, 4) AS x FROM UITR WHERE Amt2 <> 0 ORDER BY Id");
+        db::execSql(db, "DELETE FROM UITRQtr");
+        const BoundStatement wageStatement = UIGrossWageSQL(*board, "4/1/2021", "6/30/2021", 48);
+        db::execSql(db, wageStatement.sql, wageStatement.params);
+        EXPECT_EQ(taken, text("SELECT Id || ':' || money_text(Amount, 4) AS x FROM UITRQtr\n"
+                              "WHERE Id IN (SELECT Id FROM UITR) AND Amount <> 0 ORDER BY Id"));
+        const std::vector<db::Value> quarter = {"WA", "2021-04-01", "2021-06-30"};
+        EXPECT_EQ(
+            text("SELECT Id || ':' || money_text(WithHold, 4) AS x FROM Page2 WHERE WithHold IS NOT NULL ORDER BY Id"),
+            text("SELECT p.Id || ':' || ifnull(money_text(sum(q.Amt), 4), '-') AS x\n"
+                 "FROM Page2 AS p JOIN QBPayroll AS q ON q.EmpId = p.Id\n"
+                 "WHERE q.ItemType = 'State Withholding Tax' AND q.State = ? AND q.TrxDt BETWEEN ? AND ?\n"
+                 "GROUP BY p.Id ORDER BY p.Id",
+                 quarter));
+        EXPECT_EQ(
+            text("SELECT Id || ':' || money_text(TipWage, 4) AS x FROM Page2 WHERE TipWage IS NOT NULL ORDER BY Id"),
+            text("SELECT p.Id || ':' || money_text(sum(q.Amt), 4) AS x\n"
+                 "FROM Page2 AS p JOIN QBPayroll AS q ON q.EmpId = p.Id\n"
+                 "WHERE q.TaxTrack = 'Reported Tips' AND q.State = ? AND q.TrxDt BETWEEN ? AND ?\n"
+                 "GROUP BY p.Id ORDER BY p.Id",
+                 quarter));
+        const char* months[][3] = {{"Mo1", "2021-04-01", "2021-04-30"},
+                                   {"Mo2", "2021-05-01", "2021-05-31"},
+                                   {"Mo3", "2021-06-01", "2021-06-30"}};
+        const std::string counted[] = {board->txtMo1.text, board->txtMo2.text, board->txtMo3.text};
+        for (int k = 0; k < 3; ++k) {
+            const std::string paid =
+                "SELECT EmpId FROM QBPayroll WHERE State = 'WA' AND TrxDt BETWEEN ? AND ?\n"
+                "GROUP BY EmpId HAVING sum(Amt) > 0";
+            const std::vector<db::Value> month = {months[k][1], months[k][2]};
+            EXPECT_EQ(counted[k], std::to_string(value("SELECT count(*) FROM (" + paid + ")", month).asInt()))
+                << months[k][0];
+            EXPECT_EQ(text(std::string("SELECT Id AS x FROM UITR WHERE ") + months[k][0] + " = 1 ORDER BY Id"),
+                      text("SELECT EmpId AS x FROM (" + paid + ") WHERE EmpId IN (SELECT Id FROM UITR) ORDER BY EmpId",
+                           month))
+                << months[k][0];
+        }
+        return std::vector<std::string>(std::begin(counted), std::end(counted));
+    };
+    // The counts of May and June, with the line of no employee paid in May.
+    auto counted = sameAsTheirOwnStatements();
+    EXPECT_EQ(counted[1], "5");
+    EXPECT_EQ(counted[2], "2");
+    // A key that is no whole number is grouped as the statements group it.
+    db::execSql(db,
+                "INSERT INTO QBPayroll (EmpId, EmpName, TrxDt, PayrollItem, TaxTrack, ItemType, State, Amt)\n"
+                "VALUES ('x', '', '2021-05-03', 'Salary', 'Compensation', 'Salary', 'WA', 5)");
+    counted = sameAsTheirOwnStatements();
+    EXPECT_EQ(counted[1], "6");
+    EXPECT_EQ(counted[2], "2");
+    EXPECT_EQ(value("SELECT count(*) FROM memory.sqlite_master WHERE name = 'stateLines'").asInt(), 0);
+}
+
 TEST_F(StandardQuarter, LeapYearFebruaryEndsOnThe29th) {
     board->txtYear.text = "2024";
     wages(5, "2024-02-29", "WA", "10");

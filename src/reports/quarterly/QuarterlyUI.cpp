@@ -14,6 +14,7 @@
 #include "platform/db/PreparedInsert.h"
 #include "platform/db/Query.h"
 #include "platform/db/RowReader.h"
+#include "reports/quarterly/QuarterLines.h"
 
 namespace taxloom {
 
@@ -27,6 +28,9 @@ namespace {
 void exec(Database& db, const std::string& sql, std::vector<Value> params = {}) {
     db::execSql(db, sql, std::move(params));
 }
+
+// New York's report takes S corporation premiums off its wages.
+constexpr int kNewYorkReport = 35;
 
 int taxYear(const Board& b) {
     std::string t = Trim(b.txtYear.text);
@@ -103,7 +107,8 @@ std::deque<KeptQuarterWages>& keptQuarterWages() {
 }
 
 // Fills UITRQtr with the rows of `st`, from the kept rows where they hold.
-void fillQuarterWages(Database& db, const BoundStatement& st) {
+// `taken`, where given, took the same wages in its pass over the lines.
+void fillQuarterWages(Database& db, const BoundStatement& st, QuarterLines* taken) {
     auto& kept = keptQuarterWages();
     const std::uint64_t lines = db.contentVersion("QBPayroll");
     for (const auto& k : kept) {
@@ -117,7 +122,8 @@ void fillQuarterWages(Database& db, const BoundStatement& st) {
         }
         return;
     }
-    exec(db, st.sql, st.params);
+    if (taken && taken->hasWages()) taken->writeWages();
+    else exec(db, st.sql, st.params);
     KeptQuarterWages fresh{&db, lines, st.sql, st.params, {}};
     db::RowReader r(db, "SELECT Id, Amount FROM UITRQtr ORDER BY rowid");
     while (r.next()) {
@@ -130,12 +136,12 @@ void fillQuarterWages(Database& db, const BoundStatement& st) {
     kept.push_back(std::move(fresh));
 }
 
-void setQuarterWages(Board& b, int quarter, int year) {
+void setQuarterWages(Board& b, int quarter, int year, QuarterLines* taken) {
     auto& db = b.dbMain;
     auto [first, last] = quarterPeriod(quarter, year);
     const std::string amt = "Amt" + std::to_string(quarter);
     exec(db, "DELETE FROM UITRQtr");
-    fillQuarterWages(db, UIGrossWageSQL(b, first, last, b.CurrentReport));
+    fillQuarterWages(db, UIGrossWageSQL(b, first, last, b.CurrentReport), taken);
     exec(db, "UPDATE UITR SET " + amt +
                  " = q.Amount\n"
                  "FROM UITRQtr AS q\n"
@@ -209,7 +215,7 @@ const std::vector<std::string>& UIWageTaxTracks(int reportNumber) {
         case 39:
         case 43:
         case 44:
-        case 35:  // New York: the basic list, less S corporation premiums
+        case kNewYorkReport:  // the basic list, less S corporation premiums
             return basic;
         case 4:
             return arizona;
@@ -244,7 +250,7 @@ BoundStatement UIGrossWageSQL(const Board& b, const std::string& firstDay, const
     };
 
     BoundStatement st;
-    if (reportNumber != 35) {
+    if (reportNumber != kNewYorkReport) {
         st.sql =
             "INSERT INTO UITRQtr (Id, Amount)\n"
             "SELECT EmpId, sum(Amt)\n"
@@ -322,7 +328,22 @@ void CalcUITRTotals(Board& b, int quarter, const Decimal& rate) {
 
 void CalcUITRTotals(Board& b) { CalcUITRTotals(b, selectedQuarter(b), b.qtr.UIRate); }
 
-void BuildPage2(Board& b, int quarter) {
+namespace {
+
+// The first and last day of each month of a quarter, as the statements
+// compare them.
+std::vector<std::pair<std::string, std::string>> monthsOf(int quarter, int year) {
+    std::vector<std::pair<std::string, std::string>> months;
+    for (int k = 1; k <= 3; ++k) {
+        const unsigned m = static_cast<unsigned>((quarter - 1) * 3 + k);
+        months.emplace_back(dateText(year, m, 1), dateText(year, m, lastDayOf(year, m)));
+    }
+    return months;
+}
+
+// Page2 of `quarter` from UITR, with the withholding and tips of the
+// state's lines of that quarter (QuarterLines).
+void buildPage2(Board& b, int quarter) {
     auto& db = b.dbMain;
     const std::string n = std::to_string(quarter);
     const std::string amt = "Amt" + n, excess = "Excess" + n;
@@ -393,21 +414,16 @@ void BuildPage2(Board& b, int quarter) {
                  "WHERE o.r = Page2.rowid");
     b.qtr.Page2Count = static_cast<int>(db::scalar(db, "SELECT count(*) FROM Page2").asInt());
 
-    // The quarter's state withholding and tips, always of the chosen state.
-    const int year = taxYear(b);
-    auto [firstDay, lastDay] = quarterPeriod(quarter, year);
-    const std::string first = SQLDateText(firstDay), last = SQLDateText(lastDay);
+    // The quarter's state withholding and tips, always of the chosen state
+    // (memory.stateLines).
     exec(db, "DELETE FROM UITRQtr");
     exec(db,
          "INSERT INTO UITRQtr (Id, Amount)\n"
-         "SELECT p.Id, sum(q.Amt)\n"
+         "SELECT p.Id, l.WithHold\n"
          "FROM Page2 AS p\n"
-         "JOIN QBPayroll AS q ON q.EmpId = p.Id\n"
-         "WHERE q.ItemType = 'State Withholding Tax'\n"
-         "  AND q.State = ?\n"
-         "  AND q.TrxDt BETWEEN ? AND ?\n"
-         "GROUP BY p.Id",
-         {b.CurrentState, first, last});
+         "JOIN memory.stateLines AS l ON l.EmpId = p.Id\n"
+         "WHERE l.WithHoldLines > 0\n"
+         "ORDER BY p.Id");
     // A fresh line has no withholding yet: IS NOT also sets it over NULL.
     exec(db,
          "UPDATE Page2 SET WithHold = u.Amount\n"
@@ -421,13 +437,10 @@ void BuildPage2(Board& b, int quarter) {
     exec(db, "DELETE FROM UITRQtr");
     exec(db,
          "INSERT INTO UITRQtr (Id, Amount)\n"
-         "SELECT EmpId, sum(Amt)\n"
-         "FROM QBPayroll\n"
-         "WHERE TaxTrack = 'Reported Tips'\n"
-         "  AND State = ?\n"
-         "  AND TrxDt BETWEEN ? AND ?\n"
-         "GROUP BY EmpId",
-         {b.CurrentState, first, last});
+         "SELECT EmpId, Tips\n"
+         "FROM memory.stateLines\n"
+         "WHERE TipLines > 0\n"
+         "ORDER BY EmpId");
     exec(db,
          "UPDATE Page2 SET TipWage = u.Amount\n"
          "FROM UITRQtr AS u\n"
@@ -437,6 +450,15 @@ void BuildPage2(Board& b, int quarter) {
     // positive sum (lines entered as positive amounts) is kept as it is.
     Value withheld = db::scalar(db, "SELECT sum(WithHold) FROM Page2");
     b.qtr.QtrWithholdingTotal = withheld.isNull() ? Currency() : withheld.asCurrency();
+}
+
+}  // namespace
+
+void BuildPage2(Board& b, int quarter) {
+    const int year = taxYear(b);
+    auto [firstDay, lastDay] = quarterPeriod(quarter, year);
+    QuarterLines lines(b.dbMain, {b.CurrentState, SQLDateText(firstDay), SQLDateText(lastDay), {}});
+    buildPage2(b, quarter);
 }
 
 void BuildPage2(Board& b) { BuildPage2(b, selectedQuarter(b)); }
@@ -462,28 +484,11 @@ std::vector<std::string> NegativeQuarterWages(Board& b, int quarter) {
 
 int CountPaidInMonth(Board& b, int month) {
     if (month < 1 || month > 12) throw std::out_of_range("month " + std::to_string(month));
-    auto& db = b.dbMain;
     const int year = taxYear(b);
     const unsigned m = static_cast<unsigned>(month);
-    const std::string mark = "Mo" + std::to_string((month - 1) % 3 + 1);
-    exec(db,
-         "DROP TABLE IF EXISTS memory.emp;\n"
-         "CREATE TABLE memory.emp (EmpId INTEGER, Amt MONEY REAL)");
-    exec(db,
-         "INSERT INTO memory.emp (EmpId, Amt)\n"
-         "SELECT EmpId, sum(Amt)\n"
-         "FROM QBPayroll\n"
-         "WHERE State = ?\n"
-         "  AND TrxDt BETWEEN ? AND ?\n"
-         "GROUP BY EmpId\n"
-         "HAVING sum(Amt) > 0",
-         {b.CurrentState, dateText(year, m, 1), dateText(year, m, lastDayOf(year, m))});
-    exec(db, "UPDATE UITR SET " + mark +
-                 " = 1\n"
-                 "WHERE Id IN (SELECT EmpId FROM memory.emp)");
-    int count = static_cast<int>(db::scalar(db, "SELECT count(*) FROM memory.emp").asInt());
-    exec(db, "DROP TABLE memory.emp");
-    return count;
+    const std::string first = dateText(year, m, 1), last = dateText(year, m, lastDayOf(year, m));
+    QuarterLines lines(b.dbMain, {b.CurrentState, first, last, {{first, last}}});
+    return lines.markPaid(1, "Mo" + std::to_string((month - 1) % 3 + 1));
 }
 
 void FillUitrMonths(Board& b, const std::string& quarterColumn, const std::string& state) {
@@ -557,10 +562,19 @@ void CalcUnempWages(Board& b, ProgressSteps* progress) {
              "       0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, '0'\n"
              "FROM Employee");
 
+        // The state's lines of the chosen quarter, read once for its wages,
+        // its detail lines and its monthly counts. Wages of every state
+        // ("Ignore State") are the wage statement's.
+        auto [firstDay, lastDay] = quarterPeriod(quarter, year);
+        QuarterWageClass wageClass;
+        if (!b.chkIgnore.checked) wageClass = {UIWageTaxTracks(b.CurrentReport), b.CurrentReport == kNewYorkReport};
+        QuarterLines lines(db, {b.CurrentState, SQLDateText(firstDay), SQLDateText(lastDay), monthsOf(quarter, year)},
+                           wageClass);
+
         // 5.-6. Wages and excess of each quarter up to the chosen one.
         for (int q = 1; q <= quarter; ++q) {
             step("Quarter " + std::to_string(q) + " wages...");
-            setQuarterWages(b, q, year);
+            setQuarterWages(b, q, year, q == quarter ? &lines : nullptr);
             setQuarterExcess(db, q, base);
         }
 
@@ -596,7 +610,7 @@ void CalcUnempWages(Board& b, ProgressSteps* progress) {
 
         // 9.
         step("Employee lines...");
-        BuildPage2(b, quarter);
+        buildPage2(b, quarter);
 
         // 10. Colorado's seasonal mark.
         if (st == "CO") {
@@ -611,7 +625,7 @@ void CalcUnempWages(Board& b, ProgressSteps* progress) {
         step("Monthly counts...");
         std::vector<int> counts;
         if (!b.MonthCountsEdited) {
-            for (int k = 1; k <= 3; ++k) counts.push_back(CountPaidInMonth(b, (quarter - 1) * 3 + k));
+            for (int k = 1; k <= 3; ++k) counts.push_back(lines.markPaid(k, "Mo" + std::to_string(k)));
         }
         tx.commit();
 

@@ -1,0 +1,208 @@
+#include "reports/quarterly/QuarterLines.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "platform/db/MoneySum.h"
+#include "platform/db/PreparedInsert.h"
+#include "platform/db/Query.h"
+#include "platform/db/RowReader.h"
+
+namespace taxloom {
+
+using db::Value;
+
+namespace {
+
+void exec(db::Database& db, const std::string& sql, std::vector<Value> params = {}) {
+    db::execSql(db, sql, std::move(params));
+}
+
+}  // namespace
+
+QuarterLines::QuarterLines(db::Database& db, const QuarterPeriod& period, const QuarterWageClass& wages) : db_(db) {
+    // The employee key takes the integer affinity the per-month tables
+    // gave it; the sums are kept as the grouping gives them. The wages wait
+    // for writeWages() in the same table.
+    exec(db,
+         "DROP TABLE IF EXISTS memory.stateLines;\n"
+         "CREATE TABLE memory.stateLines (EmpId INTEGER, Mo1, Mo2, Mo3, WithHold, WithHoldLines, Tips, TipLines,\n"
+         "                                Wages, WageLines, SCorp, SCorpLines)");
+    lessSCorp_ = wages.lessSCorpPremiums;
+    if (groupInProgram(period, wages)) hasWages_ = !wages.taxTracks.empty();
+    else groupByStatement(period);
+}
+
+QuarterLines::~QuarterLines() {
+    try {
+        exec(db_, "DROP TABLE IF EXISTS memory.stateLines");
+    } catch (...) {
+        // A table of the in-memory schema; the next pass replaces it.
+    }
+}
+
+int QuarterLines::markPaid(int k, const std::string& mark) {
+    if (k < 1 || k > 3) throw std::out_of_range("month " + std::to_string(k) + " of a quarter");
+    const std::string month = "Mo" + std::to_string(k);
+    if (mark != "Mo1" && mark != "Mo2" && mark != "Mo3") throw std::invalid_argument("month mark " + mark);
+    exec(db_, "UPDATE UITR SET " + mark +
+                  " = 1\n"
+                  "WHERE Id IN (SELECT EmpId FROM memory.stateLines WHERE " +
+                  month + " > 0)");
+    return static_cast<int>(db::scalar(db_, "SELECT count(*) FROM memory.stateLines WHERE " + month + " > 0").asInt());
+}
+
+void QuarterLines::writeWages() {
+    if (!hasWages_) throw std::logic_error("the pass over the quarter's lines took no wages");
+    // The rows of the wage statement, in the order of its grouping (NULL
+    // first); New York's go through the same table of both sums, so that
+    // the premiums are taken off with the statement's own arithmetic.
+    if (!lessSCorp_) {
+        exec(db_,
+             "INSERT INTO UITRQtr (Id, Amount)\n"
+             "SELECT EmpId, Wages\n"
+             "FROM memory.stateLines\n"
+             "WHERE WageLines > 0\n"
+             "ORDER BY EmpId");
+        return;
+    }
+    exec(db_,
+         "DROP TABLE IF EXISTS memory.sub;\n"
+         "CREATE TABLE memory.sub (EmpId INTEGER, Amt MONEY REAL);\n"
+         "INSERT INTO memory.sub (EmpId, Amt)\n"
+         "SELECT EmpId, Wages\n"
+         "FROM memory.stateLines\n"
+         "WHERE WageLines > 0\n"
+         "ORDER BY EmpId;\n"
+         "INSERT INTO memory.sub (EmpId, Amt)\n"
+         "SELECT EmpId, -SCorp\n"
+         "FROM memory.stateLines\n"
+         "WHERE SCorpLines > 0\n"
+         "ORDER BY EmpId;\n"
+         "INSERT INTO UITRQtr (Id, Amount)\n"
+         "SELECT EmpId, sum(Amt)\n"
+         "FROM memory.sub\n"
+         "GROUP BY EmpId;\n"
+         "DROP TABLE memory.sub");
+}
+
+// The lines read once and grouped by employee here: a statement's own
+// grouping would first sort every line of the quarter, which costs more
+// than reading them. The sums are the statements' money sums, which do not
+// depend on the order of the lines. False, with nothing written, where an
+// employee key is neither a whole number nor NULL: the statements group
+// such keys their own way.
+bool QuarterLines::groupInProgram(const QuarterPeriod& period, const QuarterWageClass& wages) {
+    struct Group {
+        db::MoneySum month[3], withheld, tips, wages, scorp;
+        std::int64_t withheldLines = 0, tipLines = 0, wageLines = 0, scorpLines = 0;
+    };
+    std::vector<Value> params;
+    std::string monthOf = "CASE";
+    for (std::size_t k = 0; k < period.months.size() && k < 3; ++k) {
+        monthOf += " WHEN TrxDt BETWEEN ? AND ? THEN " + std::to_string(k + 1);
+        params.emplace_back(period.months[k].first);
+        params.emplace_back(period.months[k].second);
+    }
+    monthOf += period.months.empty() ? " WHEN 0 THEN 0 END" : " END";
+    std::string wageLine = "0";
+    if (!wages.taxTracks.empty()) {
+        wageLine = "TaxTrack IN (";
+        for (std::size_t i = 0; i < wages.taxTracks.size(); ++i) {
+            wageLine += i ? ",?" : "?";
+            params.emplace_back(wages.taxTracks[i]);
+        }
+        wageLine += ")";
+    }
+    params.emplace_back(period.state);
+    params.emplace_back(period.first);
+    params.emplace_back(period.last);
+    std::unordered_map<std::int64_t, Group> groups;
+    std::optional<Group> noEmployee;
+    {
+        db::RowReader r(db_,
+                        "SELECT EmpId, " + monthOf +
+                            ", ItemType = 'State Withholding Tax', TaxTrack = 'Reported Tips', " + wageLine +
+                            ", TaxTrack = 'SCorp Pd Med Premium', Amt\n"
+                            "FROM QBPayroll\n"
+                            "WHERE State = ?\n"
+                            "  AND TrxDt BETWEEN ? AND ?",
+                        params);
+        auto flag = [&](int column) { return r.isInteger(column) && r.integer(column) != 0; };
+        while (r.next()) {
+            Group* g = nullptr;
+            if (r.isNull(0)) g = noEmployee ? &*noEmployee : &noEmployee.emplace();
+            else if (r.isInteger(0)) g = &groups[r.integer(0)];
+            else return false;
+            const Value amount = r.value(6);
+            if (r.isInteger(1) && r.integer(1) >= 1 && r.integer(1) <= 3) g->month[r.integer(1) - 1].add(amount);
+            auto take = [&](int column, db::MoneySum& sum, std::int64_t& lines) {
+                if (!flag(column)) return;
+                sum.add(amount);
+                ++lines;
+            };
+            take(2, g->withheld, g->withheldLines);
+            take(3, g->tips, g->tipLines);
+            take(4, g->wages, g->wageLines);
+            take(5, g->scorp, g->scorpLines);
+        }
+    }
+    db::PreparedInsert insert(db_,
+                              "INSERT INTO memory.stateLines (EmpId, Mo1, Mo2, Mo3, WithHold, WithHoldLines, Tips,\n"
+                              "                               TipLines, Wages, WageLines, SCorp, SCorpLines)\n"
+                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    auto write = [&](const Group& g) {
+        for (int k = 0; k < 3; ++k) insert.value(2 + k, g.month[k].result());
+        insert.value(5, g.withheld.result()).integer(6, g.withheldLines);
+        insert.value(7, g.tips.result()).integer(8, g.tipLines);
+        insert.value(9, g.wages.result()).integer(10, g.wageLines);
+        insert.value(11, g.scorp.result()).integer(12, g.scorpLines);
+        insert.run();
+    };
+    if (noEmployee) {
+        insert.null(1);
+        write(*noEmployee);
+    }
+    for (const auto& entry : groups) {
+        insert.integer(1, entry.first);
+        write(entry.second);
+    }
+    return true;
+}
+
+// The same sums by the statement's own grouping, without the wages (the
+// wage statement takes those).
+void QuarterLines::groupByStatement(const QuarterPeriod& period) {
+    std::string sql =
+        "INSERT INTO memory.stateLines (EmpId, Mo1, Mo2, Mo3, WithHold, WithHoldLines, Tips, TipLines)\n"
+        "SELECT EmpId";
+    std::vector<Value> params;
+    for (std::size_t k = 0; k < 3; ++k) {
+        if (k < period.months.size()) {
+            sql += ",\n       sum(CASE WHEN TrxDt BETWEEN ? AND ? THEN Amt END)";
+            params.emplace_back(period.months[k].first);
+            params.emplace_back(period.months[k].second);
+        } else {
+            sql += ", NULL";
+        }
+    }
+    sql +=
+        ",\n"
+        "       sum(CASE WHEN ItemType = 'State Withholding Tax' THEN Amt END),\n"
+        "       count(CASE WHEN ItemType = 'State Withholding Tax' THEN 1 END),\n"
+        "       sum(CASE WHEN TaxTrack = 'Reported Tips' THEN Amt END),\n"
+        "       count(CASE WHEN TaxTrack = 'Reported Tips' THEN 1 END)\n"
+        "FROM QBPayroll\n"
+        "WHERE State = ?\n"
+        "  AND TrxDt BETWEEN ? AND ?\n"
+        "GROUP BY EmpId";
+    params.emplace_back(period.state);
+    params.emplace_back(period.first);
+    params.emplace_back(period.last);
+    exec(db_, sql, std::move(params));
+}
+
+}  // namespace taxloom
