@@ -34,17 +34,19 @@ std::string written(const std::vector<std::string>& texts, std::size_t pieceSize
     std::vector<qbfc::ResponseDocument> docs;
     for (const auto& t : texts) docs.emplace_back(t);
     std::string out;
-    qbwc::WriteCompanyData(docs, [&](std::string_view s) { out.append(s); }, pieceSize);
+    qbwc::WriteCompanyData(
+        docs, [&](std::string_view s) { out.append(s); }, pieceSize);
     return out;
 }
 
 const std::string kHost = response("<HostQueryRs requestID=\"0\" statusCode=\"0\"><HostRet /></HostQueryRs>");
 
 TEST(SavedResponsesTest, PartsJoinIntoOneReportOfTheirDataRows) {
-    const std::string january = response(part("January", dataRow(1, "10.00") + dataRow(2, "20.00") +
-                                                              "<SubtotalRow rowNumber=\"3\" /><TotalRow rowNumber=\"4\" />"));
-    const std::string february =
-        response(part("February", "<TextRow rowNumber=\"1\" />" + dataRow(2, "30.00") + "<TotalRow rowNumber=\"3\" />"));
+    const std::string january =
+        response(part("January", dataRow(1, "10.00") + dataRow(2, "20.00") +
+                                     "<SubtotalRow rowNumber=\"3\" /><TotalRow rowNumber=\"4\" />"));
+    const std::string february = response(
+        part("February", "<TextRow rowNumber=\"1\" />" + dataRow(2, "30.00") + "<TotalRow rowNumber=\"3\" />"));
     for (std::size_t piece : {std::size_t(16), std::size_t(4) << 20}) {
         SCOPED_TRACE(piece);
         pugi::xml_document doc;
@@ -64,7 +66,8 @@ TEST(SavedResponsesTest, PartsJoinIntoOneReportOfTheirDataRows) {
     // One part stays as QuickBooks sent it.
     pugi::xml_document one;
     ASSERT_TRUE(one.load_string(written({january}).c_str()));
-    pugi::xml_node report = one.child("QBXML").child("QBXMLMsgsRs").child("PayrollDetailReportQueryRs").child("ReportRet");
+    pugi::xml_node report =
+        one.child("QBXML").child("QBXMLMsgsRs").child("PayrollDetailReportQueryRs").child("ReportRet");
     EXPECT_STREQ(report.child_value("NumRows"), "9");
     EXPECT_STREQ(report.child_value("ReportSubtitle"), "January");
     EXPECT_EQ(std::distance(report.child("ReportData").begin(), report.child("ReportData").end()), 4);
