@@ -162,7 +162,13 @@ W2BuildTotals buildTables(Database& db, const std::string& StartDate, const std:
     // 15. Social Security wages capped at the year's wage base; load types.
     // The base limits boxes 3 and 7 together: where an employee has Social
     // Security tips, the wages take what the tips leave of the base.
-    exec(db, "UPDATE [W2-RW] SET SSWages = iif(money(SSWages) > ?, ?, money(SSWages))", {*wageBase, *wageBase});
+    // A row whose wages stand as capped already is left as it is (a 0 is
+    // written again: its sign may be a negative zero's).
+    exec(db,
+         "UPDATE [W2-RW] SET SSWages = iif(money(SSWages) > ?, ?, money(SSWages))\n"
+         "WHERE SSWages IS NOT iif(money(SSWages) > ?, ?, money(SSWages))\n"
+         "   OR SSWages = 0",
+         {*wageBase, *wageBase, *wageBase, *wageBase});
     exec(db,
          "UPDATE [W2-RW] SET SSTips = ?\n"
          "WHERE money(SSTips) > ?",
