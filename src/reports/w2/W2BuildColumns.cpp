@@ -127,17 +127,11 @@ bool federalRowsFromSums(Database& db, const std::string& start, const std::stri
     bool left = false;
     sums.sums().forEachKey(
         [&](const EmpKey& key, const auto&) { left = left || (!key.null && leftKeys.count(key.id)); });
-<<<<<<< HEAD
     // Each employee's statutory flag as the statements set it, and the load
     // type step 15 gives his rows (written with them, so that step leaves
     // them as they are); an employee key held twice is left to the
     // statements.
     std::map<std::int64_t, std::pair<Value, Value>> employees;
-=======
-    // Each employee's statutory flag as the statements set it; an employee
-    // key held twice with two flags is left to them.
-    std::map<std::int64_t, Value> statutory;
->>>>>>> 3a6c431 (The W-2 columns builder is formatted as the rest of the code)
     bool oneFlag = true;
     {
         db::RowReader r(db,
