@@ -320,6 +320,10 @@ TEST_F(StandardQuarter, OnePassOverTheQuarterGivesWhatEachStatementOfItsOwnGives
     wages(5, "2021-04-20", "WA", "-300");
     line(1, "2021-06-15", "OR Withholding", "SWH", "State Withholding Tax", "OR", "-9");
     wages(2, "2021-07-01", "WA", "77");
+    // A date after the 31st of May that is not yet June, and a tax
+    // tracking written in another case.
+    wages(4, "2021-05-31 ", "WA", "10");
+    line(1, "2021-06-11", "Tips", "reported tips", "Addition", "WA", "7");
     db::execSql(db,
                 "INSERT INTO QBPayroll (EmpId, EmpName, TrxDt, PayrollItem, TaxTrack, ItemType, State, Amt)\n"
                 "VALUES (NULL, '', '2021-05-03', 'Salary', 'Compensation', 'Salary', 'WA', 15),\n"

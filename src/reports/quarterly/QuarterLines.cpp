@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/db/MoneySum.h"
 #include "platform/db/PreparedInsert.h"
@@ -100,54 +102,45 @@ bool QuarterLines::groupInProgram(const QuarterPeriod& period, const QuarterWage
         db::MoneySum month[3], withheld, tips, wages, scorp;
         std::int64_t withheldLines = 0, tipLines = 0, wageLines = 0, scorpLines = 0;
     };
-    std::vector<Value> params;
-    std::string monthOf = "CASE";
-    for (std::size_t k = 0; k < period.months.size() && k < 3; ++k) {
-        monthOf += " WHEN TrxDt BETWEEN ? AND ? THEN " + std::to_string(k + 1);
-        params.emplace_back(period.months[k].first);
-        params.emplace_back(period.months[k].second);
-    }
-    monthOf += period.months.empty() ? " WHEN 0 THEN 0 END" : " END";
-    std::string wageLine = "0";
-    if (!wages.taxTracks.empty()) {
-        wageLine = "TaxTrack IN (";
-        for (std::size_t i = 0; i < wages.taxTracks.size(); ++i) {
-            wageLine += i ? ",?" : "?";
-            params.emplace_back(wages.taxTracks[i]);
-        }
-        wageLine += ")";
-    }
-    params.emplace_back(period.state);
-    params.emplace_back(period.first);
-    params.emplace_back(period.last);
+    // The comparisons are made here on the texts as the engine holds them:
+    // equal bytes, and dates ordered byte by byte, as the statements
+    // compare them. A pay date or a type that is no text matches nothing
+    // there either (the period admits only texts).
+    std::unordered_set<std::string_view> wageTracks(wages.taxTracks.begin(), wages.taxTracks.end());
+    auto monthOf = [&](std::string_view date) -> int {
+        for (std::size_t k = 0; k < period.months.size() && k < 3; ++k)
+            if (period.months[k].first <= date && date <= period.months[k].second) return static_cast<int>(k);
+        return -1;
+    };
     std::unordered_map<std::int64_t, Group> groups;
     std::optional<Group> noEmployee;
     {
         db::RowReader r(db_,
-                        "SELECT EmpId, " + monthOf +
-                            ", ItemType = 'State Withholding Tax', TaxTrack = 'Reported Tips', " + wageLine +
-                            ", TaxTrack = 'SCorp Pd Med Premium', Amt\n"
-                            "FROM QBPayroll\n"
-                            "WHERE State = ?\n"
-                            "  AND TrxDt BETWEEN ? AND ?",
-                        params);
-        auto flag = [&](int column) { return r.isInteger(column) && r.integer(column) != 0; };
+                        "SELECT EmpId, TrxDt, ItemType, TaxTrack, Amt\n"
+                        "FROM QBPayroll\n"
+                        "WHERE State = ?\n"
+                        "  AND TrxDt BETWEEN ? AND ?",
+                        {period.state, period.first, period.last});
+        auto textIs = [&](int column, std::string_view expected) {
+            return r.isText(column) && r.text(column) == expected;
+        };
         while (r.next()) {
             Group* g = nullptr;
             if (r.isNull(0)) g = noEmployee ? &*noEmployee : &noEmployee.emplace();
             else if (r.isInteger(0)) g = &groups[r.integer(0)];
             else return false;
-            const Value amount = r.value(6);
-            if (r.isInteger(1) && r.integer(1) >= 1 && r.integer(1) <= 3) g->month[r.integer(1) - 1].add(amount);
-            auto take = [&](int column, db::MoneySum& sum, std::int64_t& lines) {
-                if (!flag(column)) return;
+            const Value amount = r.value(4);
+            if (r.isText(1))
+                if (const int k = monthOf(r.text(1)); k >= 0) g->month[k].add(amount);
+            auto take = [&](bool line, db::MoneySum& sum, std::int64_t& lines) {
+                if (!line) return;
                 sum.add(amount);
                 ++lines;
             };
-            take(2, g->withheld, g->withheldLines);
-            take(3, g->tips, g->tipLines);
-            take(4, g->wages, g->wageLines);
-            take(5, g->scorp, g->scorpLines);
+            take(textIs(2, "State Withholding Tax"), g->withheld, g->withheldLines);
+            take(textIs(3, "Reported Tips"), g->tips, g->tipLines);
+            take(r.isText(3) && wageTracks.count(r.text(3)) > 0, g->wages, g->wageLines);
+            take(textIs(3, "SCorp Pd Med Premium"), g->scorp, g->scorpLines);
         }
     }
     db::PreparedInsert insert(db_,
