@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <random>
 
 #include "PayrollFixture.h"
@@ -14,6 +15,27 @@
 
 namespace taxloom::testing {
 namespace {
+
+// The rows of W-2 tables in their stored order, each value with its type
+// (i: whole number, r: real), for comparing two builds exactly: `select`
+// is the column list and `where` the condition, if any.
+std::string typedRows(db::Database& db, std::initializer_list<const char*> tables, const std::string& select,
+                      const std::string& where) {
+    std::string all;
+    for (const char* t : tables) {
+        db::Query q(db);
+        q.setSql("SELECT " + select + " FROM [" + t + "]" + (where.empty() ? "" : " WHERE " + where) +
+                 " ORDER BY rowid")
+            .open();
+        for (const auto& r : q.rows()) {
+            all += t;
+            for (const auto& v : r.values())
+                all += ";" + (v.isNull() ? "<null>" : v.asString()) + (v.isInteger() ? "i" : v.isReal() ? "r" : "");
+            all += "\n";
+        }
+    }
+    return all;
+}
 
 // 10 Lena Park: New York in March (with New York City and Yonkers local
 // tax), New Jersey in September (with SDI and SUI), 401(k) deferrals,
@@ -545,18 +567,7 @@ TEST_F(W2Fixture, TheOnePassSumsEqualThoseOfTheGroupedStatements) {
 
     auto build = [&](const std::string& from, const std::string& to, const std::string& target) {
         BuildW2Data(db, from, to, target, "142800");
-        std::string all;
-        for (const char* t : {"W2-RW", "W2-RO", "W2-RS", "W2-Local"}) {
-            db::Query q(db);
-            q.setSql(std::string("SELECT * FROM [") + t + "] WHERE EmpKey IN (10, 11, 12) ORDER BY rowid").open();
-            for (const auto& r : q.rows()) {
-                all += t;
-                for (const auto& v : r.values())
-                    all += ";" + (v.isNull() ? "<null>" : v.asString()) + (v.isInteger() ? "i" : v.isReal() ? "r" : "");
-                all += "\n";
-            }
-        }
-        return all;
+        return typedRows(db, {"W2-RW", "W2-RO", "W2-RS", "W2-Local"}, "*", "EmpKey IN (10, 11, 12)");
     };
     const std::vector<std::array<std::string, 3>> builds = {{"1/1/2021", "12/31/2021", "Social Security"},
                                                             {"1/1/2021", "12/31/2021", "NY"},
@@ -730,21 +741,7 @@ TEST_F(W2Fixture, TheFederalRowsOfTheProgramAreThoseOfTheStatements) {
         db::execSql(db, "INSERT INTO [W2-RO] (EmpKey, LoadType, AllocTips) VALUES (20, 'M', 12)");
     };
 
-    auto tables = [&] {
-        std::string all;
-        for (const char* t : {"W2-RW", "W2-RO", "W2sub"}) {
-            db::Query q(db);
-            q.setSql(std::string("SELECT rowid, * FROM [") + t + "] WHERE typeof(EmpKey) <> 'text' ORDER BY rowid")
-                .open();
-            for (const auto& r : q.rows()) {
-                all += t;
-                for (const auto& v : r.values())
-                    all += ";" + (v.isNull() ? "<null>" : v.asString()) + (v.isInteger() ? "i" : v.isReal() ? "r" : "");
-                all += "\n";
-            }
-        }
-        return all;
-    };
+    auto tables = [&] { return typedRows(db, {"W2-RW", "W2-RO", "W2sub"}, "rowid, *", "typeof(EmpKey) <> 'text'"); };
     const std::vector<std::array<std::string, 3>> builds = {{"1/1/2021", "12/31/2021", ""},
                                                             {"1/1/2021", "12/31/2021", "Social Security"},
                                                             {"1/1/2021", "3/31/2021", "NY"},
@@ -839,17 +836,7 @@ TEST_F(W2Fixture, AOneStateBuildGivesTheRowsOfTheBuildOfEveryEmployee) {
         const auto totals = BuildW2Data(db, from, to, target, "142800");
         std::string all = totals.W2StateWagesTotal + ";" + totals.W2StateTaxTotal + "\n";
         for (const auto& n : totals.NegativeBoxes) all += std::to_string(n.EmpKey) + " " + n.Box + "\n";
-        for (const char* t : {"W2-RW", "W2-RO", "W2-RS", "W2-Local"}) {
-            db::Query q(db);
-            q.setSql(std::string("SELECT * FROM [") + t + "] WHERE EmpKey IS NOT NULL ORDER BY rowid").open();
-            for (const auto& r : q.rows()) {
-                all += t;
-                for (const auto& v : r.values())
-                    all += ";" + (v.isNull() ? "<null>" : v.asString()) + (v.isInteger() ? "i" : v.isReal() ? "r" : "");
-                all += "\n";
-            }
-        }
-        return all;
+        return all + typedRows(db, {"W2-RW", "W2-RO", "W2-RS", "W2-Local"}, "*", "EmpKey IS NOT NULL");
     };
     const std::vector<std::array<std::string, 3>> builds = {
         {"1/1/2021", "3/31/2021", "NY"}, {"1/1/2021", "12/31/2021", "NY"}, {"7/1/2021", "9/30/2021", "NJ"}};
@@ -940,17 +927,7 @@ TEST(W2YearTally, TheSumsCountedByTheLoadAreThoseTheBuildTakes) {
     auto tables = [](db::Database& db, const W2BuildTotals& totals) {
         std::string all = totals.W2StateWagesTotal + ";" + totals.W2StateTaxTotal + "\n";
         for (const auto& n : totals.NegativeBoxes) all += std::to_string(n.EmpKey) + " " + n.Box + "\n";
-        for (const char* t : {"W2-RW", "W2-RO", "W2-RS", "W2-Local"}) {
-            db::Query q(db);
-            q.setSql(std::string("SELECT * FROM [") + t + "] ORDER BY rowid").open();
-            for (const auto& r : q.rows()) {
-                all += t;
-                for (const auto& v : r.values())
-                    all += ";" + (v.isNull() ? "<null>" : v.asString()) + (v.isInteger() ? "i" : v.isReal() ? "r" : "");
-                all += "\n";
-            }
-        }
-        return all;
+        return all + typedRows(db, {"W2-RW", "W2-RO", "W2-RS", "W2-Local"}, "*", "");
     };
     const std::vector<std::array<std::string, 3>> builds = {{"1/1/2021", "12/31/2021", "Social Security"},
                                                             {"1/1/2021", "3/31/2021", "NY"},
