@@ -17,22 +17,15 @@ namespace taxloom {
 
 using db::Value;
 
-namespace {
-
-void exec(db::Database& db, const std::string& sql, std::vector<Value> params = {}) {
-    db::execSql(db, sql, std::move(params));
-}
-
-}  // namespace
-
 QuarterLines::QuarterLines(db::Database& db, const QuarterPeriod& period, const QuarterWageClass& wages) : db_(db) {
     // The employee key takes the integer affinity the per-month tables
     // gave it; the sums are kept as the grouping gives them. The wages wait
     // for writeWages() in the same table.
-    exec(db,
-         "DROP TABLE IF EXISTS memory.stateLines;\n"
-         "CREATE TABLE memory.stateLines (EmpId INTEGER, Mo1, Mo2, Mo3, WithHold, WithHoldLines, Tips, TipLines,\n"
-         "                                Wages, WageLines, SCorp, SCorpLines)");
+    db::execSql(
+        db,
+        "DROP TABLE IF EXISTS memory.stateLines;\n"
+        "CREATE TABLE memory.stateLines (EmpId INTEGER, Mo1, Mo2, Mo3, WithHold, WithHoldLines, Tips, TipLines,\n"
+        "                                Wages, WageLines, SCorp, SCorpLines)");
     lessSCorp_ = wages.lessSCorpPremiums;
     if (groupInProgram(period, wages)) hasWages_ = !wages.taxTracks.empty();
     else groupByStatement(period);
@@ -40,7 +33,7 @@ QuarterLines::QuarterLines(db::Database& db, const QuarterPeriod& period, const 
 
 QuarterLines::~QuarterLines() {
     try {
-        exec(db_, "DROP TABLE IF EXISTS memory.stateLines");
+        db::execSql(db_, "DROP TABLE IF EXISTS memory.stateLines");
     } catch (...) {
         // A table of the in-memory schema; the next pass replaces it.
     }
@@ -50,10 +43,10 @@ int QuarterLines::markPaid(int k, const std::string& mark) {
     if (k < 1 || k > 3) throw std::out_of_range("month " + std::to_string(k) + " of a quarter");
     const std::string month = "Mo" + std::to_string(k);
     if (mark != "Mo1" && mark != "Mo2" && mark != "Mo3") throw std::invalid_argument("month mark " + mark);
-    exec(db_, "UPDATE UITR SET " + mark +
-                  " = 1\n"
-                  "WHERE Id IN (SELECT EmpId FROM memory.stateLines WHERE " +
-                  month + " > 0)");
+    db::execSql(db_, "UPDATE UITR SET " + mark +
+                         " = 1\n"
+                         "WHERE Id IN (SELECT EmpId FROM memory.stateLines WHERE " +
+                         month + " > 0)");
     return static_cast<int>(db::scalar(db_, "SELECT count(*) FROM memory.stateLines WHERE " + month + " > 0").asInt());
 }
 
@@ -63,32 +56,32 @@ void QuarterLines::writeWages() {
     // first); New York's go through the same table of both sums, so that
     // the premiums are taken off with the statement's own arithmetic.
     if (!lessSCorp_) {
-        exec(db_,
-             "INSERT INTO UITRQtr (Id, Amount)\n"
-             "SELECT EmpId, Wages\n"
-             "FROM memory.stateLines\n"
-             "WHERE WageLines > 0\n"
-             "ORDER BY EmpId");
+        db::execSql(db_,
+                    "INSERT INTO UITRQtr (Id, Amount)\n"
+                    "SELECT EmpId, Wages\n"
+                    "FROM memory.stateLines\n"
+                    "WHERE WageLines > 0\n"
+                    "ORDER BY EmpId");
         return;
     }
-    exec(db_,
-         "DROP TABLE IF EXISTS memory.sub;\n"
-         "CREATE TABLE memory.sub (EmpId INTEGER, Amt MONEY REAL);\n"
-         "INSERT INTO memory.sub (EmpId, Amt)\n"
-         "SELECT EmpId, Wages\n"
-         "FROM memory.stateLines\n"
-         "WHERE WageLines > 0\n"
-         "ORDER BY EmpId;\n"
-         "INSERT INTO memory.sub (EmpId, Amt)\n"
-         "SELECT EmpId, -SCorp\n"
-         "FROM memory.stateLines\n"
-         "WHERE SCorpLines > 0\n"
-         "ORDER BY EmpId;\n"
-         "INSERT INTO UITRQtr (Id, Amount)\n"
-         "SELECT EmpId, sum(Amt)\n"
-         "FROM memory.sub\n"
-         "GROUP BY EmpId;\n"
-         "DROP TABLE memory.sub");
+    db::execSql(db_,
+                "DROP TABLE IF EXISTS memory.sub;\n"
+                "CREATE TABLE memory.sub (EmpId INTEGER, Amt MONEY REAL);\n"
+                "INSERT INTO memory.sub (EmpId, Amt)\n"
+                "SELECT EmpId, Wages\n"
+                "FROM memory.stateLines\n"
+                "WHERE WageLines > 0\n"
+                "ORDER BY EmpId;\n"
+                "INSERT INTO memory.sub (EmpId, Amt)\n"
+                "SELECT EmpId, -SCorp\n"
+                "FROM memory.stateLines\n"
+                "WHERE SCorpLines > 0\n"
+                "ORDER BY EmpId;\n"
+                "INSERT INTO UITRQtr (Id, Amount)\n"
+                "SELECT EmpId, sum(Amt)\n"
+                "FROM memory.sub\n"
+                "GROUP BY EmpId;\n"
+                "DROP TABLE memory.sub");
 }
 
 // The lines read once and grouped by employee here: a statement's own
@@ -195,7 +188,7 @@ void QuarterLines::groupByStatement(const QuarterPeriod& period) {
     params.emplace_back(period.state);
     params.emplace_back(period.first);
     params.emplace_back(period.last);
-    exec(db_, sql, std::move(params));
+    db::execSql(db_, sql, std::move(params));
 }
 
 }  // namespace taxloom
