@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "platform/db/MoneySum.h"
 #include "platform/db/PreparedInsert.h"
@@ -90,6 +92,12 @@ void QuarterLines::writeWages() {
 // depend on the order of the lines. False, with nothing written, where an
 // employee key is neither a whole number nor NULL: the statements group
 // such keys their own way.
+//
+// A quarter holds hundreds of thousands of lines but few distinct pay
+// dates and tax trackings, and the lines of one paycheck come together:
+// each line's month, its tracking's kinds and its employee's sums are
+// taken from the line before where they are the same, and each column is
+// read once.
 bool QuarterLines::groupInProgram(const QuarterPeriod& period, const QuarterWageClass& wages) {
     struct Group {
         db::MoneySum month[3], withheld, tips, wages, scorp;
@@ -99,12 +107,31 @@ bool QuarterLines::groupInProgram(const QuarterPeriod& period, const QuarterWage
     // equal bytes, and dates ordered byte by byte, as the statements
     // compare them. A pay date or a type that is no text matches nothing
     // there either (the period admits only texts).
-    std::unordered_set<std::string_view> wageTracks(wages.taxTracks.begin(), wages.taxTracks.end());
     auto monthOf = [&](std::string_view date) -> int {
         for (std::size_t k = 0; k < period.months.size() && k < 3; ++k)
             if (period.months[k].first <= date && date <= period.months[k].second) return static_cast<int>(k);
         return -1;
     };
+    // What a tax tracking counts for, worked out once for each of the first
+    // few texts (a payroll has a handful; more are looked at line by line).
+    enum : unsigned { kTips = 1, kWages = 2, kSCorp = 4 };
+    auto kindsOf = [&](std::string_view track) {
+        unsigned kinds = 0;
+        if (track == "Reported Tips") kinds |= kTips;
+        if (std::find(wages.taxTracks.begin(), wages.taxTracks.end(), track) != wages.taxTracks.end()) kinds |= kWages;
+        if (track == "SCorp Pd Med Premium") kinds |= kSCorp;
+        return kinds;
+    };
+    std::vector<std::pair<std::string, unsigned>> trackKinds;
+    auto trackKindsOf = [&](std::string_view track) {
+        for (const auto& [text, kinds] : trackKinds)
+            if (text == track) return kinds;
+        if (trackKinds.size() >= 16) return kindsOf(track);
+        trackKinds.emplace_back(std::string(track), kindsOf(track));
+        return trackKinds.back().second;
+    };
+    constexpr std::string_view kWithheld = "State Withholding Tax";
+
     std::unordered_map<std::int64_t, Group> groups;
     std::optional<Group> noEmployee;
     {
@@ -114,26 +141,54 @@ bool QuarterLines::groupInProgram(const QuarterPeriod& period, const QuarterWage
                         "WHERE State = ?\n"
                         "  AND TrxDt BETWEEN ? AND ?",
                         {period.state, period.first, period.last});
-        auto textIs = [&](int column, std::string_view expected) {
-            return r.isText(column) && r.text(column) == expected;
-        };
+        std::string lastDate;
+        int lastMonth = -1;
+        bool haveDate = false;
+        std::int64_t lastId = 0;
+        Group* lastGroup = nullptr;  // of lastId; elements of the map stay where they are
         while (r.next()) {
             Group* g = nullptr;
-            if (r.isNull(0)) g = noEmployee ? &*noEmployee : &noEmployee.emplace();
-            else if (r.isInteger(0)) g = &groups[r.integer(0)];
-            else return false;
-            const Value amount = r.value(4);
-            if (r.isText(1))
-                if (const int k = monthOf(r.text(1)); k >= 0) g->month[k].add(amount);
-            auto take = [&](bool line, db::MoneySum& sum, std::int64_t& lines) {
-                if (!line) return;
-                sum.add(amount);
-                ++lines;
-            };
-            take(textIs(2, "State Withholding Tax"), g->withheld, g->withheldLines);
-            take(textIs(3, "Reported Tips"), g->tips, g->tipLines);
-            take(r.isText(3) && wageTracks.count(r.text(3)) > 0, g->wages, g->wageLines);
-            take(textIs(3, "SCorp Pd Med Premium"), g->scorp, g->scorpLines);
+            if (r.isInteger(0)) {
+                const std::int64_t id = r.integer(0);
+                if (!lastGroup || id != lastId) {
+                    lastGroup = &groups[id];
+                    lastId = id;
+                }
+                g = lastGroup;
+            } else if (r.isNull(0)) {
+                g = noEmployee ? &*noEmployee : &noEmployee.emplace();
+            } else {
+                return false;
+            }
+            db::MoneySum amount;
+            amount.add(r.value(4));
+            if (r.isText(1)) {
+                const std::string_view date = r.text(1);
+                if (!haveDate || date != lastDate) {
+                    lastDate.assign(date);
+                    lastMonth = monthOf(date);
+                    haveDate = true;
+                }
+                if (lastMonth >= 0) g->month[lastMonth].add(amount);
+            }
+            if (r.isText(2) && r.text(2) == kWithheld) {
+                g->withheld.add(amount);
+                ++g->withheldLines;
+            }
+            if (!r.isText(3)) continue;
+            const unsigned kinds = trackKindsOf(r.text(3));
+            if (kinds & kTips) {
+                g->tips.add(amount);
+                ++g->tipLines;
+            }
+            if (kinds & kWages) {
+                g->wages.add(amount);
+                ++g->wageLines;
+            }
+            if (kinds & kSCorp) {
+                g->scorp.add(amount);
+                ++g->scorpLines;
+            }
         }
     }
     db::PreparedInsert insert(db_,
