@@ -213,6 +213,43 @@ TEST_F(DbLayer, WidthTriggersSetAsideComeBackAsTheyWere) {
     EXPECT_FALSE(pay.dropWidthTriggers());
 }
 
+// A cut of the whole table leaves each row as the triggers would have left
+// it: a text longer than its field cut to the field's characters (not
+// bytes), the rest as it was.
+TEST_F(DbLayer, AWholeTableCutLeavesTheRowsTheTriggersWould) {
+    db::Table pay(db, {"Pay",
+                       {{"EmpId", db::FieldType::Integer},
+                        {"Name", db::FieldType::String, 41},
+                        {"TrxDt", db::FieldType::Date},
+                        {"Amt", db::FieldType::Currency}},
+                       {}});
+    std::string accents;
+    for (int i = 0; i < 45; ++i) accents += "\xc3\xa9";
+    const std::vector<Value> names = {Value(std::string(50, 'n')),
+                                      Value(accents),
+                                      Value(std::string(41, 'f')),
+                                      Value(),
+                                      Value(12345),
+                                      Value("short")};
+    auto write = [&] {
+        db::execSql(db, "DELETE FROM Pay");
+        for (const auto& name : names) db::execSql(db, "INSERT INTO Pay (Name, Amt) VALUES (?, 1.5)", {name});
+        return db::scalar(
+                   db, "SELECT group_concat(quote(Name) || typeof(Amt), ';') FROM (SELECT * FROM Pay ORDER BY rowid)")
+            .asString();
+    };
+    const std::string byTriggers = write();
+    ASSERT_NE(byTriggers.find(std::string(41, 'n') + "'"), std::string::npos);
+    ASSERT_TRUE(pay.dropWidthTriggers());
+    const std::string uncut = write();
+    EXPECT_NE(uncut, byTriggers);
+    pay.cutLongTexts();
+    EXPECT_EQ(
+        db::scalar(db, "SELECT group_concat(quote(Name) || typeof(Amt), ';') FROM (SELECT * FROM Pay ORDER BY rowid)")
+            .asString(),
+        byTriggers);
+}
+
 TEST_F(DbLayer, MoneyFunctionsKeepCentsExact) {
     EXPECT_EQ(db::scalar(db, "SELECT money_text(money_trunc(0.29))").asString(), "0.29");
     EXPECT_EQ(db::scalar(db, "SELECT money_trunc(0.29) = 0.29").asInt(), 1);

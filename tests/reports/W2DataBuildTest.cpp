@@ -291,6 +291,41 @@ TEST_F(W2Fixture, RowsAddedByHandStayAndAreCappedToo) {
     EXPECT_EQ(value("SELECT count(*) FROM [W2-RW] WHERE EmpKey = 10").asInt(), 1);
 }
 
+// The W-2 tables' width triggers are set aside while the build runs: a text
+// longer than its field still comes out cut to it (box 14 of an employee
+// with every kind of it, longer than its 150 characters, keeps its start),
+// and the triggers are there again afterwards.
+TEST_F(W2Fixture, TextsLongerThanTheirFieldsAreCutAndTheTriggersComeBack) {
+    auto triggers = [&] {
+        return value(
+                   "SELECT group_concat(name || ':' || sql, ';') FROM (SELECT name, sql FROM sqlite_master\n"
+                   "WHERE type = 'trigger' AND tbl_name IN ('W2', 'W2-RW', 'W2-RO', 'W2-RS', 'W2-Local') ORDER BY "
+                   "name)")
+            .asString();
+    };
+    const std::string before = triggers();
+    ASSERT_NE(before.find("W2-RW__width_upd"), std::string::npos);
+    employee(20, "Bo", "Xu", "201-01-0101");
+    const char* d = "2021-05-14";
+    wages(20, d, "NJ", "90000");
+    line(20, d, "NJ SDI", "SDI", "State Tax", "NJ", "-11111.11");
+    line(20, d, "NJ SUI", "SUI", "State Tax", "NJ", "-22222.22");
+    line(20, d, "Med Premium", "SCorp Pd Med Premium", "Addition", "NJ", "33333.33");
+    line(20, d, "Car", "Fringe Benefits", "Addition", "NJ", "44444.44");
+    line(20, d, "Head Tax", "Secondary Loc. Tax", "Local Tax", "NJ", "-55555.55");
+    line(20, d, "Leave Emp", "National Paid Leave-Emp", "Addition", "NJ", "66666.66");
+    line(20, d, "Leave FMLA", "National Paid Leave-FMLA", "Addition", "NJ", "77777.77");
+    line(20, d, "Leave Family", "National Paid Leave-Famil", "Addition", "NJ", "88888.88");
+    const std::string full =
+        " SDI 11111.11\r\n SUI 22222.22\r\n S Corp Medical 33333.33\r\n Fringe 44444.44\r\n"
+        " Loc Srv Tax 55555.55\r\n Emp Pd Lv 66666.66\r\n FMLA Pd Lv 77777.77\r\n Famil Pd Lv 88888.88";
+    ASSERT_GT(full.size(), 150u);
+    BuildW2Data(db, "1/1/2021", "12/31/2021", "Social Security", "142800");
+    EXPECT_EQ(rwValue(20, "Box14").asString(), full.substr(0, 150));
+    EXPECT_EQ(value("SELECT LocType FROM [W2-Local] WHERE EmpKey = 20").asString(), "Secondary ");
+    EXPECT_EQ(triggers(), before);
+}
+
 TEST_F(W2Fixture, OneStateTargetKeepsThatStatesEmployeesAndTotals) {
     auto totals = BuildW2Data(db, "1/1/2021", "12/31/2021", "NJ", "142800");
     EXPECT_EQ(value("SELECT group_concat(DISTINCT State) FROM [W2-RS]").asString(), "NJ");

@@ -61,27 +61,38 @@ void Table::create() {
 }
 
 // Width triggers: a value longer than its field is cut to the field's size.
-std::string Table::widthTriggerStatements() const {
-    std::ostringstream sql;
-    std::vector<const FieldDef*> texts;
-    for (const auto& f : def_.fields)
-        if (f.type == FieldType::String && f.size > 0) texts.push_back(&f);
-    if (texts.empty()) return {};
-    std::ostringstream when, set;
-    for (size_t i = 0; i < texts.size(); ++i) {
-        const auto& f = *texts[i];
-        std::string col = quoteName(f.name);
-        when << (i ? " OR " : "") << "length(NEW." << col << ") > " << f.size;
-        set << (i ? ", " : "") << col << " = substr(" << col << ", 1, " << f.size << ")";
+// The condition and the cut are the same for a trigger's row and for
+// cutLongTexts' whole table (NEW. or nothing before the column names).
+Table::WidthCut Table::widthCut(const std::string& row) const {
+    WidthCut cut;
+    for (const auto& f : def_.fields) {
+        if (f.type != FieldType::String || f.size <= 0) continue;
+        const std::string col = quoteName(f.name);
+        cut.when +=
+            (cut.when.empty() ? "" : " OR ") + std::string("length(") + row + col + ") > " + std::to_string(f.size);
+        cut.set += (cut.set.empty() ? "" : ", ") + col + " = substr(" + col + ", 1, " + std::to_string(f.size) + ")";
     }
+    return cut;
+}
+
+std::string Table::widthTriggerStatements() const {
+    const WidthCut cut = widthCut("NEW.");
+    if (cut.set.empty()) return {};
+    std::ostringstream sql;
     const auto names = widthTriggerNames();
     for (size_t t = 0; t < names.size(); ++t) {
         const char* ev = t == 0 ? "INSERT" : "UPDATE";
         sql << "CREATE TRIGGER " << quoteName(schema_) << '.' << quoteName(names[t]) << " AFTER " << ev << " ON "
-            << quoteName(def_.name) << " WHEN " << when.str() << " BEGIN UPDATE " << quoteName(def_.name) << " SET "
-            << set.str() << " WHERE rowid = NEW.rowid; END;\n";
+            << quoteName(def_.name) << " WHEN " << cut.when << " BEGIN UPDATE " << quoteName(def_.name) << " SET "
+            << cut.set << " WHERE rowid = NEW.rowid; END;\n";
     }
     return sql.str();
+}
+
+void Table::cutLongTexts() {
+    const WidthCut cut = widthCut("");
+    if (cut.set.empty()) return;
+    db_.exec("UPDATE " + qualifiedName() + " SET " + cut.set + " WHERE " + cut.when);
 }
 
 std::vector<std::string> Table::widthTriggerNames() const {

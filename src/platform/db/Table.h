@@ -75,8 +75,15 @@ public:
     // whether the table had them.
     bool dropWidthTriggers();
     void createWidthTriggers();
+    // What the triggers do to a row, done to every row of the table at once:
+    // each text longer than its field is cut to the field's size.
+    void cutLongTexts();
 
 private:
+    struct WidthCut {
+        std::string when, set;  // the condition on a row, and its SET list
+    };
+    WidthCut widthCut(const std::string& row) const;
     std::string indexName(const IndexDef& ix) const;
     std::string indexStatements(bool ifNotExists) const;
     std::string widthTriggerStatements() const;

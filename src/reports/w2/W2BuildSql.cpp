@@ -4,6 +4,7 @@
 #include <cctype>
 #include <stdexcept>
 
+#include "datastore/TableDefs.h"
 #include "platform/db/Query.h"
 
 namespace taxloom::w2build {
@@ -62,6 +63,28 @@ void insertW2(Database& db, const std::string& start, const std::string& end, co
     params.emplace_back(start);
     params.emplace_back(end);
     exec(db, sql, std::move(params));
+}
+
+WidthTriggersAside::WidthTriggersAside(Database& db, const List& tables) {
+    for (const auto& name : tables) {
+        db::Table table(db, tableDef(name));
+        const bool had = table.dropWidthTriggers();
+        tables_.emplace_back(std::move(table), had);
+    }
+}
+
+void WidthTriggersAside::cut(const std::string& table) {
+    for (auto& [t, had] : tables_)
+        if (had && t.def().name == table) t.cutLongTexts();
+}
+
+void WidthTriggersAside::restore() {
+    for (auto& [t, had] : tables_) {
+        if (!had) continue;
+        t.cutLongTexts();
+        t.createWidthTriggers();
+        had = false;
+    }
 }
 
 Value negated(const Value& v) {

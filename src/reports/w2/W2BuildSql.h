@@ -8,6 +8,7 @@
 
 #include "platform/db/Database.h"
 #include "platform/db/PreparedInsert.h"
+#include "platform/db/Table.h"
 
 namespace taxloom::w2build {
 
@@ -120,6 +121,27 @@ private:
     Database& db_;
     std::string table_, columns_, cols_;
     std::optional<db::PreparedInsert> insert_;
+};
+
+// The W-2 tables' width triggers (which cut a text longer than its field)
+// run for every row each step writes or changes, and the build writes
+// almost no text that is too long: they are set aside for the build,
+// inside its transaction, and what they would cut is cut by one statement
+// per table instead. A table whose texts a later step compares (the state
+// and local rows) is cut as soon as its rows are written (cut()); every
+// table once more at the end (restore()), where box 14's text, which only
+// grows at its end, keeps the same start it would have kept row by row.
+// A failure rolls the triggers back with the rest of the build.
+class WidthTriggersAside {
+public:
+    WidthTriggersAside(Database& db, const List& tables);
+    // What the triggers would have done to the rows of one of the tables.
+    void cut(const std::string& table);
+    // Every table cut, then its triggers put back (before the commit).
+    void restore();
+
+private:
+    std::vector<std::pair<db::Table, bool>> tables_;  // and whether it had triggers
 };
 
 // -sum(...) of a statement: the sum with its sign turned, of its own type.

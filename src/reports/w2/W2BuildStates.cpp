@@ -69,7 +69,8 @@ void buildStateWages(Database& db, const std::string& start, const std::string& 
     }
 }
 
-void buildStateRows(Database& db, const std::string& target, bool oneState, const YearSums& year) {
+void buildStateRows(Database& db, const std::string& target, bool oneState, const YearSums& year,
+                    WidthTriggersAside& triggers) {
     // The withholding covers every state-withholding line of the load year;
     // withheld tax is negative in the payroll, refunds of it positive.
     if (year.plain) {
@@ -100,6 +101,7 @@ void buildStateRows(Database& db, const std::string& target, bool oneState, cons
         exec(db, sql, std::move(params));
         exec(db, "DROP TABLE memory.acct");
     }
+    triggers.cut("W2-RS");
     exec(db, "UPDATE [W2-RS] SET IncomeTax = 0 WHERE IncomeTax IS NULL");
 
     memoryTable(db, "tmpW2", "EmpKey INTEGER, RecType VARCHAR(40), Amount MONEY REAL", "EmpKey, RecType");
@@ -123,7 +125,7 @@ void buildStateRows(Database& db, const std::string& target, bool oneState, cons
 }
 
 void buildLocalRows(Database& db, const std::string& start, const std::string& end, const std::string& target,
-                    bool oneState, const PeriodSums& period, const YearSums& year) {
+                    bool oneState, const PeriodSums& period, const YearSums& year, WidthTriggersAside& triggers) {
     exec(db, "DELETE FROM W2");
 
     const List wageTypes = localWageTypes(oneState);
@@ -183,6 +185,7 @@ void buildLocalRows(Database& db, const std::string& start, const std::string& e
         sql += "GROUP BY EmpId, W2State, PayrollItem, TaxTrack";
         exec(db, sql, std::move(params));
     }
+    triggers.cut("W2-Local");
     exec(db, "UPDATE [W2-Local] SET LocalTax = 0 WHERE LocalTax IS NULL");
     exec(db,
          "UPDATE [W2-Local] SET LocalWage = t.Amount\n"

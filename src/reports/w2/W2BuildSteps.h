@@ -59,12 +59,15 @@ void setW2Columns(Database& db, const std::vector<std::pair<const char*, List>>&
 // Step 9: the state sums' rows of W2, in place of the item sums'.
 void buildStateWages(Database& db, const std::string& start, const std::string& end, const PeriodSums& period);
 
-// Step 10: one [W2-RS] row per employee, state and state account id.
-void buildStateRows(Database& db, const std::string& target, bool oneState, const YearSums& year);
+// Step 10: one [W2-RS] row per employee, state and state account id; their
+// texts cut to their fields before a step compares them.
+void buildStateRows(Database& db, const std::string& target, bool oneState, const YearSums& year,
+                    WidthTriggersAside& triggers);
 
-// Step 11: one [W2-Local] row per employee, state, local item and type.
+// Step 11: one [W2-Local] row per employee, state, local item and type;
+// their texts cut as those of step 10.
 void buildLocalRows(Database& db, const std::string& start, const std::string& end, const std::string& target,
-                    bool oneState, const PeriodSums& period, const YearSums& year);
+                    bool oneState, const PeriodSums& period, const YearSums& year, WidthTriggersAside& triggers);
 
 // Step 13: the box-14 texts, one kind after another.
 void buildBox14(Database& db, const YearSums& year);

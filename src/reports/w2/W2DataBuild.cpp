@@ -73,6 +73,7 @@ W2BuildTotals buildTables(Database& db, const std::string& StartDate, const std:
 
     W2BuildTotals totals;
     Database::Transaction tx(db);
+    WidthTriggersAside triggers(db, {"W2", "W2-RW", "W2-RO", "W2-RS", "W2-Local"});
 
     // 1. Reset: the rows of the last build from QuickBooks data go.
     exec(db, "DELETE FROM W2");
@@ -119,8 +120,8 @@ W2BuildTotals buildTables(Database& db, const std::string& StartDate, const std:
 
     // 9.-11. State wages, state rows, local rows.
     buildStateWages(db, start, end, period);
-    buildStateRows(db, Target, oneState, year);
-    buildLocalRows(db, start, end, Target, oneState, period, year);
+    buildStateRows(db, Target, oneState, year, triggers);
+    buildLocalRows(db, start, end, Target, oneState, period, year, triggers);
 
     // 12. Retirement plan: any such line of the load year counts.
     if (year.plain) {
@@ -232,6 +233,7 @@ W2BuildTotals buildTables(Database& db, const std::string& StartDate, const std:
     }
 
     totals.NegativeBoxes = negativeBoxes(db);
+    triggers.restore();
     tx.commit();
     return totals;
 }
