@@ -9,11 +9,13 @@
 #include <deque>
 #include <string_view>
 
+#include "datastore/TableDefs.h"
 #include "datastore/Values.h"
 #include "mainwindow/Board.h"
 #include "platform/db/PreparedInsert.h"
 #include "platform/db/Query.h"
 #include "platform/db/RowReader.h"
+#include "platform/db/TextFit.h"
 #include "reports/quarterly/QuarterLines.h"
 
 namespace taxloom {
@@ -341,99 +343,119 @@ std::vector<std::pair<std::string, std::string>> monthsOf(int quarter, int year)
     return months;
 }
 
+// The condition under which the width triggers of Page2 cut the texts of
+// a new line, over the values the line is made of (`sources`: each text
+// field's expression; a field not given stays NULL, which is never too
+// long).
+std::string page2CutCondition(const std::vector<std::pair<std::string, std::string>>& sources) {
+    std::string cond;
+    for (const auto& f : tableDef("Page2").fields) {
+        if (f.type != db::FieldType::String || f.size <= 0) continue;
+        for (const auto& [field, expr] : sources) {
+            if (field != f.name) continue;
+            cond += (cond.empty() ? "" : " OR ") + std::string("length(") + expr + ") > " + std::to_string(f.size);
+        }
+    }
+    return cond.empty() ? "0" : cond;
+}
+
+// A text field of a new Page2 line as its width trigger leaves it, `cut`
+// being whether the trigger cuts the line.
+std::string page2Cut(const std::string& cut, const std::string& field, const std::string& expr) {
+    return "iif(" + cut + ", substr(" + expr + ", 1, " + std::to_string(db::fieldOf(tableDef("Page2"), field).size) +
+           "), " + expr + ")";
+}
+
 // Page2 of `quarter` from UITR, with the withholding and tips of the
 // state's lines of that quarter (QuarterLines).
+//
+// Each line is written once, whole: its names and SSN cleaned for the
+// filing files, its dollars and cents and its number in the printing order
+// are worked out first (in memory.page2Clean), from the texts as Page2's
+// width triggers would have cut them, so that a line holds what writing
+// it raw and mending it statement by statement gave.
 void buildPage2(Board& b, int quarter) {
     auto& db = b.dbMain;
     const std::string n = std::to_string(quarter);
-    const std::string amt = "Amt" + n, excess = "Excess" + n;
+    const std::string amt = "u.Amt" + n, excess = "u.Excess" + n;
 
     exec(db, "DELETE FROM Page2");
     exec(db, "UPDATE UITR SET MI = '' WHERE MI IS NULL");
-    exec(db,
-         "INSERT INTO Page2 (Id, SSN, FirstName, MI, LastName, Amt, Excess, Weeks, Gfield, Hours)\n"
-         "SELECT Id, SSN, FirstName, substr(MI, 1, 1), LastName, " +
-             amt + ", " + excess +
-             ", Weeks, Gfield, Hours\n"
-             "FROM UITR\n"
-             "WHERE " +
-             amt +
-             " > 0\n"
-             "ORDER BY SSN, Id");
 
-    // Names and SSN cleaned for the filing files; dollars and cents, worked
-    // out here and written back with one statement: a statement of its own
-    // for each line would cost more than the line.
+    const std::string mi = "substr(u.MI, 1, 1)";
+    const std::string cut = page2CutCondition(
+        {{"SSN", "u.SSN"}, {"FirstName", "u.FirstName"}, {"MI", mi}, {"LastName", "u.LastName"}, {"Weeks", "u.Weeks"}});
+    exec(db,
+         "DROP TABLE IF EXISTS memory.page2Clean;\n"
+         "CREATE TABLE memory.page2Clean (Pos INTEGER PRIMARY KEY, r, Cut, SSN, LastName, FirstName, Dollar, Cent,\n"
+         "                                ExcessDol, ExcessCnt)");
     {
-        exec(db,
-             "DROP TABLE IF EXISTS memory.page2Clean;\n"
-             "CREATE TABLE memory.page2Clean (r INTEGER PRIMARY KEY, SSN, LastName, FirstName, Dollar, Cent,\n"
-             "                                ExcessDol, ExcessCnt)");
-        {
-            db::RowReader rows(db, "SELECT rowid, SSN, FirstName, LastName, Amt, Excess FROM Page2");
-            db::PreparedInsert cleaned(db,
-                                       "INSERT INTO memory.page2Clean (r, SSN, LastName, FirstName, Dollar, Cent,\n"
-                                       "                               ExcessDol, ExcessCnt)\n"
-                                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-            auto clean = [](const Value& v) {
-                std::string s = VarTrimOrBlank(v);
-                s = RemoveChar(s, U'.');
-                s = RemoveChar(s, U'\'');
-                return RemoveChar(s, U'-');
-            };
-            while (rows.next()) {
-                const Value amt = rows.value(4), ex = rows.value(5);
-                const bool hasExcess = !ex.isNull() && ex.asCurrency() > Currency();
-                cleaned.value(1, rows.value(0))
-                    .text(2, RemoveChar(VarTrimOrBlank(rows.value(1)), U'-'))
-                    .text(3, clean(rows.value(3)))
-                    .text(4, clean(rows.value(2)))
-                    .integer(5, std::stoll(DollarsText(amt)))
-                    .integer(6, std::stoll(CentsText(amt)))
-                    .integer(7, hasExcess ? std::stoll(DollarsText(ex)) : 0LL)
-                    .integer(8, hasExcess ? std::stoll(CentsText(ex)) : 0LL);
-                cleaned.run();
-            }
+        auto texts = [](const std::string& field) { return page2Cut("cut", field, "u." + field); };
+        db::RowReader rows(db, "SELECT r, cut, " + texts("SSN") + ", " + texts("FirstName") + ", " + texts("LastName") +
+                                   ", " + amt + ", " + excess +
+                                   "\n"
+                                   "FROM (SELECT u.rowid AS r, " +
+                                   cut + " AS cut, u.*\n" +
+                                   "      FROM UITR AS u\n"
+                                   "      WHERE " +
+                                   amt +
+                                   " > 0) AS u\n"
+                                   "ORDER BY u.SSN, u.Id");
+        db::PreparedInsert cleaned(db,
+                                   "INSERT INTO memory.page2Clean (r, Cut, SSN, LastName, FirstName, Dollar, Cent,\n"
+                                   "                               ExcessDol, ExcessCnt)\n"
+                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        auto clean = [](const Value& v) {
+            std::string s = VarTrimOrBlank(v);
+            s = RemoveChar(s, U'.');
+            s = RemoveChar(s, U'\'');
+            return RemoveChar(s, U'-');
+        };
+        while (rows.next()) {
+            const Value amount = rows.value(5), ex = rows.value(6);
+            const bool hasExcess = !ex.isNull() && ex.asCurrency() > Currency();
+            cleaned.value(1, rows.value(0))
+                .value(2, rows.value(1))
+                .text(3, RemoveChar(VarTrimOrBlank(rows.value(2)), U'-'))
+                .text(4, clean(rows.value(4)))
+                .text(5, clean(rows.value(3)))
+                .integer(6, std::stoll(DollarsText(amount)))
+                .integer(7, std::stoll(CentsText(amount)))
+                .integer(8, hasExcess ? std::stoll(DollarsText(ex)) : 0LL)
+                .integer(9, hasExcess ? std::stoll(CentsText(ex)) : 0LL);
+            cleaned.run();
         }
-        exec(db,
-             "UPDATE Page2 SET SSN = c.SSN, LastName = c.LastName, FirstName = c.FirstName, Dollar = c.Dollar,\n"
-             "                 Cent = c.Cent, ExcessDol = c.ExcessDol, ExcessCnt = c.ExcessCnt\n"
-             "FROM memory.page2Clean AS c\n"
-             "WHERE c.r = Page2.rowid;\n"
-             "DROP TABLE memory.page2Clean");
     }
 
-    // Printing order of the Sort menu; ties keep the stored order.
-    const char* order = b.mnuLastFirst.checked ? "LastName COLLATE NAMES, FirstName COLLATE NAMES, rowid"
-                        : b.mnuSSN.checked     ? "SSN, rowid"
-                                               : "rowid";
-    exec(db, std::string("UPDATE Page2 SET RecNo = o.n\n"
-                         "FROM (SELECT rowid AS r, row_number() OVER (ORDER BY ") +
-                 order +
-                 ") AS n FROM Page2) AS o\n"
-                 "WHERE o.r = Page2.rowid");
+    // Printing order of the Sort menu; ties keep the stored order, which is
+    // the order of Pos.
+    const char* order = b.mnuLastFirst.checked ? "LastName COLLATE NAMES, FirstName COLLATE NAMES, Pos"
+                        : b.mnuSSN.checked     ? "SSN, Pos"
+                                               : "Pos";
+    // The quarter's state withholding and tips, always of the chosen state
+    // (memory.stateLines); withholding stored by the editor wins.
+    exec(db,
+         "INSERT INTO Page2 (RecNo, Id, SSN, FirstName, MI, LastName, Amt, TipWage, Dollar, Cent, Excess,\n"
+         "                   ExcessDol, ExcessCnt, Weeks, WithHold, Gfield, Hours)\n"
+         "SELECT o.n, u.Id, c.SSN, c.FirstName, " +
+             page2Cut("c.Cut", "MI", mi) + ", c.LastName, " + amt +
+             ",\n"
+             "       iif(l.TipLines > 0, l.Tips, NULL), c.Dollar, c.Cent, " +
+             excess + ", c.ExcessDol, c.ExcessCnt, " + page2Cut("c.Cut", "Weeks", "u.Weeks") +
+             ",\n"
+             "       coalesce(u.WithHold, iif(l.WithHoldLines > 0, l.WithHold, NULL)), u.Gfield, u.Hours\n"
+             "FROM memory.page2Clean AS c\n"
+             "JOIN (SELECT Pos AS p, row_number() OVER (ORDER BY " +
+             order +
+             ") AS n FROM memory.page2Clean) AS o ON o.p = c.Pos\n"
+             "JOIN UITR AS u ON u.rowid = c.r\n"
+             "LEFT JOIN memory.stateLines AS l ON l.EmpId = u.Id\n"
+             "ORDER BY c.Pos;\n"
+             "DROP TABLE memory.page2Clean");
     b.qtr.Page2Count = static_cast<int>(db::scalar(db, "SELECT count(*) FROM Page2").asInt());
 
-    // The quarter's state withholding and tips, always of the chosen state
-    // (memory.stateLines).
-    exec(db, "DELETE FROM UITRQtr");
-    exec(db,
-         "INSERT INTO UITRQtr (Id, Amount)\n"
-         "SELECT p.Id, l.WithHold\n"
-         "FROM Page2 AS p\n"
-         "JOIN memory.stateLines AS l ON l.EmpId = p.Id\n"
-         "WHERE l.WithHoldLines > 0\n"
-         "ORDER BY p.Id");
-    // A fresh line has no withholding yet: IS NOT also sets it over NULL.
-    exec(db,
-         "UPDATE Page2 SET WithHold = u.Amount\n"
-         "FROM UITRQtr AS u\n"
-         "WHERE u.Id = Page2.Id\n"
-         "  AND Page2.WithHold IS NOT u.Amount;\n"
-         "UPDATE Page2 SET WithHold = t.WithHold\n"
-         "FROM UITR AS t\n"
-         "WHERE t.Id = Page2.Id\n"
-         "  AND t.WithHold IS NOT NULL");
+    // UITRQtr, which the table viewer shows, holds the quarter's tips by
+    // employee afterwards.
     exec(db, "DELETE FROM UITRQtr");
     exec(db,
          "INSERT INTO UITRQtr (Id, Amount)\n"
@@ -441,10 +463,6 @@ void buildPage2(Board& b, int quarter) {
          "FROM memory.stateLines\n"
          "WHERE TipLines > 0\n"
          "ORDER BY EmpId");
-    exec(db,
-         "UPDATE Page2 SET TipWage = u.Amount\n"
-         "FROM UITRQtr AS u\n"
-         "WHERE u.Id = Page2.Id");
 
     // Withholding is negative as imported; an empty or zero sum is 0. A
     // positive sum (lines entered as positive amounts) is kept as it is.
