@@ -572,6 +572,35 @@ TEST_F(W2Fixture, NetsBelowZeroAreListedNotTurnedPositive) {
     EXPECT_EQ(rwValue(71, "Box14").isNull(), true);
 }
 
+// A box-14 net below 0 is listed when it is the build's only amount below
+// 0, and only for an employee the build keeps: a New Jersey build lists
+// Zoe's fringe correction, not that of Kim, who works in New York alone
+// (Ava's payments keep the item's sign positive).
+TEST_F(W2Fixture, ABoxFourteenNetBelowZeroAloneIsListedForTheEmployeesKept) {
+    employee(70, "Ava", "Plus", "701-01-0101");
+    employee(72, "Kim", "York", "721-01-0101");
+    employee(73, "Zoe", "Jersey", "731-01-0101");
+    const char* d = "2021-06-15";
+    wages(70, d, "NY", "1000");
+    line(70, d, "Car Fringe", "Fringe Benefits", "Addition", "NY", "500");
+    for (int emp : {72, 73}) {
+        const char* state = emp == 72 ? "NY" : "NJ";
+        wages(emp, d, state, "1000");
+        line(emp, d, "Car Fringe", "Fringe Benefits", "Addition", state, "100");
+        line(emp, d, "Car Fringe", "Fringe Benefits", "Addition", state, "-150");
+        line(emp, d, std::string(state) + " Withholding", "SWH", "State Withholding Tax", state, "-10");
+    }
+    auto listed = [](const W2BuildTotals& t) {
+        std::vector<std::string> found;
+        for (const auto& n : t.NegativeBoxes) found.push_back(n.Employee + ": " + n.Box + " " + n.Amount.toString(2));
+        return found;
+    };
+    EXPECT_EQ(listed(BuildW2Data(db, "1/1/2021", "12/31/2021", "NJ", "142800")),
+              (std::vector<std::string>{"Zoe Jersey: box 14 (Fringe) -50.00"}));
+    EXPECT_EQ(listed(BuildW2Data(db, "1/1/2021", "12/31/2021", "Social Security", "142800")),
+              (std::vector<std::string>{"Kim York: box 14 (Fringe) -50.00", "Zoe Jersey: box 14 (Fringe) -50.00"}));
+}
+
 // The sums are taken in one pass over the lines; where a line's employee key
 // is no whole number they are left to one grouped statement each. Both ways
 // must give the same rows in the same order: here on a paycheck withholding

@@ -1,4 +1,6 @@
 // The W-2 amounts that come out below 0, which the W-2 Process refuses.
+#include <map>
+
 #include "platform/db/Query.h"
 #include "reports/w2/W2BuildSteps.h"
 
@@ -49,6 +51,16 @@ std::vector<W2NegativeBox> negativeBoxes(Database& db) {
         {"W2-Local", "LocalWage", "'box 18 (' || ifnull(LocName, '') || ')'"},
         {"W2-Local", "LocalTax", "'box 19 (' || ifnull(LocName, '') || ')'"},
     };
+    // Most builds have no amount below 0: one pass over each table tells,
+    // rather than the statement below passing over it once per box.
+    std::map<std::string, std::string> below0;
+    for (const auto& b : boxes)
+        if (b.table) below0[b.table] += std::string(below0[b.table].empty() ? "" : " OR ") + b.column + " < 0";
+    std::string any = "SELECT EXISTS (SELECT 1 FROM memory.negBox14 WHERE EmpKey IN (SELECT EmpKey FROM [W2-RW]))";
+    for (const auto& [table, condition] : below0)
+        any += "\n    OR EXISTS (SELECT 1 FROM [" + table + "] WHERE " + condition + ")";
+    if (db::scalar(db, any).asInt() == 0) return {};
+
     std::string all;
     int order = 0;
     for (const auto& b : boxes) {
