@@ -52,6 +52,25 @@ int QuarterLines::markPaid(int k, const std::string& mark) {
     return static_cast<int>(db::scalar(db_, "SELECT count(*) FROM memory.stateLines WHERE " + month + " > 0").asInt());
 }
 
+std::array<int, 3> QuarterLines::markPaidMonths() {
+    std::string set, any;
+    for (int k = 1; k <= 3; ++k) {
+        const std::string mo = "Mo" + std::to_string(k);
+        const std::string paid = "Id IN (SELECT EmpId FROM memory.stateLines WHERE " + mo + " > 0)";
+        set += (k > 1 ? ", " : "") + mo + " = iif(" + paid + ", 1, " + mo + ")";
+        any += (k > 1 ? " OR " : "") + paid;
+    }
+    db::execSql(db_, "UPDATE UITR SET " + set + "\nWHERE " + any);
+    std::array<int, 3> counts{};
+    db::RowReader r(db_,
+                    "SELECT count(CASE WHEN Mo1 > 0 THEN 1 END), count(CASE WHEN Mo2 > 0 THEN 1 END),\n"
+                    "       count(CASE WHEN Mo3 > 0 THEN 1 END)\n"
+                    "FROM memory.stateLines");
+    if (r.next())
+        for (int k = 0; k < 3; ++k) counts[static_cast<std::size_t>(k)] = static_cast<int>(r.integer(k));
+    return counts;
+}
+
 void QuarterLines::writeWages() {
     if (!hasWages_) throw std::logic_error("the pass over the quarter's lines took no wages");
     // The rows of the wage statement, in the order of its grouping (NULL

@@ -3,6 +3,7 @@
 // quarter: each employee's UI wages of the quarter, the detail lines'
 // withholding and tips and the monthly counts all come from the same lines,
 // which one pass reads and groups by employee (into memory.stateLines).
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,6 +40,9 @@ public:
     // month `k` (1..3 of the months given) add up to more than 0; returns
     // how many employee keys (the NULL one too) do.
     int markPaid(int k, const std::string& mark);
+    // The same for each month of the quarter at once (Mo1..Mo3 of months
+    // 1..3), writing each employee's row once; returns the three counts.
+    std::array<int, 3> markPaidMonths();
 
     // Whether the pass took the UI wages (it does not where an employee key
     // is of a kind the statements group their own way).

@@ -4,6 +4,7 @@
 // contribution is taxable wages times the exact rate, half to even.
 #include "reports/quarterly/QuarterlyUI.h"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -158,9 +159,15 @@ void setQuarterWages(Board& b, int quarter, int year, QuarterLines* taken) {
 // decides, so that wages after the base never become taxable again.
 void setQuarterExcess(Database& db, int quarter, const Currency& base) {
     const std::string n = std::to_string(quarter);
+    const std::string excess = "Excess" + n, amt = "Amt" + n;
+    // Each statement writes only the rows whose excess it changes: most
+    // employees keep the 0 the row was made with.
+    auto set = [&](const std::string& value, const std::string& where) {
+        return "UPDATE UITR SET " + excess + " = " + value + "\nWHERE " + where + excess + " IS NOT " + value;
+    };
     Query q(db);
     if (quarter == 1) {
-        q.setSql("UPDATE UITR SET Excess1 = iif(Amt1 > :B, money(Amt1 - :B), 0)");
+        q.setSql(set("iif(Amt1 > :B, money(Amt1 - :B), 0)", ""));
         q.bind(":B", base).execSQL();
         return;
     }
@@ -169,17 +176,9 @@ void setQuarterExcess(Database& db, int quarter, const Currency& base) {
     const std::string total = "money(" + running + ")";
     const std::string over = "money(" + running + " - :B)";
     const std::string prev = "Excess" + std::to_string(quarter - 1);
-    q.setSql("UPDATE UITR SET Excess" + n + " = iif(" + total + " > :B, iif(Amt" + n + " < " + over + ", Amt" + n +
-             ", " + over +
-             "), 0)\n"
-             "WHERE " +
-             prev +
-             " <= 0;\n"
-             "UPDATE UITR SET Excess" +
-             n + " = Amt" + n +
-             "\n"
-             "WHERE " +
-             prev + " > 0");
+    q.setSql(set("iif(" + total + " > :B, iif(" + amt + " < " + over + ", " + amt + ", " + over + "), 0)",
+                 prev + " <= 0\n  AND ") +
+             ";\n" + set(amt, prev + " > 0\n  AND "));
     q.bind(":B", base).execSQL();
 }
 
@@ -641,10 +640,8 @@ void CalcUnempWages(Board& b, ProgressSteps* progress) {
 
         // 11. Monthly counts, unless the user typed them since the last run.
         step("Monthly counts...");
-        std::vector<int> counts;
-        if (!b.MonthCountsEdited) {
-            for (int k = 1; k <= 3; ++k) counts.push_back(lines.markPaid(k, "Mo" + std::to_string(k)));
-        }
+        std::array<int, 3> counts{};
+        if (!b.MonthCountsEdited) counts = lines.markPaidMonths();
         tx.commit();
 
         if (b.MonthCountsEdited) {
