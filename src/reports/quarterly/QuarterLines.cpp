@@ -45,22 +45,16 @@ int QuarterLines::markPaid(int k, const std::string& mark) {
     if (k < 1 || k > 3) throw std::out_of_range("month " + std::to_string(k) + " of a quarter");
     const std::string month = "Mo" + std::to_string(k);
     if (mark != "Mo1" && mark != "Mo2" && mark != "Mo3") throw std::invalid_argument("month mark " + mark);
-    db::execSql(db_, "UPDATE UITR SET " + mark +
-                         " = 1\n"
-                         "WHERE Id IN (SELECT EmpId FROM memory.stateLines WHERE " +
-                         month + " > 0)");
+    db::execSql(db_, "UPDATE UITR SET " + mark + " = 1\nWHERE " + paidIn(k, "Id"));
     return static_cast<int>(db::scalar(db_, "SELECT count(*) FROM memory.stateLines WHERE " + month + " > 0").asInt());
 }
 
-std::array<int, 3> QuarterLines::markPaidMonths() {
-    std::string set, any;
-    for (int k = 1; k <= 3; ++k) {
-        const std::string mo = "Mo" + std::to_string(k);
-        const std::string paid = "Id IN (SELECT EmpId FROM memory.stateLines WHERE " + mo + " > 0)";
-        set += (k > 1 ? ", " : "") + mo + " = iif(" + paid + ", 1, " + mo + ")";
-        any += (k > 1 ? " OR " : "") + paid;
-    }
-    db::execSql(db_, "UPDATE UITR SET " + set + "\nWHERE " + any);
+std::string QuarterLines::paidIn(int k, const std::string& key) {
+    if (k < 1 || k > 3) throw std::out_of_range("month " + std::to_string(k) + " of a quarter");
+    return key + " IN (SELECT EmpId FROM memory.stateLines WHERE Mo" + std::to_string(k) + " > 0)";
+}
+
+std::array<int, 3> QuarterLines::paidCounts() {
     std::array<int, 3> counts{};
     db::RowReader r(db_,
                     "SELECT count(CASE WHEN Mo1 > 0 THEN 1 END), count(CASE WHEN Mo2 > 0 THEN 1 END),\n"

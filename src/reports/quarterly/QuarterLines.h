@@ -40,9 +40,12 @@ public:
     // month `k` (1..3 of the months given) add up to more than 0; returns
     // how many employee keys (the NULL one too) do.
     int markPaid(int k, const std::string& mark);
-    // The same for each month of the quarter at once (Mo1..Mo3 of months
-    // 1..3), writing each employee's row once; returns the three counts.
-    std::array<int, 3> markPaidMonths();
+    // Whether the employee key `key` (an expression of a statement run while
+    // this pass lives) has lines of month `k` adding up to more than 0: the
+    // rows markPaid(k, ...) marks.
+    static std::string paidIn(int k, const std::string& key);
+    // How many employee keys (the NULL one too) are paid in each month.
+    std::array<int, 3> paidCounts();
 
     // Whether the pass took the UI wages (it does not where an employee key
     // is of a kind the statements group their own way).

@@ -567,26 +567,35 @@ void CalcUnempWages(Board& b, ProgressSteps* progress) {
         b.qtr.UIRate = rate;
         b.qtr.UIWageBase = base;
 
-        // 3.-4. One row per employee.
-        step("Employees...");
-        exec(db, "DELETE FROM UITR");
-        exec(db, "DELETE FROM UITRQtr");
-        exec(db,
-             "INSERT INTO UITR (Id, SSN, FirstName, MI, LastName, JobTitle, Rate,\n"
-             "                  Amt1, ezExempt1, Excess1, Amt2, ezExempt2, Excess2,\n"
-             "                  Amt3, ezExempt3, Excess3, Amt4, ezExempt4, Excess4, Mo1, Mo2, Mo3, Weeks)\n"
-             "SELECT nKey, sSSAN, sFirstName, sMidName, sLastName, JobTitle, Rate,\n"
-             "       0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, '0'\n"
-             "FROM Employee");
-
         // The state's lines of the chosen quarter, read once for its wages,
         // its detail lines and its monthly counts. Wages of every state
         // ("Ignore State") are the wage statement's.
+        step("Employees...");
         auto [firstDay, lastDay] = quarterPeriod(quarter, year);
         QuarterWageClass wageClass;
         if (!b.chkIgnore.checked) wageClass = {UIWageTaxTracks(b.CurrentReport), b.CurrentReport == kNewYorkReport};
         QuarterLines lines(db, {b.CurrentState, SQLDateText(firstDay), SQLDateText(lastDay), monthsOf(quarter, year)},
                            wageClass);
+
+        // 3.-4. One row per employee, marked for the months he was paid in
+        // (11.) as it is written: nothing after reads or changes the marks.
+        exec(db, "DELETE FROM UITR");
+        exec(db, "DELETE FROM UITRQtr");
+        std::string marks = "0, 0, 0";
+        if (!b.MonthCountsEdited) {
+            marks.clear();
+            for (int k = 1; k <= 3; ++k)
+                marks += (k > 1 ? ", " : "") + std::string("iif(") + QuarterLines::paidIn(k, "nKey") + ", 1, 0)";
+        }
+        exec(db,
+             "INSERT INTO UITR (Id, SSN, FirstName, MI, LastName, JobTitle, Rate,\n"
+             "                  Amt1, ezExempt1, Excess1, Amt2, ezExempt2, Excess2,\n"
+             "                  Amt3, ezExempt3, Excess3, Amt4, ezExempt4, Excess4, Mo1, Mo2, Mo3, Weeks)\n"
+             "SELECT nKey, sSSAN, sFirstName, sMidName, sLastName, JobTitle, Rate,\n"
+             "       0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, " +
+                 marks +
+                 ", '0'\n"
+                 "FROM Employee");
 
         // 5.-6. Wages and excess of each quarter up to the chosen one.
         for (int q = 1; q <= quarter; ++q) {
@@ -641,7 +650,7 @@ void CalcUnempWages(Board& b, ProgressSteps* progress) {
         // 11. Monthly counts, unless the user typed them since the last run.
         step("Monthly counts...");
         std::array<int, 3> counts{};
-        if (!b.MonthCountsEdited) counts = lines.markPaidMonths();
+        if (!b.MonthCountsEdited) counts = lines.paidCounts();
         tx.commit();
 
         if (b.MonthCountsEdited) {
