@@ -1,6 +1,10 @@
 // The state and local rows of the W-2 data build: each employee's state
 // wages on the paychecks with state withholding, the [W2-RS] rows with the
 // state tax and the [W2-Local] rows with the local wages and tax.
+#include <cstdint>
+#include <map>
+#include <utility>
+
 #include "reports/w2/W2BuildSteps.h"
 
 namespace taxloom::w2build {
@@ -38,13 +42,24 @@ void buildLocalDates(Database& db, const std::string& start, const std::string& 
 void buildStateWages(Database& db, const std::string& start, const std::string& end, const PeriodSums& period) {
     exec(db, "DELETE FROM W2");
     const auto& sums = stateSums();
+    memoryTable(db, "tmpW2", "EmpKey INTEGER, RecType VARCHAR(40), Amount MONEY REAL", "EmpKey, RecType");
     if (period.plain) {
-        W2Rows rows(db);
+        // Each employee's state wages as the statements would sum the rows
+        // of W2 (one per state sum): the money column holds each sum as a
+        // real, and the grouped sum adds what it holds. No step reads those
+        // rows of W2 but that sum, so they are not written.
+        std::map<std::pair<std::int64_t, std::string>, db::MoneySum> wages;
         for (std::size_t i = 0; i < sums.size(); ++i)
             period.states.forEach(i, [&](const NamedKey& key, const db::MoneySum& total) {
-                rows.add(Value(static_cast<long long>(key.first)), period.stateNames[key.second], total.result());
+                Value sum = total.result();
+                if (sum.isInteger()) sum = Value(static_cast<double>(sum.asInt()));
+                wages[{key.first, period.stateNames[key.second]}].add(sum);
             });
-        rows.write();
+        db::PreparedInsert insert(db, "INSERT INTO memory.tmpW2 (EmpKey, RecType, Amount)\nVALUES (?, ?, ?)");
+        for (const auto& [key, total] : wages) {
+            insert.value(1, Value(static_cast<long long>(key.first))).text(2, key.second).value(3, total.result());
+            insert.run();
+        }
         return;
     }
     buildStateDates(db, start, end);
@@ -67,6 +82,9 @@ void buildStateWages(Database& db, const std::string& start, const std::string& 
         append(params, s.types);
         exec(db, sql, std::move(params));
     }
+    exec(db,
+         "INSERT INTO memory.tmpW2 (EmpKey, RecType, Amount)\n"
+         "SELECT EmpKey, RecType, sum(Amount) FROM W2 GROUP BY EmpKey, RecType");
 }
 
 void buildStateRows(Database& db, const std::string& target, bool oneState, const YearSums& year,
@@ -104,10 +122,7 @@ void buildStateRows(Database& db, const std::string& target, bool oneState, cons
     triggers.cut("W2-RS");
     exec(db, "UPDATE [W2-RS] SET IncomeTax = 0 WHERE IncomeTax IS NULL");
 
-    memoryTable(db, "tmpW2", "EmpKey INTEGER, RecType VARCHAR(40), Amount MONEY REAL", "EmpKey, RecType");
-    exec(db,
-         "INSERT INTO memory.tmpW2 (EmpKey, RecType, Amount)\n"
-         "SELECT EmpKey, RecType, sum(Amount) FROM W2 GROUP BY EmpKey, RecType");
+    // The state wages of step 9.
     exec(db,
          "UPDATE [W2-RS] SET TaxWages = t.Amount\n"
          "FROM memory.tmpW2 AS t\n"

@@ -56,7 +56,9 @@ const std::vector<std::pair<const char*, List>>& absoluteRoColumns();
 // column receives the same value.
 void setW2Columns(Database& db, const std::vector<std::pair<const char*, List>>& columns, const std::string& table);
 
-// Step 9: the state sums' rows of W2, in place of the item sums'.
+// Step 9: each employee's wages of each state in memory.tmpW2, the sum of
+// the state sums' rows of W2 (written in place of the item sums' where the
+// statements take the sums; summed in the program where it took them).
 void buildStateWages(Database& db, const std::string& start, const std::string& end, const PeriodSums& period);
 
 // Step 10: one [W2-RS] row per employee, state and state account id; their
