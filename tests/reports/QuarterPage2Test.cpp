@@ -24,15 +24,16 @@ void page2StatementByStatement(Board& b, int quarter) {
     const std::string n = std::to_string(quarter);
     db::execSql(db, "DELETE FROM Page2");
     db::execSql(db, "UPDATE UITR SET MI = '' WHERE MI IS NULL");
-    db::execSql(db, "INSERT INTO Page2 (Id, SSN, FirstName, MI, LastName, Amt, Excess, Weeks, Gfield, Hours)\n"
-                    "SELECT Id, SSN, FirstName, substr(MI, 1, 1), LastName, Amt" +
-                        n + ", Excess" + n +
-                        ", Weeks, Gfield, Hours\n"
-                        "FROM UITR\n"
-                        "WHERE Amt" +
-                        n +
-                        " > 0\n"
-                        "ORDER BY SSN, Id");
+    db::execSql(db,
+                "INSERT INTO Page2 (Id, SSN, FirstName, MI, LastName, Amt, Excess, Weeks, Gfield, Hours)\n"
+                "SELECT Id, SSN, FirstName, substr(MI, 1, 1), LastName, Amt" +
+                    n + ", Excess" + n +
+                    ", Weeks, Gfield, Hours\n"
+                    "FROM UITR\n"
+                    "WHERE Amt" +
+                    n +
+                    " > 0\n"
+                    "ORDER BY SSN, Id");
     auto clean = [](const db::Value& v) {
         std::string s = VarTrimOrBlank(v);
         s = RemoveChar(s, U'.');
@@ -88,7 +89,8 @@ void page2StatementByStatement(Board& b, int quarter) {
 // Page2's rows with every byte of their texts (quote() stops at a NUL).
 std::string page2Bytes(db::Database& db) {
     std::string out;
-    db::RowReader r(db, "SELECT hex(SSN), hex(FirstName), hex(MI), hex(LastName), hex(Weeks) FROM Page2 ORDER BY rowid");
+    db::RowReader r(db,
+                    "SELECT hex(SSN), hex(FirstName), hex(MI), hex(LastName), hex(Weeks) FROM Page2 ORDER BY rowid");
     while (r.next())
         for (int c = 0; c < 5; ++c) out += std::string(r.text(c)) + (c == 4 ? "\n" : "|");
     return out;
@@ -146,7 +148,8 @@ TEST_F(Page2Lines, WrittenWholeTheyHoldWhatTheStatementsGaveOneByOne) {
         const char* name;
         bool ssn, lastFirst;
     };
-    for (const Order order : {Order{"stored order", false, false}, Order{"SSN", true, false}, Order{"names", false, true}}) {
+    for (const Order order :
+         {Order{"stored order", false, false}, Order{"SSN", true, false}, Order{"names", false, true}}) {
         board->mnuSSN.checked = order.ssn;
         board->mnuLastFirst.checked = order.lastFirst;
         {
@@ -165,8 +168,7 @@ TEST_F(Page2Lines, WrittenWholeTheyHoldWhatTheStatementsGaveOneByOne) {
     }
     // The cut texts, as a check that the lines above do reach the triggers.
     EXPECT_EQ(value("SELECT LastName FROM Page2 WHERE Id = 5").asString(), "VanDerBergs00000000000");
-    EXPECT_EQ(value("SELECT hex(LastName) || ' ' || Weeks FROM Page2 WHERE Id = 6").asString(),
-              "4C6F 123456789012345");
+    EXPECT_EQ(value("SELECT hex(LastName) || ' ' || Weeks FROM Page2 WHERE Id = 6").asString(), "4C6F 123456789012345");
     EXPECT_EQ(value("SELECT hex(LastName) FROM Page2 WHERE Id = 3").asString(), "416400616D73");
 }
 
