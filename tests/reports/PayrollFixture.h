@@ -20,8 +20,11 @@ protected:
     ScriptedUserInterface ui;
     std::unique_ptr<Board> board;
 
+    // The database: in memory, unless a test needs a file (set before SetUp).
+    std::string dbFile = ":memory:";
+
     void SetUp() override {
-        db.openFile(":memory:");
+        db.openFile(dbFile);
         CreateAllTables(db);
         board = std::make_unique<Board>(ui, db);
         db::execSql(db, "INSERT INTO Company (Id, sCompanyName, sLegalName) VALUES (1, 'Acme', 'Acme Inc')");

@@ -126,7 +126,17 @@ void makePrivate(const std::string& file) {
 
 }  // namespace
 
-void Database::openFile(const std::string& file) {
+void Database::openFile(const std::string& file) { connect(file, true); }
+
+void Database::openBeside(const Database& other) {
+    const std::string file = other.file_;
+    if (!other.isOpen() || !onDisk(file))
+        throw DatabaseError(SQLITE_MISUSE, "A second connection is opened only to a database file");
+    connect(file, false);
+    directory_ = other.directory_;
+}
+
+void Database::connect(const std::string& file, bool create) {
     close();
     if (onDisk(file)) {
         refuseLink(file);
@@ -139,9 +149,10 @@ void Database::openFile(const std::string& file) {
     // lines reads each column of each line through such a call.
     // NOFOLLOW: a link put in place of the file after the check above is
     // refused by the engine itself.
-    int rc = sqlite3_open_v2(file.c_str(), &db_,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
-                             nullptr);
+    int rc = sqlite3_open_v2(
+        file.c_str(), &db_,
+        SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+        nullptr);
     ::umask(old);
     if (rc != SQLITE_OK) {
         std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
@@ -157,6 +168,18 @@ void Database::openFile(const std::string& file) {
         close();
         throw;
     }
+}
+
+bool Database::transactionOpen() const { return sqlite3_get_autocommit(handle()) == 0; }
+
+void Database::stopWhen(const std::atomic<bool>* flag) {
+    // The engine asks every thousand steps of a statement; a statement that
+    // is stopped fails as one interrupted.
+    if (flag)
+        sqlite3_progress_handler(
+            handle(), 1000, [](void* f) { return static_cast<const std::atomic<bool>*>(f)->load() ? 1 : 0; },
+            const_cast<std::atomic<bool>*>(flag));
+    else sqlite3_progress_handler(handle(), 0, nullptr, nullptr);
 }
 
 void Database::configure() {

@@ -3,6 +3,7 @@
 // an attached in-memory schema "memory" for the work tables that live only
 // while the program runs, exact money aggregates and functions, and
 // case-sensitive LIKE.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
@@ -39,6 +40,10 @@ public:
     void open(const std::filesystem::path& directory);
     // Connects to one file, or ":memory:" for tests.
     void openFile(const std::string& file);
+    // A second connection, with the same settings, to the database file
+    // `other` is connected to (never created here: it exists), for reading
+    // beside it on another thread.
+    void openBeside(const Database& other);
     void close();
     bool isOpen() const { return db_ != nullptr; }
     const std::filesystem::path& directory() const { return directory_; }
@@ -79,6 +84,12 @@ public:
         bool done_ = false;
     };
     bool inTransaction() const { return depth_ > 0; }
+    // Whether a transaction is open on the connection, whoever began it.
+    bool transactionOpen() const;
+
+    // Statements of this connection stop with an error as soon as `flag` is
+    // set (from any thread), until stopWhen(nullptr).
+    void stopWhen(const std::atomic<bool>* flag);
 
     [[noreturn]] void fail(int rc, std::string_view what) const;
     // The text of a failed statement: the engine's message and the statement
@@ -88,6 +99,7 @@ public:
     std::string statementErrorText(int code, std::string_view message, std::string_view statement) const;
 
 private:
+    void connect(const std::string& file, bool create);
     void configure();
     // The tables whose content versions are kept, and the changes that
     // move them on (the engine's hooks call these).

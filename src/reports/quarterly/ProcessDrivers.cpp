@@ -14,6 +14,7 @@
 #include "platform/shell/Utf8.h"
 #include "reports/quarterly/QuarterlyUI.h"
 #include "reports/w2/W2DataBuild.h"
+#include "reports/w2/W2SumsAhead.h"
 
 namespace taxloom {
 
@@ -191,15 +192,19 @@ void ProcessUnemployment(Board& b) {
     const QuarterTotals savedTotals = b.qtr;
     const std::string savedMo[3] = {b.txtMo1.text, b.txtMo2.text, b.txtMo3.text};
     const bool savedEdited = b.MonthCountsEdited;
+    static const char* first[] = {"1/1/", "4/1/", "7/1/", "10/1/"};
+    static const char* last[] = {"3/31/", "6/30/", "9/30/", "12/31/"};
+    const int q = b.cboQtr.itemIndex;
+    std::string from = first[q] + year, to = last[q] + year;
+    if (b.CurrentReport == kNY && q == 3) from = "1/1/" + year;
+    // The W-2 data's sums are read beside the quarter's computation, which
+    // does not change what they are read from (where it does, the build
+    // reads them again).
+    W2SumsAhead w2Sums(b.dbMain, from, to, b.CurrentState);
     try {
         db::Database::Transaction tx(b.dbMain);
         CalcUnempWages(b, &progress);
 
-        static const char* first[] = {"1/1/", "4/1/", "7/1/", "10/1/"};
-        static const char* last[] = {"3/31/", "6/30/", "9/30/", "12/31/"};
-        const int q = b.cboQtr.itemIndex;
-        std::string from = first[q] + year, to = last[q] + year;
-        if (b.CurrentReport == kNY && q == 3) from = "1/1/" + year;
         // Social Security wages of the quarter's W-2 data are capped at the
         // base of the year processed.
         const auto taxYear = years::YearOf(year);
@@ -210,7 +215,7 @@ void ProcessUnemployment(Board& b) {
                                      years::YearsText(years::W2Years()) + ".");
         b.ShowStatus("Processing Data - W-2 data of the quarter...");
         progress.advance();
-        BuildW2Data(b.dbMain, from, to, b.CurrentState, wageBase);
+        BuildW2Data(b.dbMain, from, to, b.CurrentState, wageBase, &w2Sums);
         tx.commit();
     } catch (...) {
         b.qtr = savedTotals;

@@ -454,11 +454,12 @@ std::optional<std::vector<std::int64_t>> targetEmployees(Database& db, const std
         if (std::get<0>(key) && std::get<1>(key) == target && std::get<3>(key) == "Local Income Tax")
             employees.insert(*std::get<0>(key));
     });
+    // Read before the build's reset as well as after it: the rows it keeps.
     db::RowReader r(db,
-                    "SELECT EmpKey FROM [W2-RW]\n"
-                    "UNION SELECT EmpKey FROM [W2-RO]\n"
-                    "UNION SELECT EmpKey FROM [W2-RS]\n"
-                    "UNION SELECT EmpKey FROM [W2-Local]");
+                    "SELECT EmpKey FROM [W2-RW] WHERE LoadType IS NOT 'E'\n"
+                    "UNION SELECT EmpKey FROM [W2-RO] WHERE LoadType IS NOT 'E'\n"
+                    "UNION SELECT EmpKey FROM [W2-RS] WHERE LoadType IS NOT 'E'\n"
+                    "UNION SELECT EmpKey FROM [W2-Local] WHERE LoadType IS NOT 'E'");
     while (r.next()) {
         if (r.isNull(0)) continue;  // joins no line
         if (!r.isInteger(0)) return std::nullopt;
@@ -476,6 +477,42 @@ void keepEmployees(Database& db, const std::vector<std::int64_t>& employees) {
         insert.integer(1, emp);
         insert.run();
     }
+}
+
+void keepFlipItems(Database& db) {
+    memoryTable(db, "flipItems", "PayrollItem VARCHAR(31), TaxTrack VARCHAR(25)", "");
+    exec(db,
+         "INSERT INTO memory.flipItems (PayrollItem, TaxTrack)\n"
+         "SELECT PayrollItem, TaxTrack\n"
+         "FROM QBPayroll\n"
+         "WHERE TaxTrack IN ('Allocated Tips','SCorp Pd Med Premium','Fringe Benefits',"
+         "'Taxable Grp Trm Life','Sec 83i Tax Deferral')\n"
+         "GROUP BY PayrollItem, TaxTrack\n"
+         "HAVING sum(Amt) < 0");
+}
+
+BuildSums takeBuildSums(Database& db, const std::string& start, const std::string& end, const std::string& target,
+                        std::shared_ptr<const YearSums> kept) {
+    BuildSums sums{start, end, target, {}, std::move(kept), false};
+    const bool oneState = !target.empty() && target != "Social Security";
+    std::shared_ptr<YearSums> fresh;
+    if (!sums.year) fresh = std::make_shared<YearSums>();
+    keepFlipItems(db);
+    if (oneState) {
+        // A build for one state keeps the employees of that state alone: the
+        // year's sums tell which, and only their lines of the period are read.
+        if (fresh) sumLines(db, start, end, oneState, nullptr, fresh.get());
+        const auto employees = targetEmployees(db, target, fresh ? *fresh : *sums.year);
+        if (employees) keepEmployees(db, *employees);
+        sumLines(db, start, end, oneState, &sums.period, nullptr, employees.has_value());
+    } else {
+        sumLines(db, start, end, oneState, &sums.period, fresh.get());
+    }
+    if (fresh) {
+        sums.year = std::move(fresh);
+        sums.freshYear = true;
+    }
+    return sums;
 }
 
 }  // namespace taxloom::w2build

@@ -272,8 +272,9 @@ void sumLines(Database& db, const std::string& start, const std::string& end, bo
 
 // The employees whose rows a build for the one state `target` can keep,
 // from the load year's sums and the rows the build leaves in the W-2 tables
-// (rows added by hand): those with a state-withholding or local income tax
-// line of that state in the year, and those of the rows left. Every other
+// (those whose load type is not "E": added by hand): those with a
+// state-withholding or local income tax line of that state in the year, and
+// those of the rows left. Every other
 // employee's rows go at the end of such a build (it keeps the employees of
 // the state rows), and each employee's rows are worked out from his own
 // lines alone, so that his lines of the period need not be read. Empty
@@ -285,8 +286,35 @@ void keepEmployees(Database& db, const std::vector<std::int64_t>& employees);
 
 // Keeps `sums` for the builds of the payroll lines and the Payroll Item
 // Listing as they are now (W2DataBuild).
-void keepYearSums(Database& db, YearSums&& sums);
+void keepYearSums(Database& db, std::shared_ptr<const YearSums> sums);
+inline void keepYearSums(Database& db, YearSums&& sums) {
+    keepYearSums(db, std::make_shared<const YearSums>(std::move(sums)));
+}
 // Whether sums kept hold for the lines and the listing as they are now.
 bool yearSumsKept(Database& db);
+// The sums kept for `db`'s lines and listing as they are now; none where
+// they must be taken anew.
+std::shared_ptr<const YearSums> heldYearSums(Database& db);
+
+// Writes memory.flipItems (kAmt): the payroll items whose payments are
+// carried negative, decided on every line of the load year so that a
+// quarter's build and the year's count an item the same way.
+void keepFlipItems(Database& db);
+
+// What a build reads of the payroll lines before it writes a row: the
+// period's sums and, where none were kept, the load year's. They depend on
+// the payroll lines, the Payroll Item Listing and the W-2 rows added by
+// hand alone, so they may be taken on another connection to the same
+// database (W2SumsAhead) while the program works on something else.
+struct BuildSums {
+    std::string start, end, target;  // statement dates; the build's target
+    PeriodSums period;
+    std::shared_ptr<const YearSums> year;
+    bool freshYear = false;  // taken here rather than kept from an earlier build
+};
+// Takes them on `db` (memory.flipItems written): `kept` are the load year's
+// sums kept for the lines (heldYearSums), or none.
+BuildSums takeBuildSums(Database& db, const std::string& start, const std::string& end, const std::string& target,
+                        std::shared_ptr<const YearSums> kept);
 
 }  // namespace taxloom::w2build

@@ -18,6 +18,7 @@
 #include "platform/money/Currency.h"
 #include "platform/shell/FreedMemory.h"
 #include "reports/w2/W2BuildSteps.h"
+#include "reports/w2/W2SumsAhead.h"
 
 namespace taxloom {
 
@@ -48,9 +49,8 @@ KeptYearSums& keptYearSums() {
 
 namespace w2build {
 
-void keepYearSums(Database& db, YearSums&& sums) {
-    keptYearSums() = KeptYearSums{&db, db.contentVersion("QBPayroll"), db.contentVersion("wrkQBPI"),
-                                  std::make_shared<const YearSums>(std::move(sums))};
+void keepYearSums(Database& db, std::shared_ptr<const YearSums> sums) {
+    keptYearSums() = KeptYearSums{&db, db.contentVersion("QBPayroll"), db.contentVersion("wrkQBPI"), std::move(sums)};
 }
 
 bool yearSumsKept(Database& db) {
@@ -59,12 +59,15 @@ bool yearSumsKept(Database& db) {
            kept.items == db.contentVersion("wrkQBPI");
 }
 
+std::shared_ptr<const YearSums> heldYearSums(Database& db) { return yearSumsKept(db) ? keptYearSums().sums : nullptr; }
+
 }  // namespace w2build
 
 namespace {
 
 W2BuildTotals buildTables(Database& db, const std::string& StartDate, const std::string& EndDate,
-                          const std::string& Target, const std::string& CurrentWageBase) {
+                          const std::string& Target, const std::string& CurrentWageBase,
+                          std::optional<BuildSums> taken) {
     const std::string start = SQLDateText(StartDate);
     const std::string end = SQLDateText(EndDate);
     const bool oneState = !Target.empty() && Target != "Social Security";
@@ -78,43 +81,22 @@ W2BuildTotals buildTables(Database& db, const std::string& StartDate, const std:
     // 1. Reset: the rows of the last build from QuickBooks data go.
     exec(db, "DELETE FROM W2");
     for (const auto& t : kW2Tables) exec(db, "DELETE FROM [" + t + "] WHERE LoadType = 'E'");
-    // The payroll items whose payments are carried negative (see kAmt),
-    // decided on every line of the load year so that a quarter's build and
-    // the year's count an item the same way.
-    memoryTable(db, "flipItems", "PayrollItem VARCHAR(31), TaxTrack VARCHAR(25)", "");
-    exec(db,
-         "INSERT INTO memory.flipItems (PayrollItem, TaxTrack)\n"
-         "SELECT PayrollItem, TaxTrack\n"
-         "FROM QBPayroll\n"
-         "WHERE TaxTrack IN ('Allocated Tips','SCorp Pd Med Premium','Fringe Benefits',"
-         "'Taxable Grp Trm Life','Sec 83i Tax Deferral')\n"
-         "GROUP BY PayrollItem, TaxTrack\n"
-         "HAVING sum(Amt) < 0");
-
     // 3. W-2 item sums; the state sums of step 9 are taken in the same pass.
-    PeriodSums period;
-    KeptYearSums& kept = keptYearSums();
-    const std::uint64_t lines = db.contentVersion("QBPayroll"), items = db.contentVersion("wrkQBPI");
-    const bool keptHold = yearSumsKept(db);
-    std::shared_ptr<YearSums> fresh;
-    if (!keptHold) {
-        kept = KeptYearSums{};
-        fresh = std::make_shared<YearSums>();
-    }
-    if (oneState) {
-        // A build for one state keeps the employees of that state alone: the
-        // year's sums tell which, and only their lines of the period are read.
-        if (fresh) sumLines(db, start, end, oneState, nullptr, fresh.get());
-        const YearSums& sums = fresh ? *fresh : *kept.sums;
-        const auto employees = targetEmployees(db, Target, sums);
-        if (employees) keepEmployees(db, *employees);
-        sumLines(db, start, end, oneState, &period, nullptr, employees.has_value());
+    // Sums taken ahead (W2SumsAhead) are of the lines as they are now; the
+    // items carried negative are written here as well, for the steps that
+    // sum with statements.
+    BuildSums sums;
+    if (taken) {
+        sums = std::move(*taken);
+        keepFlipItems(db);
     } else {
-        sumLines(db, start, end, oneState, &period, fresh.get());
+        std::shared_ptr<const YearSums> held = heldYearSums(db);
+        if (!held) keptYearSums() = KeptYearSums{};
+        sums = takeBuildSums(db, start, end, Target, std::move(held));
     }
-    if (fresh) kept = KeptYearSums{&db, lines, items, std::move(fresh)};
-    const std::shared_ptr<const YearSums> yearSums = kept.sums;
-    const YearSums& year = *yearSums;
+    if (sums.freshYear) keepYearSums(db, sums.year);
+    const PeriodSums& period = sums.period;
+    const YearSums& year = *sums.year;
     // 3.-8. The federal boxes: [W2-RW] and [W2-RO] rows with their columns.
     if (!federalRowsFromSums(db, start, end, period)) buildFederalRows(db, start, end, period);
 
@@ -241,8 +223,12 @@ W2BuildTotals buildTables(Database& db, const std::string& StartDate, const std:
 }  // namespace
 
 W2BuildTotals BuildW2Data(Database& db, const std::string& StartDate, const std::string& EndDate,
-                          const std::string& Target, const std::string& CurrentWageBase) {
-    W2BuildTotals totals = buildTables(db, StartDate, EndDate, Target, CurrentWageBase);
+                          const std::string& Target, const std::string& CurrentWageBase, W2SumsAhead* ahead) {
+    // Sums taken ahead are taken up before the build writes a row: they hold
+    // only while the tables they were read from are as they were.
+    std::optional<BuildSums> taken;
+    if (ahead) taken = ahead->take(db, SQLDateText(StartDate), SQLDateText(EndDate), Target);
+    W2BuildTotals totals = buildTables(db, StartDate, EndDate, Target, CurrentWageBase, std::move(taken));
     // The period's sums are freed: what a year of a large payroll took goes
     // back to the system rather than staying with the program until exit.
     shell::returnFreedMemory();

@@ -23,6 +23,8 @@
 
 namespace taxloom {
 
+class W2SumsAhead;
+
 // A W-2 amount that comes out below 0: a correction or reversal larger than
 // what it corrects. Box names as the form has them ("box 1", "box 12 code
 // D", "box 14 (Fringe)", "box 16 (NY)").
@@ -55,8 +57,9 @@ struct W2BuildTotals {
 // Only rows built from QuickBooks data (LoadType "E") are replaced; rows of
 // employees added by hand ("M") stay. All or nothing: a failing statement
 // rolls the whole build back and its DatabaseError reaches the caller.
+// `ahead`: the build's sums, where they were set to be read beforehand.
 W2BuildTotals BuildW2Data(db::Database& db, const std::string& StartDate, const std::string& EndDate,
-                          const std::string& Target, const std::string& CurrentWageBase);
+                          const std::string& Target, const std::string& CurrentWageBase, W2SumsAhead* ahead = nullptr);
 
 // The statement routines of the build. Dates are statement dates
 // ("2021-01-01"); lists are tax-tracking types or payroll item names.
