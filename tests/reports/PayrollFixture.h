@@ -4,6 +4,7 @@
 // as the import leaves them.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "datastore/CreateTables.h"
@@ -13,6 +14,27 @@
 #include "platform/db/Query.h"
 
 namespace taxloom::testing {
+
+// The rows of W-2 tables in their stored order, each value with its type
+// (i: whole number, r: real), for comparing two builds exactly: `select`
+// is the column list and `where` the condition, if any.
+inline std::string typedRows(db::Database& db, std::initializer_list<const char*> tables, const std::string& select,
+                             const std::string& where) {
+    std::string all;
+    for (const char* t : tables) {
+        db::Query q(db);
+        q.setSql("SELECT " + select + " FROM [" + t + "]" + (where.empty() ? "" : " WHERE " + where) +
+                 " ORDER BY rowid")
+            .open();
+        for (const auto& r : q.rows()) {
+            all += t;
+            for (const auto& v : r.values())
+                all += ";" + (v.isNull() ? "<null>" : v.asString()) + (v.isInteger() ? "i" : v.isReal() ? "r" : "");
+            all += "\n";
+        }
+    }
+    return all;
+}
 
 class PayrollFixture : public ::testing::Test {
 protected:

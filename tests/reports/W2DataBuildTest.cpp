@@ -16,27 +16,6 @@
 namespace taxloom::testing {
 namespace {
 
-// The rows of W-2 tables in their stored order, each value with its type
-// (i: whole number, r: real), for comparing two builds exactly: `select`
-// is the column list and `where` the condition, if any.
-std::string typedRows(db::Database& db, std::initializer_list<const char*> tables, const std::string& select,
-                      const std::string& where) {
-    std::string all;
-    for (const char* t : tables) {
-        db::Query q(db);
-        q.setSql("SELECT " + select + " FROM [" + t + "]" + (where.empty() ? "" : " WHERE " + where) +
-                 " ORDER BY rowid")
-            .open();
-        for (const auto& r : q.rows()) {
-            all += t;
-            for (const auto& v : r.values())
-                all += ";" + (v.isNull() ? "<null>" : v.asString()) + (v.isInteger() ? "i" : v.isReal() ? "r" : "");
-            all += "\n";
-        }
-    }
-    return all;
-}
-
 // 10 Lena Park: New York in March (with New York City and Yonkers local
 // tax), New Jersey in September (with SDI and SUI), 401(k) deferrals,
 // dependent care, fringe benefits and allocated tips on items whose payments

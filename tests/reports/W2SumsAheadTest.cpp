@@ -17,20 +17,7 @@ namespace taxloom::testing {
 namespace {
 
 // Every row of the W-2 tables, each value with its type.
-std::string w2Rows(db::Database& db) {
-    std::string all;
-    for (const char* t : {"W2-RW", "W2-RO", "W2-RS", "W2-Local"}) {
-        db::Query q(db);
-        q.setSql(std::string("SELECT * FROM [") + t + "] ORDER BY rowid").open();
-        for (const auto& r : q.rows()) {
-            all += t;
-            for (const auto& v : r.values())
-                all += ";" + (v.isNull() ? "<null>" : v.asString()) + (v.isInteger() ? "i" : v.isReal() ? "r" : "");
-            all += "\n";
-        }
-    }
-    return all;
-}
+std::string w2Rows(db::Database& db) { return typedRows(db, {"W2-RW", "W2-RO", "W2-RS", "W2-Local"}, "*", ""); }
 
 // Three employees in New York and New Jersey over the first half of 2021,
 // in a database file (a second connection reads only files).
