@@ -128,10 +128,11 @@ void makePrivate(const std::string& file) {
 
 void Database::openFile(const std::string& file) { connect(file, true); }
 
+bool Database::inFile() const { return isOpen() && onDisk(file_); }
+
 void Database::openBeside(const Database& other) {
+    if (!other.inFile()) throw DatabaseError(SQLITE_MISUSE, "A second connection is opened only to a database file");
     const std::string file = other.file_;
-    if (!other.isOpen() || !onDisk(file))
-        throw DatabaseError(SQLITE_MISUSE, "A second connection is opened only to a database file");
     connect(file, false);
     directory_ = other.directory_;
 }

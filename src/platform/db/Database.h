@@ -46,6 +46,8 @@ public:
     void openBeside(const Database& other);
     void close();
     bool isOpen() const { return db_ != nullptr; }
+    // Whether the connection is to a database file (not one in memory).
+    bool inFile() const;
     const std::filesystem::path& directory() const { return directory_; }
     std::filesystem::path file() const { return file_; }
     sqlite3* handle() const;

@@ -55,7 +55,6 @@ public:
     void writeWages();
 
 private:
-    struct Group;
     bool groupInProgram(const QuarterPeriod& period, const QuarterWageClass& wages);
     void groupByStatement(const QuarterPeriod& period);
 

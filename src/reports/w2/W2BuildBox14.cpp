@@ -9,14 +9,6 @@ namespace taxloom::w2build {
 
 namespace {
 
-// The sign of a sum: the statements compare the amount as the money column
-// holds it, which keeps the sign of the value it was given.
-int signOf(const Value& v) {
-    if (v.isInteger()) return v.asInt() > 0 ? 1 : v.asInt() < 0 ? -1 : 0;
-    if (v.isReal()) return v.asDouble() > 0 ? 1 : v.asDouble() < 0 ? -1 : 0;
-    return 0;
-}
-
 // The employees of [W2-RW], whose rows alone the box-14 texts go to; none
 // where a key is no whole number (added by hand), so that every sum is
 // written as the statements would see it.
@@ -36,11 +28,13 @@ void buildBox14(Database& db, const YearSums& year) {
     const auto& kinds = box14Kinds();
     memoryTable(db, "negBox14", "EmpKey INTEGER, Box VARCHAR(40), Amount MONEY REAL", "");
     const auto employees = year.plain ? wageRowKeys(db) : std::nullopt;
+    // The sums of the employees kept, checked and noted below 0 here.
+    const bool keptHere = year.plain && employees;
     bool first = true;
     for (std::size_t kind = 0; kind < kinds.size(); ++kind) {
         const auto& k = kinds[kind];
         memoryTable(db, "Box14", "EmpId INTEGER, Amount MONEY REAL", "EmpId");
-        if (year.plain && employees) {
+        if (keptHere) {
             // The sums of the employees of [W2-RW] that the statements below
             // would keep, the nets below 0 noted as they would note them: a
             // sum of anyone else joins no row and is noted for no row.
@@ -85,13 +79,13 @@ void buildBox14(Database& db, const YearSums& year) {
         // A benefit whose net is below 0 (a correction larger than what it
         // corrects) is noted for the W-2 Process to refuse. A tax kind below
         // 0 is the company's share of that tax, which box 14 leaves out.
-        if (!k.negate && !(year.plain && employees)) {
+        if (!k.negate && !keptHere) {
             exec(db,
                  "INSERT INTO memory.negBox14 (EmpKey, Box, Amount)\n"
                  "SELECT EmpId, ?, Amount FROM memory.Box14 WHERE Amount < 0",
                  {"box 14 (" + trimmed(k.label) + ")"});
         }
-        if (!(year.plain && employees))
+        if (!keptHere)
             exec(db,
                  std::string("DELETE FROM memory.Box14 WHERE NOT (Amount") + (k.keepWhenPositive ? " > 0)" : " <> 0)"));
         // The amount truncated to cents: "1250", "12.50", "12.34".

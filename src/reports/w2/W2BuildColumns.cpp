@@ -21,9 +21,6 @@ namespace {
 // sum what they read.
 Value asStored(const Value& v) { return v.isInteger() ? Value(static_cast<double>(v.asInt())) : v; }
 
-bool above0(const Value& v) { return v.isReal() ? v.asDouble() > 0 : v.isInteger() && v.asInt() > 0; }
-bool not0(const Value& v) { return v.isReal() ? v.asDouble() != 0 : v.isInteger() && v.asInt() != 0; }
-
 // Each employee's sums: those of the absolute [W2-RW] columns, the rolled-up
 // wage columns and the [W2-RO] columns, each kind with the sign the
 // statements give it, and one that every row of W2 adds to (the employees
@@ -56,8 +53,8 @@ public:
         sums_.add(key, anyAt_, Value());
         if (auto it = feeds_.find(recType); it != feeds_.end())
             for (const Feed& f : it->second) sums_.add(key, f.sum, f.negate ? negated(amount) : amount);
-        if (recType == "NTSP" && above0(amount) && !key.null) thirdParty_.insert(key.id);
-        if (not0(amount) && std::find(roKinds().begin(), roKinds().end(), recType) != roKinds().end())
+        if (recType == "NTSP" && signOf(amount) > 0 && !key.null) thirdParty_.insert(key.id);
+        if (signOf(amount) != 0 && std::find(roKinds().begin(), roKinds().end(), recType) != roKinds().end())
             roRows_.insert(key);
     }
 

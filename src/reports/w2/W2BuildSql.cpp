@@ -87,6 +87,12 @@ void WidthTriggersAside::restore() {
     }
 }
 
+int signOf(const Value& v) {
+    if (v.isInteger()) return v.asInt() > 0 ? 1 : v.asInt() < 0 ? -1 : 0;
+    if (v.isReal()) return v.asDouble() > 0 ? 1 : v.asDouble() < 0 ? -1 : 0;
+    return 0;
+}
+
 Value negated(const Value& v) {
     if (v.isInteger()) return Value(static_cast<long long>(-v.asInt()));
     if (v.isReal()) return Value(-v.asDouble());

@@ -146,6 +146,9 @@ private:
 
 // -sum(...) of a statement: the sum with its sign turned, of its own type.
 Value negated(const Value& v);
+// The sign of a sum as a statement compares it (1, 0 or -1): a money column
+// keeps the sign of the value it was given; a text or NULL compares as 0.
+int signOf(const Value& v);
 
 Value optionalValue(const std::optional<std::int64_t>& v);
 Value optionalValue(const std::optional<std::string>& v);

@@ -13,11 +13,6 @@ namespace {
 // employees.
 constexpr std::array<const char*, 6> kSources = {"QBPayroll", "wrkQBPI", "W2-RW", "W2-RO", "W2-RS", "W2-Local"};
 
-bool onDisk(const db::Database& db) {
-    const std::string file = db.file().string();
-    return db.isOpen() && !file.empty() && file != ":memory:" && file.rfind("file:", 0) != 0;
-}
-
 }  // namespace
 
 struct W2SumsAhead::Versions {
@@ -31,7 +26,7 @@ W2SumsAhead::W2SumsAhead(db::Database& db, const std::string& StartDate, const s
                          const std::string& Target) {
     // Another connection sees what this one has committed only: with a
     // transaction open, the sums would be of the lines before it.
-    if (!onDisk(db) || db.transactionOpen()) return;
+    if (!db.inFile() || db.transactionOpen()) return;
     try {
         start_ = SQLDateText(StartDate);
         end_ = SQLDateText(EndDate);
