@@ -838,8 +838,26 @@ void Run::readReportRows(const qbfc::IReportRet& report, const ReportPart* part)
              : std::string("payroll item detail report");
     std::string lastDateText;
     std::optional<std::string> lastDate;
+    // QuickBooks numbers the rows 1 to NumRows in their order: a row lost or
+    // repeated on the way breaks the count.
+    if (count > 0 && (!report.NumRows || *report.NumRows != count))
+        throw std::runtime_error(reportName + ": the response says NumRows=\"" +
+                                 (report.NumRows ? std::to_string(*report.NumRows) : std::string()) + "\" but holds " +
+                                 std::to_string(count) + " rows: a row was lost or added and the report is damaged");
     for (int i = 0; i < count; ++i) {
         auto element = data->ORReportDataList.GetAt(i);
+        {
+            auto any = element.DataRow();
+            if (!any) any = element.TextRow();
+            if (!any) any = element.SubtotalRow();
+            if (!any) any = element.TotalRow();
+            const auto number = any ? any->rowNumber() : std::nullopt;
+            if (!number || *number != i + 1)
+                throw std::runtime_error(
+                    reportName + ", row " + std::to_string(i + 1) + ": " +
+                    (number ? "numbered " + std::to_string(*number) : std::string("not numbered")) + " where row " +
+                    std::to_string(i + 1) + " stands: a row was lost or repeated and the report is damaged");
+        }
         if (auto row = element.DataRow()) {
             auto cols = row->ColDataList();
             // The row's date, employee, item and amount.
@@ -869,6 +887,14 @@ void Run::readReportRows(const qbfc::IReportRet& report, const ReportPart* part)
             // an amount is harmless, one with an amount and no date,
             // employee or item would lose its money.
             const bool amounted = has[3] && v8 && v8->find_first_not_of(" \t") != std::string_view::npos;
+            if (has[3] && !v8)
+                throw std::runtime_error(where() +
+                                         "a cell of the Amount column without its value: the report is "
+                                         "damaged");
+            if (amounted && has[0] && (!v3 || v3->find_first_not_of(" \t") == std::string_view::npos))
+                throw std::runtime_error(where() + "the amount " + std::string(*v8) +
+                                         " has an empty Date: its money would belong to no pay date, so the report "
+                                         "is refused as damaged");
             if (amounted && !(has[0] && has[1] && has[2]))
                 throw std::runtime_error(where() + "the amount " + std::string(*v8) + " has no " +
                                          (!has[0]   ? "Date"

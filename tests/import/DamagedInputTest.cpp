@@ -407,6 +407,65 @@ TEST_F(DamagedInputTest, EachDamageIsRefusedWithItsPlaceAndChangesNothing) {
          },
          false,
          {"company.qbxml: byte ", "the entity \"&rsquo;\" is not defined"}},
+        // The report's own structure: rows numbered 1 to NumRows, one
+        // ReportData, every amount cell with its value.
+        {"company file report with a data row removed",
+         [&](DamagedInputTest&) {
+             const auto from = companyXml.find("<DataRow rowNumber=\"4\">");
+             putXml(companyXml.substr(from, companyXml.find("<DataRow rowNumber=\"5\">") - from), "");
+         },
+         false,
+         {"company.qbxml: byte ", "numbered \"5\" where row 4 stands: a row is missing"}},
+        {"company file report with a data row repeated",
+         [&](DamagedInputTest&) {
+             const auto from = companyXml.find("<DataRow rowNumber=\"3\">");
+             const auto row = companyXml.substr(from, companyXml.find("<DataRow rowNumber=\"4\">") - from);
+             putXml(row, row + row);
+         },
+         false,
+         {"company.qbxml: byte ", "numbered \"3\" where row 4 stands: a row is repeated"}},
+        {"company file report with a row of another year removed and renumbered after",
+         [&](DamagedInputTest&) {
+             const auto from = companyXml.find("<DataRow rowNumber=\"2\">");
+             putXml(companyXml.substr(from, companyXml.find("<DataRow rowNumber=\"3\">") - from), "");
+             for (int n = 3; n <= 25; ++n)
+                 putXml("rowNumber=\"" + std::to_string(n) + "\"", "rowNumber=\"" + std::to_string(n - 1) + "\"");
+         },
+         false,
+         {"company.qbxml: byte ", "the report says NumRows=\"25\" but holds 24 rows"}},
+        {"company file report whose NumRows is no number",
+         [&](DamagedInputTest&) { putXml("<NumRows>25</NumRows>", "<NumRows>abc</NumRows>"); },
+         false,
+         {"company.qbxml: byte ", "a report whose NumRows is \"abc\", not a count of rows"}},
+        {"company file report whose NumRows is too small",
+         [&](DamagedInputTest&) { putXml("<NumRows>25</NumRows>", "<NumRows>5</NumRows>"); },
+         false,
+         {"company.qbxml: byte ", "the report says NumRows=\"5\" but holds 25 rows"}},
+        {"company file report with a misspelt rowNumber",
+         [&](DamagedInputTest&) { putXml("<DataRow rowNumber=\"4\">", "<DataRow rowNumbr=\"4\">"); },
+         false,
+         {"company.qbxml: byte ", "the report row <DataRow> without a rowNumber where row 4 stands"}},
+        {"company file report with its ReportData twice",
+         [&](DamagedInputTest&) {
+             const auto from = companyXml.find("<ReportData>");
+             const auto to = companyXml.find("</ReportData>") + 13;
+             putXml("</ReportData>", "</ReportData>" + companyXml.substr(from, to - from));
+         },
+         false,
+         {"company.qbxml: byte ", "a second <ReportData> in one report"}},
+        {"company file amount cell with its value attribute misspelt",
+         [&](DamagedInputTest&) {
+             putXml("<ColData colID=\"8\" value=\"1500.00\"/>", "<ColData colID=\"8\" valeu=\"1500.00\"/>");
+         },
+         false,
+         {"company.qbxml: byte ", "a report cell of the column 8 with the attribute \"valeu\""}},
+        {"company file report row with an amount and an empty date",
+         [&](DamagedInputTest&) {
+             putXml("<ColData colID=\"3\" value=\"2021-02-15\"/><ColData colID=\"4\" value=\"Zed Ghost\"/>",
+                    "<ColData colID=\"3\" value=\"\"/><ColData colID=\"4\" value=\"Zed Ghost\"/>");
+         },
+         false,
+         {"company.qbxml: byte ", "the amount 700.00 and an empty Date cell"}},
         {"company file with a bare ampersand",
          [&](DamagedInputTest&) { putXml("Harbor &amp; Sons", "Harbor & Sons"); },
          false,

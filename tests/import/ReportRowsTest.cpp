@@ -28,7 +28,7 @@ TEST_F(ReportRowsTest, OnlyDataRowsWithAllFourColumnsAreStored) {
 <TextRow rowNumber="1" value="Salary"/>
 <DataRow rowNumber="2"><ColData colID="2" value="Paycheck"/><ColData colID="3" value="2021-01-15"/><ColData colID="4" value="Ana O'Neil"/><ColData colID="5" value="Salary"/><ColData colID="8" value="2500.10"/></DataRow>
 <DataRow rowNumber="3"><ColData colID="3" value="2021-01-15"/><ColData colID="4" value="Ben Cole"/><ColData colID="5" value="Salary"/><ColData colID="7" value="1.00"/></DataRow>
-<DataRow rowNumber="4"><ColData colID="3" value="2021-01-15"/><ColData colID="4" value="Dan Eve"/><ColData colID="5" value="Salary"/><ColData colID="8"/></DataRow>
+<DataRow rowNumber="4"><ColData colID="3" value="2021-01-15"/><ColData colID="4" value="Dan Eve"/><ColData colID="5" value="Salary"/><ColData colID="8" value=""/></DataRow>
 <DataRow rowNumber="5"><ColData colID="3" value="2021-01-22"/><ColData colID="4" value="Dan Eve"/><ColData colID="5" value="Salary"/><ColData colID="8" value="  "/></DataRow>
 <SubtotalRow rowNumber="6"><ColData colID="3" value="2021-01-22"/><ColData colID="4" value="Dan Eve"/><ColData colID="5" value="Salary"/><ColData colID="8" value="2500.10"/></SubtotalRow>
 <TotalRow rowNumber="7"><ColData colID="3" value="2021-01-22"/><ColData colID="4" value="Dan Eve"/><ColData colID="5" value="Salary"/><ColData colID="8" value="2500.10"/></TotalRow>
@@ -42,7 +42,7 @@ TEST_F(ReportRowsTest, OnlyDataRowsWithAllFourColumnsAreStored) {
     EXPECT_EQ(q.rows()[0]["EmpName"].asString(), "Ana O'Neil");
     EXPECT_EQ(q.rows()[0]["Amt"].asCurrency(), Currency::parse("2500.10"));
     EXPECT_EQ(q.rows()[1]["TrxDt"].asString(), "2021-01-15");
-    EXPECT_TRUE(q.rows()[1]["Amt"].asCurrency().isZero());  // no value
+    EXPECT_TRUE(q.rows()[1]["Amt"].asCurrency().isZero());  // empty
     EXPECT_TRUE(q.rows()[2]["Amt"].asCurrency().isZero());  // blank
     EXPECT_EQ(count("Employee", "sName = 'Ben Cole'"), 0);  // no payroll line left
 
@@ -69,6 +69,46 @@ TEST_F(ReportRowsTest, AnAmountThatDoesNotConvertRefusesTheRun) {
                            "Federal Withholding): \"" +
                            amount + "\" is not an amount that can be held exactly (Amt)"))
             << logText();
+        EXPECT_EQ(count("QBPayroll"), 0);
+    }
+}
+
+// A response whose rows do not keep QuickBooks' own structure (numbered 1
+// to NumRows, one ReportData, an amount cell with its value, a dated
+// amount) is refused whole.
+TEST_F(ReportRowsTest, AResponseOutOfItsOwnStructureIsRefused) {
+    auto row = [](int n, const std::string& date, const std::string& amountCell) {
+        return "<DataRow rowNumber=\"" + std::to_string(n) + "\"><ColData colID=\"3\" value=\"" + date +
+               "\"/><ColData colID=\"4\" value=\"Ana O'Neil\"/><ColData colID=\"5\" value=\"Salary\"/>" + amountCell +
+               "</DataRow>";
+    };
+    const std::string a = R"(<ColData colID="8" value="100.00"/>)";
+    const struct {
+        std::string name, numRows, data, told;
+    } cases[] = {
+        {"a row repeated", "2", "<ReportData>" + row(1, "2021-03-31", a) + row(1, "2021-03-31", a) + "</ReportData>",
+         "row 2: numbered 1 where row 2 stands"},
+        {"a row removed", "3", "<ReportData>" + row(1, "2021-03-31", a) + row(3, "2021-03-31", a) + "</ReportData>",
+         "NumRows=\"3\" but holds 2 rows"},
+        {"a count that is no number", "abc", "<ReportData>" + row(1, "2021-03-31", a) + "</ReportData>",
+         "NumRows=\"\" but holds 1 rows"},
+        {"ReportData twice", "1",
+         "<ReportData>" + row(1, "2021-03-31", a) + "</ReportData><ReportData>" + row(1, "2021-03-31", a) +
+             "</ReportData>",
+         "a second <ReportData>"},
+        {"an amount cell without its value", "1",
+         "<ReportData>" + row(1, "2021-03-31", R"(<ColData colID="8" valu="100.00"/>)") + "</ReportData>",
+         "a cell of the Amount column without its value"},
+        {"an amount with an empty date", "1", "<ReportData>" + row(1, "", a) + "</ReportData>",
+         "the amount 100.00 has an empty Date"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::copy_file(importDataDir() / "items.csv", options.itemListPath, fs::copy_options::overwrite_existing);
+        processor->setResponse("PayrollDetailReportQueryRq",
+                               "<ReportRet><NumRows>" + c.numRows + "</NumRows>" + kColumns + c.data + "</ReportRet>");
+        EXPECT_EQ(run().outcome, import::LoadQBOutcome::Failed);
+        EXPECT_NE(logText().find(c.told), std::string::npos) << logText();
         EXPECT_EQ(count("QBPayroll"), 0);
     }
 }
@@ -117,8 +157,8 @@ TEST_F(ReportRowsTest, ColumnsAreFoundByTheirTypeNotTheirPlace) {
 <ColDesc colID="9" dataType="DATETYPE"><ColTitle titleRow="1" value="Date"/><ColType>Date</ColType></ColDesc>)";
     std::string data;
     for (const auto& [item, amount] : {std::pair{"Salary", "100.00"}, std::pair{"Federal Withholding", "-12.50"}})
-        data += std::string(R"(<DataRow><ColData colID="1" value=")") + amount +
-                R"("/><ColData colID="4" value="1001"/><ColData colID="2" value=")" + item +
+        data += R"(<DataRow rowNumber=")" + std::to_string(data.empty() ? 1 : 2) + R"("><ColData colID="1" value=")" +
+                amount + R"("/><ColData colID="4" value="1001"/><ColData colID="2" value=")" + item +
                 R"("/><ColData colID="6" value="Ana O'Neil"/><ColData colID="9" value="2021-03-31"/></DataRow>)";
     fs::copy_file(importDataDir() / "items.csv", options.itemListPath, fs::copy_options::overwrite_existing);
     ASSERT_TRUE(load(reordered, data).completed()) << logText();

@@ -366,16 +366,25 @@ public:
     // where each row starts in the text.
     template <class S, class F>
     void forEachRow(S&& onSpan, F&& onRow) {
+        long long number = 0;
+        std::size_t lastAt = 0;
         for (std::size_t i : pendingRows_) {
             onSpan(spans_.at(i).end);
             try {
-                companyfile::forEachChildOf(
-                    text_, spans_.at(i), {"DataRow", "TextRow", "SubtotalRow", "TotalRow"},
-                    [&](const pugi::xml_node& row, std::size_t at) { onRow(reportRow(row, at), at); });
+                companyfile::forEachChildOf(text_, spans_.at(i), {"DataRow", "TextRow", "SubtotalRow", "TotalRow"},
+                                            [&](const pugi::xml_node& row, std::size_t at) {
+                                                checkRowNumber(row, at, ++number);
+                                                lastAt = at;
+                                                onRow(reportRow(row, at), at);
+                                            });
             } catch (const xmlchunks::XmlError& e) {
                 fail(e.offset(), e.what());
             }
         }
+        if (!pendingRows_.empty() && number != numRows_)
+            fail(number ? lastAt : numRowsAt_, "the report says NumRows=\"" + std::to_string(numRows_) +
+                                                   "\" but holds " + std::to_string(number) +
+                                                   " rows: a row was lost or added and the file is damaged");
     }
 
     // Whether rows can be read from the text a range at a time.
@@ -627,11 +636,46 @@ private:
         amountCols_.clear();
         for (const auto& c : r.columns)
             if (c.isAmount()) amountCols_.push_back(c.colID);
+        // QuickBooks writes a report's rows in one <ReportData>: a second
+        // would load every line twice.
+        if (pugi::xml_node data = n.child("ReportData"); data && data.next_sibling("ReportData"))
+            fail(offsetOf(data.next_sibling("ReportData")),
+                 "a second <ReportData> in one report: QuickBooks writes one, so the file holds the rows twice and "
+                 "is damaged");
         // Every <ReportData> with content was cut out (<ReportData/> has
         // none).
         for (pugi::xml_node data : n.children("ReportData"))
             if (data.attribute(xmlchunks::kSpanAttribute))
                 pendingRows_.push_back(data.attribute(xmlchunks::kSpanAttribute).as_ullong());
+        // The count of rows the report says it holds, checked once they
+        // are read.
+        if (!pendingRows_.empty()) {
+            pugi::xml_node count = n.child("NumRows");
+            const auto rows = wholeNumber(count.child_value(), false);
+            if (!count || !rows || count.next_sibling("NumRows"))
+                fail(offsetOf(count ? count : n),
+                     std::string("a report whose NumRows ") +
+                         (count ? "is \"" + std::string(count.child_value()) + "\", not a count of rows"
+                                : "is missing") +
+                         ": the file is damaged");
+            numRows_ = *rows;
+            numRowsAt_ = offsetOf(count);
+        }
+    }
+
+    // QuickBooks numbers a report's rows 1, 2, 3 ... in their order, text
+    // rows and totals included: a row lost or repeated breaks the count.
+    void checkRowNumber(const pugi::xml_node& row, std::size_t at, long long expected) const {
+        pugi::xml_attribute a = row.attribute("rowNumber");
+        const auto number = wholeNumber(a.value(), false);
+        if (!a || !number || *number != expected)
+            fail(at, "the report row <" + std::string(row.name()) + "> " +
+                         (a ? "numbered \"" + std::string(a.value()) + "\"" : std::string("without a rowNumber")) +
+                         " where row " + std::to_string(expected) + " stands: " +
+                         (number && *number < expected ? "a row is repeated"
+                          : number                     ? "a row is missing"
+                                                       : "its number is lost") +
+                         " and the file is damaged");
     }
 
     int colID(const pugi::xml_node& owner, const pugi::xml_attribute& a, std::size_t at = std::size_t(-1)) {
@@ -662,6 +706,13 @@ private:
         auto hasCell = [&](int id) {
             return std::any_of(rec.cells.begin(), rec.cells.end(), [&](const auto& cell) { return cell.colID == id; });
         };
+        // A cell that stands with a blank value holds as little as one left
+        // out.
+        auto filled = [&](int id) {
+            return std::any_of(rec.cells.begin(), rec.cells.end(), [&](const auto& cell) {
+                return cell.colID == id && cell.value && cell.value->find_first_not_of(" \t") != std::string_view::npos;
+            });
+        };
         std::string_view amount;
         for (pugi::xml_node c : row.children()) {
             if (c.type() != pugi::node_element) continue;
@@ -669,12 +720,24 @@ private:
             if (cn == "ColData") {
                 pugi::xml_attribute v = c.attribute("value");
                 const int id = colID(c, c.attribute("colID"), at);
+                for (pugi::xml_attribute a : c.attributes()) {
+                    std::string_view an = a.name();
+                    if (an != "colID" && an != "value" && an != "dataType")
+                        fail(at, "a report cell of the column " + std::to_string(id) + " with the attribute \"" +
+                                     std::string(an) + "\", which QuickBooks does not write: the file is damaged");
+                }
                 // Two cells of one column: which holds the row's value
                 // cannot be told.
                 if (hasCell(id))
                     fail(at, "a report row <" + std::string(name) + "> with two cells of the column " +
                                  std::to_string(id) + ": the file is damaged");
-                if (v && std::find(amountCols_.begin(), amountCols_.end(), id) != amountCols_.end()) {
+                const bool amountCell = std::find(amountCols_.begin(), amountCols_.end(), id) != amountCols_.end();
+                // QuickBooks leaves out the cell of a blank amount; a cell
+                // without its value would load as nothing.
+                if (amountCell && !v)
+                    fail(at, "a report cell of the amount column " + std::to_string(id) +
+                                 " without its value: the file is damaged");
+                if (amountCell) {
                     checkAmount(v.value(), at);
                     if (amountCol_ && id == *amountCol_) amount = v.value();
                 }
@@ -699,8 +762,9 @@ private:
         // employee, date or item would be dropped with its money.
         if (rec.kind == RowKind::DataRow && amount.find_first_not_of(" \t") != std::string_view::npos)
             for (auto [col, label] : {std::pair{dateCol_, "Date"}, {nameCol_, "Name"}, {itemCol_, "Payroll Item"}})
-                if (col && !hasCell(*col))
-                    fail(at, "a report row with the amount " + std::string(amount) + " and no " + label +
+                if (col && !filled(*col))
+                    fail(at, "a report row with the amount " + std::string(amount) +
+                                 (hasCell(*col) ? " and an empty " : " and no ") + label +
                                  " cell: its money would belong to no " +
                                  (std::string_view(label) == "Name"   ? "employee"
                                   : std::string_view(label) == "Date" ? "date"
@@ -780,6 +844,8 @@ private:
     CompanyData& d_;
     companyfile::XmlText text_;
     std::vector<std::size_t> pendingRows_;  // spans of the report's rows
+    long long numRows_ = 0;                 // the report's NumRows
+    std::size_t numRowsAt_ = 0;
     std::vector<xmlchunks::Span> spans_;
     companyfile::RowView view_;
     std::optional<int> dateCol_, nameCol_, itemCol_, amountCol_;

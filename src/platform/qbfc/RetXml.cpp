@@ -216,6 +216,10 @@ void readReportWith(const pugi::xml_node& n, IReportRet& report, const std::vect
         report.ColDesc.push_back(std::move(desc));
     }
     pugi::xml_node data = n.child("ReportData");
+    // QuickBooks answers with the rows in one ReportData; a second would be
+    // rows twice or rows left unread.
+    if (data && data.next_sibling("ReportData"))
+        throw std::runtime_error("a report with a second <ReportData>: the response is damaged");
     report.setHasReportData(bool(data));
     if (!data) return;
     ReportStore& store = report.store();
