@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "datastore/TableDefs.h"
+#include "import/TaxTracking.h"
 #include "platform/db/TextFit.h"
 #include "platform/shell/CodePage.h"
 #include "platform/shell/Utf8.h"
@@ -457,6 +458,22 @@ std::vector<PayrollItemRow> ReadPayrollItemListing(std::string_view text, const 
         if (r.State && *r.State == "(none)") r.State.reset();
         r.TaxTrack = textAt(rec, track);
         r.AccountId = textAt(rec, account);
+        // The reports find an item's amounts by its type, in QuickBooks'
+        // spelling: a type of another spelling is stored as QuickBooks
+        // writes it, one QuickBooks does not write is refused.
+        auto tracking = QuickBooksTaxTracking(r.TaxTrack.value_or(""));
+        if (!tracking) {
+            std::string allowed;
+            for (const auto& t : QuickBooksTaxTrackingTypes()) allowed += (allowed.empty() ? "\"" : ", \"") + t + "\"";
+            place.refuse(
+                place.at(reader.line(), static_cast<std::size_t>(track), h.nameOf(static_cast<std::size_t>(track))) +
+                "the payroll item \"" + r.PayrollItem.value_or("") + "\" has the tax tracking type \"" +
+                r.TaxTrack.value_or("") +
+                "\", which is not one QuickBooks writes: its amounts would be left out of every report. "
+                "The types QuickBooks writes are " +
+                allowed + "." + kCorrect);
+        }
+        r.TaxTrack = *tracking;
         // Each value as the table it is written to holds it; the state goes
         // on to the payroll lines, whose state is a two-letter code.
         const std::size_t line = reader.line();

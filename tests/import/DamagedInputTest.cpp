@@ -238,6 +238,22 @@ TEST_F(DamagedInputTest, EachDamageIsRefusedWithItsPlaceAndChangesNothing) {
          [&](DamagedInputTest&) { writeFile(options.itemListPath, "Harbor\x1b Co\r\n" + items); },
          false,
          {"items.csv, line 1: column 1 holds \"Harbor<ESC> Co\", with the control character U+001B (ESC)"}},
+        // An item of a tax tracking type QuickBooks does not write would
+        // leave every report that picks amounts by their type.
+        {"item listing with a tax tracking type QuickBooks does not write",
+         [&](DamagedInputTest&) {
+             writeFile(options.itemListPath, replaced(items, ",,,Compensation,1", ",,,Bogus Tracking,1"));
+         },
+         false,
+         {"Error in payroll item file",
+          "items.csv, line 2, column 8 (\"Tax Tracking\"): the payroll item \"Salary\" has the tax tracking type "
+          "\"Bogus Tracking\", which is not one QuickBooks writes",
+          "\"Compensation\", \"Reported Tips\""}},
+        {"item listing with an empty tax tracking type",
+         [&](DamagedInputTest&) { writeFile(options.itemListPath, replaced(items, ",,,Compensation,2", ",,,,2")); },
+         false,
+         {"items.csv, line 3, column 8 (\"Tax Tracking\"): the payroll item \"Hourly\" has the tax tracking type "
+          "\"\""}},
         {"item listing with an Account ID of 24 characters",
          [&](DamagedInputTest&) {
              writeFile(options.itemListPath, replaced(items, "Payroll Liabilities,,Fed,3",
@@ -617,6 +633,26 @@ TEST_F(DamagedInputTest, IrregularButWholeListsLoadWhatTheySay) {
                         "'|' || money_text(Amt) || char(10), '') FROM (SELECT * FROM QBPayroll ORDER BY rowid)")
                       .asString(),
                   c.lines);
+    }
+}
+
+// A tax tracking type written in another case or with blanks around it is
+// QuickBooks' type: it loads in QuickBooks' spelling, so the reports that
+// pick amounts by their type find it.
+TEST_F(DamagedInputTest, ATaxTrackingTypeInAnotherSpellingLoadsAsQuickBooksWritesIt) {
+    const std::string items = readAll(importDataDir() / "items.csv");
+    for (const std::string spelling : {"compensation", "Compensation ", " COMPENSATION", "\" compensation\""}) {
+        SCOPED_TRACE(spelling);
+        std::string text = items;
+        text.replace(text.find(",,,Compensation,1"), 17, ",,," + spelling + ",1");
+        writeFile(options.itemListPath, text);
+        ASSERT_TRUE(run().completed()) << logText();
+        EXPECT_EQ(value("SELECT group_concat(DISTINCT TaxTrack) FROM wrkQBPI WHERE PayrollItem IN ('Salary', 'Hourly')")
+                      .asString(),
+                  "Compensation");
+        EXPECT_EQ(count("QBPayroll", "PayrollItem = 'Salary' AND TaxTrack = 'Compensation'"),
+                  count("QBPayroll", "PayrollItem = 'Salary'"));
+        EXPECT_GT(count("QBPayroll", "PayrollItem = 'Salary'"), 0);
     }
 }
 
