@@ -230,6 +230,19 @@ private:
         return value;
     }
     std::string supportPage() const { return HelpPageAddress(HelpPage::Support, b_.folders.AppPath); }
+    // QuickBooks keeps a name unique across its lists: of two records of
+    // one name, which one the lines of that name belong to cannot be told
+    // (the first would take them, and its SSN or address with them).
+    void refuseNameTwice(std::map<std::string, int>& seen, const std::string& name, int i, const char* kind) const {
+        auto [at, fresh] = seen.emplace(name, i);
+        if (!fresh)
+            throw ListRefusal("Error in the QuickBooks data",
+                              (companyFile_.empty() ? "" : companyFile_ + ": ") + kind + " " +
+                                  std::to_string(at->second + 1) + " and " + kind + " " + std::to_string(i + 1) +
+                                  " are both named \"" + name +
+                                  "\": QuickBooks keeps names unique, so the data holds a record twice or a name "
+                                  "changed, and which record the name's lines belong to cannot be told.");
+    }
 
     Board& b_;
     const LoadQBOptions& opt_;
@@ -769,6 +782,8 @@ void Run::employees() {
     employeeCount_ = n;
     setupBar(n);
     db::Database::Transaction tx(db_);
+    std::map<std::string, int> names;
+    for (int i = 0; i < n; ++i) refuseNameTwice(names, asIs(list->GetAt(i).Name), i, "employee");
     PreparedInsert ins(db_, R"(INSERT INTO Employee (LoadType, nKey, bQualPensionPlan, sName, sFirstName, sMidName,
                       sLastName, sAddr2, sAddr3, sCity, sState, sZip, sPhone, sSSAN, ClassName,
                       sEmpType)
@@ -1095,6 +1110,8 @@ void Run::vendors() {
     checkStatus(r);
     const auto* list = r.DetailAs<qbfc::IVendorRetList>();
     const int n = list ? list->Count() : 0;
+    std::map<std::string, int> names;
+    for (int i = 0; i < n; ++i) refuseNameTwice(names, asIs(list->GetAt(i).Name), i, "vendor");
     setupBar(n);
     db::Database::Transaction tx(db_);
     PreparedInsert ins(db_,

@@ -416,6 +416,29 @@ TEST_F(DamagedInputTest, EachDamageIsRefusedWithItsPlaceAndChangesNothing) {
          },
          false,
          {"company.qbxml: byte ", "a second <EmployeeRet> with the ListID \"E1\""}},
+        // QuickBooks keeps names unique: a second record of one name placed
+        // first would take the lines (and give them its SSN).
+        {"company file with a second employee of one name before the real one",
+         [&](DamagedInputTest&) {
+             const auto from = companyXml.find("<EmployeeRet>");
+             std::string twin = companyXml.substr(from, companyXml.find("</EmployeeRet>") + 14 - from);
+             twin.replace(twin.find("<ListID>E1<"), 11, "<ListID>E9<");
+             twin.replace(twin.find("<SSN>"), 5, "<SSN>9");
+             twin.replace(twin.find("</SSN>") - 1, 1, "");
+             putXml("<EmployeeRet>", twin + "<EmployeeRet>");
+         },
+         false,
+         {"Error in the QuickBooks data",
+          "company.qbxml: employee 1 and employee 2 are both named \"Ana O'Neil\": QuickBooks keeps names unique"}},
+        {"company file with a second vendor of one name",
+         [&](DamagedInputTest&) {
+             const auto from = companyXml.find("<VendorRet>");
+             std::string twin = companyXml.substr(from, companyXml.find("</VendorRet>") + 12 - from);
+             twin.replace(twin.find("<ListID>V1<"), 11, "<ListID>V9<");
+             putXml("</VendorQueryRs>", twin + "</VendorQueryRs>");
+         },
+         false,
+         {"and vendor ", " are both named \"Acme Rentals\""}},
         {"company file with an undefined entity in a row of another year",
          [&](DamagedInputTest&) {
              putXml("value=\"2020-12-31\"/><ColData colID=\"4\" value=\"Ana O&apos;Neil\"",
