@@ -42,6 +42,10 @@ std::string fileKey(const ArchiveTableFile& f, const char* what) {
     return stem + what;
 }
 
+// The first version that lists each file's rows and digest and the entry's
+// own digest in the archive list; archives of earlier versions have none.
+constexpr const char* kFirstVersionWithDigests = "25.1.0.788";
+
 // "25.1.0.788" as its numbers; nothing when it is not numbers joined by dots.
 std::optional<std::vector<long long>> versionNumbers(std::string_view text) {
     std::vector<long long> out;
@@ -327,8 +331,12 @@ void CheckArchiveEntry(const IniFile& ini, const rCompany& c, const std::string&
         throw ArchiveFileError("The archive list's entry of " + id + " (" + ArchiveListName() + ", section [" +
                                section + "]) " + why + ", so the archive is not restored");
     };
-    if (const std::string digest = ini.readString(section, kEntryDigestKey);
-        !digest.empty() && digest != EntryDigest(ini, section))
+    // An entry of a version that writes digests without them had them
+    // taken out: checked by content alone it would restore edited files.
+    const auto madeBy = versionNumbers(Trim(c.TLVersion));
+    const bool writesDigests = madeBy && *madeBy >= *versionNumbers(kFirstVersionWithDigests);
+    const std::string entryDigest = ini.readString(section, kEntryDigestKey);
+    if (!entryDigest.empty() && entryDigest != EntryDigest(ini, section))
         refuse(
             "has been changed since the archive was made: its tax year, file names, rows or version are not the "
             "ones archived");
@@ -344,6 +352,10 @@ void CheckArchiveEntry(const IniFile& ini, const rCompany& c, const std::string&
     if (const auto ours = versionNumbers(programVersion); ours && *made > *ours)
         refuse("says it was made by version " + c.TLVersion + ", newer than this one (" + programVersion +
                "): its files may hold what this version cannot read");
+    if (writesDigests && entryDigest.empty())
+        refuse("says it was made by version " + Trim(c.TLVersion) +
+               ", which lists the digests of an archive, but holds no digest of its own: they were taken out since "
+               "the archive was made");
     // The rows and digests of the files: all of them or, for archives of
     // earlier versions, none.
     int listed = 0;
@@ -351,6 +363,10 @@ void CheckArchiveEntry(const IniFile& ini, const rCompany& c, const std::string&
         for (const char* what : {"Rows", "SHA256"}) listed += ini.valueExists(section, fileKey(f, what)) ? 1 : 0;
     if (listed != 0 && listed != 2 * static_cast<int>(ArchiveTableFiles().size()))
         refuse("names the rows and digests of only some files: the archive has been changed since it was made");
+    if (listed == 0 && writesDigests)
+        refuse("says it was made by version " + Trim(c.TLVersion) +
+               ", which lists the rows and digests of an archive's files, but names none: they were taken out since "
+               "the archive was made");
     if (listed == 0) return;
     for (const ArchiveTableFile& f : ArchiveTableFiles()) {
         const std::string rows = ini.readString(section, fileKey(f, "Rows"));
@@ -673,6 +689,7 @@ void ArchiveForm::restore(const rCompany& company) {
         opt.delimiter = '|';
         opt.hasHeader = true;
         opt.byHeaderName = true;
+        opt.emptyQuotedIsText = true;
         for (size_t i = 0; i < files.size(); ++i) {
             const ArchiveTableFile& f = ArchiveTableFiles()[i];
             const std::int64_t n = db::importDelimitedText(b.dbMain, f.table, files[i].text, opt);

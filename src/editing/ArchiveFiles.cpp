@@ -8,10 +8,12 @@
 #include <set>
 #include <sstream>
 #include <system_error>
+#include <unordered_map>
 
 #include "datastore/TableDefs.h"
 #include "platform/db/Delimited.h"
 #include "platform/db/TextFit.h"
+#include "platform/shell/Utf8.h"
 
 namespace taxloom {
 
@@ -239,6 +241,7 @@ std::int64_t CheckArchiveText(const std::string& table, std::string_view text, c
             throw ArchiveFileError(at(fileName, header.line) + "the column \"" + def.fields[k].name + "\" of " + table +
                                    " is missing");
 
+    std::unordered_map<std::string, std::size_t> rows;
     for (std::size_t r = 1; r < records.size(); ++r) {
         const ArchiveRecord& rec = records[r];
         if (rec.fields.size() != columns.size())
@@ -250,17 +253,37 @@ std::int64_t CheckArchiveText(const std::string& table, std::string_view text, c
                 throw ArchiveFileError(at(fileName, rec.line) + "the field \"" + columns[k]->name + "\" holds " +
                                        (f.quoted ? "the text " : "") + shown(f.text) + ", " +
                                        typeError(columns[k]->type));
-            // A text is restored whole or not at all: the table would cut
-            // one longer than its field.
-            if (f.quoted)
+            // A text is checked as the import checks the lists: UTF-8, no
+            // control character (told by the fit), and restored whole or not
+            // at all (the table would cut one longer than its field).
+            if (f.quoted) {
+                if (!shell::isValidUtf8(f.text))
+                    throw ArchiveFileError(at(fileName, rec.line) + "the field \"" + columns[k]->name +
+                                           "\" holds a byte that is not UTF-8, the text the archive writes: the "
+                                           "file is damaged");
                 if (auto why = db::whyTextDoesNotFit(*columns[k], f.text, "the field \"" + columns[k]->name + "\""))
                     throw ArchiveFileError(at(fileName, rec.line) + *why);
+            }
         }
+        // The archive writes each row once: a row twice would count its
+        // wages and taxes twice. (The employer's file holds one row, which
+        // the set's check tells.)
+        if (table == "Company") continue;
+        std::string whole;
+        for (const ArchiveField& f : rec.fields) {
+            whole += f.quoted ? '"' : (f.null() ? '-' : '#');
+            whole += f.text;
+            whole += '\x1f';
+        }
+        if (auto [first, fresh] = rows.emplace(std::move(whole), rec.line); !fresh)
+            throw ArchiveFileError(at(fileName, rec.line) + "the row repeats the row of line " +
+                                   std::to_string(first->second) +
+                                   " word for word: the archive writes each row once, so the file is damaged");
     }
-    const auto rows = static_cast<std::int64_t>(records.size() - 1);
-    if (table == "Company" && rows == 0)
+    const auto count = static_cast<std::int64_t>(records.size() - 1);
+    if (table == "Company" && count == 0)
         throw ArchiveFileError("The archive file " + fileName + " holds no employer row");
-    return rows;
+    return count;
 }
 
 namespace {

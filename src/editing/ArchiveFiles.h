@@ -28,8 +28,9 @@ std::string ReadArchiveFile(const std::filesystem::path& file);
 struct ArchiveField {
     std::string text;
     bool quoted = false;
-    // An empty field, quoted or not, is restored as NULL.
-    bool null() const { return text.empty(); }
+    // An empty field without quotes is NULL; "" is an empty text, restored
+    // as one.
+    bool null() const { return text.empty() && !quoted; }
 };
 struct ArchiveRecord {
     std::size_t line = 0;  // 1-based line where the record begins
@@ -47,7 +48,8 @@ std::vector<ArchiveRecord> SplitArchiveText(std::string_view text, const std::st
 // Checks the text of the archive file of `table` ("Company", "W2-RW", ...):
 // a header naming every column of the table exactly once and nothing else,
 // then rows of the header's field count whose every field has its column's
-// type (texts quoted; whole numbers, amounts and booleans bare and in range).
+// type (texts quoted, in UTF-8 without control characters; whole numbers,
+// amounts and booleans bare and in range), no row standing twice.
 // The Company file must hold the employer's row. Returns the number of rows;
 // throws ArchiveFileError naming the file, line, column and value.
 std::int64_t CheckArchiveText(const std::string& table, std::string_view text, const std::string& fileName);

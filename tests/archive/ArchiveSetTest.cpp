@@ -357,6 +357,15 @@ TEST_F(ArchiveSetTest, ASetThatDisagreesWithItselfIsRefused) {
         const size_t at = text.find("\r\n" + start) + 2;
         return text.insert(at, text.substr(at, text.find("\r\n", at) + 2 - at));
     };
+    // The row again with another second field: a second row of one key,
+    // not the same row twice (which each file's own check refuses).
+    auto repeatKeyWith = [](std::string text, const std::string& start) {
+        const size_t at = text.find("\r\n" + start) + 2;
+        std::string copy = text.substr(at, text.find("\r\n", at) + 2 - at);
+        const size_t second = copy.find('|') + 1;
+        copy.replace(second, copy.find('|', second) - second, "\"X\"");
+        return text.insert(at, copy);
+    };
     struct Case {
         const char* name;
         Edit edit;
@@ -378,10 +387,10 @@ TEST_F(ArchiveSetTest, ASetThatDisagreesWithItselfIsRefused) {
          [&](const std::string& t, std::string s) { return t == "Company" ? repeatLineWith(s, "1|") : s; },
          "12-3456789-Co.bak holds 2 employer rows"},
         {"an employee listed twice",
-         [&](const std::string& t, std::string s) { return t == "Employee" ? repeatLineWith(s, "9|") : s; },
+         [&](const std::string& t, std::string s) { return t == "Employee" ? repeatKeyWith(s, "9|") : s; },
          "12-3456789-Emp.bak, line 5: the employee \"9\" is listed a second time"},
         {"a second W-2 row of one employee",
-         [&](const std::string& t, std::string s) { return t == "W2-RW" ? repeatLineWith(s, "9|") : s; },
+         [&](const std::string& t, std::string s) { return t == "W2-RW" ? repeatKeyWith(s, "9|") : s; },
          "12-3456789-RW.bak, line 4: the employee \"9\" has a second W-2 row"},
         {"a state row of an employee the archive lacks",
          [&](const std::string& t, std::string s) {

@@ -19,6 +19,11 @@
 namespace taxloom::testing {
 
 TEST_F(ArchiveTest, ArchiveThenRestoreGivesBackTheW2TablesExactly) {
+    // Empty texts beside NULLs: each comes back as it was.
+    db::execSql(db, "UPDATE Employee SET sAddr3 = '' WHERE rowid = (SELECT min(rowid) FROM Employee)");
+    db::execSql(db, "UPDATE [W2-RS] SET AcctNo = '' WHERE rowid = (SELECT max(rowid) FROM [W2-RS])");
+    db::execSql(db, "UPDATE [W2-Local] SET LocType = NULL WHERE rowid = (SELECT min(rowid) FROM [W2-Local])");
+    ASSERT_EQ(db::scalar(db, "SELECT count(*) FROM Employee WHERE sAddr3 IS NULL").asInt() > 0, true);
     const auto before = snapshotAll();
     auto f = openForm();
     EXPECT_EQ(f->txtFedId.text, "12-3456789");
@@ -457,6 +462,35 @@ TEST_F(ArchiveTest, DamagedArchivesAreRefusedAndChangeNothing) {
          "has been changed since the archive was made", "names the files \"../x\", which is no archive file name"},
         {"an empty row count", [&](auto&, auto& ini) { ini.writeString("12-3456789", "RSRows", ""); },
          "has been changed since the archive was made", "names the rows and digests of only some files"},
+        // A version that writes digests must have them.
+        {"the entry's own digest taken out", [&](auto&, auto& ini) { ini.deleteKey("12-3456789", kEntryDigestKey); },
+         "says it was made by version 25.1.0.788, which lists the digests of an archive, but holds no digest of its "
+         "own",
+         nullptr},
+        {"every digest taken out",
+         [&](auto&, auto& ini) {
+             for (const char* stem : {"Co", "Emp", "Local", "RO", "RS", "RW"}) {
+                 ini.deleteKey("12-3456789", std::string(stem) + "Rows");
+                 ini.deleteKey("12-3456789", std::string(stem) + "SHA256");
+             }
+             ini.writeString("12-3456789", kEntryDigestKey, EntryDigest(ini, "12-3456789"));
+         },
+         "which lists the rows and digests of an archive's files, but names none", nullptr},
+        // Each row once, and texts in UTF-8, as the archive writes them.
+        {"a local row twice",
+         [&](auto& d, auto&) {
+             rewrite(file(d, "-Local.bak"), [](std::string t) {
+                 const size_t at = t.find("\r\n") + 2;
+                 return t.insert(at, t.substr(at, t.find("\r\n", at) + 2 - at));
+             });
+         },
+         "12-3456789-Local.bak is not the file that was archived",
+         "12-3456789-Local.bak, line 3: the row repeats the row of line 2 word for word"},
+        {"a byte that is not UTF-8 in a text",
+         [&](auto& d, auto&) {
+             rewrite(file(d, "-Emp.bak"), [&](std::string t) { return replaceAll(t, "\"Erie\"", "\"Er\xE9ie\""); });
+         },
+         changed, "12-3456789-Emp.bak, line 4: the field \"sCity\" holds a byte that is not UTF-8"},
         {"a version newer than the program",
          [&](auto&, auto& ini) { ini.writeString("12-3456789", "TLVersion", "99.0.0.1"); },
          "has been changed since the archive was made",
@@ -483,6 +517,8 @@ TEST_F(ArchiveTest, DamagedArchivesAreRefusedAndChangeNothing) {
                         ini.deleteKey("12-3456789", std::string(stem) + "SHA256");
                     }
                     ini.deleteKey("12-3456789", kEntryDigestKey);
+                    // As a version before the digests wrote it.
+                    ini.writeString("12-3456789", "TLVersion", "25.1.0.700");
                 }
                 c.damage(archiveDir(), ini);
             }
@@ -569,6 +605,7 @@ TEST_F(ArchiveTest, AnArchiveWithoutDigestsRestores) {
         for (const std::string& key : ini.readSection("12-3456789"))
             if (key != "CoName" && key != "ArchiveDate" && key != "TaxYear" && key != "TLVersion")
                 ini.deleteKey("12-3456789", key);
+        ini.writeString("12-3456789", "TLVersion", "25.1.0.700");
         ASSERT_EQ(ini.readSection("12-3456789").size(), 4u);
     }
     db::execSql(db, "DELETE FROM [W2-RW]");

@@ -13,13 +13,13 @@
 
 namespace taxloom::db {
 
-std::vector<DelimitedRecord> parseDelimited(std::string_view text, char delimiter) {
+std::vector<DelimitedRecord> parseDelimited(std::string_view text, char delimiter, bool emptyQuotedIsText) {
     std::vector<DelimitedRecord> out;
     DelimitedRecord rec;
     std::string field;
     bool quoted = false, inQuotes = false, any = false;
     auto endField = [&] {
-        if (field.empty()) rec.emplace_back(std::nullopt);
+        if (field.empty() && !(emptyQuotedIsText && quoted)) rec.emplace_back(std::nullopt);
         else rec.emplace_back(field);
         field.clear();
         quoted = false;
@@ -121,7 +121,7 @@ std::string qualified(const std::string& table) {
 
 std::int64_t importDelimitedText(Database& db, const std::string& table, std::string_view text,
                                  const ImportOptions& options) {
-    auto records = parseDelimited(text, options.delimiter);
+    auto records = parseDelimited(text, options.delimiter, options.emptyQuotedIsText);
     std::vector<std::string> header;
     size_t first = 0;
     if (options.hasHeader && !records.empty()) {

@@ -18,7 +18,10 @@ using DelimitedRecord = std::vector<DelimitedField>;
 // Splits text into records: fields in double quotes may hold the delimiter,
 // line breaks and doubled quotes; lines end in CR LF or LF; an empty field
 // (quoted "" included) reads as NULL. A final empty line is ignored.
-std::vector<DelimitedRecord> parseDelimited(std::string_view text, char delimiter);
+// With `emptyQuotedIsText`, a quoted "" reads as an empty text and only an
+// empty field without quotes as NULL, so that what the export wrote comes
+// back exactly.
+std::vector<DelimitedRecord> parseDelimited(std::string_view text, char delimiter, bool emptyQuotedIsText = false);
 
 struct ImportOptions {
     char delimiter = ',';
@@ -32,6 +35,8 @@ struct ImportOptions {
     // Columns whose texts are dates written month/day/year (or already
     // year-month-day): stored as zero-padded "YYYY-MM-DD".
     std::vector<std::string> dateColumns;
+    // A quoted "" is an empty text, not NULL (see parseDelimited).
+    bool emptyQuotedIsText = false;
 };
 
 // Imports the rows of `text` into `table` ("memory.x" allowed) with one
