@@ -63,8 +63,14 @@ WHERE Type = 'State Unemployment Tax'
 }
 
 std::string WageBaseNote(const StateWageBase& w, const std::string& state, const std::string& year) {
-    if (!w.employer) return {};
     const std::string y = Trim(year);
+    // Neither base: the box stays empty, and the clerk is told beside it
+    // what is missing and what to type before Process refuses.
+    if (!w.employer && !w.published)
+        return "Taxloom holds no published wage base of " + state + " for " + y +
+               ", and the employer's unemployment item has no Limit. Type the state's taxable wage base for " + y +
+               " (the amount on the state's rate notice) in \"In Excess Of\".";
+    if (!w.employer) return {};
     if (!w.published)
         return "The wage base " + grouped(*w.employer) + " is the Limit of the employer's item " + w.employerItem +
                "; the year rules hold no published base of " + state + " for " + y + ".";
@@ -103,13 +109,13 @@ std::string FillStateWageBase(Board& b, const std::string& year) {
 }
 
 std::string NoStateWageBaseMessage(const Board& b, const std::string& year) {
-    std::string text = "There is no unemployment taxable wage base of " + stateName(b) + " for " + Trim(year) +
-                       ": the employer's unemployment item has no Limit, and the year rules hold no published base "
-                       "of that year";
-    if (const auto y = years::YearOf(year))
-        if (const years::UIWageBaseRow* row = years::UIWageBaseOf(b.CurrentState, *y); row && !row->note.empty())
-            text += " (" + row->note + ")";
-    return text + ". Type the state's wage base in \"In Excess Of\" and Process again.";
+    // Said in words: the year rules' research notes are for whoever updates
+    // them, not for the clerk.
+    const std::string y = Trim(year);
+    return "There is no unemployment taxable wage base of " + stateName(b) + " for " + y +
+           ": Taxloom holds no published base of that year, and the employer's unemployment item has no Limit. "
+           "Type the state's taxable wage base for " +
+           y + " (the amount on the state's rate notice for that year) in \"In Excess Of\" and Process again.";
 }
 
 }  // namespace taxloom

@@ -30,9 +30,9 @@ StateWageBase LookUpStateWageBase(Board& b, const std::string& year);
 // Fills txtExcess for the year unless the user typed it (the box no longer
 // holds what the last fill put there): the published base, else the
 // employer's Limit, else empty. Returns the note the window shows beside the
-// box when the Limit differs from the published base, or stands in for a
-// base the rules lack (empty when they agree or there is nothing to
-// compare).
+// box when the Limit differs from the published base, stands in for a base
+// the rules lack, or when there is neither says what to type (empty when
+// the two agree or only the published base is known).
 std::string FillStateWageBase(Board& b, const std::string& year);
 
 // The note itself, for a state, a year and its two bases.
@@ -41,7 +41,8 @@ std::string WageBaseNote(const StateWageBase& w, const std::string& state, const
 // Shows a note beside "In Excess Of" (an empty one hides it).
 void ShowWageBaseNote(Board& b, const std::string& note);
 
-// The refusal of a Process without any wage base: names the state and year.
+// The refusal of a Process without any wage base: names the state and year,
+// what is missing and what to type.
 std::string NoStateWageBaseMessage(const Board& b, const std::string& year);
 
 }  // namespace taxloom

@@ -153,6 +153,39 @@ TEST_F(W2Of2026, AnEarlierYearsFormKeepsBox14Whole) {
     EXPECT_EQ(printed[0].find("TP"), std::string::npos);
 }
 
+// The file of an earlier year keeps that year's layout to the byte: the
+// fixture is the file this employer's 2025 W-2 gave before the layout of
+// 2026 came in (allocated tips for an RO record, tips and a coded overtime
+// item, which a 2025 file has no place for).
+TEST_F(W2Of2026, AnEarlierYearsFileIsUnchangedByteForByte) {
+    employee(41, "Ada", "", "Old", "411-01-0101");
+    employee(42, "Bo", "", "Tan", "421-01-0101");
+    wages(41, "2025-05-16", "NJ", "1000");
+    line(41, "2025-05-16", "Tips In", "Reported Tips", "Addition", "NJ", "75");
+    line(41, "2025-05-16", "Alloc Tips", "Allocated Tips", "Addition", "NJ", "-40");
+    line(41, "2025-05-16", "SS", "SS Tax", "Social Security", "NJ", "-66.65");
+    line(41, "2025-05-16", "Medicare", "Medicare", "Medicare", "NJ", "-15.59");
+    wages(42, "2025-08-15", "NJ", "2000");
+    line(42, "2025-08-15", "OT Premium", "Compensation", "Hourly Wage", "NJ", "90");
+    W2Codes codes;
+    codes.items = {{"OT Premium", "TT", ""}, {"Tips In", "", "101"}};
+    codes.employees = {{"Bo Tan", "205"}};
+    IniFile ini(board->folders.IniPath);
+    WriteW2Codes(ini, "98-7654321", codes);
+    board->txtLateYr.text = "2025";
+    chooseW2("Social Security");
+    board->veRptEdit(static_cast<size_t>(board->veRpt.find("Tax Year")), "2025");
+    board->btnProcessClick();
+    ASSERT_TRUE(board->W2Processed);
+    board->btnExportClick();
+    ASSERT_TRUE(lastBuild.ok) << lastBuild.message;
+    const std::string written = readBytes(lastBuild.file);
+    const std::string expected = readBytes(std::filesystem::path(TAXLOOM_TEST_DATA) / "efw2" / "w2-2025-tips-ssa.txt");
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(written, expected);
+    checkEfw2File(written);
+}
+
 // A code's box is the signed sum of its lines: a reversal larger than what
 // it reverses is refused, as every box below 0 is.
 TEST_F(W2Of2026, ABox12CodeBelowZeroIsRefused) {

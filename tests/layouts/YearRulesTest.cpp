@@ -44,16 +44,20 @@ TEST(YearRulesTest, EveryYearAndJurisdictionHasOneRowAndEveryRowItsSource) {
     for (int year = 2021; year <= 2026; ++year)
         for (const char* state : kJurisdictions)
             EXPECT_TRUE(seen.count({year, state})) << "no row for " << state << " " << year;
-    EXPECT_EQ(seen.size(), 6u * 52u);
+    // 2027 holds the states that have published their base already, and
+    // those said to have that no source was found for.
+    std::size_t rows2027 = 0;
+    for (const auto& [year, state] : seen) rows2027 += year == 2027;
+    EXPECT_EQ(seen.size(), 6u * 52u + rows2027);
+    EXPECT_EQ(rows2027, 7u);
 
-    // Every year of 2021 to 2025 has a published base for all 51 states and
-    // DC; the rows left empty are Puerto Rico's of 2021 and the 2026 bases
-    // not yet found.
-    for (const auto& u : years::UIWageBases()) {
-        if (!u.wageBase && u.year < 2026) {
-            EXPECT_EQ(u.state + " " + std::to_string(u.year), "PR 2021");
-        }
-    }
+    // Every year of 2021 to 2026 has a published base for all 51 states and
+    // DC; the rows left empty are Puerto Rico's of 2021 and 2026 and the
+    // 2027 bases no source was found for.
+    std::set<std::string> empty;
+    for (const auto& u : years::UIWageBases())
+        if (!u.wageBase) empty.insert(u.state + " " + std::to_string(u.year));
+    EXPECT_EQ(empty, (std::set<std::string>{"PR 2021", "PR 2026", "CO 2027", "IA 2027"}));
 
     for (const auto& y : years::SocialSecurityYears()) ASSERT_NE(years::FindSource(y.source), nullptr) << y.year;
     for (const Payment p :
@@ -134,8 +138,24 @@ TEST(YearRulesTest, UnemploymentWageBaseOfYearsAndStates) {
              // Fixed by S.B. 841 of 2024, no longer indexed (W. Va. Code
              // 21A-1A-28); also TaxLocus, citing the 2026 rate schedule.
              Case{"WV", 2026, "9500", "West Virginia Code 21A-1A-28; TaxLocus"},
-             // One survey alone, whose other rows lag a year, is not taken.
-             Case{"MN", 2026, nullptr, "TaxLocus alone"},
+             // The agencies' 2026 figures, each as quoted with its page.
+             Case{"NV", 2026, "43700", "Nevada DETR, UI Tax"},
+             Case{"NC", 2026, "34200", "North Carolina DES"},
+             Case{"NM", 2026, "34800", "New Mexico DWS"},
+             Case{"ND", 2026, "46600", "Job Service North Dakota"},
+             Case{"VT", 2026, "15400", "Vermont DOL"},
+             // A payroll guide's 24000 against the commission's own figure.
+             Case{"OK", 2026, "25000", "Oklahoma Employment Security Commission"},
+             // The chart of the states' releases and TaxLocus agree.
+             Case{"MN", 2026, "44000", "Nextep chart; TaxLocus"},
+             Case{"MT", 2026, "47300", "Nextep chart; TaxLocus"},
+             Case{"PR", 2026, nullptr, "none found"},
+             Case{"DE", 2027, "16500", "Delaware H.B. 433 (EY 2025-0647)"},
+             Case{"NJ", 2027, "46400", "New Jersey DOL rate information"},
+             Case{"NV", 2027, "45400", "Nevada DETR, UI Tax"},
+             Case{"OK", 2027, "24400", "Oklahoma Employment Security Commission"},
+             Case{"WY", 2027, "34900", "Wyoming DWS"},
+             Case{"CO", 2027, nullptr, "none found"},
          }) {
         const years::UIWageBaseRow* row = years::UIWageBaseOf(c.state, c.year);
         ASSERT_NE(row, nullptr) << c.state << " " << c.year;
@@ -152,7 +172,10 @@ TEST(YearRulesTest, UnemploymentWageBaseOfYearsAndStates) {
     EXPECT_NE(years::UIWageBaseOf("KY", 2021)->note.find("11100"), std::string::npos);
     EXPECT_NE(years::UIWageBaseOf("NV", 2023)->note.find("40600"), std::string::npos);
     EXPECT_NE(years::UIWageBaseOf("NY", 2026)->note.find("13000"), std::string::npos);
-    EXPECT_NE(years::UIWageBaseOf("MN", 2026)->note.find("44000"), std::string::npos);
+    EXPECT_NE(years::UIWageBaseOf("MN", 2026)->note.find("43000"), std::string::npos);
+    EXPECT_NE(years::UIWageBaseOf("OK", 2026)->note.find("24000"), std::string::npos);
+    // Only the states that have published a 2027 base have a row.
+    EXPECT_EQ(years::UIWageBaseOf("NY", 2027), nullptr);
     // The 2026 bill that would lower West Virginia's base from July is named.
     EXPECT_NE(years::UIWageBaseOf("WV", 2026)->note.find("8500"), std::string::npos);
 }

@@ -293,7 +293,8 @@ TEST(QbfcSynthetic, AYearWritesTheLimitsOfThatYear) {
     };
     for (const Case& c : {Case{2021, "NY", "11,800.00", "142,800.00"}, Case{2022, "KY", "10,800.00", "147,000.00"},
                           Case{2023, "NV", "40,100.00", "160,200.00"}, Case{2025, "WA", "72,800.00", "176,100.00"},
-                          Case{2026, "NY", "17,600.00", "184,500.00"}, Case{2026, "MN", "35,000.00", "184,500.00"}}) {
+                          Case{2026, "NY", "17,600.00", "184,500.00"}, Case{2026, "MN", "44,000.00", "184,500.00"},
+                          Case{2026, "PR", "7,000.00", "184,500.00"}}) {
         SCOPED_TRACE(std::to_string(c.year) + " " + c.state);
         synth::Options o;
         o.year = c.year;

@@ -100,11 +100,13 @@ TEST_F(StateProcess, TheWageBaseIsThePublishedOneOfTheYearElseTheEmployersLimit)
              Case{35, "NY", "2025", "17,600.00", "12800", ny2025.c_str()},
              Case{18, "KY", "2022", "11,100.00", "10800", ky2022.c_str()},
              Case{34, "NV", "2023", "40,600.00", "40100", nv2023.c_str()},
-             Case{24, "MN", "2026", "60,000.00", "60000",
-                  "The wage base 60,000.00 is the Limit of the employer's item MN SUI; the year rules hold no "
-                  "published base of MN for 2026."},
+             Case{24, "MN", "2026", "", "44000", ""},
+             Case{52, "PR", "2026", "10,500.00", "10500",
+                  "The wage base 10,500.00 is the Limit of the employer's item PR SUI; the year rules hold no "
+                  "published base of PR for 2026."},
              Case{52, "PR", "2021", "", nullptr, ""},
-             Case{24, "MN", "2026", "", nullptr, ""},
+             // A year the rules have no row for at all.
+             Case{28, "NC", "2027", "", nullptr, ""},
          }) {
         SCOPED_TRACE(std::string(c.state) + " " + c.year + " " + c.limit);
         db::execSql(db, "DELETE FROM QBPayroll; DELETE FROM wrkQBPI; DELETE FROM UITR");
@@ -128,6 +130,14 @@ TEST_F(StateProcess, TheWageBaseIsThePublishedOneOfTheYearElseTheEmployersLimit)
                                                 0),
                       0u)
                 << ui.messages[0].text;
+            // The clerk is told in words what to type, not the rules'
+            // research notes; the same beside the empty box.
+            EXPECT_NE(ui.messages[0].text.find("Type the state's taxable wage base for " + std::string(c.year)),
+                      std::string::npos);
+            EXPECT_EQ(ui.messages[0].text.find("Department"), std::string::npos) << ui.messages[0].text;
+            EXPECT_TRUE(board->txtExcess.text.empty());
+            EXPECT_TRUE(board->lblWageBase.visible);
+            EXPECT_NE(board->lblWageBase.text.find("In Excess Of"), std::string::npos) << board->lblWageBase.text;
             expectNotProcessed();
             continue;
         }
