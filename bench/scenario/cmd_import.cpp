@@ -65,6 +65,7 @@ std::shared_ptr<qbwc::WebConnectorProcessor> webConnector(scenario::Scenario& s,
     o.service = settings.serviceConfig(s.board.folders.DataDir);
     o.idle = [] { return true; };
     o.listening = [](const std::string& url) { std::cout << "web connector: listening on " << url << std::endl; };
+    o.log = [](const std::string& line) { std::cerr << line << "\n"; };
     if (auto wait = args.get("--wait")) o.connectTimeout = std::chrono::seconds(std::stoi(*wait));
     return std::make_shared<qbwc::WebConnectorProcessor>(o);
 }

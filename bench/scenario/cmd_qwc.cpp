@@ -8,6 +8,7 @@
 
 #include "Scenario.h"
 #include "platform/ini/IniFile.h"
+#include "platform/qbwc/QwcFile.h"
 #include "platform/qbwc/Settings.h"
 
 namespace {
@@ -17,6 +18,12 @@ using namespace taxloom;
 int runQwc(scenario::Scenario& s, const scenario::Args& args) {
     const std::string url = args.require("--url");
     const std::filesystem::path out = args.require("--out");
+    // Nothing is written, the settings' ids included, for an address refused.
+    try {
+        qbwc::CheckAppUrl(url);
+    } catch (const std::invalid_argument& e) {
+        throw scenario::UsageError(e.what());
+    }
     IniFile ini(s.board.iniPath());
     auto settings = qbwc::WebConnectorSettings::read(ini);
     if (settings.ensureIds()) {

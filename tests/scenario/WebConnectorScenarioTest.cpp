@@ -171,11 +171,16 @@ TEST_F(WebConnectorScenarioTest, QwcWritesTheApplicationFileWithItsCertificateAn
         run(h, {"qwc", "--url", "http://192.168.1.20:8080/qbwc", "--user", "office", "--out", (h / "bad.qwc").string()})
             .exitCode,
         2);
-    // An address that only means "listen everywhere" is no address to call.
-    for (const char* url : {"https://0.0.0.0:8443/qbwc", "https://[::]:8443/qbwc"}) {
+    // An address that only means "listen everywhere" is no address to call,
+    // and a host or port no certificate or Web Connector can carry is
+    // refused before any file is written.
+    for (const char* url : {"https://0.0.0.0:8443/qbwc", "https://[::]:8443/qbwc", "https://bad_host!/qbwc",
+                            "https://-office.example/qbwc", "https://office..example/qbwc",
+                            "https://192.168.1.20:99999/qbwc", "https://192.168.1.20:84x/qbwc"}) {
         EXPECT_EQ(run(h, {"qwc", "--url", url, "--user", "office", "--out", (h / "anywhere.qwc").string()}).exitCode, 2)
             << url;
         EXPECT_FALSE(fs::exists(h / "anywhere.qwc")) << url;
+        EXPECT_FALSE(fs::exists(h / "anywhere.crt")) << url;
     }
 
     ScenarioRun help = run({}, {"--help"});

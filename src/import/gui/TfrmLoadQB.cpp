@@ -369,6 +369,7 @@ void TfrmLoadQB::btnQBLoadRunClick() {
             log("Web Connector address: " + url);
             log(kWaitingLine);
         };
+        o.log = sink.log;
         webConnector_ = std::make_shared<qbwc::WebConnectorProcessor>(o);
         scoped = std::make_unique<qbfc::ScopedRequestProcessor>(webConnector_);
     }

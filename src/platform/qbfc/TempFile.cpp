@@ -1,9 +1,15 @@
 #include "platform/qbfc/TempFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <stdexcept>
+#include <system_error>
+#include <vector>
 
 namespace taxloom::qbfc {
 
@@ -11,19 +17,43 @@ namespace {
 constexpr std::size_t kPendingBytes = 256 * 1024;
 }  // namespace
 
-TempFile::TempFile() : file_(std::tmpfile()) {
-    if (!file_) throw std::runtime_error("no temporary file could be made");
+std::filesystem::path TempFolder(const std::filesystem::path& dataDir) {
+    if (const char* t = std::getenv("TMPDIR"); t && *t) return t;
+    if (!dataDir.empty()) return dataDir;
+    std::error_code ec;
+    auto system = std::filesystem::temp_directory_path(ec);
+    return ec ? std::filesystem::path("/tmp") : system;
 }
 
-TempFile::~TempFile() { std::fclose(file_); }
+TempFile::TempFile(const std::filesystem::path& folder) : folder_(folder.empty() ? TempFolder() : folder) {
+    // A file without a name: nothing can reach it, or stand in its place.
+    fd_ = ::open(folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    int e = errno;
+    if (fd_ < 0 && (e == EOPNOTSUPP || e == EISDIR || e == EINVAL)) {
+        // A file system without unnamed files: a new name (never one that
+        // exists, never through a link), removed at once.
+        std::string name = (folder_ / ".taxloom-XXXXXX").string();
+        std::vector<char> path(name.begin(), name.end());
+        path.push_back('\0');
+        fd_ = ::mkostemp(path.data(), O_CLOEXEC);
+        e = errno;
+        if (fd_ >= 0) {
+            ::unlink(path.data());
+            ::fchmod(fd_, 0600);
+        }
+    }
+    if (fd_ < 0)
+        throw std::runtime_error("no temporary file could be made in " + folder_.string() + ": " + std::strerror(e));
+}
+
+TempFile::~TempFile() { ::close(fd_); }
 
 void TempFile::flush() const {
     if (pending_.empty()) return;
     const std::uint64_t at = size_ - pending_.size();
     std::size_t done = 0;
     while (done < pending_.size()) {
-        const ssize_t n =
-            ::pwrite(fileno(file_), pending_.data() + done, pending_.size() - done, static_cast<off_t>(at + done));
+        const ssize_t n = ::pwrite(fd_, pending_.data() + done, pending_.size() - done, static_cast<off_t>(at + done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) throw std::runtime_error("the temporary file could not be written (is the disk full?)");
         done += static_cast<std::size_t>(n);
@@ -54,7 +84,7 @@ void TempFile::truncate(std::uint64_t size) {
         pending_.resize(static_cast<std::size_t>(size - written));
     } else {
         pending_.clear();
-        if (::ftruncate(fileno(file_), static_cast<off_t>(size)) != 0)
+        if (::ftruncate(fd_, static_cast<off_t>(size)) != 0)
             throw std::runtime_error("the temporary file could not be cut back");
     }
     size_ = size;
@@ -68,7 +98,7 @@ void TempFile::read(std::uint64_t offset, std::size_t n, std::string& out) const
     out.resize(n);
     std::size_t done = 0;
     while (done < n) {
-        const ssize_t got = ::pread(fileno(file_), out.data() + done, n - done, static_cast<off_t>(offset + done));
+        const ssize_t got = ::pread(fd_, out.data() + done, n - done, static_cast<off_t>(offset + done));
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) throw std::runtime_error("the temporary file could not be read back");
         done += static_cast<std::size_t>(got);

@@ -1,20 +1,27 @@
 #pragma once
-// A file of the system's temporary folder that only this user reads and
-// that no name reaches: it goes with its object, or with the program. It
-// holds what is too large to keep in memory (QuickBooks' answers carried by
-// the Web Connector) and is read back a piece at a time.
+// A file of the user's temporary folder (TempFolder) that only this user
+// reads and that no name reaches: it is made without a name (or its name
+// removed at once), so it goes with its object, or with the program, and
+// nothing can put a link in its place. It holds what is too large to keep
+// in memory (QuickBooks' answers carried by the Web Connector) and is read
+// back a piece at a time.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace taxloom::qbfc {
 
+// The folder temporary files go into: $TMPDIR when it is set, else
+// `dataDir` (the user's data folder), else the system's temporary folder.
+std::filesystem::path TempFolder(const std::filesystem::path& dataDir = {});
+
 class TempFile {
 public:
-    // Throws std::runtime_error when the system gives no temporary file.
-    TempFile();
+    // A file in `folder` (empty: TempFolder()). Throws std::runtime_error
+    // naming the folder when no file can be made there.
+    explicit TempFile(const std::filesystem::path& folder = {});
     ~TempFile();
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
@@ -28,10 +35,13 @@ public:
     // Replaces `out` with the bytes [offset, offset + n) (fewer at the end of
     // the file). Throws std::runtime_error when they cannot be read.
     void read(std::uint64_t offset, std::size_t n, std::string& out) const;
+    // The folder the file is in.
+    const std::filesystem::path& folder() const { return folder_; }
 
 private:
     void flush() const;
-    std::FILE* file_;
+    int fd_ = -1;
+    std::filesystem::path folder_;
     std::uint64_t size_ = 0;
     // Bytes appended and not yet written, so that a run of small appends
     // costs one write.

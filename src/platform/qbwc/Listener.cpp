@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <map>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
@@ -66,9 +67,27 @@ struct Listener::Connection {
     std::atomic<bool> evicted{false};  // shut down to make room, or stopping
     std::atomic<bool> done{false};
     std::atomic<bool> busy{false};  // a request's head is read and its answer not yet written
+    // The thread waits for the peer (its handshake, a request, a body, room
+    // to write): only then may the connection be closed to make room.
+    std::atomic<bool> waiting{true};
     bool closeAfter = false;
+    std::function<void(bool)> afterResponse;  // the handler's, on this thread
     std::thread thread;
 };
+
+namespace {
+// Marks a connection as waiting for its peer while it lives.
+class WaitingOnPeer {
+public:
+    explicit WaitingOnPeer(std::atomic<bool>& flag) : flag_(flag) { flag_ = true; }
+    ~WaitingOnPeer() { flag_ = false; }
+    WaitingOnPeer(const WaitingOnPeer&) = delete;
+    WaitingOnPeer& operator=(const WaitingOnPeer&) = delete;
+
+private:
+    std::atomic<bool>& flag_;
+};
+}  // namespace
 
 namespace {
 // The connection whose request this thread serves.
@@ -112,7 +131,10 @@ public:
         const auto until = Clock::now() + limits_.readTimeout;
         std::size_t done = 0;
         while (done < size) {
-            if (c_.evicted) return -1;
+            if (c_.evicted) {
+                writeFailed_ = true;
+                return -1;
+            }
             if (ssl_) {
                 ERR_clear_error();
                 int r = SSL_write(ssl_, ptr + done, static_cast<int>(std::min<std::size_t>(size - done, INT_MAX)));
@@ -121,8 +143,9 @@ public:
                     continue;
                 }
                 int e = SSL_get_error(ssl_, r);
-                if (e == SSL_ERROR_WANT_WRITE && waitFor(c_.fd, POLLOUT, until)) continue;
-                if (e == SSL_ERROR_WANT_READ && waitFor(c_.fd, POLLIN, until)) continue;
+                if (e == SSL_ERROR_WANT_WRITE && waitForPeer(POLLOUT, until)) continue;
+                if (e == SSL_ERROR_WANT_READ && waitForPeer(POLLIN, until)) continue;
+                writeFailed_ = true;
                 return -1;
             }
             ssize_t n = ::send(c_.fd, ptr + done, size - done, MSG_NOSIGNAL);
@@ -131,7 +154,8 @@ public:
                 continue;
             }
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(c_.fd, POLLOUT, until)) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitForPeer(POLLOUT, until)) continue;
+            writeFailed_ = true;
             return -1;
         }
         return static_cast<ssize_t>(size);
@@ -156,16 +180,24 @@ public:
         head_ = true;
         headBytes_ = 0;
         deadline_ = deadline;
+        writeFailed_ = false;
     }
+    // Whether a write of this request's answer failed.
+    bool writeFailed() const { return writeFailed_; }
     void endHead() { head_ = false; }
     bool inHead() const { return head_; }
     // Waits up to `wait` for the first byte of a next request.
     bool waitForRequest(std::chrono::milliseconds wait) {
         if (begin_ < end_ || (ssl_ && SSL_pending(ssl_) > 0)) return true;
-        return waitFor(c_.fd, POLLIN, Clock::now() + wait);
+        return waitForPeer(POLLIN, Clock::now() + wait);
     }
 
 private:
+    bool waitForPeer(short events, Clock::time_point until) {
+        WaitingOnPeer w(c_.waiting);
+        return waitFor(c_.fd, events, until);
+    }
+
     // When the read under way gives up: the quiet time, and for a head or
     // a body not trusted, the request's own deadline.
     Clock::time_point readDeadline() const {
@@ -187,8 +219,8 @@ private:
                 }
                 int e = SSL_get_error(ssl_, r);
                 if (e == SSL_ERROR_ZERO_RETURN) return 0;
-                if (e == SSL_ERROR_WANT_READ && waitFor(c_.fd, POLLIN, until)) continue;
-                if (e == SSL_ERROR_WANT_WRITE && waitFor(c_.fd, POLLOUT, until)) continue;
+                if (e == SSL_ERROR_WANT_READ && waitForPeer(POLLIN, until)) continue;
+                if (e == SSL_ERROR_WANT_WRITE && waitForPeer(POLLOUT, until)) continue;
                 return -1;
             }
             ssize_t n = ::recv(c_.fd, buf_, sizeof buf_, 0);
@@ -198,7 +230,7 @@ private:
             }
             if (n == 0) return 0;
             if (errno == EINTR) continue;
-            if ((errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(c_.fd, POLLIN, until)) continue;
+            if ((errno == EAGAIN || errno == EWOULDBLOCK) && waitForPeer(POLLIN, until)) continue;
             return -1;
         }
     }
@@ -211,6 +243,7 @@ private:
     Clock::time_point deadline_{};
     char buf_[16384];
     std::size_t begin_ = 0, end_ = 0;
+    bool writeFailed_ = false;
 };
 
 Listener::Listener(HttpRoutes& routes, TlsContext tls, ListenerLimits limits)
@@ -317,6 +350,10 @@ void Listener::CloseThisConnectionAfterResponse() {
     if (tCurrent) static_cast<Connection*>(tCurrent)->closeAfter = true;
 }
 
+void Listener::AfterResponse(std::function<void(bool written)> then) {
+    if (tCurrent) static_cast<Connection*>(tCurrent)->afterResponse = std::move(then);
+}
+
 void Listener::acceptLoop() {
     while (!stopping_) {
         pollfd p[2] = {{listenFd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
@@ -348,27 +385,57 @@ void Listener::admit(int fd, const std::string& peer, int peerPort) {
     c->peerPort = peerPort;
 
     std::lock_guard<std::mutex> lock(m_);
-    auto live = [](const std::shared_ptr<Connection>& x) { return !x->evicted && !x->done; };
+    const int threadBudget = limits_.threads > 0 ? limits_.threads : 2 * limits_.connections;
+    // Threads still running count, whether or not their connection was
+    // closed; live connections are those not closed.
+    int threads = 0, peerThreads = 0, live = 0;
+    std::map<std::string, int> livePerPeer;
+    for (const auto& x : connections_) {
+        if (x->done) continue;
+        ++threads;
+        if (x->peer == peer) ++peerThreads;
+        if (!x->evicted) ++live, ++livePerPeer[x->peer];
+    }
+    if (threads >= threadBudget || peerThreads >= 2 * limits_.connectionsPerPeer) {
+        ::close(fd);
+        return;
+    }
+    auto closable = [](const std::shared_ptr<Connection>& x) {
+        return !x->done && !x->evicted && !x->trusted && x->waiting;
+    };
     // The list is in the order of acceptance: the first match is the oldest.
-    auto oldestStranger = [&](bool samePeer) -> Connection* {
+    auto oldestOf = [&](const std::string& of) -> Connection* {
         for (auto& x : connections_)
-            if (live(x) && !x->trusted && (!samePeer || x->peer == peer)) return x.get();
+            if (closable(x) && x->peer == of) return x.get();
         return nullptr;
     };
     auto makeRoom = [&](Connection* victim) {
         if (!victim) return false;
         victim->evicted = true;
+        --livePerPeer[victim->peer];
+        --live;
         if (victim->fd >= 0) ::shutdown(victim->fd, SHUT_RDWR);
         return true;
     };
-    const auto ofPeer = std::count_if(connections_.begin(), connections_.end(),
-                                      [&](const auto& x) { return live(x) && x->peer == peer; });
-    if (ofPeer >= limits_.connectionsPerPeer && !makeRoom(oldestStranger(true))) {
+    // The peer's own oldest that waits; else the oldest that waits of the
+    // address holding the most (at least two); else, when every address
+    // holds one, the oldest that has waited a second.
+    auto victimForAll = [&]() -> Connection* {
+        std::string most;
+        int held = 1;
+        for (const auto& [p, n] : livePerPeer)
+            if (n > held && oldestOf(p)) most = p, held = n;
+        if (held > 1) return oldestOf(most);
+        const auto settled = Clock::now() - std::chrono::seconds(1);
+        for (auto& x : connections_)
+            if (closable(x) && x->accepted < settled) return x.get();
+        return nullptr;
+    };
+    if (livePerPeer[peer] >= limits_.connectionsPerPeer && !makeRoom(oldestOf(peer))) {
         ::close(fd);
         return;
     }
-    const auto all = std::count_if(connections_.begin(), connections_.end(), live);
-    if (all >= limits_.connections && !makeRoom(oldestStranger(false))) {
+    if (live >= limits_.connections && !makeRoom(victimForAll())) {
         ::close(fd);
         return;
     }
@@ -416,6 +483,8 @@ void Listener::serve(const std::shared_ptr<Connection>& c) {
                 ok = false;
         }
     }
+    // From here the stream says when it waits for the peer.
+    c->waiting = false;
     if (ok) {
         Stream stream(*c, ssl, limits_);
         for (int n = 0; !stopping_ && !c->evicted; ++n) {
@@ -433,6 +502,11 @@ void Listener::serve(const std::shared_ptr<Connection>& c) {
                 c->busy = true;
             });
             c->busy = false;
+            if (c->afterResponse) {
+                auto then = std::move(c->afterResponse);
+                c->afterResponse = nullptr;
+                then(served && !stream.writeFailed());
+            }
             // A head cut off (its deadline, its size, the peer gone) leaves
             // the connection somewhere inside a request: it ends here.
             if (!served || closed || c->closeAfter || stream.inHead()) break;

@@ -12,21 +12,36 @@
 //     arrive whole within `headTimeout` (and a stranger's small body too: a
 //     request is freed of that deadline only when its handler trusts it);
 //   - a peer address holds at most `connectionsPerPeer` connections and all
-//     peers together at most `connections`: past either, the oldest
-//     connection that has not been trusted is closed to make room, so a
-//     stranger's connections never keep the session's calls waiting;
+//     peers together at most `connections`: past either, a connection that
+//     waits for its peer (its handshake, a request or a body) is closed to
+//     make room: the peer's own oldest, or else the oldest of the address
+//     that holds the most. A connection inside a call (its request being
+//     answered) is never closed, nor an address's only connection unless
+//     every address holds just one and it has been open a second; so a
+//     stranger's connections never keep the session's calls waiting, nor
+//     close the Web Connector's login;
+//   - a connection counts until its thread has ended: past `threads` of
+//     them (and twice connectionsPerPeer of one peer) a new connection is
+//     refused at once, so a flood of closed connections whose calls still
+//     run costs a bounded number of threads and descriptors;
 //   - a connection that carried the session's calls (the handler calls
 //     TrustThisConnection) is never closed to make room, waits
 //     `keepAliveTimeout` between its requests and `readTimeout` for silence
 //     within a body.
+//
+// It calls cpp-httplib's `Server::process_request`, which the library keeps
+// protected, as 0.11.4 declares it: the build checks that version (see
+// CMakeLists.txt) and names it when another is found.
 #include <httplib.h>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "platform/qbwc/TlsContext.h"
@@ -39,12 +54,16 @@ struct ListenerLimits {
     std::chrono::milliseconds keepAliveTimeout = std::chrono::seconds(30);
     int connectionsPerPeer = 4;
     int connections = 64;
+    // Threads of connections, ended or not (0: twice `connections`).
+    int threads = 0;
     // The request line and headers of one request, at most.
     std::size_t maxHeadBytes = 32 * 1024;
 };
 
 // cpp-httplib's routes and handlers, served by the Listener instead of the
 // library's own listening loop.
+static_assert(std::string_view(CPPHTTPLIB_VERSION) == "0.11.4",
+              "the Web Connector's listener calls cpp-httplib 0.11.4's Server::process_request");
 class HttpRoutes : public httplib::Server {
 public:
     using httplib::Server::process_request;
@@ -79,6 +98,10 @@ public:
     // In a handler: the connection closes once the response is written (a
     // body refused part-way is not read to its end).
     static void CloseThisConnectionAfterResponse();
+    // In a handler: `then` is called on this thread once the response has
+    // been written, or could not be (false). Without a connection (a call
+    // handled outside the listener) it is never called.
+    static void AfterResponse(std::function<void(bool written)> then);
 
 private:
     struct Connection;

@@ -5,18 +5,61 @@
 namespace taxloom::qbwc {
 
 bool LoginGuard::begin(const std::string& peer) {
+    std::unique_lock<std::mutex> lock(m_);
+    const auto until = Clock::now() + limits_.longestWait;
+    for (;;) {
+        const auto now = Clock::now();
+        if (stopping_) return false;
+        if (peers_.size() >= limits_.maxPeers && peers_.find(peer) == peers_.end()) forgetSome(now);
+        Peer& p = peers_[peer];
+        if (now < p.lockedUntil) return false;
+        if (p.wrong + p.checking < limits_.triesBeforeLockout) {
+            ++p.checking;
+            return true;
+        }
+        // The peer's checks under way decide: a lockout, or a try left.
+        if (cv_.wait_until(lock, until) == std::cv_status::timeout && Clock::now() >= until) return false;
+    }
+}
+
+LoginGuard::HashTurn LoginGuard::hashTurn() {
+    std::unique_lock<std::mutex> lock(m_);
+    const std::uint64_t mine = nextTurn_++;
+    queue_.push_back(mine);
+    const bool mayHash = cv_.wait_until(lock, Clock::now() + limits_.longestWait, [&] {
+        return stopping_ || (queue_.front() == mine && hashing_ < std::max(1, limits_.hashesAtOnce));
+    });
+    queue_.erase(std::find(queue_.begin(), queue_.end(), mine));
+    // The next in line may be free to go now.
+    cv_.notify_all();
+    if (!mayHash || stopping_) return HashTurn(nullptr);
+    ++hashing_;
+    return HashTurn(this);
+}
+
+LoginGuard::HashTurn::~HashTurn() {
+    if (!g_) return;
+    std::lock_guard<std::mutex> lock(g_->m_);
+    --g_->hashing_;
+    g_->cv_.notify_all();
+}
+
+void LoginGuard::release(const std::string& peer) {
     std::lock_guard<std::mutex> lock(m_);
-    const auto now = Clock::now();
-    if (peers_.size() >= limits_.maxPeers && peers_.find(peer) == peers_.end()) forgetSome(now);
+    cv_.notify_all();
     Peer& p = peers_[peer];
-    if (now < p.lockedUntil) return false;
-    if (p.wrong + p.checking >= limits_.triesBeforeLockout) return false;
-    ++p.checking;
-    return true;
+    if (p.checking > 0) --p.checking;
+}
+
+void LoginGuard::stop() {
+    std::lock_guard<std::mutex> lock(m_);
+    stopping_ = true;
+    cv_.notify_all();
 }
 
 void LoginGuard::end(const std::string& peer, bool rightPassword) {
     std::lock_guard<std::mutex> lock(m_);
+    cv_.notify_all();
     Peer& p = peers_[peer];
     if (p.checking > 0) --p.checking;
     if (rightPassword) {

@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
+#include <cctype>
 #include <sstream>
 #include <stdexcept>
 
@@ -23,6 +25,39 @@ std::string hostOf(const std::string& url, std::string& scheme) {
     rest = rest.substr(0, rest.find('/'));
     if (!rest.empty() && rest.front() == '[') return rest.substr(1, rest.find(']') - 1);
     return rest.substr(0, rest.find(':'));
+}
+
+// The port of "scheme://host:port/path" as written ("" when none).
+std::string portOf(const std::string& url) {
+    auto sep = url.find("://");
+    std::string rest = url.substr(sep + 3);
+    rest = rest.substr(0, rest.find('/'));
+    if (!rest.empty() && rest.front() == '[') rest = rest.substr(std::min(rest.size(), rest.find(']') + 1));
+    auto colon = rest.find(':');
+    return colon == std::string::npos ? std::string() : rest.substr(colon + 1);
+}
+
+// An address (IPv4, IPv6) or a name of letters, digits and hyphens between
+// dots, as a certificate and the Web Connector can carry it.
+bool IsHostName(const std::string& host) {
+    in_addr a4{};
+    in6_addr a6{};
+    if (inet_pton(AF_INET, host.c_str(), &a4) == 1 || inet_pton(AF_INET6, host.c_str(), &a6) == 1) return true;
+    if (host.empty() || host.size() > 253) return false;
+    std::size_t label = 0;
+    char before = '.';
+    for (char c : host + ".") {
+        if (c == '.') {
+            if (label == 0 || label > 63 || before == '-') return false;
+            label = 0;
+        } else if (std::isalnum(static_cast<unsigned char>(c)) || (c == '-' && label > 0)) {
+            ++label;
+        } else {
+            return false;
+        }
+        before = c;
+    }
+    return true;
 }
 
 }  // namespace
@@ -47,17 +82,32 @@ std::string SupportUrlFor(const std::string& appUrl) {
     return (slash == std::string::npos ? appUrl : appUrl.substr(0, slash)) + "/support";
 }
 
-std::string QwcText(const QwcInfo& info) {
+void CheckAppUrl(const std::string& url) {
     std::string scheme;
-    std::string host = hostOf(info.appUrl, scheme);
+    std::string host = hostOf(url, scheme);
     if (host.empty() || (scheme != "https" && !(scheme == "http" && IsLoopback(host))))
-        throw std::invalid_argument("the Web Connector needs an https address (http only on this computer): " +
-                                    info.appUrl);
+        throw std::invalid_argument("the Web Connector needs an https address (http only on this computer): " + url);
+    if (!IsHostName(host))
+        throw std::invalid_argument("\"" + host +
+                                    "\" is not a host name or address (letters, digits, hyphens and dots): " + url);
+    if (const std::string port = portOf(url); !port.empty()) {
+        const bool digits = port.size() <= 5 && std::all_of(port.begin(), port.end(), [](char c) {
+                                return std::isdigit(static_cast<unsigned char>(c));
+                            });
+        if (!digits || std::stoi(port) < 1 || std::stoi(port) > 65535)
+            throw std::invalid_argument("\"" + port + "\" is not a port (1 to 65535): " + url);
+    }
     if (IsUnspecifiedAddress(host))
         throw std::invalid_argument("no Web Connector can call " + host +
                                     ", which only tells the service to listen on every address: put this "
                                     "computer's own network address or name in the address (" +
-                                    info.appUrl + ")");
+                                    url + ")");
+}
+
+std::string QwcText(const QwcInfo& info) {
+    CheckAppUrl(info.appUrl);
+    std::string scheme;
+    std::string host = hostOf(info.appUrl, scheme);
     std::string supportScheme;
     if (hostOf(info.supportUrl, supportScheme) != host || supportScheme != scheme)
         throw std::invalid_argument("the support address must be on the service's own host: " + info.supportUrl);

@@ -17,10 +17,15 @@ struct QwcInfo {
     std::string fileId;   // "{GUID}", kept in the settings
 };
 
+// Throws std::invalid_argument for an address the Web Connector cannot be
+// given (as QwcText below).
+void CheckAppUrl(const std::string& url);
+
 // The file's text. Throws std::invalid_argument for a URL that is neither
 // https nor http on the loopback address, a URL on the address of "every
 // address" (0.0.0.0, ::), which no Web Connector can call, an empty user
-// name, or an id that is not a GUID.
+// name, or an id that is not a GUID. A host must be an address or a name of
+// letters, digits and hyphens between dots, a port a number up to 65535.
 std::string QwcText(const QwcInfo& info);
 
 // Writes the file whole (0600 like every file of ours).

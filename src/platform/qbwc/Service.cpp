@@ -83,8 +83,14 @@ std::int32_t ParseHresult(const std::string& text) {
 }
 
 Service::Service(ServiceConfig config)
-    : config_(std::move(config)),
-      logins_(LoginLimits{kLoginsBeforeLockout, config_.loginLockout, config_.maxLoginLockout}) {}
+    : config_(std::move(config)), logins_([this] {
+          LoginLimits l;
+          l.triesBeforeLockout = kLoginsBeforeLockout;
+          l.lockout = config_.loginLockout;
+          l.maxLockout = config_.maxLoginLockout;
+          l.hashesAtOnce = config_.hashesAtOnce;
+          return l;
+      }()) {}
 
 Service::~Service() { stop(); }
 
@@ -120,7 +126,11 @@ void Service::start() {
         return R::Handled;
     });
     routes->set_expect_100_continue_handler([this](const httplib::Request& req, httplib::Response& res) {
-        if (contentLength(req) <= config_.maxRequestBytes) return 100;
+        // A body up to what is read at all is asked for, so that its ticket
+        // is seen and the call answered as without Expect: a session's
+        // answer too large to keep is read and thrown away, a stranger's
+        // large body refused after its first bytes.
+        if (contentLength(req) <= config_.maxDiscardBytes) return 100;
         // Told before it sends the body; the body is then never read.
         res.status = 413;
         res.set_header("Connection", "close");
@@ -146,6 +156,7 @@ void Service::start() {
     limits.keepAliveTimeout = config_.keepAliveTimeout;
     limits.connectionsPerPeer = config_.connectionsPerPeer;
     limits.connections = config_.maxConnections;
+    limits.threads = config_.maxThreads;
     auto listener = std::make_unique<Listener>(*routes, tls, limits);
     listener->bind(config_.address, config_.port);
     port_ = listener->port();
@@ -166,6 +177,7 @@ void Service::stop() {
         if (!ticket_.empty()) endSession("Taxloom stopped waiting for the Web Connector.");
     }
     cv_.notify_all();
+    logins_.stop();
     if (listener_) listener_->stop();
     listener_.reset();
     routes_.reset();
@@ -189,7 +201,7 @@ void Service::serveCall(const httplib::Request& req, httplib::Response& res, con
     auto admit = [&] {
         std::string t = peekTicket(body);
         std::lock_guard<std::mutex> lock(m_);
-        if (t.empty() || !validTicket(t)) return false;
+        if (t.empty() || !ownTicket(t, peer)) return false;
         sessionTicket = std::move(t);
         return true;
     };
@@ -241,7 +253,7 @@ void Service::serveCall(const httplib::Request& req, httplib::Response& res, con
         if (stream) return feed(std::string_view(data, size));
         if (!sessionTicket.empty()) {
             // From here the call is read as it comes.
-            stream.emplace("response", kKeptCallBytes);
+            stream.emplace("response", kKeptCallBytes, config_.tempFolder);
             const bool fed = feed(body);
             std::string().swap(body);
             return fed;
@@ -321,11 +333,16 @@ bool Service::sessionActive() const {
 
 bool Service::validTicket(const std::string& ticket) const { return !ticket_.empty() && SameSecret(ticket, ticket_); }
 
+bool Service::ownTicket(const std::string& ticket, const std::string& peer) const {
+    return validTicket(ticket) && peer == ticketPeer_;
+}
+
 void Service::endSession(const std::string& message) {
     endedTicket_ = ticket_;
     endedMessage_ = message;
     endedClosed_ = false;
     ticket_.clear();
+    ticketPeer_.clear();
     running_ = false;
     pending_.reset();
     response_.reset();
@@ -341,13 +358,14 @@ void Service::fail(std::int32_t code, const std::string& message) {
 
 void Service::expireIfIdle() {
     if (ticket_.empty() || callsInProgress_ > 0) return;
-    if (Clock::now() - lastSeen_ <= config_.idleTimeout) return;
     if (!running_) {
-        // Logged in but never asked for work: the load still waits for a
-        // session that does.
-        endSession(kStaleTicket);
+        // Logged in but never asked for work: the login was lost (its answer
+        // never arrived, or the Web Connector gave up), and the load still
+        // waits for a session that does.
+        if (Clock::now() - lastSeen_ > std::min(config_.loginWait, config_.idleTimeout)) endSession(kStaleTicket);
         return;
     }
+    if (Clock::now() - lastSeen_ <= config_.idleTimeout) return;
     fail(hr::kUnexpected, "The Web Connector has been silent for longer than the idle time (" +
                               std::to_string(config_.idleTimeout.count() / 1000) + " seconds); the session ended.");
 }
@@ -372,9 +390,13 @@ std::string Service::handle(SoapCall&& call, bool& faulted, const std::string& p
         if (fromSession && answer.at(1).empty()) *fromSession = true;
         return soapStringArrayResult(op, answer);
     }
-    if (fromSession) {
+    {
         std::lock_guard<std::mutex> lock(m_);
-        *fromSession = validTicket(call.param("ticket"));
+        // The session's ticket from another address than the one that
+        // logged in is no ticket there: the call is answered as a stale
+        // ticket is.
+        if (validTicket(call.param("ticket")) && peer != ticketPeer_) call.params["ticket"].clear();
+        if (fromSession) *fromSession = validTicket(call.param("ticket"));
     }
     struct InCall {
         Service& s;
@@ -409,11 +431,18 @@ std::string Service::handle(SoapCall&& call, bool& faulted, const std::string& p
 
 std::vector<std::string> Service::authenticate(const std::string& user, const std::string& password,
                                                const std::string& peer) {
-    // Locked out, or as many of this peer's checks under way as it has
-    // tries left: refused without a check.
+    // Locked out: refused without a check (a login that finds its peer's
+    // tries all under way waits for their outcome).
     if (!logins_.begin(peer)) return {RandomTicket(), "nvu"};
     bool right = false;
     try {
+        auto turn = logins_.hashTurn();
+        if (!turn) {
+            // The service stops, or the hashes are far behind: the login is
+            // neither right nor counted wrong.
+            logins_.release(peer);
+            return {RandomTicket(), "busy"};
+        }
         // Both are checked whatever the first gives, so the time taken
         // tells nothing about which was wrong.
         bool userOk = SameSecret(user, config_.userName);
@@ -439,8 +468,16 @@ std::vector<std::string> Service::authenticate(const std::string& user, const st
     if (!ticket_.empty()) return {RandomTicket(), "busy"};
     if (!accepting_ || stopping_ || failure_ || finished_) return {RandomTicket(), "none"};
     ticket_ = RandomTicket();
+    ticketPeer_ = peer;
     running_ = false;
     lastSeen_ = Clock::now();
+    // A ticket whose answer never reached the Web Connector is no session:
+    // it ends at once, and the next login is taken.
+    Listener::AfterResponse([this, ticket = ticket_](bool written) {
+        if (written) return;
+        std::lock_guard<std::mutex> lock(m_);
+        if (validTicket(ticket) && !running_) endSession(kStaleTicket);
+    });
     // "": the company file open in QuickBooks.
     return {ticket_, ""};
 }

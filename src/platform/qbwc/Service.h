@@ -10,13 +10,17 @@
 //
 // One session at a time: a second Web Connector that logs in while a
 // session runs is told "busy"; one that logs in while no load waits is
-// told "none". A ticket is 128 random bits, good for one session, and ends
-// with closeConnection, an error, a cancel or the idle time. Nothing of a
-// session outlives the service object.
+// told "none". A ticket is 128 random bits, good for one session from the
+// address that logged in, and ends with closeConnection, an error, a cancel
+// or the idle time. A login whose answer could not be written ends at once,
+// and one that asks for no work within `loginWait` ends then, so that a
+// lost login never keeps the next one "busy". Nothing of a session
+// outlives the service object.
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -57,6 +61,9 @@ struct ServiceConfig {
     std::string passwordHash;  // HashPassword's record
     // A session in which the Web Connector has been silent this long ends.
     std::chrono::milliseconds idleTimeout = std::chrono::seconds(900);
+    // A Web Connector that logged in and has not asked for work this long
+    // has lost its login: the session ends and the next login is taken.
+    std::chrono::milliseconds loginWait = std::chrono::seconds(60);
     // How long one call of the Web Connector is held while the import gets
     // its next request ready, before it is told to call again.
     std::chrono::milliseconds pollWait = std::chrono::seconds(30);
@@ -79,10 +86,14 @@ struct ServiceConfig {
     // The longest silence within the session's body, and between its calls.
     std::chrono::milliseconds readTimeout = std::chrono::seconds(30);
     std::chrono::milliseconds keepAliveTimeout = std::chrono::seconds(30);
-    // Connections of one peer address, and of all peers; past either the
-    // oldest that is not the session's is closed to make room.
+    // Connections of one peer address, and of all peers; past either a
+    // stranger's connection that waits for its peer is closed to make room
+    // (ListenerLimits). A connection counts until its thread has ended;
+    // past `maxThreads` of them (and twice connectionsPerPeer of one peer)
+    // a new connection is refused at once.
     int connectionsPerPeer = 4;
     int maxConnections = 64;
+    int maxThreads = 128;
     // Guessing the password (LoginGuard.h): a wrong login is answered after
     // `wrongLoginDelay`; five in a row from one peer address and no login of
     // that address is checked for `loginLockout`, twice as long each time
@@ -90,7 +101,13 @@ struct ServiceConfig {
     std::chrono::milliseconds wrongLoginDelay = std::chrono::seconds(1);
     std::chrono::milliseconds loginLockout = std::chrono::seconds(30);
     std::chrono::milliseconds maxLoginLockout = std::chrono::minutes(15);
+    // Password hashes of all peers together run this many at a time, in
+    // the order the logins came.
+    int hashesAtOnce = 2;
     std::string serverVersion = "Taxloom 25";
+    // Where QuickBooks' large answers are read into (qbfc::TempFile; empty:
+    // qbfc::TempFolder()).
+    std::filesystem::path tempFolder;
 };
 
 // Lets the window's pending events run while the import waits; false when
@@ -195,6 +212,8 @@ private:
 
     // Under the lock.
     bool validTicket(const std::string& ticket) const;
+    // The live ticket, from the address that logged in with it.
+    bool ownTicket(const std::string& ticket, const std::string& peer) const;
     void expireIfIdle();
     void fail(std::int32_t code, const std::string& message);
     void endSession(const std::string& message);
@@ -215,6 +234,7 @@ private:
     bool stopping_ = false;
     bool accepting_ = false;  // a load waits for a session
     std::string ticket_;      // "" when no session
+    std::string ticketPeer_;  // the address that logged in
     bool running_ = false;    // the Web Connector has asked for a request
     Clock::time_point lastSeen_;
     int callsInProgress_ = 0;

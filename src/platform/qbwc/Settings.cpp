@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "platform/ini/IniFile.h"
+#include "platform/qbfc/TempFile.h"
 #include "platform/qbwc/Credentials.h"
 #include "platform/qbwc/QwcFile.h"
 #include "platform/shell/PrivateFile.h"
@@ -84,6 +85,7 @@ ServiceConfig WebConnectorSettings::serviceConfig(const std::filesystem::path& d
     c.passwordHash = passwordHash;
     c.idleTimeout = std::chrono::seconds(idleSeconds);
     c.maxRequestBytes = static_cast<std::size_t>(maxRequestMB) << 20;
+    c.tempFolder = qbfc::TempFolder(dataDir);
     if (c.tls && certFile.empty() && keyFile.empty()) EnsureCertificate(c.certificate, {address});
     return c;
 }
@@ -92,8 +94,14 @@ std::filesystem::path WriteConnectorFiles(const WebConnectorSettings& settings, 
                                           const std::filesystem::path& qwcFile, std::string url, std::string userName) {
     if (url.empty()) url = settings.url();
     if (userName.empty()) userName = settings.userName;
-    WriteQwcFile(qwcFile, QwcInfo{url, SupportUrlFor(url), userName, settings.ownerId, settings.fileId});
-    if (url.rfind("https://", 0) != 0) return {};
+    // Everything is checked, and the certificate made, before a file is
+    // written: a refused address leaves nothing behind.
+    const QwcInfo info{url, SupportUrlFor(url), userName, settings.ownerId, settings.fileId};
+    QwcText(info);
+    if (url.rfind("https://", 0) != 0) {
+        WriteQwcFile(qwcFile, info);
+        return {};
+    }
     CertificateFiles files = settings.certificateFiles(dataDir);
     std::string host = url.substr(8);
     host = host.front() == '[' ? host.substr(1, host.find(']') - 1) : host.substr(0, host.find_first_of(":/"));
@@ -104,6 +112,7 @@ std::filesystem::path WriteConnectorFiles(const WebConnectorSettings& settings, 
     pem << in.rdbuf();
     std::filesystem::path crt = qwcFile;
     crt.replace_extension(".crt");
+    WriteQwcFile(qwcFile, info);
     shell::writePrivateFile(crt, pem.str());
     return crt;
 }

@@ -54,8 +54,8 @@ long referenceValue(std::string_view ref) {
 
 }  // namespace
 
-SoapStream::SoapStream(std::string textParam, std::size_t maxKept)
-    : textParam_(std::move(textParam)), maxKept_(maxKept) {}
+SoapStream::SoapStream(std::string textParam, std::size_t maxKept, std::filesystem::path tempFolder)
+    : textParam_(std::move(textParam)), maxKept_(maxKept), tempFolder_(std::move(tempFolder)) {}
 
 void SoapStream::keep(std::string_view bytes) {
     if (kept_.size() + bytes.size() > maxKept_)
@@ -122,7 +122,7 @@ void SoapStream::tagDone() {
     // envelope's reader finds the text where the element stands.
     keep(tag.substr(0, tag.size() - 1));
     keep(std::string(" ") + kSpooledAttribute + "=\"\">");
-    file_ = std::make_shared<qbfc::TempFile>();
+    file_ = std::make_shared<qbfc::TempFile>(tempFolder_);
     runStart_ = 0;
     runHasText_ = false;
     crPending_ = false;

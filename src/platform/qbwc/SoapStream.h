@@ -9,6 +9,7 @@
 // passed over, line ends made "\n", and a run of text between two tags
 // that is only white space dropped.
 #include <cstddef>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,8 +22,9 @@ namespace taxloom::qbwc {
 class SoapStream {
 public:
     // `textParam`: the local name of the parameter whose text goes to the
-    // file; `maxKept`: the most bytes of the rest kept in memory.
-    SoapStream(std::string textParam, std::size_t maxKept);
+    // file; `maxKept`: the most bytes of the rest kept in memory;
+    // `tempFolder`: where the file goes (empty: qbfc::TempFolder()).
+    SoapStream(std::string textParam, std::size_t maxKept, std::filesystem::path tempFolder = {});
     // The next bytes of the body. Throws SoapError when they cannot belong
     // to a call (a document type declaration, markup inside the parameter,
     // more than maxKept bytes besides it), std::runtime_error when the file
@@ -55,6 +57,7 @@ private:
 
     std::string textParam_;
     std::size_t maxKept_;
+    std::filesystem::path tempFolder_;
     State state_ = State::Text;
     std::string kept_;  // the envelope without the parameter's text
     std::string tag_;

@@ -13,6 +13,7 @@
 #include "platform/qbfc/CompanyFileProcessor.h"
 #include "platform/qbfc/QBError.h"
 #include "platform/qbfc/XmlChunks.h"
+#include "platform/qbwc/AnswerText.h"
 #include "platform/qbwc/ListIterators.h"
 
 namespace taxloom::qbwc {
@@ -75,13 +76,32 @@ std::optional<std::pair<qbfc::QBDate, qbfc::QBDate>> reportPeriodOf(const std::s
     return std::pair{*from, *to};
 }
 
+// "EmployeeQueryRq", the requests of a request document by name.
+std::string requestNames(const std::string& requestXml) {
+    pugi::xml_document doc;
+    std::string names;
+    if (doc.load_string(requestXml.c_str()))
+        for (pugi::xml_node rq : doc.child("QBXML").child("QBXMLMsgsRq").children())
+            if (rq.type() == pugi::node_element) names += (names.empty() ? "" : ", ") + std::string(rq.name());
+    return names.empty() ? "a request" : names;
+}
+
 }  // namespace
 
 // The session's responses, each as its length and its bytes, in a
 // temporary file.
 struct WebConnectorProcessor::Spool {
-    std::shared_ptr<qbfc::TempFile> file = std::make_shared<qbfc::TempFile>();
+    explicit Spool(const std::filesystem::path& folder) : file(std::make_shared<qbfc::TempFile>(folder)) {}
+    std::shared_ptr<qbfc::TempFile> file;
 };
+
+std::string SpoolLine(std::uint64_t bytes, const std::filesystem::path& folder) {
+    char size[32];
+    std::snprintf(size, sizeof size, "%.1f MB", static_cast<double>(bytes) / (1u << 20));
+    return std::string("QuickBooks' answers (") + size +
+           ") are kept for Save Responses in a temporary file without a name in " + folder.string() +
+           "; it is deleted when the Load window closes, another load starts or Taxloom ends.";
+}
 
 WebConnectorProcessor::WebConnectorProcessor(WebConnectorOptions options) : options_(std::move(options)) {}
 
@@ -145,7 +165,7 @@ void WebConnectorProcessor::openConnection(const std::string&, const std::string
     }
     service_ = std::move(service);
     try {
-        spool_ = std::make_unique<Spool>();
+        spool_ = std::make_unique<Spool>(options_.service.tempFolder);
     } catch (const std::runtime_error& e) {
         throw QBError(hr::kUnexpected, std::string("no temporary file for the responses of the session: ") + e.what());
     }
@@ -236,6 +256,13 @@ qbfc::ResponseDocument WebConnectorProcessor::fetch(const std::string& request, 
         service_->abandon(why);
         throw QBError(hr::kUnexpected, why);
     }
+    try {
+        CheckAnswerText(answer, "QuickBooks' answer to " + requestNames(request));
+    } catch (const std::runtime_error& e) {
+        const std::string why = std::string(e.what()) + "; nothing was loaded.";
+        service_->abandon(why);
+        throw QBError(hr::kUnexpected, why);
+    }
     keep(answer);
     return answer;
 }
@@ -260,6 +287,7 @@ void WebConnectorProcessor::closeConnection() {
     service_->waitForEndedClose(options_.idle, options_.closeWait);
     service_->stop();
     service_.reset();
+    if (options_.log && spool_) options_.log(SpoolLine(spool_->file->size(), spool_->file->folder()));
 }
 
 }  // namespace taxloom::qbwc

@@ -49,6 +49,9 @@ struct WebConnectorOptions {
     IdleFn idle;
     // Told once the service listens: "web connector: listening on URL".
     std::function<void(const std::string& url)> listening;
+    // Told what stays behind a load: where the session's responses are
+    // kept, and how large they are.
+    std::function<void(const std::string& line)> log;
     // How long to wait for a Web Connector to log in (zero: until cancelled).
     std::chrono::milliseconds connectTimeout{0};
     // How long the end of a session waits for the Web Connector's close.
@@ -105,6 +108,9 @@ private:
     struct Spool;
     std::unique_ptr<Spool> spool_;
 };
+
+// The log's line on the session's responses: `bytes` in a file in `folder`.
+std::string SpoolLine(std::uint64_t bytes, const std::filesystem::path& folder);
 
 // Throws qbfc::QBError unless `requestXml` is a qbXML request document
 // whose every request is one of the import's queries.

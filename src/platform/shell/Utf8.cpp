@@ -42,6 +42,8 @@ size_t decodeOne(std::string_view s, size_t i, char32_t& cp) {
 
 }  // namespace
 
+std::size_t decodeUtf8(std::string_view bytes, std::size_t i, char32_t& cp) { return decodeOne(bytes, i, cp); }
+
 bool isValidUtf8(std::string_view bytes) {
     for (size_t i = 0; i < bytes.size();) {
         // Lists of millions of lines are mostly plain ASCII: eight bytes
