@@ -89,6 +89,16 @@ public:
     }
     std::size_t sent() const { return sent_; }
 
+    // Drops the connection at once with a reset, as a client that gives up
+    // does: the service's next write to it fails.
+    void reset() {
+        linger l{1, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+        ::close(fd_);
+        fd_ = -1;
+        ended_ = true;
+    }
+
     // What arrives within `wait`, up to the end of the connection.
     std::string receive(std::chrono::milliseconds wait) {
         std::string out;

@@ -14,8 +14,7 @@ namespace {
 constexpr std::size_t kPiece = std::size_t(1) << 20;
 
 bool forbidden(char32_t c) {
-    return (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || (c >= 0x7F && c <= 0x9F) || c == 0xFFFE ||
-           c == 0xFFFF;
+    return (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || (c >= 0x7F && c <= 0x9F) || c == 0xFFFE || c == 0xFFFF;
 }
 
 std::string hex(unsigned value, int digits, const char* prefix) {
@@ -55,9 +54,8 @@ void CheckAnswerText(const qbfc::ResponseDocument& answer, const std::string& wh
                 if (need > text.size() - i) break;
             }
             if (n == 0 || forbidden(c)) {
-                const std::string where =
-                    what + " is not text Taxloom can load at byte " + std::to_string(start + i) + " (line " +
-                    std::to_string(line) + "): ";
+                const std::string where = what + " is not text Taxloom can load at byte " + std::to_string(start + i) +
+                                          " (line " + std::to_string(line) + "): ";
                 if (n == 0) throw std::runtime_error(where + "the byte " + hex(b, 2, "0x") + " is not UTF-8");
                 if (c == 0) throw std::runtime_error(where + "a NUL byte, which no XML document holds");
                 throw std::runtime_error(where + "the control character " + hex(static_cast<unsigned>(c), 4, "U+") +
