@@ -23,7 +23,8 @@ using Clock = std::chrono::steady_clock;
 class ListenerTest : public ::testing::Test {
 protected:
     void start(qbwc::ListenerLimits limits) {
-        routes.Get("/ping", [](const httplib::Request&, httplib::Response& res) { res.set_content("pong", "text/plain"); });
+        routes.Get("/ping",
+                   [](const httplib::Request&, httplib::Response& res) { res.set_content("pong", "text/plain"); });
         // Held until the test lets go (10 s at most).
         routes.Get("/hold", [this](const httplib::Request&, httplib::Response& res) {
             {

@@ -81,6 +81,42 @@ std::string gapOrOverlap(const std::vector<std::pair<std::string, std::string>>&
     return {};
 }
 
+// Files of this process open in `folder`, named or not.
+int filesOpenIn(const fs::path& folder) {
+    int n = 0;
+    for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        const std::string target = fs::read_symlink(fd.path(), ec).string();
+        if (!ec && target.rfind(folder.string() + "/", 0) == 0) ++n;
+    }
+    return n;
+}
+
+// QuickBooks as the company file answers it, but for one text of one
+// answer: `bad` is put into the first text of `element` in the answer to
+// `request`.
+class Garbling : public qbfc::RequestProcessor {
+public:
+    Garbling(std::shared_ptr<qbfc::RequestProcessor> inner, std::string request, std::string element, std::string bad)
+        : inner_(std::move(inner)), request_(std::move(request)), element_(std::move(element)), bad_(std::move(bad)) {}
+    void openConnection(const std::string& a, const std::string& n) override { inner_->openConnection(a, n); }
+    void beginSession(const std::string& f, qbfc::ENOpenMode m) override { inner_->beginSession(f, m); }
+    std::string currentCompanyFileName() override { return inner_->currentCompanyFileName(); }
+    std::string processRequest(const std::string& requestXml) override {
+        std::string answer = inner_->processRequest(requestXml);
+        const auto at = answer.find("<" + element_ + ">");
+        if (requestXml.find(request_) != std::string::npos && at != std::string::npos)
+            answer.insert(at + element_.size() + 2, bad_);
+        return answer;
+    }
+    void endSession() override { inner_->endSession(); }
+    void closeConnection() override { inner_->closeConnection(); }
+
+private:
+    std::shared_ptr<qbfc::RequestProcessor> inner_;
+    std::string request_, element_, bad_;
+};
+
 std::string readText(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::ostringstream text;
@@ -130,6 +166,7 @@ protected:
         o.service = config;
         o.idle = [this] { return !cancel.load(); };
         o.listening = [&](const std::string& u) { listening.set_value(u); };
+        o.log = [this](const std::string& line) { serviceLog.push_back(line); };
         o.closeWait = 2s;
         // A client that never logs in fails the test instead of hanging it.
         o.connectTimeout = 20s;
@@ -162,6 +199,7 @@ protected:
     }
 
     std::shared_ptr<qbwc::WebConnectorProcessor> wcProcessor;
+    std::vector<std::string> serviceLog;  // the processor's own lines
     Session session;
     std::atomic<bool> cancel{false};
     int pageSize = qbwc::kListPageSize;
@@ -175,7 +213,12 @@ TEST_F(WebConnectorLoadTest, ACompletedSessionLoadsExactlyWhatTheCompanyFileLoad
     ASSERT_GT(count("QBPayroll"), 0);
     ASSERT_GT(count("Vendor"), 0);
 
-    auto result = loadOverWebConnector(runsSession());
+    // The answers are kept in the folder given (the data folder, or
+    // TMPDIR), in a file without a name.
+    auto config = testServiceConfig();
+    config.tempFolder = dir / "spool";
+    fs::create_directories(config.tempFolder);
+    auto result = loadOverWebConnector(runsSession(), config);
     ASSERT_TRUE(result.completed()) << logText() << session.failure;
     EXPECT_EQ(snapshot(), direct);
     EXPECT_TRUE(logHas(import::kDataLoadedLine));
@@ -202,6 +245,54 @@ TEST_F(WebConnectorLoadTest, ACompletedSessionLoadsExactlyWhatTheCompanyFileLoad
     for (pugi::xml_node rs : saved.child("QBXML").child("QBXMLMsgsRs").children()) names.push_back(rs.name());
     EXPECT_EQ(names, (std::vector<std::string>{"HostQueryRs", "CompanyQueryRs", "EmployeeQueryRs", "VendorQueryRs",
                                                "PayrollDetailReportQueryRs"}));
+
+    // The log says where they are and how large; the folder shows no name,
+    // and nothing is left open there once the processor goes.
+    ASSERT_EQ(serviceLog.size(), 1u);
+    EXPECT_NE(serviceLog[0].find(" MB) are kept for Save Responses in a temporary file without a name in " +
+                                 config.tempFolder.string()),
+              std::string::npos)
+        << serviceLog[0];
+    EXPECT_TRUE(fs::is_empty(config.tempFolder));
+    EXPECT_EQ(filesOpenIn(config.tempFolder), 1);
+    scoped.reset();
+    wcProcessor.reset();
+    EXPECT_EQ(filesOpenIn(config.tempFolder), 0);
+}
+
+// An answer of QuickBooks that is not UTF-8 (a byte of another encoding in
+// an employee's name) is refused as the
+// company data file would be, naming the request it answers and the byte;
+// nothing is loaded, and the Web Connector hears why.
+TEST_F(WebConnectorLoadTest, AnAnswerThatIsNotTextLoadsNothingAndSaysWhichAndWhere) {
+    directLoad();
+    const std::string before = snapshot();
+    struct Case {
+        const char* what;
+        std::string bad;
+        std::string why;
+    } cases[] = {
+        {"a Latin-1 letter", "Ren\xE9", "the byte 0xE9 is not UTF-8"},
+        {"a letter cut short", "\xC3", "the byte 0xC3 is not UTF-8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto quickBooks = std::make_shared<Garbling>(processor, "<EmployeeQueryRq", "FirstName", c.bad);
+        auto result =
+            loadOverWebConnector([&](FakeWebConnector& wc) { return wc.runSession(*quickBooks, kUser, kPassword); });
+        EXPECT_EQ(result.outcome, import::LoadQBOutcome::Failed);
+        EXPECT_EQ(snapshot(), before);
+        const std::string log = logText();
+        const auto at = log.find("QuickBooks' answer to ");
+        ASSERT_NE(at, std::string::npos) << log;
+        const std::string line = log.substr(at, log.find('\n', at) - at);
+        EXPECT_NE(line.find("EmployeeQueryRq"), std::string::npos) << line;
+        EXPECT_NE(line.find(" is not text Taxloom can load at byte "), std::string::npos) << line;
+        EXPECT_NE(logText().find(c.why), std::string::npos) << logText();
+        EXPECT_TRUE(logHas(import::kRolledBackLine)) << logText();
+        EXPECT_NE(session.lastError.find(c.why), std::string::npos) << session.lastError;
+        copyListsAgain();
+    }
 }
 
 // The requests of one list in a session, in order: its iterator and
