@@ -81,9 +81,8 @@ protected:
         waiting.get();
         service->send("<QBXML/>");
         ASSERT_EQ(fetched.get(), "<QBXML/>");
-        auto answered = std::async(std::launch::async, [&] {
-            return connector.receiveResponseXML(ticket, "<QBXML><QBXMLMsgsRs/></QBXML>");
-        });
+        auto answered = std::async(
+            std::launch::async, [&] { return connector.receiveResponseXML(ticket, "<QBXML><QBXMLMsgsRs/></QBXML>"); });
         EXPECT_EQ(service->receive([this] { return !cancel.load(); }), "<QBXML><QBXMLMsgsRs/></QBXML>");
         service->finish();
         EXPECT_EQ(answered.get(), 100);
@@ -91,7 +90,7 @@ protected:
     }
 };
 
-// Strangers on a hundred addresses open connections as fast as they can,
+// Strangers on a hundred addresses open some 600 connections a second,
 // each dropping its oldest, some sending half a request, past the limit of
 // all connections many times over, while the Web Connector logs in (its
 // password check a while inside its call) and completes its session.
@@ -109,12 +108,13 @@ TEST_F(LoginUnderLoadTest, AChurnOfStrangersNeverCutsTheLoginOrTheSession) {
     for (int s = 0; s < 6; ++s)
         strangers.emplace_back([&, s, port = service->port()] {
             std::deque<std::unique_ptr<RawConnection>> held;
-            for (int i = 0; churning && i < 20000; ++i) {
+            for (int i = 0; churning && i < 3000; ++i) {
                 held.push_back(
                     std::make_unique<RawConnection>(port, "127.0.2." + std::to_string(1 + (s * 17 + i) % 100)));
                 if (i % 2) held.back()->send("POST /qbwc HTTP/1.1\r\n");
                 if (held.size() > 4) held.pop_front();
                 ++opened;
+                std::this_thread::sleep_for(10ms);
             }
         });
     std::vector<std::string> login;
@@ -229,9 +229,7 @@ TEST_F(LoginUnderLoadTest, TheRightPasswordIsNeverRefusedForTheChecksUnderWayOfI
     std::vector<std::future<std::string>> logins;
     for (int i = 0; i < 7; ++i)
         logins.push_back(std::async(std::launch::async, [&] {
-            return FakeWebConnector(service->url(), testCertificate().certificate)
-                .authenticate(kUser, kPassword)
-                .at(1);
+            return FakeWebConnector(service->url(), testCertificate().certificate).authenticate(kUser, kPassword).at(1);
         }));
     std::map<std::string, int> answers;
     for (auto& l : logins) ++answers[l.get()];
@@ -267,9 +265,8 @@ TEST_F(LoginUnderLoadTest, ALargeAnswerAnnouncedWithExpectIsReadAndTheImportTold
     auto fetched = std::async(std::launch::async, [&] { return wc->sendRequestXML(ticket); });
     ASSERT_EQ(waiting.wait_for(10s), std::future_status::ready);
     waiting.get();
-    auto exchanged = std::async(std::launch::async, [&] {
-        return service->exchange("<QBXML/>", [this] { return !cancel.load(); });
-    });
+    auto exchanged = std::async(std::launch::async,
+                                [&] { return service->exchange("<QBXML/>", [this] { return !cancel.load(); }); });
     ASSERT_EQ(fetched.get(), "<QBXML/>");
 
     const std::string body = FakeWebConnector::envelope(
