@@ -271,6 +271,10 @@ std::vector<TableDef> build() {
         addNumbered(f, "Box", 1, 15, FieldType::Currency);
         // Interest is kept apart from the boxes: a 1099-INT is built from it alone.
         add(f, {S("Box16", 20), C("Box17"), C("Box18"), C("Interest")});
+        // The form whose return carries the payee's tax withheld when his
+        // payments go on more than one ("NEC", "MISC", "INT"); empty until
+        // the clerk places it.
+        add(f, {S("WithheldOn", 4)});
         t.push_back({"Misc1099", f, {index("Id", {"Id"})}});
     }
 
@@ -488,7 +492,10 @@ std::vector<TableDef> build() {
         {"Vendor",
          {I("Id"), S("Name", 41), S("MatchName", 41), S("CompanyName", 41), S("CoNameFile", 41), S("FirstName", 25),
           S("MI", 5), S("LastName", 25), S("Add1", 41), S("Add2", 41), S("Add3", 41), S("Add4", 41), S("City", 31),
-          S("State", 21), S("Zip", 13), S("Contact", 41), S("Phone", 21), S("AccountNo", 99), S("TaxId", 15)},
+          S("State", 21), S("Zip", 13), S("Contact", 41), S("Phone", 21), S("AccountNo", 99), S("TaxId", 15),
+          // The address's country as QuickBooks gives it; empty for the
+          // United States.
+          S("Country", 31)},
          {primary({"Id"}), index("Name", {"Name"})}});
 
     // W-2 tables.

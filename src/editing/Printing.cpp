@@ -9,6 +9,7 @@
 #include "datastore/Values.h"
 #include "layouts/YearRules.h"
 #include "mainwindow/Board.h"
+#include "reports/file/Withholding1099.h"
 #include "platform/db/Query.h"
 #include "platform/money/Currency.h"
 #include "platform/report/DisplayFormat.h"
@@ -73,6 +74,17 @@ constexpr const char* kPayeeStreet =
             iif(ifnull(v.Add3, '') <> '', v.Add3 || char(10), '') ||
             iif(ifnull(v.Add4, '') <> '', v.Add4, ''), char(10)) AS Street)";
 
+// The payee's city line as the forms' box asks for it: city, state or
+// province, the country of an address abroad, and the ZIP or postal code.
+constexpr const char* kCityStateCountryZip =
+    R"(ifnull(v.City, '') || ', ' || ifnull(v.State, '') ||
+       iif(upper(trim(ifnull(v.Country, ''))) NOT IN ('', 'US', 'USA', 'U.S.', 'U.S.A.', 'UNITED STATES',
+                                                     'UNITED STATES OF AMERICA', 'PR', 'PUERTO RICO', 'GU', 'GUAM',
+                                                     'VI', 'U.S. VIRGIN ISLANDS', 'VIRGIN ISLANDS', 'AS',
+                                                     'AMERICAN SAMOA', 'MP', 'NORTHERN MARIANA ISLANDS'),
+           ', ' || trim(v.Country), '') ||
+       ' ' || ifnull(v.Zip, '') AS CityStZip)";
+
 // The columns every forms statement begins with: the payee and the
 // "TIN not verified" mark.
 std::string payeeColumns() {
@@ -81,7 +93,8 @@ std::string payeeColumns() {
        v.Add1, v.Add2, v.Add3, v.Add4,
        )") +
            kPayeeStreet + R"(,
-       ifnull(v.City, '') || ', ' || ifnull(v.State, '') || ' ' || ifnull(v.Zip, '') AS CityStZip,
+       )" + std::string(kCityStateCountryZip) +
+           R"(,
        v.TaxId,
        iif(m.TINnot, 'X', '') AS TINnot,
 )";
@@ -279,10 +292,13 @@ ReportStatement Forms1099Statement(const std::string& reportType, const std::str
     if (reportType == "A") {
         // Excess golden parachute payments leave the 1099-MISC in 2025.
         const bool golden = formCarries(Form1099::Misc, Payment::ExcessGoldenParachute, taxYear);
-        sql += std::string(R"(       m.Box1, m.Box2, m.Box3, m.Box4, m.Box5, m.Box6, m.Box8,
+        const std::string here = WithholdingOnFormSql(Form1099::Misc, taxYear);
+        sql += std::string(R"(       m.Box1, m.Box2, m.Box3, iif()") + here +
+               R"(, m.Box4, NULL) AS Box4, m.Box5, m.Box6, m.Box8,
        iif(m.DirectSales, 'X', '') AS DirectSales,
-       m.Box9, m.Box10, m.Box11, m.Box12, )") +
-               (golden ? "m.Box13" : "NULL AS Box13") + R"(, m.Box14, m.Box15, m.Box16, m.Box17)";
+       m.Box9, m.Box10, m.Box11, m.Box12, )" +
+               (golden ? "m.Box13" : "NULL AS Box13") + ", m.Box14, iif(" + here +
+               ", m.Box15, NULL) AS Box15, m.Box16, m.Box17";
         // The forms of the payees the 1099-MISC file reports: an amount of
         // the form (other than the tax withheld) or direct sales.
         where =
@@ -295,8 +311,15 @@ ReportStatement Forms1099Statement(const std::string& reportType, const std::str
     } else if (reportType == "6") {
         // Interest only, kept apart from the 1099-MISC boxes (box 1 there is
         // rents): the other boxes of the form are printed empty.
-        sql += R"(       m.Interest AS Box1, 0 AS Box2, 0 AS Box3, 0 AS Box4, 0 AS Box5, 0 AS Box6, 0 AS Box7,
-       0 AS Box8, 0 AS Box9, 0 AS Box10, 0 AS Box13, 0 AS Box14, '' AS Box15, '' AS Box16, 0 AS Box17)";
+        // The tax withheld from the interest in boxes 4 and 17.
+        const std::string here = WithholdingOnFormSql(Form1099::Int, taxYear);
+        sql += R"(       m.Interest AS Box1, 0 AS Box2, 0 AS Box3, iif()" + here +
+               R"(, m.Box4, NULL) AS Box4, 0 AS Box5,
+       0 AS Box6, 0 AS Box7, 0 AS Box8, 0 AS Box9, 0 AS Box10, 0 AS Box13, 0 AS Box14,
+       iif()" + here +
+               R"( AND ifnull(m.Box15, 0) <> 0, v.State, '') AS Box15, '' AS Box16,
+       iif()" + here +
+               R"(, m.Box15, NULL) AS Box17)";
         where = "ifnull(m.Interest, 0) > 0";
     } else if (reportType == "NE") {
         // Nonemployee compensation is kept in Box7 (apart from the rents of
@@ -306,8 +329,9 @@ ReportStatement Forms1099Statement(const std::string& reportType, const std::str
         // nonemployee compensation get the form, as in the 1099-NEC file.
         // From 2025 its box 3 holds the excess golden parachute payments.
         const bool golden = formCarries(Form1099::Nec, Payment::ExcessGoldenParachute, taxYear);
-        sql += std::string("       m.Box7 AS Box1, ") + (golden ? "m.Box13" : "NULL") +
-               " AS Box3, m.Box4, m.Box15 AS Box5, m.Box16 AS Box6, m.Box17 AS Box7";
+        const std::string here = WithholdingOnFormSql(Form1099::Nec, taxYear);
+        sql += std::string("       m.Box7 AS Box1, ") + (golden ? "m.Box13" : "NULL") + " AS Box3, iif(" + here +
+               ", m.Box4, NULL) AS Box4, iif(" + here + ", m.Box15, NULL) AS Box5, m.Box16 AS Box6, m.Box17 AS Box7";
         where = golden ? "(ifnull(m.Box7, 0) <> 0 OR ifnull(m.Box13, 0) <> 0)" : "ifnull(m.Box7, 0) <> 0";
     } else {
         return {};
@@ -335,7 +359,8 @@ ReportStatement Summary1099Statement(const std::string& state, bool fullTaxId) {
        v.Add1, v.Add2, v.Add3, v.Add4,
        )" + std::string(kPayeeStreet) +
                           R"(,
-       ifnull(v.City, '') || ', ' || ifnull(v.State, '') || ' ' || ifnull(v.Zip, '') AS CityStZip,
+       )" + std::string(kCityStateCountryZip) +
+                          R"(,
        )" + taxId + R"( AS TaxId,
        iif(m.TINnot, 'X', '') AS TINnot,
        m.Box1, m.Box2, m.Box3, m.Box4, m.Box5, m.Box6, m.Box7, m.Box8, m.Box9, m.Box10,

@@ -1116,8 +1116,8 @@ void Run::vendors() {
     db::Database::Transaction tx(db_);
     PreparedInsert ins(db_,
                        R"(INSERT INTO Vendor (Id, Name, MatchName, CompanyName, CoNameFile, FirstName, MI, LastName,
-                    Add1, Add2, Add3, Add4, City, State, Zip, Contact, Phone, AccountNo, TaxId)
-VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))");
+                    Add1, Add2, Add3, Add4, City, State, Zip, Contact, Phone, AccountNo, TaxId, Country)
+VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))");
     for (int i = 0; i < n; ++i) {
         const auto& v = list->GetAt(i);
         if (v.IsVendorEligibleFor1099.value_or(false)) {
@@ -1157,7 +1157,10 @@ VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))");
                 .text(16, f(name(v.Contact), "Contact", "Contact"))
                 .text(17, f(clean(v.Phone), "Phone", "Phone"))
                 .text(18, f(asIs(v.AccountNumber), "AccountNo", "AccountNumber"))
-                .text(19, f(asIs(v.VendorTaxIdent), "TaxId", "VendorTaxIdent"));
+                .text(19, f(asIs(v.VendorTaxIdent), "TaxId", "VendorTaxIdent"))
+                // A payee abroad files with his country: without it the
+                // address would go out as a United States one.
+                .text(20, f(a ? clean(a->Country) : std::string(), "Country", "VendorAddress Country"));
             ins.run();
         }
         stepBar();

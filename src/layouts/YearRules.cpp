@@ -380,6 +380,35 @@ std::vector<IrisElement> IrisElementsOf(Form1099 form, int year) {
     return out;
 }
 
+std::optional<Currency> FilingThresholdOf(Form1099 form, int year) {
+    struct Row {
+        int first, last;
+        Form1099 form;
+        Currency threshold;
+    };
+    static const std::vector<Row> rows = [] {
+        std::vector<Row> out;
+        const CsvFile& f = dataFile("thresholds1099.csv");
+        for (const auto& [line, row] : f.rows) {
+            Fields r(f, line, row);
+            Row x{r.year("FirstYear"), r.year("LastYear"), Form1099::Nec, Currency()};
+            if (x.last < x.first) badData(f.name, line, "the years run backwards");
+            auto k = formOf(r.text("Form"));
+            if (!k) badData(f.name, line, "unknown form \"" + r.text("Form") + "\"");
+            x.form = *k;
+            auto t = r.amount("Threshold");
+            if (!t) badData(f.name, line, "a threshold row names its amount");
+            x.threshold = *t;
+            r.source();
+            out.push_back(x);
+        }
+        return out;
+    }();
+    for (const Row& r : rows)
+        if (r.form == form && r.first <= year && year <= r.last) return r.threshold;
+    return std::nullopt;
+}
+
 int FirstIrisYear() {
     int first = 0;
     for (const auto& [years, e] : irisRows())

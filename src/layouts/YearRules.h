@@ -121,6 +121,9 @@ struct IrisElement {
 // The elements of a form's returns of a tax year, in the order of the
 // return's amounts (the state tax group's last); empty before IRIS.
 std::vector<IrisElement> IrisElementsOf(Form1099 form, int year);
+// The amount a year's payments to a payee on a form reach before a return
+// is required (thresholds1099.csv); none when the table has no row.
+std::optional<Currency> FilingThresholdOf(Form1099 form, int year);
 // The first tax year whose 1099s are filed through IRIS, not FIRE.
 int FirstIrisYear();
 // Whether a year's form has its boxes in the table (printing the form needs them).

@@ -167,7 +167,15 @@ struct BoardHooks {
 // The parameter values remembered just before the grid changes.
 struct PrevParamValuesT {
     std::string PreparerCode, TerminatingBusiness, EmploymentCode, W2File, ReportToPrint1099;
+    // The 1099 rows that Process read, as its last success left them; empty
+    // when the 1099 is not processed.
+    std::string Processed1099Rows;
 };
+
+class ParamGrid;
+// The 1099 rows that Process reads, one "caption=value" a line: every row but
+// the e-file identities that Export alone asks for and the report to print.
+std::string Rows1099ForProcess(const ParamGrid& grid);
 
 class Board {
 public:
@@ -194,6 +202,9 @@ public:
     bool ArchiveMode = false;
     bool MonthCountsEdited = false;
     bool W2Processed = false;
+    // The clerk's answer at the 1099 Process: whether the payees paid less
+    // than the year's threshold are filed too.
+    bool File1099UnderThreshold = true;
     bool ParamChangeSuspended = false;
     bool UnempProcessFailed = false;
 

@@ -198,6 +198,7 @@ void Board::btnProcessClick() {
             runHook(BoardAction(), "The 1099 file builder");
             return;
         }
+        PrevParamValues.Processed1099Rows.clear();
         if (!hooks.Build1099FireFile(*this)) {
             // The builder said why; nothing was built to print or export.
             btnExport.enabled = btnPrint.enabled = false;
@@ -207,6 +208,7 @@ void Board::btnProcessClick() {
         btnExport.enabled = btnPrint.enabled = true;
         btnProcess.enabled = false;
         mnuEdit1099.enabled = true;
+        PrevParamValues.Processed1099Rows = Rows1099ForProcess(veRpt);
         SaveParamsToIni(veRpt, "1099");
         return;
     } else {
@@ -314,7 +316,8 @@ bool Board::ExportReport() {
     // The W-2 records were built by Process. A 1099 file without a payee
     // record would be a filing of no returns.
     if (CurrentReport == 1099 &&
-        db::scalar(dbMain, "SELECT count(*) FROM wrkFileOut WHERE FileName LIKE 'B-%' OR FileName = 'IRIS-XML'")
+        db::scalar(dbMain,
+                   "SELECT count(*) FROM wrkFileOut WHERE FileName LIKE 'B-%' OR FileName IN ('IRIS-XML', 'IRIS-CSV')")
                 .asInt() == 0) {
         ui.showMessage(MessageKind::Error,
                        "No 1099 data is processed: load the 1099 Summary, then click Process before Export.");

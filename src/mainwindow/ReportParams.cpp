@@ -115,6 +115,7 @@ void Board::ResetReportControls() {
     ShowWageBaseNote(*this, "");
     btnProcess.enabled = btnPrint.enabled = btnExport.enabled = false;
     mnuEdit1099.enabled = false;
+    PrevParamValues.Processed1099Rows.clear();
 }
 
 void Board::SetParamCaption(const std::string& name) {
@@ -284,6 +285,9 @@ WHERE Type = 'State Unemployment Tax'
         // From tax year 2026 the 1099s go through IRIS: an A2A transmission
         // names the Software ID the IRS gave the transmitter's software.
         AddParamRow(veRpt, "IRIS Software ID", "");
+        // The version of the IRIS A2A schema package the transmitter
+        // received; the XML's manifest names it.
+        AddParamRow(veRpt, "IRIS Schema Version", "");
     }
 
     chkPaper.visible = chkHeader1.visible = chkHeader2.visible = false;
@@ -414,6 +418,23 @@ void Board::veRptStringsChanging() {
     PrevParamValues.ReportToPrint1099 = GetParamValue("1099 Report to Print");
 }
 
+// The 1099 rows that Process reads, one "caption=value" a line: every row
+// but the e-file identities that Export alone asks for and the report to
+// print.
+std::string Rows1099ForProcess(const ParamGrid& grid) {
+    static const char* const kExportOnly[] = {"Transmitter TIN",     "Transmitter Control Code", "Contact Name",
+                                              "Contact Phone",       "Contact E-mail",           "IRIS Software ID",
+                                              "IRIS Schema Version", "1099 Report to Print"};
+    std::string out;
+    for (const ParamRow& r : grid.rows()) {
+        bool exportOnly = false;
+        for (const char* c : kExportOnly)
+            if (sameCaption(r.caption, c)) exportOnly = true;
+        if (!exportOnly) out += r.caption + "=" + r.value + "\n";
+    }
+    return out;
+}
+
 void Board::veRptStringsChange() {
     if (ParamChangeSuspended) return;
     const bool processWasEnabled = btnProcess.enabled;
@@ -426,10 +447,14 @@ void Board::veRptStringsChange() {
     if (CurrentReport == 1099) {
         btnProcess.enabled = true;
         btnPrint.enabled = btnExport.enabled = false;
-        if (GetParamValue("1099 Report to Print") != PrevParamValues.ReportToPrint1099 && !processWasEnabled) {
-            // Another report to print needs no new Process.
+        // Another report to print, or an e-file identity typed for Export,
+        // needs no new Process.
+        if (!processWasEnabled && !PrevParamValues.Processed1099Rows.empty() &&
+            Rows1099ForProcess(veRpt) == PrevParamValues.Processed1099Rows) {
             btnProcess.enabled = false;
             btnPrint.enabled = btnExport.enabled = true;
+        } else {
+            PrevParamValues.Processed1099Rows.clear();
         }
     } else if (CurrentReport == 100) {
         const PrevParamValuesT prev = PrevParamValues;

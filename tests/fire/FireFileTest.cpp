@@ -112,17 +112,25 @@ TEST_F(FireTest, SampleVendorsCarryTheirAmountsByKind) {
               "1099-NEC of 5 payees: nonemployee compensation 101,463.66; federal income tax withheld 500.00.");
     EXPECT_TRUE(board->lblTotals.visible);
 
+    // Marcus Oyelaran's one withholding, with rents and compensation, was
+    // asked about at the 1099-NEC's Process (Yes: the 1099-NEC) and is
+    // reported there alone.
+    ASSERT_EQ(ui.questions.size(), 1u);
+    EXPECT_NE(ui.questions[0].find("payee \"Marcus Oyelaran\" (vendor 4)"), std::string::npos) << ui.questions[0];
+    EXPECT_NE(ui.questions[0].find("federal income tax withheld of 500.00"), std::string::npos);
+
     set("1099 Report Type", "1099-MISC");
     FireFile misc = CheckPub1220File(processAndWrite());
-    // Rents in 1, the withholding in 4, attorney proceeds in C; box 7 has no
-    // amount code on a current-year 1099-MISC.
-    EXPECT_EQ(trimRight(at(misc.records[1], kACodes, 18)), "14C");
+    EXPECT_EQ(ui.questions.size(), 1u);  // placed once, not asked again
+    // Rents in 1, attorney proceeds in C; box 7 has no amount code on a
+    // current-year 1099-MISC.
+    EXPECT_EQ(trimRight(at(misc.records[1], kACodes, 18)), "1C");
     const std::map<std::string, std::map<char, long long>> miscAmounts = {
         {"HARBORVIEW PROPERTIES", {{'1', 1212431}}},
         // The 1099-MISC name lines lost their "," and "'" too (a name line
         // holds letters, digits, "&" and "-", as in the other kinds).
         {"KELLER & BRANDT ATTORNEYS AT LAW", {{'C', 419985}}},
-        {"MARCUS OYELARAN", {{'1', 217589}, {'4', 50000}}},
+        {"MARCUS OYELARAN", {{'1', 217589}}},
         {"OMALLEY PLUMBING", {{'1', 488523}}},
     };
     EXPECT_EQ(amountsByPayee(misc), miscAmounts);
@@ -130,8 +138,7 @@ TEST_F(FireTest, SampleVendorsCarryTheirAmountsByKind) {
     EXPECT_EQ(std::stoll(at(c, kCTotal1, 18)), 1918543);
     EXPECT_EQ(std::stoll(at(c, kCTotal1 + 11 * kCTotalWidth, 18)), 419985);
     EXPECT_EQ(board->lblTotals.text,
-              "1099-MISC of 4 payees: rents 19,185.43; federal income tax withheld 500.00; gross proceeds paid to an "
-              "attorney 4,199.85.");
+              "1099-MISC of 4 payees: rents 19,185.43; gross proceeds paid to an attorney 4,199.85.");
 }
 
 // Direct sales alone make a 1099-MISC return; federal tax withheld alone
@@ -217,10 +224,10 @@ TEST_F(FireTest, NecFileNumbersAndAmountCodes) {
     EXPECT_EQ(at(bs[0], kBLocalTax, 12), std::string(12, '0'));
 }
 
-// A 1099-INT carries the interest of its payees and nothing else: the rents
-// of box 1, the withholding and attorneys' proceeds of other payments stay
-// in their own files.
-TEST_F(FireTest, IntCarriesInterestAlone) {
+// A 1099-INT carries the interest of its payees and the tax withheld from
+// it (box 4, code 4); the rents of box 1 and attorneys' proceeds of other
+// payments stay in their own files.
+TEST_F(FireTest, IntCarriesInterestAndItsWithholding) {
     vendor(1, "First Bank", "", "", "11-1111111", "1 Bank St", "Dover", "DE", "19901");
     vendor(2, "Landlord", "", "", "22-2222222", "2 Bank St", "Dover", "DE", "19901");
     amounts(1, {{4, "28.90"}});
@@ -229,12 +236,13 @@ TEST_F(FireTest, IntCarriesInterestAlone) {
     set("1099 Report Type", "1099-INT");
     set("FATCA Filing Requirement", "Yes");
     FireFile f = CheckPub1220File(processAndWrite());
-    EXPECT_EQ(trimRight(at(f.records[1], kACodes, 18)), "1");
+    EXPECT_EQ(trimRight(at(f.records[1], kACodes, 18)), "14");
     const auto bs = f.of('B');
     ASSERT_EQ(bs.size(), 1u);
     EXPECT_EQ(trimRight(at(bs[0], kBName, 40)), "FIRST BANK");
     EXPECT_EQ(amountAt(bs[0], '1'), 12040);
-    for (char code : std::string("23456789ABCDEFGHJ")) EXPECT_EQ(amountAt(bs[0], code), 0) << code;
+    EXPECT_EQ(amountAt(bs[0], '4'), 2890);
+    for (char code : std::string("2356789ABCDEFGHJ")) EXPECT_EQ(amountAt(bs[0], code), 0) << code;
     EXPECT_EQ(at(bs[0], kBIntFatca, 1), "1");
     EXPECT_EQ(at(f.of('C')[0], kCTotal1, 18), "000000000000012040");
 }

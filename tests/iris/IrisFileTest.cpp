@@ -14,8 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "../fire/FireFixture.h"
+#include "IrisFixture.h"
 #include "IrisSchemaCheck.h"
+#include "PortalTemplateCheck.h"
 #include "editing/Printing.h"
 #include "layouts/YearRules.h"
 #include "reports/iris/Iris1099.h"
@@ -24,86 +25,6 @@
 
 namespace taxloom::testing {
 namespace {
-
-std::string slurp(const std::filesystem::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-// The rows of a CSV file by column name (no quoted commas in these files).
-std::vector<std::map<std::string, std::string>> csvRows(const std::string& text) {
-    std::vector<std::vector<std::string>> lines;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t end = text.find("\r\n", pos);
-        std::string line = text.substr(pos, end - pos);
-        pos = end + 2;
-        std::vector<std::string> fields(1);
-        for (char c : line) {
-            if (c == ',') fields.emplace_back();
-            else fields.back() += c;
-        }
-        lines.push_back(fields);
-    }
-    std::vector<std::map<std::string, std::string>> rows;
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-        std::map<std::string, std::string> r;
-        for (std::size_t c = 0; c < lines[0].size() && c < lines[i].size(); ++c) r[lines[0][c]] = lines[i][c];
-        rows.push_back(r);
-    }
-    return rows;
-}
-
-long long centsOf(const std::string& v) {
-    if (v.empty()) return 0;
-    const auto dot = v.find('.');
-    return std::stoll(v.substr(0, dot)) * 100 + std::stoll(v.substr(dot + 1));
-}
-
-class IrisTest : public FireTest {
-protected:
-    void SetUp() override {
-        FireTest::SetUp();
-        set("Tax Year", "2026");
-        set("IRIS Software ID", "TLS26001");
-        board->hooks.TfrmBuildW2 = [this](Board& b) {
-            BuildFileInputs in = BuildFileInputsFromBoard(b);
-            proposal = ProposeFilingFile(in, dir);
-            result = BuildFilingFile(db, in, proposal, proposal.path, false);
-        };
-    }
-
-    // Process, then Export as the buttons do; the Build File window writes
-    // at its proposed path. True when the files were written.
-    bool processAndExport() {
-        board->btnProcess.enabled = true;
-        board->btnProcessClick();
-        if (!board->btnExport.enabled) return false;
-        result = {};
-        board->btnExportClick();
-        return result.ok;
-    }
-
-    std::vector<std::filesystem::path> csvFiles() const {
-        std::vector<std::filesystem::path> out;
-        for (const auto& e : std::filesystem::directory_iterator(dir))
-            if (e.path().extension() == ".csv") out.push_back(e.path());
-        std::sort(out.begin(), out.end());
-        return out;
-    }
-
-    // The sum in cents of a Misc1099 column over the payees with a return.
-    long long summaryCents(const std::string& column, const std::string& where) {
-        return db::scalar(db, "SELECT ifnull(CAST(round(sum(" + column +
-                                  ") * 100) AS INTEGER), 0) FROM Misc1099 WHERE " + where)
-            .asInt();
-    }
-
-    FileProposal proposal;
-    BuildFileResult result;
-};
 
 // ---- NEC, MISC and INT of 2026 ------------------------------------------------
 
@@ -124,20 +45,27 @@ TEST_F(IrisTest, EachFormOf2026GivesXmlAndCsvWhoseCountsAndTotalsAreThe1099Data)
          "1099NEC",
          "IRIS-1099NEC-2026.xml",
          "ifnull(Box7, 0) <> 0",
-         {{"NonemployeeCompensationAmt", "Box7"}, {"FederalIncomeTaxWithheldAmt", "Box4"}},
-         {{"Nonemployee compensation", "Box7"}, {"Federal income tax withheld", "Box4"}}},
+         // Vendor 4's one withholding, with payments on both forms, goes on
+         // the form the clerk names at Process (the first asked, Yes).
+         {{"NonemployeeCompensationAmt", "Box7"}, {"FederalIncomeTaxWithheldAmt", "iif(WithheldOn = 'NEC', Box4, 0)"}},
+         {{"Box 1 - Nonemployee Compensation", "Box7"},
+          {"Box 4 - Federal income tax withheld", "iif(WithheldOn = 'NEC', Box4, 0)"}}},
         {"1099-MISC",
          "1099MISC",
          "IRIS-1099MISC-2026.xml",
          "ifnull(Box1, 0) <> 0 OR ifnull(Box10, 0) <> 0",
-         {{"RentAmt", "Box1"}, {"AttorneyGrossProceedsPaidAmt", "Box10"}, {"FederalIncomeTaxWithheldAmt", "Box4"}},
-         {{"Rents", "Box1"}, {"Gross proceeds paid to an attorney", "Box10"}}},
+         {{"RentAmt", "Box1"},
+          {"AttorneyGrossProceedsPaidAmt", "Box10"},
+          {"FederalIncomeTaxWithheldAmt", "iif(WithheldOn = 'MISC', Box4, 0)"}},
+         {{"Box 1 - Rents", "Box1"},
+          {"Box 10 - Gross proceeds paid to an attorney", "Box10"},
+          {"Box 4 - Federal income tax withheld", "iif(WithheldOn = 'MISC', Box4, 0)"}}},
         {"1099-INT",
          "1099INT",
          "IRIS-1099INT-2026.xml",
          "ifnull(Interest, 0) <> 0",
          {{"InterestIncomeAmt", "Interest"}},
-         {{"Interest income", "Interest"}}},
+         {{"Box 1 - Interest income", "Interest"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -184,6 +112,9 @@ TEST_F(IrisTest, EachFormOf2026GivesXmlAndCsvWhoseCountsAndTotalsAreThe1099Data)
                           : std::string(c.form) == "1099MISC" ? years::Form1099::Misc
                                                               : years::Form1099::Int;
         EXPECT_EQ(IrisCsvProblems({csv}, form, 2026, static_cast<std::size_t>(count)), std::vector<std::string>{});
+        if (form != years::Form1099::Int) {
+            EXPECT_EQ(portalcheck::Problems(csv, c.kind), std::vector<std::string>{});
+        }
         // The main window shows what the files hold.
         EXPECT_NE(board->lblTotals.text.find("1099-" + std::string(c.kind).substr(5)), std::string::npos);
     }
@@ -227,7 +158,7 @@ TEST_F(IrisTest, ARecipientIsFiledByItsTinTypeNameAndAddress) {
     EXPECT_STREQ(header.child_value("CFSFElectionInd"), "1");
     pugi::xml_node manifest = doc.document_element().child("IRTransmissionManifest");
     EXPECT_STREQ(manifest.child("TransmitterGrp").child_value("TransmitterControlCd"), "12ABC");
-    EXPECT_STREQ(manifest.child_value("SoftwareId"), "TLS26001");
+    EXPECT_STREQ(manifest.child_value("SoftwareId"), "26TLS001");
     // Files with TINs are the user's alone.
     struct stat st {};
     ASSERT_EQ(::stat(proposal.path.c_str(), &st), 0);
@@ -295,7 +226,7 @@ TEST_F(IrisTest, ManyReturnsAreSplitIntoAsManyCsvFilesAsThePortalNeeds) {
         const auto r = csvRows(texts.back());
         EXPECT_LE(r.size(), kIrisCsvReturnsPerFile);
         rows += r.size();
-        for (const auto& row : r) sum += centsOf(row.at("Nonemployee compensation"));
+        for (const auto& row : r) sum += centsOf(row.at("Box 1 - Nonemployee Compensation"));
     }
     EXPECT_EQ(rows, 530u);
     // 250 a file from tax year 2025.
@@ -318,9 +249,10 @@ TEST_F(IrisTest, PrintingAsksForNoEfileIdentityAndExportNamesTheBoxMissing) {
     const std::vector<Case> cases = {
         {"2026", "Transmitter TIN", "row \"Transmitter TIN\""},
         {"2026", "Transmitter Control Code", "row \"Transmitter Control Code\""},
-        {"2026", "IRIS Software ID", "row \"IRIS Software ID\""},
         {"2026", "Contact Name", "row \"Contact Name\""},
         {"2026", "Contact Phone", "row \"Contact Phone\""},
+        {"2026", "Contact E-mail", "row \"Contact E-mail\""},
+        {"2026", "IRIS Schema Version", "row \"IRIS Schema Version\""},
         {"2026", "", "box \"Company\""},  // the Submitter window's Company
         {"2021", "Transmitter TIN", "row \"Transmitter TIN\""},
         {"2021", "Transmitter Control Code", "row \"Transmitter Control Code\""},

@@ -25,29 +25,23 @@ inline const std::map<std::string, std::vector<std::string>>& Groups(const std::
     auto& g = byForm[form];
     if (!g.empty()) return g;
     g["IRTransmission"] = {"IRTransmissionManifest", "IRSubmission1Grp+"};
-    g["IRTransmissionManifest"] = {"UniqueTransmissionId",
-                                   "TaxYr",
-                                   "PriorYearDataInd",
-                                   "TransmissionTypeCd",
-                                   "TestCd",
-                                   "OriginalReceiptId?",
-                                   "TransmitterGrp",
-                                   "VendorCd",
-                                   "SoftwareId",
-                                   "TotalIssuerFormCnt",
-                                   "TotalRecipientFormCnt",
-                                   "PaperSubmissionInd",
-                                   "MediaSourceCd",
-                                   "SubmissionChannelCd"};
+    // The public TY2026 writer opens the manifest with the schema version.
+    g["IRTransmissionManifest"] = {"SchemaVersionNum",   "UniqueTransmissionId", "TaxYr",
+                                   "PriorYearDataInd",   "TransmissionTypeCd",   "TestCd",
+                                   "OriginalReceiptId?", "TransmitterGrp",       "VendorCd",
+                                   "SoftwareId",         "TotalIssuerFormCnt",   "TotalRecipientFormCnt",
+                                   "PaperSubmissionInd", "MediaSourceCd",        "SubmissionChannelCd"};
     g["TransmitterGrp"] = {
-        "TIN",        "TINSubmittedTypeCd", "TransmitterControlCd",    "ForeignEntityInd", "BusinessName",
-        "CompanyGrp", "ContactNameGrp",     "ContactEmailAddressTxt?", "ContactPhoneNum"};
+        "TIN",        "TINSubmittedTypeCd", "TransmitterControlCd",   "ForeignEntityInd", "BusinessName",
+        "CompanyGrp", "ContactNameGrp",     "ContactEmailAddressTxt", "ContactPhoneNum"};
     g["CompanyGrp"] = {"BusinessName", "MailingAddressGrp"};
     g["ContactNameGrp"] = {"PersonNm"};
     g["BusinessName"] = {"BusinessNameLine1Txt", "BusinessNameLine2Txt?"};
     g["PersonName"] = {"PersonFirstNm", "PersonMiddleNm?", "PersonLastNm"};
-    g["MailingAddressGrp"] = {"USAddress"};
+    g["MailingAddressGrp"] = {"USAddress|ForeignAddress"};
     g["USAddress"] = {"AddressLine1Txt", "AddressLine2Txt?", "CityNm", "StateAbbreviationCd", "ZIPCd"};
+    g["ForeignAddress"] = {"AddressLine1Txt",    "AddressLine2Txt?", "CityNm",
+                           "ProvinceOrStateNm?", "CountryCd",        "ForeignPostalCd?"};
     g["IRSubmission1Grp"] = {"IRSubmission1Header", "IRSubmission1Detail"};
     g["IRSubmission1Header"] = {"SubmissionId",
                                 "OriginalUniqueSubmissionId?",
@@ -62,7 +56,7 @@ inline const std::map<std::string, std::vector<std::string>>& Groups(const std::
     g["IssuerDetail"] = {
         "ForeignEntityInd",  "TIN",      "TINSubmittedTypeCd", "BusinessNameControlTxt?", "BusinessName",
         "MailingAddressGrp", "PhoneNum?"};
-    g["ContactPersonInformationGrp"] = {"ContactPersonNm", "ContactPhoneNum", "ContactEmailAddressTxt?"};
+    g["ContactPersonInformationGrp"] = {"ContactPersonNm", "ContactPhoneNum", "ContactEmailAddressTxt"};
     g["IRSubmission1FormTotals"] = {"Form" + form + "TotalAmtGrp"};
     g["IRSubmission1Detail"] = {"Form" + form + "Detail+"};
     g["RecipientDetail"] = {"TIN", "TINSubmittedTypeCd", "BusinessName|PersonName", "MailingAddressGrp"};
@@ -148,7 +142,11 @@ inline bool LeafOk(const std::string& name, const std::string& v) {
         {"TransmissionTypeCd", "O|C|R"},
         {"TestCd", "T|P"},
         {"VendorCd", "I|V"},
-        {"SoftwareId", "[A-Za-z0-9]{1,10}"},
+        {"SoftwareId", "[0-9]{2}[A-Za-z0-9]{1,8}"},
+        {"SchemaVersionNum", "[A-Za-z0-9.-]{1,20}"},
+        {"CountryCd", "[A-Z]{2}"},
+        {"ProvinceOrStateNm", "([A-Za-z] ?)*[A-Za-z]"},
+        {"ForeignPostalCd", "[A-Z0-9]([-A-Z0-9 ]*[A-Z0-9])?"},
         {"TotalIssuerFormCnt", "[1-9][0-9]*"},
         {"TotalRecipientFormCnt", "[1-9][0-9]*"},
         {"TotalReportedRcpntFormCnt", "[1-9][0-9]*"},
@@ -184,8 +182,10 @@ inline bool LeafOk(const std::string& name, const std::string& v) {
                                                               {"AddressLine1Txt", 35},
                                                               {"AddressLine2Txt", 35},
                                                               {"CityNm", 40},
-                                                              {"PersonFirstNm", 35},
-                                                              {"PersonLastNm", 35},
+                                                              {"PersonFirstNm", 20},
+                                                              {"PersonLastNm", 20},
+                                                              {"ProvinceOrStateNm", 17},
+                                                              {"ForeignPostalCd", 16},
                                                               {"PersonNm", 35},
                                                               {"ContactPersonNm", 35}};
     auto w = widths.find(name);

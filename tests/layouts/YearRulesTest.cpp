@@ -282,19 +282,19 @@ TEST(YearRulesTest, FormBoxAndAmountCodeOfEachYear) {
              Case{Payment::AttorneyGrossProceeds, 2021, "MISC 10 C"},
              Case{Payment::CropInsurance, 2025, "MISC 9 A"},
              Case{Payment::NonemployeeCompensation, 2025, "NEC 1 1"},
-             Case{Payment::FederalIncomeTaxWithheld, 2022, "MISC 4 4; NEC 4 4"},
-             Case{Payment::StateTaxWithheld, 2021, "MISC 15 ; NEC 5 "},
-             Case{Payment::StateTaxWithheld, 2022, "MISC 16 ; NEC 5 "},
+             Case{Payment::FederalIncomeTaxWithheld, 2022, "MISC 4 4; NEC 4 4; INT 4 4"},
+             Case{Payment::StateTaxWithheld, 2021, "MISC 15 ; NEC 5 ; INT 17 "},
+             Case{Payment::StateTaxWithheld, 2022, "MISC 16 ; NEC 5 ; INT 17 "},
              Case{Payment::Interest, 2024, "INT 1 1"},
              // 2026: the revised forms' boxes, no FIRE amount code (IRIS).
              // The 1099-NEC's compensation moves to box 1a; the 1099-MISC
              // keeps its numbers, box 14 turns from reserved to overtime.
              Case{Payment::NonemployeeCompensation, 2026, "NEC 1a "},
-             Case{Payment::FederalIncomeTaxWithheld, 2026, "MISC 4 ; NEC 4 "},
+             Case{Payment::FederalIncomeTaxWithheld, 2026, "MISC 4 ; NEC 4 ; INT 4 "},
              Case{Payment::Interest, 2026, "INT 1 "},
              Case{Payment::Rents, 2026, "MISC 1 "},
              Case{Payment::NonqualifiedDeferredCompensation, 2026, "MISC 15 "},
-             Case{Payment::StateTaxWithheld, 2026, "MISC 16 ; NEC 5 "},
+             Case{Payment::StateTaxWithheld, 2026, "MISC 16 ; NEC 5 ; INT 17 "},
          })
         EXPECT_EQ(where(c.payment, c.year), c.where) << years::InfoOf(c.payment).key << " " << c.year;
 

@@ -230,9 +230,10 @@ TEST_F(BoardTest, TaxYearValidation) {
 TEST_F(BoardTest, Setup1099AndItsPickLists) {
     ASSERT_TRUE(board->chooseYearly("1099"));
     auto c = captions();
-    ASSERT_EQ(c.size(), 15u);
+    ASSERT_EQ(c.size(), 16u);
     EXPECT_EQ(c[3], "Transmitter TIN");
     EXPECT_EQ(c[14], "IRIS Software ID");
+    EXPECT_EQ(c[15], "IRIS Schema Version");
     EXPECT_EQ(board->veRpt.value("Transmitter Control Code"), "12ABC");
     EXPECT_EQ(board->lblVal.text, "1099 Misc Report Parameters:");
     EXPECT_TRUE(board->btnExport.visible);
@@ -249,12 +250,19 @@ TEST_F(BoardTest, Setup1099AndItsPickLists) {
     board->veRpt.setValue("1099 Report Type", "1099-INT");
     EXPECT_EQ(board->veRptGetPickList("1099 Report to Print").back(), "Interest Universal");
 
-    // After a Process only another report to print keeps Print and Export.
+    // After a Process (which keeps the rows it read) another report to print,
+    // or an e-file identity that Export asks for, keeps Print and Export.
     board->btnProcess.enabled = false;
     board->btnPrint.enabled = board->btnExport.enabled = true;
+    board->PrevParamValues.Processed1099Rows = Rows1099ForProcess(board->veRpt);
     board->veRpt.setValue("1099 Report to Print", "Summary");
     EXPECT_FALSE(board->btnProcess.enabled);
     EXPECT_TRUE(board->btnPrint.enabled);
+    for (const char* row : {"IRIS Software ID", "IRIS Schema Version", "Contact E-mail", "Transmitter TIN"}) {
+        board->veRpt.setValue(row, "26ABC");
+        EXPECT_FALSE(board->btnProcess.enabled) << row;
+        EXPECT_TRUE(board->btnExport.enabled) << row;
+    }
     board->veRpt.setValue("Test File", "Yes");
     EXPECT_TRUE(board->btnProcess.enabled);
     EXPECT_FALSE(board->btnPrint.enabled);

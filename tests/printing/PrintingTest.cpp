@@ -312,6 +312,9 @@ protected:
         // state fields for the company.
         db::execSql(db, "UPDATE Misc1099 SET Box7 = 2200 WHERE Id IN (1, 4)");
         db::execSql(db, "UPDATE Misc1099 SET Box15 = 88, Box16 = 'KY 12345', Box17 = 2200 WHERE Id = 1");
+        // Its one state tax withheld, with rents and compensation, was
+        // withheld from the compensation (Process asks; the answer is kept).
+        db::execSql(db, "UPDATE Misc1099 SET WithheldOn = 'NEC' WHERE Id = 1");
     }
     std::vector<std::string> names() {
         auto n = column(last(), "Name");
@@ -524,10 +527,11 @@ TEST_F(Print1099, The2026FormsPrintTheirRevisedBoxesOnce) {
         for (const std::string& p : c.present) EXPECT_NE(text.find(p), std::string::npos) << p;
         for (const std::string& a : c.absent) EXPECT_EQ(text.find(a), std::string::npos) << a;
         // Delgado's 2,200.00 of compensation (and of Kentucky income) and 88.00
-        // of Kentucky tax, on each copy of the page: as often in 2026 as in
-        // 2025.
+        // of Kentucky tax, on each copy of the 1099-NEC page: as often in 2026
+        // as in 2025; the tax withheld from the compensation is on no 1099-MISC.
         const bool twoUp = std::string(c.toPrint).find("2UP") != std::string::npos;
-        EXPECT_EQ(count(text, "88.00"), twoUp ? 1u : 2u);
+        const bool nec = std::string(c.type) == "1099-NEC";
+        EXPECT_EQ(count(text, "88.00"), nec ? (twoUp ? 1u : 2u) : 0u);
         const std::size_t forms = last().report.rowCount() * (twoUp ? 1u : 2u);
         EXPECT_EQ(count(text, "FATCA filing requirement"), std::string(c.type) == "1099-MISC" ? forms : 0u);
         EXPECT_EQ(count(text, "4 Federal income tax withheld"), forms);

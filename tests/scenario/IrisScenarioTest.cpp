@@ -66,9 +66,10 @@ TEST_F(IrisScenario, The2026NecOfTheSampleGoesOutAsIrisXmlAndCsv) {
     ASSERT_EQ(imported.exitCode, 0) << imported.out;
 
     const fs::path out = home / "out";
-    RunResult r = run({"iris", "--kind", "NEC", "--out", out.string(), "--param", "Tax Year=2026", "--param",
-                       "IRIS Software ID=TLS26001", "--param", "Contact Name=Ann Smith", "--param",
-                       "Contact Phone=302-555-0100", "--param", "Transmitter TIN=27-1234567"});
+    RunResult r =
+        run({"iris", "--kind", "NEC", "--out", out.string(), "--param", "Tax Year=2026", "--param",
+             "IRIS Software ID=26TLS001", "--param", "IRIS Schema Version=1.0", "--param", "Contact Name=Ann Smith",
+             "--param", "Contact Phone=302-555-0100", "--param", "Transmitter TIN=27-1234567"});
     ASSERT_EQ(r.exitCode, 0) << r.out << taxloom::test::slurp(home / "stderr.txt");
     std::vector<std::string> files;
     std::istringstream lines(r.out);

@@ -16,7 +16,9 @@
 #include "layouts/RecordWriter.h"
 #include "mainwindow/Board.h"
 #include "platform/db/Query.h"
+#include "reports/file/PayeeAddress.h"
 #include "reports/file/RequiredValues.h"
+#include "reports/file/Withholding1099.h"
 
 namespace taxloom {
 
@@ -191,6 +193,7 @@ class FireBuilder {
 public:
     FireBuilder(Board& board, const Params& p) : b_(board), db_(board.dbMain), p_(p) {
         positions_ = positionsOf(p.kind, p.year, p.priorYear);
+        withheldHere_ = WithholdingOnFormSql(formOf(p.kind), p.year);
         // The payees of the file: one payee record per row of this join, and
         // every count and total is taken over the same rows. Misc1099 holds
         // the payees of every kind, so a payee belongs to this file only when
@@ -227,6 +230,11 @@ public:
     std::string run() {
         checkAmounts();
         checkCodes();
+        // A withholding the data cannot place would go on no return or on two.
+        if (const auto unplaced = FindUnplacedWithholding(db_, p_.year); !unplaced.empty())
+            throw FireBuildError("the tax withheld from " + unplaced.front().who +
+                                 " is in the 1099 Summary once for payments on more than one form: click Process "
+                                 "and say which form it was withheld from");
         const std::int64_t payees = payeeCount();
         // A 1099-INT holds interest alone; without any there is no return
         // to file, and a file of other payments as interest would be wrong.
@@ -267,6 +275,15 @@ public:
     }
 
 private:
+    // A box of the file's amounts; a tax withheld counts only on the return
+    // of the form it was withheld from (Withholding1099.h).
+    std::string amountOf(const std::string& column) const {
+        for (const years::PaymentInfo& info : years::Payments())
+            if (info.withheld && column == info.column)
+                return "(CASE WHEN " + withheldHere_ + " THEN m." + column + " ELSE 0 END)";
+        return boxColumn(column);
+    }
+
     void status(const std::string& text) {
         b_.ShowStatus(text);
         if (progress_) progress_->advance();
@@ -340,7 +357,7 @@ private:
                 if (column == info.column) label = info.title;
             if (!label.empty()) label[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(label[0])));
             select +=
-                std::string(select.empty() ? "" : ", ") + "money_text(ifnull(sum(" + boxColumn(column) + "), 0), 4)";
+                std::string(select.empty() ? "" : ", ") + "money_text(ifnull(sum(" + amountOf(column) + "), 0), 4)";
             labels.push_back(label);
         }
         std::string text = std::string("1099-") + years::FormName(formOf(p_.kind)) + " of " + GroupedCount(payees) +
@@ -372,7 +389,7 @@ private:
         for (std::size_t i = 0; i < positions_.columns.size(); ++i) {
             if (positions_.columns[i].empty()) continue;
             if (!list.empty()) list += ",\n       ";
-            list += "sum(CASE WHEN money_round(ifnull(" + boxColumn(positions_.columns[i]) +
+            list += "sum(CASE WHEN money_round(ifnull(" + amountOf(positions_.columns[i]) +
                     ", 0), 2) <> 0 THEN 1 ELSE 0 END) AS \"" + std::string(1, kAmountCodes[i]) + "\"";
         }
         std::string codes;
@@ -465,20 +482,75 @@ private:
     void addAmounts(ColumnMap& cols, const std::string& prefix, bool sums) const {
         for (std::size_t i = 0; i < positions_.columns.size(); ++i) {
             if (positions_.columns[i].empty()) continue;
-            std::string col = boxColumn(positions_.columns[i]);
+            std::string col = amountOf(positions_.columns[i]);
             cols[prefix + kAmountCodes[i]] = {sums ? "ifnull(sum(" + col + "), 0)" : "ifnull(" + col + ", 0)", ""};
         }
     }
 
+    // The payees' mailing addresses as the payee record takes them, worked
+    // out once into a temporary table: every street line but a first one
+    // that repeats the name, and an address abroad with its indicator and
+    // "city, province, postal code, country" over the city, state and ZIP
+    // positions (448-498), as Publication 1220 lays out a foreign address.
+    void fillAddresses() {
+        db::execSql(db_,
+                    "CREATE TEMP TABLE IF NOT EXISTS tmpFireAddress (Id INTEGER PRIMARY KEY, Street TEXT, "
+                    "ForeignInd TEXT, City TEXT, State TEXT, Zip TEXT)");
+        db::execSql(db_, "DELETE FROM tmpFireAddress");
+        db::Query q = query(
+            "SELECT DISTINCT v.Id, v.Name, v.CompanyName, v.FirstName, v.MI, v.LastName, v.Add1, v.Add2, v.Add3, "
+            "v.Add4, v.City, v.State, v.Zip, ifnull(v.Country, '') AS Country\n" +
+            payeeFrom_);
+        q.open();
+        for (const db::Row& row : q.rows()) {
+            auto t = [&](const char* c) { return Trim(row[c].asString()); };
+            const std::string first = t("FirstName"), last = t("LastName");
+            const std::string who =
+                "payee \"" + (t("Name").empty() ? Trim(first + " " + last) : t("Name")) + "\" (vendor " + t("Id") + ")";
+            std::string street;
+            for (const std::string& l :
+                 StreetLines({t("Add1"), t("Add2"), t("Add3"), t("Add4")},
+                             {t("Name"), t("CompanyName"), first + " " + last, first + " " + t("MI") + " " + last}))
+                street += (street.empty() ? "" : " ") + l;
+            if (street.empty())
+                throw FireBuildError("the address of " + who +
+                                     " has no street line: type the street in the Vendor's address in QuickBooks and "
+                                     "load again");
+            if (street.size() > 40)
+                throw FireBuildError("the street address of " + who + ", \"" + street +
+                                     "\", is longer than the 40 positions of the payee record");
+            std::string foreign = " ", city = t("City"), state = t("State"), zip = t("Zip");
+            if (!IsUnitedStates(row["Country"].asString())) {
+                const CountryCode* c = CountryOf(row["Country"].asString());
+                std::string line;
+                for (const std::string& part : {city, state, zip, std::string(c ? c->name : t("Country"))})
+                    if (!part.empty()) line += (line.empty() ? "" : ", ") + part;
+                if (line.size() > 51)
+                    throw FireBuildError("the foreign address of " + who + ", \"" + line +
+                                         "\", is longer than the 51 positions of the payee record");
+                foreign = "1";
+                city = line.substr(0, 40);
+                state = line.size() > 40 ? line.substr(40, 2) : std::string();
+                zip = line.size() > 42 ? line.substr(42) : std::string();
+            }
+            db::execSql(db_,
+                        "INSERT INTO tmpFireAddress (Id, Street, ForeignInd, City, State, Zip) VALUES (?, ?, ?, ?, "
+                        "?, ?)",
+                        {row["Id"].asInt(), street, foreign, city, state, zip});
+        }
+    }
+
     void buildB() {
+        fillAddresses();
         ColumnMap cols = {
             {"RecType", {"'B'", ""}},
             {"PayYr", {":TaxYear", ""}},
             {"PayeeTIN", {"v.TaxId", ""}},
-            {"Add", {"v.Add2", ""}},
-            {"City", {"v.City", ""}},
-            {"State", {"v.State", ""}},
-            {"Zip", {"v.Zip", ""}},
+            {"ForeignInd", {"a.ForeignInd", ""}},
+            {"Add", {"a.Street", ""}},
+            {"City", {"a.City", ""}},
+            {"State", {"a.State", ""}},
+            {"Zip", {"a.Zip", ""}},
             {"RecSeqNo", {"'iRecSeq'", ""}},
             {"StateIncomeTax", {"0", ""}},
             {"LocalIncomeTax", {"0", ""}},
@@ -496,8 +568,10 @@ private:
         if (p_.kind != Kind::Nec) cols["FATCA"] = {":Fatca", ""};
         // The payee by name and vendor id, for a message about the record.
         const std::string who = "'payee \"' || " + name + " || '\" (vendor ' || v.Id || ')'";
-        db::Query q = query("SELECT " + selectList(db_, p_.bLayout, cols) + ",\n       " + who + " AS Who\n" +
-                            payeeFrom_ + "ORDER BY v.Id, m.rowid");
+        std::string from = payeeFrom_;
+        from.replace(from.find("LEFT JOIN States"), 0, "JOIN temp.tmpFireAddress a ON a.Id = v.Id\n");
+        db::Query q = query("SELECT " + selectList(db_, p_.bLayout, cols) + ",\n       " + who + " AS Who\n" + from +
+                            "ORDER BY v.Id, m.rowid");
         q.bind(":TaxYear", p_.taxYear);
         if (p_.kind != Kind::Nec) q.bind(":Fatca", p_.fatca ? "1" : " ");
         BuildLayoutRecords(db_, q, p_.bLayout, 3, 1);
@@ -548,6 +622,7 @@ private:
     const Params& p_;
     AmountPositions positions_;
     std::string payeeFrom_;
+    std::string withheldHere_;  // the rows whose tax withheld this form reports
 };
 
 }  // namespace

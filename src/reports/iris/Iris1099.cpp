@@ -2,13 +2,16 @@
 
 #include <cctype>
 #include <mutex>
+#include <optional>
 
 #include "datastore/Values.h"
 #include "mainwindow/Board.h"
+#include "mainwindow/LoadedYear.h"
 #include "platform/db/Query.h"
 #include "platform/shell/PrivateFile.h"
 #include "reports/file/BuildFile.h"
 #include "reports/file/RequiredValues.h"
+#include "reports/file/Withholding1099.h"
 #include "reports/fire/Fire1099.h"
 #include "reports/iris/IrisCsv.h"
 #include "reports/iris/IrisText.h"
@@ -42,24 +45,13 @@ void disable(Board& b) {
     b.showTotals("");
 }
 
-// The XML and CSV texts of the returns, each checked: a file that does not
-// follow its layout never reaches wrkFileOut.
-std::pair<std::string, std::vector<std::string>> checkedFiles(const IrisReturns& r, const IrisTransmitter& t) {
-    std::string xml = IrisXmlText(r, t);
-    if (const auto problems = IrisXmlProblems(xml, r.form, r.year); !problems.empty())
-        throw IrisError("the IRIS XML does not follow its schema: " + problems.front());
-    std::vector<std::string> csv = IrisCsvFiles(r);
-    if (const auto problems = IrisCsvProblems(csv, r.form, r.year, r.recipients.size()); !problems.empty())
-        throw IrisError("the IRIS CSV does not follow its template: " + problems.front());
-    return {std::move(xml), std::move(csv)};
-}
-
 void storeFiles(db::Database& db, const std::string& xml, const std::vector<std::string>& csv) {
     db::Database::Transaction tx(db);
     db::execSql(db, "DELETE FROM wrkFileOut");
     long long seq = 1;
-    db::execSql(db, "INSERT INTO wrkFileOut (SeqNo, FileName, EmpKey, Record) VALUES (?, ?, 0, ?)",
-                {seq++, std::string(kXmlLayout), xml});
+    if (!xml.empty())
+        db::execSql(db, "INSERT INTO wrkFileOut (SeqNo, FileName, EmpKey, Record) VALUES (?, ?, 0, ?)",
+                    {seq++, std::string(kXmlLayout), xml});
     for (const std::string& f : csv)
         db::execSql(db, "INSERT INTO wrkFileOut (SeqNo, FileName, EmpKey, Record) VALUES (?, ?, 0, ?)",
                     {seq++, std::string(kCsvLayout), f});
@@ -89,7 +81,26 @@ bool Process1099Iris(Board& b) {
         // Export until Export builds the IRIS files.
         db::execSql(b.dbMain, "DELETE FROM wrkFileOut");
         b.ShowStatus("Checking the 1099 returns...");
-        const IrisReturns r = CollectIrisReturns(b);
+        IrisReturns r = CollectIrisReturns(b, true);
+        b.File1099UnderThreshold = true;
+        if (!r.underThreshold.empty()) {
+            const std::size_t n = r.underThreshold.size();
+            std::string list;
+            for (std::size_t i = 0; i < n && i < 20; ++i) list += "\n  " + r.underThreshold[i];
+            if (n > 20) list += "\n  and " + std::to_string(n - 20) + " more";
+            const std::string form = std::string("1099-") + years::FormName(r.form);
+            b.ui.setBusy(false);
+            b.File1099UnderThreshold = b.ui.ask(
+                GroupedCount(static_cast<long long>(n)) + (n == 1 ? " payee was" : " payees were") +
+                    " paid less than " + GroupedAmount(*r.threshold) + " on the " + form + " in " +
+                    std::to_string(r.year) + ", the year's threshold, with no tax withheld:" + list +
+                    "\n\nA return is not required below the threshold, but may be filed. File " +
+                    (n == 1 ? "this return" : "these returns") + " too? Yes files " + (n == 1 ? "it" : "them") +
+                    "; No leaves " + (n == 1 ? "it" : "them") + " out of the files.",
+                DefaultAnswer::Yes);
+            b.ui.setBusy(true);
+            if (!b.File1099UnderThreshold) r = CollectIrisReturns(b, false);
+        }
         if (r.recipients.empty()) {
             disable(b);
             b.ui.setBusy(false);
@@ -123,17 +134,35 @@ IrisTransmitter IrisTransmitterOf(Board& b) {
         throw IrisError("The Transmitter Control Code \"" + t.tcc +
                         "\" is not the five letters and digits of an IRIS TCC");
     t.softwareId = Trim(RequiredRow(b.GetParamValue("IRIS Software ID"), "IRIS Software ID"));
+    // The IRS gives a Software ID for one tax year: 3 to 10 letters and
+    // digits, beginning with the year's last two digits.
+    const auto year = years::YearOf(b.GetParamValue("Tax Year"));
+    const std::string yy = year ? std::to_string(*year % 100 + 100).substr(1) : std::string();
+    bool idOk = t.softwareId.size() >= 3 && t.softwareId.size() <= 10 && t.softwareId.compare(0, 2, yy) == 0;
     for (char c : t.softwareId)
-        if (!std::isalnum(static_cast<unsigned char>(c)) || t.softwareId.size() > 10)
-            throw IrisError("The IRIS Software ID \"" + t.softwareId + "\" is not of up to ten letters and digits");
+        if (!std::isalnum(static_cast<unsigned char>(c))) idOk = false;
+    if (!idOk)
+        throw IrisError("The IRIS Software ID \"" + t.softwareId +
+                        "\" is not the IRS's Software ID of the tax year: 3 to 10 letters and digits beginning with " +
+                        yy + ". Type the ID the IRS gave for " + b.GetParamValue("Tax Year") +
+                        " in the row \"IRIS Software ID\"");
+    t.schemaVersion = Trim(RequiredRow(b.GetParamValue("IRIS Schema Version"), "IRIS Schema Version"));
+    for (char c : t.schemaVersion)
+        if ((!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-') || t.schemaVersion.size() > 20)
+            throw IrisError("The IRIS Schema Version \"" + t.schemaVersion +
+                            "\" is not a version number (\"1.0\"): type the version of the IRIS schema package "
+                            "of your A2A registration");
     const SubmitterValues& s = b.submitter;
     const std::string company = Required(s, &SubmitterValues::SubmitterCompany);
     std::tie(t.companyLine1, t.companyLine2) =
         iris::TwoLines(iris::FilingText(company, iris::TextKind::BusinessName, "The submitter's Company"), 75,
                        "The submitter's Company");
     IrisAddress& a = t.address;
+    // Both lines of the submitter's address go out, each as it fits.
     a.line1 = iris::FilingText(Required(s, &SubmitterValues::SubmitterAddr1), iris::TextKind::Street,
                                "The submitter's Address");
+    if (!Trim(s.SubmitterAddr2).empty())
+        a.line1 += " " + iris::FilingText(s.SubmitterAddr2, iris::TextKind::Street, "The submitter's Address 2");
     std::tie(a.line1, a.line2) = iris::TwoLines(a.line1, 35, "The submitter's Address");
     a.city =
         iris::FilingText(Required(s, &SubmitterValues::SubmitterCity), iris::TextKind::City, "The submitter's City");
@@ -146,7 +175,12 @@ IrisTransmitter IrisTransmitterOf(Board& b) {
     t.contactPhone = iris::Digits(RequiredRow(b.GetParamValue("Contact Phone"), "Contact Phone"));
     if (t.contactPhone.size() != 10)
         throw IrisError("The Contact Phone \"" + b.GetParamValue("Contact Phone") + "\" is not of ten digits");
-    t.contactEmail = Trim(b.GetParamValue("Contact E-mail"));
+    // The IRS refuses a transmission of 2026 on without the contact's e-mail.
+    t.contactEmail = Trim(RequiredRow(b.GetParamValue("Contact E-mail"), "Contact E-mail"));
+    if (const auto at = t.contactEmail.find('@');
+        at == std::string::npos || at == 0 || t.contactEmail.find('.', at) == std::string::npos ||
+        t.contactEmail.find(' ') != std::string::npos || t.contactEmail.size() > 75)
+        throw IrisError("The Contact E-mail \"" + t.contactEmail + "\" is not an e-mail address");
     t.uuid = NewUuid();
     return t;
 }
@@ -165,12 +199,37 @@ bool Export1099(Board& b) {
     }
     try {
         b.ShowStatus("Building the IRIS files...");
-        const IrisTransmitter t = IrisTransmitterOf(b);
-        const IrisReturns r = CollectIrisReturns(b);
+        const IrisReturns r = CollectIrisReturns(b, b.File1099UnderThreshold);
         if (r.recipients.empty()) throw IrisError(nothingToReport(b, r));
-        auto [xml, csv] = checkedFiles(r, t);
+        // The A2A XML needs the Software ID the IRS gives A2A transmitters;
+        // the Taxpayer Portal's CSV files need no e-file identity at all.
+        std::optional<IrisTransmitter> t;
+        if (Trim(b.GetParamValue("IRIS Software ID")).empty()) {
+            if (!b.ui.ask("No \"IRIS Software ID\" is typed. The IRS gives it, with an IRIS A2A TCC, to "
+                          "transmitters that send the XML through an A2A connection; the Taxpayer Portal's CSV "
+                          "files need neither.\n\nWrite the Taxpayer Portal CSV files alone? Yes writes them "
+                          "without the XML; No stops, so that you can type the Software ID in its row and click "
+                          "Export again.",
+                          DefaultAnswer::Yes)) {
+                b.ShowStatus("The IRIS files were not built");
+                return false;
+            }
+        } else {
+            t = IrisTransmitterOf(b);
+        }
+        std::string xml;
+        if (t) {
+            xml = IrisXmlText(r, *t);
+            if (const auto problems = IrisXmlProblems(xml, r.form, r.year); !problems.empty())
+                throw IrisError("the IRIS XML does not follow its schema: " + problems.front());
+        }
+        std::vector<std::string> csv = IrisCsvFiles(r);
+        if (const auto problems = IrisCsvProblems(csv, r.form, r.year, r.recipients.size()); !problems.empty())
+            throw IrisError("the IRIS CSV does not follow its template: " + problems.front());
         storeFiles(b.dbMain, xml, csv);
-        b.ShowStatus("The IRIS files are built: " + r.totalsText());
+        // Nothing is written yet: the Build File window writes the files.
+        b.ShowStatus(std::string(t ? "The IRIS files are checked" : "The Taxpayer Portal CSV files are checked") +
+                     " and wait for the Build File window: " + r.totalsText());
         return true;
     } catch (const std::exception& e) {
         try {
@@ -206,13 +265,14 @@ void RegisterIrisFileAssembler() {
                 else if (layout == kCsvLayout) csv.push_back(row.at(1).asString());
                 else throw BuildFileError("The records waiting belong to another report. Process and Export again.");
             }
-            if (xml.empty() || csv.empty())
+            if (csv.empty())
                 throw BuildFileError("There are no IRIS files to write. Process and Export this report again.");
             const auto names = IrisFileNames(ctx.file, csv.size());
             // The CSV files go with their XML: a file of that name that the
-            // window did not just ask about (the XML) is never replaced.
+            // window did not just ask about (the XML) is never replaced, nor
+            // any when the XML is not written.
             std::error_code ec;
-            const bool xmlExists = std::filesystem::exists(ctx.file, ec);
+            const bool xmlExists = !xml.empty() && std::filesystem::exists(ctx.file, ec);
             for (std::size_t i = 1; i < names.size(); ++i)
                 if (!xmlExists && std::filesystem::exists(names[i], ec))
                     throw BuildFileError("The file " + names[i].string() +
@@ -231,8 +291,10 @@ void RegisterIrisFileAssembler() {
                     ctx.progress("Writing " + names[i + 1].filename().string() + "...");
                     shell::writePrivateFile(names[i + 1], csv[i]);
                 }
-                ctx.progress("Writing " + names[0].filename().string() + "...");
-                shell::writePrivateFile(names[0], xml);
+                if (!xml.empty()) {
+                    ctx.progress("Writing " + names[0].filename().string() + "...");
+                    shell::writePrivateFile(names[0], xml);
+                }
             } catch (const shell::ShellError& e) {
                 throw BuildFileError(e.what());
             }
@@ -240,11 +302,12 @@ void RegisterIrisFileAssembler() {
             for (std::size_t i = 1; i < names.size(); ++i)
                 written += (i > 1 ? ", " : "") + names[i].filename().string();
             AssemblyOutcome out;
-            out.message = "The IRIS files are complete. " + names[0].filename().string() +
-                          " is the A2A transmission: send it through your IRIS A2A connection. " + written +
-                          (csv.size() == 1 ? " is" : " are") +
-                          " for the IRIS Taxpayer Portal: upload each with \"Upload CSV with form data\" "
-                          "(compare its columns with the portal's template of the form first).";
+            out.message = (xml.empty() ? "The IRIS Taxpayer Portal files are written (no A2A XML: no IRIS Software ID "
+                                         "was typed). "
+                                       : "The IRIS files are complete. " + names[0].filename().string() +
+                                             " is the A2A transmission: send it through your IRIS A2A connection. ") +
+                          written + (csv.size() == 1 ? " is" : " are") +
+                          " for the IRIS Taxpayer Portal: upload each with \"Upload CSV with form data\".";
             return out;
         };
     });
@@ -253,6 +316,26 @@ void RegisterIrisFileAssembler() {
 void Install1099Road(Board& board) {
     RegisterIrisFileAssembler();
     board.hooks.Build1099FireFile = [](Board& b) {
+        // Payments of one year filed as another's would be a wrong return
+        // under every payee's name.
+        const std::string loaded = YearOfLoadedData(b), taxYear = Trim(b.GetParamValue("Tax Year"));
+        if (!loaded.empty() && !taxYear.empty() && loaded != taxYear &&
+            !b.ui.ask("The 1099 data loaded is of " + loaded + ", and the \"Tax Year\" is " + taxYear +
+                          ". Build the 1099s of " + taxYear + " from the payments of " + loaded +
+                          "? Yes builds them; No stops, so that you can correct the \"Tax Year\".",
+                      DefaultAnswer::No)) {
+            b.ShowStatus("No 1099 data was processed");
+            return false;
+        }
+        // A payee's one withholding with payments on two forms goes on the
+        // return the clerk names, before either file is built.
+        try {
+            AskWithholdingPlaces(b);
+        } catch (const std::exception& e) {
+            b.ShowStatus("There was an error building the 1099 data");
+            b.ui.showMessage(MessageKind::Error, std::string("There was an error building the 1099 data: ") + e.what());
+            return false;
+        }
         return Is1099IrisYear(b) ? Process1099Iris(b) : Build1099FireFile(b);
     };
     board.hooks.Export1099File = [](Board& b) { return Export1099(b); };

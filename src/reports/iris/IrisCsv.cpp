@@ -12,7 +12,30 @@ using years::Form1099;
 
 namespace {
 
-enum class Kind { FormType, Year, Tin, TinType, Business, Person, Street, City, State, Zip, Phone, Ind, Amount };
+enum class Kind {
+    FormType,
+    Year,
+    PayerTinType,
+    RecipientTinType,
+    Tin,
+    NameType,
+    Business,
+    Person,
+    Country,
+    Street,
+    City,
+    StateOrProvince,
+    ZipOrPostal,
+    PhoneType,
+    Phone,
+    YesNo,
+    Amount,
+    Unused,  // a column of the template this program has nothing for: empty
+};
+
+// The template's limits: a business name line 40, a person's name 20, a
+// street line 35, a city 40.
+constexpr std::size_t kBusinessLine = 40, kPersonName = 20, kStreetLine = 35, kCity = 40;
 
 struct Column {
     std::string name;
@@ -27,54 +50,194 @@ std::string amountOf(const IrisRecipient& p, const std::string& element) {
     return {};
 }
 
-std::string ind(bool on) { return on ? "1" : "0"; }
+std::string yesNo(bool on) { return on ? "Y" : "N"; }
+
+// "12-3456789" and "123-45-6789", as the template writes them.
+std::string ein(const std::string& nine) { return nine.substr(0, 2) + "-" + nine.substr(2); }
+std::string ssn(const std::string& nine) { return nine.substr(0, 3) + "-" + nine.substr(3, 2) + "-" + nine.substr(5); }
+
+std::string recipientTinType(const IrisRecipient& p) {
+    if (p.tinType == "BUSINESS_TIN") return "EIN";
+    if (p.tinType == "INDIVIDUAL_TIN") return "SSN";
+    return "UND";
+}
+
+std::string recipientTin(const IrisRecipient& p) {
+    if (p.tinType == "BUSINESS_TIN") return ein(p.tin);
+    if (p.tinType == "INDIVIDUAL_TIN") return ssn(p.tin);
+    return p.tin;
+}
+
+// A business name over the template's two lines of 40.
+std::pair<std::string, std::string> nameLines(const std::string& line1, const std::string& line2,
+                                              const std::string& what) {
+    const std::string whole = line2.empty() ? line1 : line1 + " " + line2;
+    return iris::TwoLines(whole, kBusinessLine, what);
+}
+
+// The template's payment columns of each form, by the payment they carry
+// (the direct-sales indicator is no payment); the box words as the public
+// copies of the templates spell them.
+struct PaymentColumn {
+    years::Payment payment;
+    bool directSales;
+    const char* name;
+};
+
+const std::vector<PaymentColumn>& paymentColumns(Form1099 form) {
+    using P = years::Payment;
+    static const std::vector<PaymentColumn> nec = {
+        {P::NonemployeeCompensation, false, "Box 1 - Nonemployee Compensation"},
+        {P::Rents, true,
+         "Box 2 - Payer made direct sales totaling $5,000 or more of consumer products to a recipient for resale"},
+        {P::ExcessGoldenParachute, false, "Box 3 - Excess golden parachute payments"},
+        {P::FederalIncomeTaxWithheld, false, "Box 4 - Federal income tax withheld"},
+    };
+    static const std::vector<PaymentColumn> misc = {
+        {P::Rents, false, "Box 1 - Rents"},
+        {P::Royalties, false, "Box 2 - Royalties"},
+        {P::OtherIncome, false, "Box 3 - Other income"},
+        {P::FederalIncomeTaxWithheld, false, "Box 4 - Federal income tax withheld"},
+        {P::FishingBoatProceeds, false, "Box 5 - Fishing boat proceeds"},
+        {P::MedicalHealthCare, false, "Box 6 - Medical and health care payments"},
+        {P::Rents, true, "Box 7 - Direct sales of $5,000 or more of consumer products to a recipient for resale"},
+        {P::SubstitutePayments, false, "Box 8 - Substitute payments in lieu of dividends or interest"},
+        {P::CropInsurance, false, "Box 9 - Crop insurance proceeds"},
+        {P::AttorneyGrossProceeds, false, "Box 10 - Gross proceeds paid to an attorney"},
+        {P::FishPurchasedForResale, false, "Box 11 - Fish purchased for resale"},
+        {P::Section409ADeferrals, false, "Box 12 - Section 409A deferrals"},
+        {P::NonqualifiedDeferredCompensation, false, "Box 15 - Nonqualified deferred compensation"},
+    };
+    static const std::vector<PaymentColumn> interest = {
+        {P::Interest, false, "Box 1 - Interest income"},
+        {P::FederalIncomeTaxWithheld, false, "Box 4 - Federal income tax withheld"},
+    };
+    return form == Form1099::Nec ? nec : form == Form1099::Misc ? misc : interest;
+}
+
+// The 1099-INT boxes this program keeps nothing for, in the template's order
+// between box 1 and the state columns.
+const std::vector<std::pair<int, const char*>>& otherInterestBoxes() {
+    static const std::vector<std::pair<int, const char*>> boxes = {
+        {2, "Box 2 - Early withdrawal penalty"},
+        {3, "Box 3 - Interest on U.S. Savings Bonds and Treasury obligations"},
+        {5, "Box 5 - Investment expenses"},
+        {6, "Box 6 - Foreign tax paid"},
+        {7, "Box 7 - Foreign country or U.S. territory"},
+        {8, "Box 8 - Tax-exempt interest"},
+        {9, "Box 9 - Specified private activity bond interest"},
+        {10, "Box 10 - Market discount"},
+        {11, "Box 11 - Bond premium"},
+        {12, "Box 12 - Bond premium on Treasury obligations"},
+        {13, "Box 13 - Bond premium on tax-exempt bond"},
+        {14, "Box 14 - Tax-exempt and tax credit bond CUSIP no."},
+    };
+    return boxes;
+}
 
 std::vector<Column> columns(Form1099 form, int year) {
     using R = const IrisReturns&;
     using P = const IrisRecipient&;
+    auto payerLine = [](int n) {
+        return [n](R r, P) {
+            const auto lines = nameLines(r.issuerLine1, r.issuerLine2, "The employer's legal name");
+            return n == 1 ? lines.first : lines.second;
+        };
+    };
+    auto recipientLine = [](int n) {
+        return [n](R, P p) {
+            if (p.person) return std::string();
+            const auto lines = nameLines(p.businessLine1, p.businessLine2, "The name of " + p.who);
+            return n == 1 ? lines.first : lines.second;
+        };
+    };
     std::vector<Column> c = {
-        {"Form Type", Kind::FormType, true, [](R r, P) { return r.formTypeCode(); }},
+        {"Form Type", Kind::FormType, true, [](R r, P) { return std::string("1099-") + years::FormName(r.form); }},
         {"Tax Year", Kind::Year, true, [](R r, P) { return std::to_string(r.year); }},
-        {"Issuer TIN", Kind::Tin, true, [](R r, P) { return r.issuerTin; }},
-        {"Issuer TIN Type", Kind::TinType, true, [](R, P) { return std::string("BUSINESS_TIN"); }},
-        {"Issuer Business Name Line 1", Kind::Business, true, [](R r, P) { return r.issuerLine1; }},
-        {"Issuer Business Name Line 2", Kind::Business, false, [](R r, P) { return r.issuerLine2; }},
-        {"Issuer Address Line 1", Kind::Street, true, [](R r, P) { return r.issuerAddress.line1; }},
-        {"Issuer Address Line 2", Kind::Street, false, [](R r, P) { return r.issuerAddress.line2; }},
-        {"Issuer City", Kind::City, true, [](R r, P) { return r.issuerAddress.city; }},
-        {"Issuer State", Kind::State, true, [](R r, P) { return r.issuerAddress.state; }},
-        {"Issuer ZIP Code", Kind::Zip, true, [](R r, P) { return r.issuerAddress.zip; }},
-        {"Issuer Phone", Kind::Phone, false, [](R r, P) { return r.issuerPhone; }},
-        {"Recipient TIN", Kind::Tin, true, [](R, P p) { return p.tin; }},
-        {"Recipient TIN Type", Kind::TinType, true, [](R, P p) { return p.tinType; }},
+        {"Payer TIN Type", Kind::PayerTinType, true, [](R, P) { return std::string("EIN"); }},
+        {"Payer Taxpayer ID Number", Kind::Tin, true, [](R r, P) { return ein(r.issuerTin); }},
+        {"Payer Name Type", Kind::NameType, true, [](R, P) { return std::string("B"); }},
+        {"Payer Business or Entity Name Line 1", Kind::Business, true, payerLine(1)},
+        {"Payer Business or Entity Name Line 2", Kind::Business, false, payerLine(2)},
+        {"Payer First Name", Kind::Unused, false, nullptr},
+        {"Payer Middle Name", Kind::Unused, false, nullptr},
+        {"Payer Last Name (Surname)", Kind::Unused, false, nullptr},
+        {"Payer Suffix", Kind::Unused, false, nullptr},
+        {"Payer Country", Kind::Country, true, [](R, P) { return std::string("US"); }},
+        {"Payer Address Line 1", Kind::Street, true, [](R r, P) { return r.issuerAddress.line1; }},
+        {"Payer Address Line 2", Kind::Street, false, [](R r, P) { return r.issuerAddress.line2; }},
+        {"Payer City/Town", Kind::City, true, [](R r, P) { return r.issuerAddress.city; }},
+        {"Payer State/Province/Territory", Kind::StateOrProvince, true, [](R r, P) { return r.issuerAddress.state; }},
+        {"Payer ZIP/Postal Code", Kind::ZipOrPostal, true, [](R r, P) { return r.issuerAddress.zip; }},
+        {"Payer Phone Type", Kind::PhoneType, false,
+         [](R r, P) { return r.issuerPhone.empty() ? std::string() : std::string("D"); }},
+        {"Payer Phone", Kind::Phone, false, [](R r, P) { return r.issuerPhone; }},
+        {"Recipient TIN Type", Kind::RecipientTinType, true, [](R, P p) { return recipientTinType(p); }},
+        {"Recipient Taxpayer ID Number", Kind::Tin, true, [](R, P p) { return recipientTin(p); }},
+        {"Recipient Name Type", Kind::NameType, true, [](R, P p) { return std::string(p.person ? "I" : "B"); }},
+        {"Recipient Business or Entity Name Line 1", Kind::Business, false, recipientLine(1)},
+        {"Recipient Business or Entity Name Line 2", Kind::Business, false, recipientLine(2)},
         {"Recipient First Name", Kind::Person, false, [](R, P p) { return p.firstName; }},
-        {"Recipient Last Name", Kind::Person, false, [](R, P p) { return p.lastName; }},
-        {"Recipient Business Name Line 1", Kind::Business, false, [](R, P p) { return p.businessLine1; }},
-        {"Recipient Business Name Line 2", Kind::Business, false, [](R, P p) { return p.businessLine2; }},
+        {"Recipient Middle Name", Kind::Unused, false, nullptr},
+        {"Recipient Last Name (Surname)", Kind::Person, false, [](R, P p) { return p.lastName; }},
+        {"Recipient Suffix", Kind::Unused, false, nullptr},
+        {"Recipient Country", Kind::Country, true,
+         [](R, P p) { return p.address.foreign() ? p.address.country : std::string("US"); }},
         {"Recipient Address Line 1", Kind::Street, true, [](R, P p) { return p.address.line1; }},
         {"Recipient Address Line 2", Kind::Street, false, [](R, P p) { return p.address.line2; }},
-        {"Recipient City", Kind::City, true, [](R, P p) { return p.address.city; }},
-        {"Recipient State", Kind::State, true, [](R, P p) { return p.address.state; }},
-        {"Recipient ZIP Code", Kind::Zip, true, [](R, P p) { return p.address.zip; }},
-        {"Second TIN Notice", Kind::Ind, true, [](R, P p) { return ind(p.secondTinNotice); }},
+        {"Recipient City/Town", Kind::City, true, [](R, P p) { return p.address.city; }},
+        {"Recipient State/Province/Territory", Kind::StateOrProvince, false,
+         [](R, P p) { return p.address.foreign() ? p.address.province : p.address.state; }},
+        {"Recipient ZIP/Postal Code", Kind::ZipOrPostal, false,
+         [](R, P p) { return p.address.foreign() ? p.address.postal : p.address.zip; }},
+        {"Office Code", Kind::Unused, false, nullptr},
+        {"Form Account Number", Kind::Unused, false, nullptr},
     };
     if (form != Form1099::Nec)
-        c.push_back({"FATCA Filing Requirement", Kind::Ind, true, [](R r, P) { return ind(r.fatca); }});
-    for (const auto& e : years::IrisElementsOf(form, year)) {
-        if (e.detail == 0) continue;
-        if (e.directSales) {
-            c.push_back({"Direct Sales of $5000 or More", Kind::Ind, true, [](R, P p) { return ind(p.directSales); }});
+        c.push_back({"FATCA Filing Requirements", Kind::YesNo, true, [](R r, P) { return yesNo(r.fatca); }});
+    c.push_back({"2nd TIN Notice", Kind::YesNo, true, [](R, P p) { return yesNo(p.secondTinNotice); }});
+    if (form == Form1099::Int) c.push_back({"Payer's RTN", Kind::Unused, false, nullptr});
+    // Each payment column carries the amount of the year's IRIS element of
+    // that payment, so the CSV and the XML hold the same returns.
+    const auto elements = years::IrisElementsOf(form, year);
+    for (const PaymentColumn& pc : paymentColumns(form)) {
+        if (form == Form1099::Int && pc.payment == years::Payment::FederalIncomeTaxWithheld) {
+            // The template's boxes 2 and 3 come between interest and box 4.
+            for (const auto& [box, name] : otherInterestBoxes())
+                if (box < 4) c.push_back({name, Kind::Unused, false, nullptr});
+        }
+        if (pc.directSales) {
+            c.push_back({pc.name, Kind::YesNo, true, [](R, P p) { return yesNo(p.directSales); }});
             continue;
         }
-        std::string title = years::InfoOf(e.payment).title;
-        const std::string element = e.element;
-        c.push_back({title, Kind::Amount, false, [element](R, P p) { return amountOf(p, element); }});
+        std::string element;
+        for (const auto& e : elements)
+            if (!e.directSales && e.payment == pc.payment) element = e.element;
+        if (element.empty()) {
+            c.push_back({pc.name, Kind::Unused, false, nullptr});
+            continue;
+        }
+        c.push_back({pc.name, Kind::Amount, false, [element](R, P p) { return amountOf(p, element); }});
     }
-    c.push_back({"Combined Federal/State Filing", Kind::Ind, true, [](R, P p) { return ind(p.cfsf); }});
-    c.push_back(
-        {"State", Kind::State, false, [](R, P p) { return p.cfsf || !p.stateTax.isZero() ? p.state : std::string(); }});
-    c.push_back({"State tax withheld", Kind::Amount, false,
-                 [](R, P p) { return p.stateTax.isZero() ? std::string() : p.stateTax.toString(2); }});
+    if (form == Form1099::Int)
+        for (const auto& [box, name] : otherInterestBoxes())
+            if (box > 4) c.push_back({name, Kind::Unused, false, nullptr});
+    c.push_back({"Combined Federal/State Filing (CF/SF)", Kind::YesNo, true, [](R, P p) { return yesNo(p.cfsf); }});
+    for (int n = 1; n <= 2; ++n) {
+        const std::string s = "State " + std::to_string(n);
+        if (n == 1) {
+            c.push_back({s, Kind::StateOrProvince, false,
+                         [](R, P p) { return p.cfsf || !p.stateTax.isZero() ? p.state : std::string(); }});
+            c.push_back({s + " - State Tax Withheld", Kind::Amount, false,
+                         [](R, P p) { return p.stateTax.isZero() ? std::string() : p.stateTax.toString(2); }});
+        } else {
+            c.push_back({s, Kind::Unused, false, nullptr});
+            c.push_back({s + " - State Tax Withheld", Kind::Unused, false, nullptr});
+        }
+        for (const char* rest : {" - State/Payer state number", " - State income", " - Local income tax withheld",
+                                 " - Special Data Entries"})
+            c.push_back({s + rest, Kind::Unused, false, nullptr});
+    }
     return c;
 }
 
@@ -120,50 +283,75 @@ std::vector<std::string> fieldsOf(const std::string& text) {
     return out;
 }
 
-bool digits(const std::string& v, std::size_t n) {
-    if (v.size() != n) return false;
+bool allDigits(const std::string& v) {
+    if (v.empty()) return false;
     for (char ch : v)
         if (!std::isdigit(static_cast<unsigned char>(ch))) return false;
     return true;
 }
 
+// Why a value is not of its column; empty when it is.
 std::string kindProblem(const Column& c, const std::string& v, const std::string& formCode, int year) {
+    if (c.kind == Kind::Unused) return v.empty() ? "" : "holds a value this program never writes";
     if (v.empty()) return c.required ? "is empty" : "";
+    if (v.front() == ' ' || v.back() == ' ' || v.find("  ") != std::string::npos)
+        return "has a leading, trailing or doubled blank";
     switch (c.kind) {
         case Kind::FormType:
             return v == formCode ? "" : "is not " + formCode;
         case Kind::Year:
             return v == std::to_string(year) ? "" : "is not " + std::to_string(year);
+        case Kind::PayerTinType:
+            return v == "EIN" || v == "SSN" ? "" : "is not EIN or SSN";
+        case Kind::RecipientTinType:
+            return v == "EIN" || v == "SSN" || v == "UND" ? "" : "is not EIN, SSN or UND";
         case Kind::Tin:
-            return digits(v, 9) ? "" : "is not nine digits";
-        case Kind::TinType:
-            return v == "BUSINESS_TIN" || v == "INDIVIDUAL_TIN" || v == "UNKNOWN" ? "" : "is not a TIN type";
-        case Kind::Business:
-            return iris::IsFilingText(v, TextKind::BusinessName) && v.size() <= 75 ? "" : "is not a business name line";
-        case Kind::Person:
-            return iris::IsFilingText(v, TextKind::PersonName) && v.size() <= 35 ? "" : "is not a person's name";
-        case Kind::Street:
-            return iris::IsFilingText(v, TextKind::Street) && v.size() <= 35 ? "" : "is not a street address line";
-        case Kind::City:
-            return iris::IsFilingText(v, TextKind::City) && v.size() <= 40 ? "" : "is not a city";
-        case Kind::State:
-            return v.size() == 2 && std::isupper(static_cast<unsigned char>(v[0])) &&
-                           std::isupper(static_cast<unsigned char>(v[1]))
+            return (v.size() == 10 && v[2] == '-' && allDigits(v.substr(0, 2)) && allDigits(v.substr(3))) ||
+                           (v.size() == 11 && v[3] == '-' && v[6] == '-' && allDigits(v.substr(0, 3)) &&
+                            allDigits(v.substr(4, 2)) && allDigits(v.substr(7))) ||
+                           (v.size() == 9 && allDigits(v))
                        ? ""
-                       : "is not a state code";
-        case Kind::Zip:
-            return digits(v, 5) || digits(v, 9) ? "" : "is not a ZIP code";
+                       : "is not a TIN written XX-XXXXXXX, XXX-XX-XXXX or as nine digits";
+        case Kind::NameType:
+            return v == "B" || v == "I" ? "" : "is not B or I";
+        case Kind::Business:
+            return iris::IsFilingText(v, TextKind::BusinessName) && v.size() <= kBusinessLine
+                       ? ""
+                       : "is not a business name line of up to 40 characters";
+        case Kind::Person:
+            return iris::IsFilingText(v, TextKind::PersonName) && v.size() <= kPersonName
+                       ? ""
+                       : "is not a person's name of up to 20 letters, hyphens and blanks";
+        case Kind::Street:
+            return iris::IsFilingText(v, TextKind::Street) && v.size() <= kStreetLine ? ""
+                                                                                      : "is not a street address line";
+        case Kind::City:
+            return iris::IsFilingText(v, TextKind::City) && v.size() <= kCity ? "" : "is not a city";
+        case Kind::Country:
+        case Kind::StateOrProvince:
+            return iris::IsFilingText(v, TextKind::City) && v.size() <= 17 ? "" : "is not a state, province or country";
+        case Kind::ZipOrPostal: {
+            for (char ch : v)
+                if (!std::isupper(static_cast<unsigned char>(ch)) && !std::isdigit(static_cast<unsigned char>(ch)) &&
+                    ch != ' ' && ch != '-')
+                    return "is not a ZIP or postal code";
+            return v.size() <= 16 ? "" : "is not a ZIP or postal code";
+        }
+        case Kind::PhoneType:
+            return v == "D" ? "" : "is not D";
         case Kind::Phone:
-            return digits(v, 10) ? "" : "is not ten digits";
-        case Kind::Ind:
-            return v == "0" || v == "1" ? "" : "is not 0 or 1";
+            return v.size() == 10 && allDigits(v) ? "" : "is not ten digits";
+        case Kind::YesNo:
+            return v == "Y" || v == "N" ? "" : "is not Y or N";
         case Kind::Amount: {
             const auto dot = v.find('.');
-            return dot != std::string::npos && dot > 0 && v.size() - dot == 3 && digits(v.substr(0, dot), dot) &&
-                           digits(v.substr(dot + 1), 2) && v != "0.00"
+            return dot != std::string::npos && dot > 0 && v.size() - dot == 3 && allDigits(v.substr(0, dot)) &&
+                           allDigits(v.substr(dot + 1)) && v != "0.00"
                        ? ""
                        : "is not an amount above zero in whole cents";
         }
+        case Kind::Unused:
+            break;
     }
     return "";
 }
@@ -184,7 +372,7 @@ std::vector<std::string> IrisCsvFiles(const IrisReturns& r) {
     for (std::size_t i = 0; i < r.recipients.size(); ++i) {
         if (i % kIrisCsvReturnsPerFile == 0) files.push_back(line(header));
         std::vector<std::string> fields;
-        for (const auto& c : cols) fields.push_back(c.value(r, r.recipients[i]));
+        for (const auto& c : cols) fields.push_back(c.value ? c.value(r, r.recipients[i]) : std::string());
         files.back() += line(fields);
     }
     if (files.empty()) files.push_back(line(header));
@@ -195,7 +383,7 @@ std::vector<std::string> IrisCsvProblems(const std::vector<std::string>& files, 
                                          std::size_t returns) {
     std::vector<std::string> out;
     const auto cols = columns(form, year);
-    const std::string formCode = std::string("1099") + years::FormName(form);
+    const std::string formCode = std::string("1099-") + years::FormName(form);
     std::size_t rows = 0;
     for (std::size_t f = 0; f < files.size(); ++f) {
         const std::string name = "file " + std::to_string(f + 1);
@@ -241,14 +429,14 @@ std::vector<std::string> IrisCsvProblems(const std::vector<std::string>& files, 
                 if (const std::string p = kindProblem(cols[i], fields[i], formCode, year); !p.empty())
                     out.push_back(name + " line " + std::to_string(lineNo) + " column \"" + cols[i].name + "\" (\"" +
                                   fields[i] + "\") " + p);
-                if (cols[i].name == "Recipient Last Name" && !fields[i].empty()) person = true;
-                if (cols[i].name == "Recipient Business Name Line 1" && !fields[i].empty()) business = true;
+                if (cols[i].name == "Recipient Last Name (Surname)" && !fields[i].empty()) person = true;
+                if (cols[i].name == "Recipient Business or Entity Name Line 1" && !fields[i].empty()) business = true;
                 if (cols[i].kind == Kind::Amount && !fields[i].empty()) amount = true;
             }
             if (person == business)
                 out.push_back(name + " line " + std::to_string(lineNo) +
                               ": a recipient is named either by first and last name or as a business");
-            if (!amount && formCode != "1099MISC")
+            if (!amount && formCode != "1099-MISC")
                 out.push_back(name + " line " + std::to_string(lineNo) + ": a return without an amount");
         }
         if (fileRows == 0) out.push_back(name + ": no return");

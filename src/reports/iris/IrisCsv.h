@@ -4,13 +4,13 @@
 // than the portal takes (kIrisCsvReturnsPerFile), split into as many files
 // as that needs.
 //
-// The portal hands out its CSV template of each form and year only inside
-// the portal; no public copy of the 2026 templates was found, so the columns
-// here are this program's own: the portal's groups of fields (form and year,
-// issuer, recipient, indicators, the form's amounts, the state) in the
-// order of the IRIS XML, each amount under the payment's name, never a box
-// number that could not be checked. The README tells the clerk to compare
-// them with the template that the portal offers before uploading.
+// The portal hands out its CSV template of each form only inside the portal.
+// The columns, their order and their codes here are those of the public
+// copies of the templates (the README names the copy): "Form Type"
+// "1099-NEC", "Payer TIN Type" "EIN", the TINs written XX-XXXXXXX and
+// XXX-XX-XXXX, "Recipient Name Type" B or I, the country "US" or the IRS's
+// code of the country abroad, indicators Y or N, amounts with two decimals,
+// and every column the program has nothing for present and empty.
 #include <string>
 #include <vector>
 

@@ -5,7 +5,9 @@
 #include "datastore/Values.h"
 #include "mainwindow/Board.h"
 #include "platform/db/Query.h"
+#include "reports/file/PayeeAddress.h"
 #include "reports/file/RequiredValues.h"
+#include "reports/file/Withholding1099.h"
 #include "reports/iris/IrisText.h"
 
 namespace taxloom {
@@ -17,9 +19,10 @@ using years::Form1099;
 
 namespace {
 
-// Field widths of the IRIS text types: a business name line 75, a person's
-// name 35, a street line 35, a city 40.
-constexpr std::size_t kBusinessLine = 75, kPersonName = 35, kStreetLine = 35, kCity = 40;
+// Field widths of the IRIS text types: a business name line 75, a street
+// line 35, a city 40; a person's first or last name 20, as the IRS's A2A
+// software and the portal's template both keep it.
+constexpr std::size_t kBusinessLine = 75, kPersonName = 20, kStreetLine = 35, kCity = 40;
 
 Form1099 formOfKind(const std::string& code) {
     if (code == "NE") return Form1099::Nec;
@@ -41,15 +44,60 @@ std::string tinTypeOf(const std::string& text) {
     return "UNKNOWN";
 }
 
-IrisAddress addressOf(const std::string& street, const std::string& city, const std::string& state,
-                      const std::string& zip, const std::string& who) {
+// Field widths of the foreign address: province 17, postal code 16.
+constexpr std::size_t kProvince = 17, kPostal = 16;
+
+// The street of the address lines, both lines kept: two lines that fit go
+// as they are, more (or longer) ones are joined and broken at a blank.
+std::pair<std::string, std::string> streetOf(const std::vector<std::string>& lines,
+                                             const std::vector<std::string>& names, const std::string& who) {
+    std::vector<std::string> street;
+    for (const std::string& l : StreetLines(lines, names))
+        street.push_back(FilingText(l, TextKind::Street, who + " street address"));
+    if (street.empty()) {
+        std::string given;
+        for (const std::string& l : lines)
+            if (!Trim(l).empty()) given += (given.empty() ? "\"" : ", \"") + Trim(l) + "\"";
+        throw IrisError(who + " address has no street line" +
+                        (given.empty() ? std::string() : " (its only line, " + given + ", repeats the name)") +
+                        ": type the street in the Vendor's address in QuickBooks and load again");
+    }
+    if (street.size() <= 2 && street.front().size() <= kStreetLine &&
+        (street.size() == 1 || street.back().size() <= kStreetLine))
+        return {street.front(), street.size() == 2 ? street.back() : std::string()};
+    std::string joined;
+    for (const std::string& l : street) joined += (joined.empty() ? "" : " ") + l;
+    return TwoLines(joined, kStreetLine, who + " street address");
+}
+
+IrisAddress addressOf(const std::vector<std::string>& lines, const std::vector<std::string>& names,
+                      const std::string& city, const std::string& state, const std::string& zip,
+                      const std::string& country, const std::string& who) {
     IrisAddress a;
-    auto [l1, l2] =
-        TwoLines(FilingText(street, TextKind::Street, who + " street address"), kStreetLine, who + " street address");
-    a.line1 = l1;
-    a.line2 = l2;
+    std::tie(a.line1, a.line2) = streetOf(lines, names, who);
     a.city = FilingText(city, TextKind::City, who + " city");
     if (a.city.size() > kCity) throw IrisError(who + " city \"" + city + "\" is longer than 40 characters");
+    if (!IsUnitedStates(country)) {
+        const CountryCode* c = CountryOf(country);
+        if (!c)
+            throw IrisError(who + " country \"" + Trim(country) +
+                            "\" is not one whose IRS country code this program knows: type the country's name "
+                            "(\"Canada\", \"United Kingdom\") in the Vendor's address in QuickBooks and load again");
+        a.country = c->irs;
+        a.countryName = c->name;
+        if (!Trim(state).empty()) {
+            a.province = FilingText(state, TextKind::City, who + " province or state");
+            if (a.province.size() > kProvince)
+                throw IrisError(who + " province or state \"" + Trim(state) + "\" is longer than 17 characters");
+        }
+        for (char ch : Trim(zip))
+            if (std::isalnum(static_cast<unsigned char>(ch)) || ch == ' ' || ch == '-')
+                a.postal += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            else throw IrisError(who + " postal code \"" + Trim(zip) + "\" holds a sign a postal code cannot");
+        if (a.postal.size() > kPostal)
+            throw IrisError(who + " postal code \"" + Trim(zip) + "\" is longer than 16 characters");
+        return a;
+    }
     a.state = Trim(state);
     if (a.state.size() != 2 || !std::isalpha(static_cast<unsigned char>(a.state[0])) ||
         !std::isalpha(static_cast<unsigned char>(a.state[1])))
@@ -110,7 +158,7 @@ std::string IrisReturns::totalsText() const {
     return text + amounts + ".";
 }
 
-IrisReturns CollectIrisReturns(Board& b) {
+IrisReturns CollectIrisReturns(Board& b, bool fileUnderThreshold) {
     IrisReturns r;
     r.form = formOfKind(b.GetParamValue("1099 Report Type"));
     const std::string taxYear = b.GetParamValue("Tax Year");
@@ -120,6 +168,7 @@ IrisReturns CollectIrisReturns(Board& b) {
     if (r.elements.empty())
         throw IrisError("the 1099-" + std::string(years::FormName(r.form)) + " of " + taxYear +
                         " has no IRIS elements in the year rules");
+    r.threshold = years::FilingThresholdOf(r.form, r.year);
     r.combined = b.GetParamValue("Federal/State Filer") == "1";
     r.fatca = b.GetParamValue("FATCA Filing Requirement") == "1";
     r.priorYear = b.GetParamValue("Prior Year") == "1";
@@ -137,19 +186,32 @@ IrisReturns CollectIrisReturns(Board& b) {
     std::tie(r.issuerLine1, r.issuerLine2) =
         TwoLines(FilingText(legal, TextKind::BusinessName, "The employer's legal name"), kBusinessLine,
                  "The employer's legal name");
-    r.issuerAddress = addressOf(Required(e, &EmployerValues::EmployerAddr1), Required(e, &EmployerValues::EmployerCity),
-                                Required(e, &EmployerValues::EmployerState), Required(e, &EmployerValues::EmployerZip),
-                                "The employer's");
+    r.issuerAddress =
+        addressOf({Required(e, &EmployerValues::EmployerAddr1), e.EmployerAddr2}, {legal, e.EmployerTradeName},
+                  Required(e, &EmployerValues::EmployerCity), Required(e, &EmployerValues::EmployerState),
+                  Required(e, &EmployerValues::EmployerZip), "", "The employer's");
     r.issuerPhone = iris::Digits(e.EmployerPhone);
     if (!r.issuerPhone.empty() && r.issuerPhone.size() != 10)
         throw IrisError("The employer's phone \"" + e.EmployerPhone + "\" is not of ten digits");
 
+    // A withholding that the loaded data cannot place would go on no return
+    // or on two; Process asks where it goes.
+    if (const auto unplaced = FindUnplacedWithholding(b.dbMain, r.year); !unplaced.empty())
+        throw IrisError("the tax withheld from " + unplaced.front().who +
+                        " is in the 1099 Summary once for payments on more than one form: click Process and say "
+                        "which form it was withheld from");
+
     // The recipients: the amounts the form files, by the year's elements.
+    // A tax withheld goes on this form's return only when it was withheld
+    // from this form's payments (Withholding1099.h).
+    const std::string withheldHere = WithholdingOnFormSql(r.form, r.year);
     std::string select, hasIncome;
     for (const auto& el : r.elements) {
         if (el.directSales) continue;
         const std::string column = "m." + std::string(years::InfoOf(el.payment).column);
-        select += ", " + column + " AS \"" + el.element + "\"";
+        if (years::InfoOf(el.payment).withheld)
+            select += ", CASE WHEN " + withheldHere + " THEN " + column + " END AS \"" + el.element + "\"";
+        else select += ", " + column + " AS \"" + el.element + "\"";
         if (!years::InfoOf(el.payment).withheld) {
             if (!hasIncome.empty()) hasIncome += " OR ";
             hasIncome += "money_round(ifnull(" + column + ", 0), 2) <> 0";
@@ -160,7 +222,8 @@ IrisReturns CollectIrisReturns(Board& b) {
     if (hasIncome.empty()) hasIncome = "0";
     db::Query q(b.dbMain);
     q.setSql(
-        "SELECT v.Id, v.Name, v.FirstName, v.LastName, v.TaxId, v.Add2, v.City, v.State, v.Zip,\n"
+        "SELECT v.Id, v.Name, v.CompanyName, v.FirstName, v.MI, v.LastName, v.TaxId, v.Add1, v.Add2, v.Add3, v.Add4,\n"
+        "       v.City, v.State, v.Zip, ifnull(v.Country, '') AS Country,\n"
         "       ifnull(m.DirectSales, 0) AS DirectSales, ifnull(m.TINnot, 0) AS TINnot,\n"
         "       ifnull(s.FedState, '') AS FedState" +
         select + "\nFROM Misc1099 m\nJOIN Vendor v ON v.Id = m.Id\nLEFT JOIN States s ON s.State = v.State\nWHERE (" +
@@ -183,32 +246,60 @@ IrisReturns CollectIrisReturns(Board& b) {
             p.person = true;
             p.firstName = FilingText(first, TextKind::PersonName, "The first name of " + p.who);
             p.lastName = FilingText(last, TextKind::PersonName, "The last name of " + p.who);
-            if (p.firstName.size() > kPersonName || p.lastName.size() > kPersonName)
-                throw IrisError("The name of " + p.who + " is longer than 35 characters");
+            for (const auto& [part, text] : {std::pair<const char*, const std::string*>{"first", &p.firstName},
+                                             std::pair<const char*, const std::string*>{"last", &p.lastName}})
+                if (text->size() > kPersonName)
+                    throw IrisError("The " + std::string(part) + " name of " + p.who + ", \"" + *text + "\", has " +
+                                    std::to_string(text->size()) +
+                                    " characters; IRIS takes a person's name of up to 20: shorten it in the "
+                                    "Vendor's name fields in QuickBooks and load again");
         } else {
             if (shown.empty()) throw IrisError("vendor " + p.vendorId + " has no name");
             std::tie(p.businessLine1, p.businessLine2) =
                 TwoLines(FilingText(shown, TextKind::BusinessName, "The name of " + p.who), kBusinessLine,
                          "The name of " + p.who);
         }
-        p.address = addressOf(row["Add2"].asString(), row["City"].asString(), row["State"].asString(),
-                              row["Zip"].asString(), "The " + p.who + "'s");
+        p.address =
+            addressOf({row["Add1"].asString(), row["Add2"].asString(), row["Add3"].asString(), row["Add4"].asString()},
+                      {name, row["CompanyName"].asString(), first + " " + last,
+                       first + " " + Trim(row["MI"].asString()) + " " + last},
+                      row["City"].asString(), row["State"].asString(), row["Zip"].asString(), row["Country"].asString(),
+                      "The " + p.who + "'s");
         p.state = p.address.state;
+
         p.directSales = row["DirectSales"].asBool() && r.form != Form1099::Int;
         p.secondTinNotice = row["TINnot"].asBool();
-        p.cfsf = r.combined && !row["FedState"].asString().empty();
+        // A province abroad is no state of the combined program.
+        p.cfsf = r.combined && !p.address.foreign() && !row["FedState"].asString().empty();
+        // The return's amounts first; the totals take them only when the
+        // return is filed.
+        Currency income;
+        bool withheld = false;
         for (const auto& el : r.elements) {
             if (el.directSales) continue;
             const Currency c = cents(row[el.element], p.who, years::InfoOf(el.payment).title);
+            if (years::InfoOf(el.payment).withheld) withheld = withheld || !c.isZero();
+            else income = income + c;
             if (el.detail == 0) {
+                if (!c.isZero() && p.address.foreign())
+                    throw IrisError("The " + p.who + " has state tax withheld of " + c.toString(2) +
+                                    " but an address abroad, which names no state to report it to");
                 p.stateTax = c;
-                r.stateTaxTotal = r.stateTaxTotal + c;
                 continue;
             }
             if (c.isZero()) continue;
             p.amounts.emplace_back(el.element, c);
-            if (el.totals != 0) r.totals[el.element] = r.totals[el.element] + c;
         }
+        // A payee under the year's threshold needs no return unless tax was
+        // withheld or direct sales are reported; the clerk decides.
+        if (r.threshold && income < *r.threshold && !withheld && !p.directSales) {
+            r.underThreshold.push_back(p.who + " " + GroupedAmount(income));
+            if (!fileUnderThreshold) continue;
+        }
+        r.stateTaxTotal = r.stateTaxTotal + p.stateTax;
+        for (const auto& [element, amount] : p.amounts)
+            for (const auto& el : r.elements)
+                if (el.element == element && el.totals != 0) r.totals[element] = r.totals[element] + amount;
         r.recipients.push_back(std::move(p));
     }
     return r;

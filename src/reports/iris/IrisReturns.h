@@ -7,6 +7,7 @@
 // the Taxpayer Portal's CSV (IrisCsv.h) and the A2A XML transmission
 // (IrisXml.h), so that their returns, counts and totals are the same.
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -28,6 +29,11 @@ public:
 
 struct IrisAddress {
     std::string line1, line2, city, state, zip;  // filing text: ASCII, the IRS's signs only
+    // An address abroad: the IRS's country code, the country's name as it
+    // prints, the province or state and the postal code; `state` and `zip`
+    // stay empty.
+    std::string country, countryName, province, postal;
+    bool foreign() const { return !country.empty(); }
 };
 
 struct IrisRecipient {
@@ -63,6 +69,11 @@ struct IrisReturns {
     bool priorYear = false;   // "Prior Year"
     bool test = false;        // "Test File"
     std::vector<IrisRecipient> recipients;
+    // The payees paid less than the year's threshold of the form, with no
+    // tax withheld on it ("payee "A" (vendor 3) 599.99"); filed among the
+    // recipients, or left out, as the collection was asked.
+    std::vector<std::string> underThreshold;
+    std::optional<Currency> threshold;
     // The form's totals by element (every element with a total place), and
     // the state tax withheld of all returns.
     std::map<std::string, Currency> totals;
@@ -81,7 +92,9 @@ struct IrisReturns {
 // income (not a tax withheld) is not zero at cents, or, on a 1099-NEC or
 // 1099-MISC, when direct sales are marked. Throws IrisError for what cannot
 // be filed. Reads the employer through board.LoadCompanyInfo().
-IrisReturns CollectIrisReturns(Board& board);
+// `fileUnderThreshold` false leaves the payees under the year's threshold
+// out of the returns (they stay named in underThreshold).
+IrisReturns CollectIrisReturns(Board& board, bool fileUnderThreshold = true);
 
 // The employer's and recipients' identification: "12-3456789" and
 // "123-45-6789" give nine digits; anything else is refused naming `what`.

@@ -44,6 +44,16 @@ void businessName(Writer w, const std::string& line1, const std::string& line2) 
 }
 
 void mailingAddress(Writer w, const IrisAddress& a) {
+    if (a.foreign()) {
+        Writer f = w.group("MailingAddressGrp").group("ForeignAddress");
+        f.text("AddressLine1Txt", a.line1)
+            .optional("AddressLine2Txt", a.line2)
+            .text("CityNm", a.city)
+            .optional("ProvinceOrStateNm", a.province)
+            .text("CountryCd", a.country)
+            .optional("ForeignPostalCd", a.postal);
+        return;
+    }
     Writer us = w.group("MailingAddressGrp").group("USAddress");
     us.text("AddressLine1Txt", a.line1)
         .optional("AddressLine2Txt", a.line2)
@@ -56,8 +66,10 @@ std::string formGroup(const IrisReturns& r, const char* suffix) { return "Form" 
 
 void manifest(Writer root, const IrisReturns& r, const IrisTransmitter& t) {
     Writer m = root.group("IRTransmissionManifest");
-    // The unique transmission id: UUID, application, TCC, request type (A2A).
-    m.text("UniqueTransmissionId", t.uuid + ":IRIS:" + t.tcc + "::A")
+    // The schema version leads the manifest; the unique transmission id is
+    // UUID, application, TCC, request type (A2A).
+    m.text("SchemaVersionNum", t.schemaVersion)
+        .text("UniqueTransmissionId", t.uuid + ":IRIS:" + t.tcc + "::A")
         .text("TaxYr", std::to_string(r.year))
         .text("PriorYearDataInd", indicator(r.priorYear))
         .text("TransmissionTypeCd", "O")
@@ -72,7 +84,7 @@ void manifest(Writer root, const IrisReturns& r, const IrisTransmitter& t) {
     businessName(company, t.companyLine1, t.companyLine2);
     mailingAddress(company, t.address);
     g.group("ContactNameGrp").text("PersonNm", t.contactName);
-    g.optional("ContactEmailAddressTxt", t.contactEmail).text("ContactPhoneNum", t.contactPhone);
+    g.text("ContactEmailAddressTxt", t.contactEmail).text("ContactPhoneNum", t.contactPhone);
     // The software is bought from its vendor, not written in house.
     m.text("VendorCd", "V")
         .text("SoftwareId", t.softwareId)
@@ -94,7 +106,7 @@ void header(Writer grp, const IrisReturns& r, const IrisTransmitter& t) {
     Writer contact = h.group("ContactPersonInformationGrp");
     contact.text("ContactPersonNm", t.contactName)
         .text("ContactPhoneNum", t.contactPhone)
-        .optional("ContactEmailAddressTxt", t.contactEmail);
+        .text("ContactEmailAddressTxt", t.contactEmail);
     h.text("FormTypeCd", r.formTypeCode())
         .text("ParentFormTypeCd", "1096")
         .text("CFSFElectionInd", indicator(r.combined))
@@ -165,6 +177,11 @@ enum class Type {
     City,
     Fixed,
     FormType,
+    Province,
+    Country,
+    Postal,
+    NamePart,
+    SchemaVersion,
 };
 
 struct Rule {
@@ -199,9 +216,13 @@ Rule businessNameRule() {
 }
 Rule addressRule() {
     return group("MailingAddressGrp",
-                 {group("USAddress", {leaf("AddressLine1Txt", Type::Street), leaf("AddressLine2Txt", Type::Street, 0),
-                                      leaf("CityNm", Type::City), leaf("StateAbbreviationCd", Type::State),
-                                      leaf("ZIPCd", Type::Zip)})});
+                 {choice({group("USAddress", {leaf("AddressLine1Txt", Type::Street),
+                                              leaf("AddressLine2Txt", Type::Street, 0), leaf("CityNm", Type::City),
+                                              leaf("StateAbbreviationCd", Type::State), leaf("ZIPCd", Type::Zip)}),
+                          group("ForeignAddress",
+                                {leaf("AddressLine1Txt", Type::Street), leaf("AddressLine2Txt", Type::Street, 0),
+                                 leaf("CityNm", Type::City), leaf("ProvinceOrStateNm", Type::Province, 0),
+                                 leaf("CountryCd", Type::Country), leaf("ForeignPostalCd", Type::Postal, 0)})})});
 }
 
 Rule transmissionRule(Form1099 form, int year) {
@@ -217,19 +238,19 @@ Rule transmissionRule(Form1099 form, int year) {
     std::sort(byTotals.begin(), byTotals.end(), [](auto* a, auto* b) { return a->totals < b->totals; });
     for (const auto* e : byTotals) totals.push_back(leaf(e->element, Type::Amount, 0));
 
-    Rule manifest =
-        group("IRTransmissionManifest",
-              {leaf("UniqueTransmissionId", Type::Utid), leaf("TaxYr", Type::Year), leaf("PriorYearDataInd", Type::Ind),
-               fixed("TransmissionTypeCd", {"O"}), fixed("TestCd", {"T", "P"}),
-               group("TransmitterGrp",
-                     {leaf("TIN", Type::Tin), leaf("TINSubmittedTypeCd", Type::TinType),
-                      leaf("TransmitterControlCd", Type::Tcc), fixed("ForeignEntityInd", {"0"}), businessNameRule(),
-                      group("CompanyGrp", {businessNameRule(), addressRule()}),
-                      group("ContactNameGrp", {leaf("PersonNm", Type::Person)}),
-                      leaf("ContactEmailAddressTxt", Type::Email, 0), leaf("ContactPhoneNum", Type::Phone)}),
-               fixed("VendorCd", {"V", "I"}), leaf("SoftwareId", Type::SoftwareId), fixed("TotalIssuerFormCnt", {"1"}),
-               leaf("TotalRecipientFormCnt", Type::Count), fixed("PaperSubmissionInd", {"0"}),
-               fixed("MediaSourceCd", {"M"}), fixed("SubmissionChannelCd", {"A2A"})});
+    Rule manifest = group(
+        "IRTransmissionManifest",
+        {leaf("SchemaVersionNum", Type::SchemaVersion), leaf("UniqueTransmissionId", Type::Utid),
+         leaf("TaxYr", Type::Year), leaf("PriorYearDataInd", Type::Ind), fixed("TransmissionTypeCd", {"O"}),
+         fixed("TestCd", {"T", "P"}),
+         group("TransmitterGrp", {leaf("TIN", Type::Tin), leaf("TINSubmittedTypeCd", Type::TinType),
+                                  leaf("TransmitterControlCd", Type::Tcc), fixed("ForeignEntityInd", {"0"}),
+                                  businessNameRule(), group("CompanyGrp", {businessNameRule(), addressRule()}),
+                                  group("ContactNameGrp", {leaf("PersonNm", Type::Person)}),
+                                  leaf("ContactEmailAddressTxt", Type::Email), leaf("ContactPhoneNum", Type::Phone)}),
+         fixed("VendorCd", {"V", "I"}), leaf("SoftwareId", Type::SoftwareId), fixed("TotalIssuerFormCnt", {"1"}),
+         leaf("TotalRecipientFormCnt", Type::Count), fixed("PaperSubmissionInd", {"0"}), fixed("MediaSourceCd", {"M"}),
+         fixed("SubmissionChannelCd", {"A2A"})});
     Rule header = group("IRSubmission1Header",
                         {leaf("SubmissionId", Type::RecordId), leaf("TaxYr", Type::Year),
                          group("IssuerDetail", {fixed("ForeignEntityInd", {"0"}), leaf("TIN", Type::Tin),
@@ -237,7 +258,7 @@ Rule transmissionRule(Form1099 form, int year) {
                                                 addressRule(), leaf("PhoneNum", Type::Phone, 0)}),
                          group("ContactPersonInformationGrp",
                                {leaf("ContactPersonNm", Type::Person), leaf("ContactPhoneNum", Type::Phone),
-                                leaf("ContactEmailAddressTxt", Type::Email, 0)}),
+                                leaf("ContactEmailAddressTxt", Type::Email)}),
                          fixed("FormTypeCd", {code}), fixed("ParentFormTypeCd", {"1096"}),
                          leaf("CFSFElectionInd", Type::Ind), leaf("TotalReportedRcpntFormCnt", Type::Count),
                          group("IRSubmission1FormTotals", {group("Form" + code + "TotalAmtGrp", totals)})});
@@ -249,9 +270,9 @@ Rule transmissionRule(Form1099 form, int year) {
         fixed("CorrectedInd", {"0"}),
         group("RecipientDetail",
               {leaf("TIN", Type::Tin), leaf("TINSubmittedTypeCd", Type::TinType),
-               choice({businessNameRule(), group("PersonName", {leaf("PersonFirstNm", Type::Person),
-                                                                leaf("PersonMiddleNm", Type::Person, 0),
-                                                                leaf("PersonLastNm", Type::Person)})}),
+               choice({businessNameRule(), group("PersonName", {leaf("PersonFirstNm", Type::NamePart),
+                                                                leaf("PersonMiddleNm", Type::NamePart, 0),
+                                                                leaf("PersonLastNm", Type::NamePart)})}),
                addressRule()}),
         leaf("SecondTINNoticeInd", Type::Ind)};
     if (form != Form1099::Nec) detail.push_back(leaf("FATCAFilingRequirementInd", Type::Ind));
@@ -309,7 +330,8 @@ std::string typeProblem(const Rule& r, const std::string& v) {
         case Type::Tcc:
             return v.size() == 5 && isAlnum(v) ? "" : "not a five-character TCC";
         case Type::SoftwareId:
-            return isAlnum(v) && v.size() <= 10 ? "" : "not a software id of up to ten letters and digits";
+            return isAlnum(v) && v.size() >= 3 && v.size() <= 10 ? ""
+                                                                 : "not a software id of 3 to 10 letters and digits";
         case Type::Utid: {
             // UUID:IRIS:TCC::A
             const auto colon = v.find(':');
@@ -355,6 +377,31 @@ std::string typeProblem(const Rule& r, const std::string& v) {
             return IsFilingText(v, TextKind::Street) && v.size() <= 35 ? "" : "not a street address line";
         case Type::City:
             return IsFilingText(v, TextKind::City) && v.size() <= 40 ? "" : "not a city name";
+        case Type::NamePart:
+            return IsFilingText(v, TextKind::PersonName) && v.size() <= 20
+                       ? ""
+                       : "not a name of up to 20 letters, hyphens and blanks";
+        case Type::SchemaVersion: {
+            bool ok = !v.empty() && v.size() <= 20;
+            for (char c : v)
+                if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-') ok = false;
+            return ok ? "" : "not a schema version";
+        }
+        case Type::Province:
+            return IsFilingText(v, TextKind::City) && v.size() <= 17 ? "" : "not a province or state name";
+        case Type::Country:
+            return v.size() == 2 && std::isupper(static_cast<unsigned char>(v[0])) &&
+                           std::isupper(static_cast<unsigned char>(v[1])) && v != "US"
+                       ? ""
+                       : "not the code of a country abroad";
+        case Type::Postal: {
+            bool ok = !v.empty() && v.size() <= 16 && v.front() != ' ' && v.back() != ' ';
+            for (char c : v)
+                if (!std::isupper(static_cast<unsigned char>(c)) && !std::isdigit(static_cast<unsigned char>(c)) &&
+                    c != ' ' && c != '-')
+                    ok = false;
+            return ok ? "" : "not a postal code";
+        }
         case Type::Fixed:
         case Type::FormType:
             for (const auto& allowed : r.values)
@@ -465,6 +512,13 @@ std::vector<std::string> IrisXmlProblems(const std::string& xml, Form1099 form, 
     if (std::string(root.attribute("xmlns").value()) != kIrisNamespace)
         out.push_back(std::string("IRTransmission: the namespace is not ") + kIrisNamespace);
     check(transmissionRule(form, year), root, "", out);
+    // The IRS gives a Software ID for one tax year: it begins with the
+    // year's last two digits.
+    const std::string softwareId = root.child("IRTransmissionManifest").child_value("SoftwareId");
+    const std::string yy = std::to_string(year % 100 + 100).substr(1);
+    if (softwareId.compare(0, 2, yy) != 0)
+        out.push_back("IRTransmission/IRTransmissionManifest/SoftwareId: \"" + softwareId + "\" does not begin with " +
+                      yy + ", the digits of the tax year " + std::to_string(year));
     // The counts say what the file holds.
     const std::string code = std::string("Form1099") + years::FormName(form) + "Detail";
     std::size_t details = 0, recordId = 0;

@@ -23,15 +23,16 @@ inline constexpr const char* kIrisNamespace = "urn:us:gov:treasury:irs:ir";
 
 // The transmitter: the bureau or employer that sends the file through A2A.
 struct IrisTransmitter {
-    std::string tin;         // nine digits
-    std::string tinType;     // "BUSINESS_TIN" ...
-    std::string tcc;         // the IRIS A2A Transmitter Control Code, five characters
-    std::string softwareId;  // the Software ID the IRS gave after the assurance tests
+    std::string tin;            // nine digits
+    std::string tinType;        // "BUSINESS_TIN" ...
+    std::string tcc;            // the IRIS A2A Transmitter Control Code, five characters
+    std::string softwareId;     // the Software ID the IRS gave after the assurance tests
+    std::string schemaVersion;  // the version of the IRIS schema package the file follows
     std::string companyLine1, companyLine2;
     IrisAddress address;
     std::string contactName;   // PersonNm
     std::string contactPhone;  // ten digits
-    std::string contactEmail;  // may be empty
+    std::string contactEmail;  // required from tax year 2026
     std::string uuid;          // 36 characters; the unique transmission id is built from it
 };
 

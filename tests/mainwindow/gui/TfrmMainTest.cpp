@@ -208,7 +208,7 @@ TEST_F(TfrmMainTest, ChoosingReportsFillsTheGrid) {
     shot("main-w2");
 
     clickItem("lvYearly", "1099");
-    EXPECT_EQ(grid->rowCount(), 15);  // with "IRIS Software ID"
+    EXPECT_EQ(grid->rowCount(), 16);  // with "IRIS Software ID" and "IRIS Schema Version"
     shot("main-1099");
 }
 

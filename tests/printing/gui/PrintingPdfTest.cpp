@@ -75,8 +75,9 @@ protected:
               "655.10");
         payee(4, "Buckeye Hauling", "Buckeye Hauling Co", db::Value(), db::Value(), "OH", "31-1111111", "900");
         // The same amounts as nonemployee compensation, which the 1099-NEC
-        // forms print in their box 1.
-        db::execSql(db, "UPDATE Misc1099 SET Box7 = Box1");
+        // forms print in their box 1; a tax withheld is on the 1099-NEC (as
+        // the clerk answered at Process).
+        db::execSql(db, "UPDATE Misc1099 SET Box7 = Box1, WithheldOn = 'NEC'");
     }
 
     // Prints through the entry that `print` calls into a PDF named `name`.

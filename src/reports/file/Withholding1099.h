@@ -1,0 +1,49 @@
+#pragma once
+// Where a payee's tax withheld is reported. The 1099 Summary gives each
+// payee one federal and one state amount withheld, whatever forms his
+// payments go on; a withholding is reported once, on the return of the form
+// whose payments it was withheld from. A payee with income on one form has
+// it there. A payee with income on two or more forms has it where the clerk
+// placed it (Misc1099.WithheldOn: "NEC", "MISC" or "INT"), asked at Process.
+// The IRIS files and the FIRE file read the same rule, so each return of a
+// payee carries the withholding once.
+#include <string>
+#include <vector>
+
+#include "layouts/YearRules.h"
+#include "platform/money/Currency.h"
+
+namespace taxloom {
+
+class Board;
+namespace db {
+class Database;
+}
+
+// An SQL condition over Misc1099 m: the row holds an amount that the form
+// of the tax year reports as income (not a tax withheld).
+std::string IncomeOnFormSql(years::Form1099 form, int year);
+
+// An SQL condition over Misc1099 m: the form's return of the row carries
+// the row's tax withheld.
+std::string WithholdingOnFormSql(years::Form1099 form, int year);
+
+// A payee whose withholding the loaded data cannot place: income on two or
+// more forms and no placement among them.
+struct UnplacedWithholding {
+    long long rowId = 0;  // Misc1099 rowid
+    std::string who;      // "payee "Dana Whitfield" (vendor 12)"
+    std::vector<years::Form1099> forms;
+    Currency federal, state;
+};
+std::vector<UnplacedWithholding> FindUnplacedWithholding(db::Database& db, int year);
+
+// Stores the form whose return carries the row's withholding.
+void PlaceWithholding(db::Database& db, long long rowId, years::Form1099 form);
+
+// Process's question for each payee FindUnplacedWithholding names: on which
+// form's return the tax withheld goes. Answers are kept in Misc1099 until
+// the next load. Does nothing for a Tax Year that is not a year.
+void AskWithholdingPlaces(Board& board);
+
+}  // namespace taxloom
