@@ -1,12 +1,22 @@
 #include "editing/DataExport.h"
 
+#include "editing/ArchiveYear.h"
+#include "editing/LoadedData.h"
+#include "layouts/YearRules.h"
 #include "mainwindow/Board.h"
 #include "platform/db/Delimited.h"
 #include "platform/db/Query.h"
+#include "reports/w2/W2DataBuild.h"
 
 namespace taxloom {
 
 namespace {
+
+// A text column on one line: the lines of a box 14 or an address joined
+// by "; " (a line break inside a field would split the export's line).
+std::string oneLine(const std::string& expr) {
+    return "replace(replace(replace(" + expr + ", char(13) || char(10), '; '), char(10), '; '), char(13), '; ')";
+}
 
 // A name of first, middle and last name; the middle name only where there
 // is one (an empty middle name gives no double blank).
@@ -22,10 +32,12 @@ std::string w2Statement(ExportSort sort) {
 )") + kW2Name + R"(,
 Employee.sSSAN AS SSN, [W2-RW].FedWages, [W2-RW].FedTax, [W2-RW].SSWages, [W2-RW].SSTax,
 [W2-RW].McareWages, [W2-RW].McareTax, [W2-RW].SSTips, [W2-RO].AllocTips, [W2-RW].AEIC, [W2-RW].DepCare,
-Employee.sAddr2 AS Add1, Employee.sAddr3 AS Add2, Employee.sCity AS City, Employee.sState AS )" +
-                      (byState ? "State" : "EmpState") + R"(, Employee.sZip AS Zip,
+)" + oneLine("Employee.sAddr2") +
+                      " AS Add1, " + oneLine("Employee.sAddr3") + " AS Add2, " + oneLine("Employee.sCity") +
+                      R"( AS City, Employee.sState AS )" + (byState ? "State" : "EmpState") + R"(, Employee.sZip AS Zip,
 [W2-RW].RetirePlan, [W2-RW].Statutory, money([W2-RW].Sec457 + [W2-RW].NQPD) AS NQP, [W2-RW].NTSP,
-[W2-RW].k401, [W2-RW].b403, [W2-RW].k408, [W2-RW].b457, [W2-RW].c501, [W2-RW].Box14,
+[W2-RW].k401, [W2-RW].b403, [W2-RW].k408, [W2-RW].b457, [W2-RW].c501, )" +
+                      oneLine("[W2-RW].Box14") + R"( AS Box14,
 [W2-RW].HealthSavings, [W2-RO].Simple, [W2-RW].TermLife, [W2-RW].MovExp, [W2-RO].Adoption,
 [W2-RS].State, [W2-RO].MedSav, [W2-RS].AcctNo, [W2-RS].TaxWages AS StateWage, [W2-RS].IncomeTax,
 [W2-Local].LocName, [W2-Local].LocType, [W2-Local].LocalWage, [W2-Local].LocalTax
@@ -175,6 +187,39 @@ ExportOutcome CreateExportFile(db::Database& db, ExportKind kind, ExportSort sor
     q.close();
     out.written = true;
     out.message = std::to_string(out.rows) + " record(s) were found. File created sucessfully.";
+    return out;
+}
+
+ExportOutcome CreateExportFile(Board& b, ExportKind kind, ExportSort sort, const std::string& stateAccountNo,
+                               const std::filesystem::path& file, std::string_view delimiterText) {
+    if (kind != ExportKind::W2) return CreateExportFile(b.dbMain, kind, sort, stateAccountNo, file, delimiterText);
+    ExportDelimiter(delimiterText);
+    const std::string year = W2DataYear(b);
+    b.qEdit.close();
+    // Lines of the year are what a W-2 is built from; without any (a
+    // restored year, W-2 data typed by hand) the tables are exported as
+    // they stand.
+    const bool linesOfYear =
+        db::scalar(b.dbMain, "SELECT EXISTS (SELECT 1 FROM QBPayroll WHERE substr(TrxDt, 1, 4) = ?)", {year}).asBool();
+    if (!linesOfYear || W2TablesHoldYear(b, year))
+        return CreateExportFile(b.dbMain, kind, sort, stateAccountNo, file, delimiterText);
+    const auto y = years::YearOf(year);
+    const std::string wageBase = y ? SSWageBaseOfYear(*y) : std::string();
+    if (wageBase.empty())
+        throw ExportRefusal("The W-2 data of " + year +
+                            " cannot be built for the export: the Social Security wage base of " + year +
+                            " is not in the year rules; they hold the years " + years::YearsText(years::W2Years()) +
+                            ". Nothing was written.");
+    // Built, exported and undone: the export never changes what is loaded.
+    db::Database::Transaction tx(b.dbMain);
+    const W2BuildTotals totals = BuildW2Data(b.dbMain, "1/1/" + year, "12/31/" + year, "Social Security", wageBase);
+    if (!totals.NegativeBoxes.empty())
+        throw ExportRefusal("The W-2 data of " + year +
+                            " cannot be exported: a correction or reversal is larger than the amounts it corrects, "
+                            "and these boxes come out below zero. Correct the payroll and load it again." +
+                            NegativeBoxLines(totals.NegativeBoxes));
+    ExportOutcome out = CreateExportFile(b.dbMain, kind, sort, stateAccountNo, file, delimiterText);
+    tx.rollback();
     return out;
 }
 

@@ -69,4 +69,17 @@ struct ExportOutcome {
 ExportOutcome CreateExportFile(db::Database& db, ExportKind kind, ExportSort sort, const std::string& stateAccountNo,
                                const std::filesystem::path& file, std::string_view delimiterText);
 
+// The export of the window. The W-2 export holds the W-2 year of every
+// employee: unless the W-2 tables are known to hold the W-2 Process of the
+// year (a quarter's Process rebuilds them for one state and quarter), the
+// year is built first inside a transaction that is then rolled back, as the
+// archive does; a year that cannot be built (no year rules, a box below
+// zero) is refused with ExportRefusal naming why.
+class ExportRefusal : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+ExportOutcome CreateExportFile(Board& board, ExportKind kind, ExportSort sort, const std::string& stateAccountNo,
+                               const std::filesystem::path& file, std::string_view delimiterText);
+
 }  // namespace taxloom

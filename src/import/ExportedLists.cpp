@@ -116,6 +116,8 @@ struct Header {
     // Columns from here on that have no name must be empty: a value there is
     // one that has moved out of its column.
     std::size_t labelEnd = 0;
+    // The rows above the header, each its filled cells joined by blanks.
+    std::vector<std::string> above;
 
     int column(std::string_view name) const {
         int found = -1;
@@ -142,10 +144,18 @@ template <class IsHeader>
 Header findHeader(CsvReader& reader, CsvReader::Record& rec, const ListPlace& place, IsHeader&& isHeader,
                   const std::string& missing) {
     bool any = false;
+    std::vector<std::string> above;
     while (nextRecord(reader, rec, place)) {
         any = true;
-        if (!isHeader(rec)) continue;
+        if (!isHeader(rec)) {
+            std::string row;
+            for (const auto& f : rec)
+                if (filled(f)) row += (row.empty() ? "" : " ") + std::string(trimmed(*f));
+            if (!row.empty()) above.push_back(std::move(row));
+            continue;
+        }
         Header h;
+        h.above = std::move(above);
         h.cells = rec;
         h.line = reader.line();
         h.named.resize(rec.size());
@@ -423,7 +433,8 @@ bool CsvReader::next(Record& rec) {
 
 // ---- Payroll Item Listing --------------------------------------------------
 
-std::vector<PayrollItemRow> ReadPayrollItemListing(std::string_view text, const std::string& fileName) {
+std::vector<PayrollItemRow> ReadPayrollItemListing(std::string_view text, const std::string& fileName,
+                                                   std::string* company) {
     const ListPlace place{fileName, kItemFileLogLine};
     refuseWorkbook(text, place, "Payroll Item Listing");
     CsvReader reader(text);
@@ -435,6 +446,7 @@ std::vector<PayrollItemRow> ReadPayrollItemListing(std::string_view text, const 
         },
         "\"Payroll Item\", \"Type\", \"Tax Tracking\" and \"State\" or \"Account ID\": it is not the Payroll Item "
         "Listing saved as a comma-separated file.");
+    if (company) *company = ListCompany(h.above, "Payroll Item Listing");
     auto column = [&](const char* name, bool required) {
         const int i = h.column(name);
         if (i == -2) place.refuse(place.at(h.line) + "the header names the column \"" + name + "\" twice." + kCorrect);
@@ -672,6 +684,19 @@ bool namesABox(std::string_view cell) {
 
 }  // namespace
 
+namespace {
+
+// "Uncategorized": the 1099 Summary's column of payments whose account is
+// mapped to no 1099 box.
+bool isUncategorized(std::string_view heading) {
+    std::string h;
+    for (char c : heading)
+        if (c != ' ') h += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return h.rfind("uncategorized", 0) == 0 || h.rfind("uncategorised", 0) == 0;
+}
+
+}  // namespace
+
 Summary1099Layout Read1099SummaryHeader(const CsvReader::Record& header) {
     Summary1099Layout layout;
     layout.header = "Name";
@@ -691,7 +716,13 @@ Summary1099Layout Read1099SummaryHeader(const CsvReader::Record& header) {
                        "\" for a box that cannot be loaded: no 1099 form has that box." + again);
         }
         const std::optional<years::Payment> payment = years::PaymentOfHeading(h);
-        if (payment) {
+        if (!payment && i + 1 < header.size() && isUncategorized(h)) {
+            // QuickBooks' column of the accounts mapped to no box: read, so
+            // that amounts in it are refused rather than lost.
+            layout.uncategorized = layout.columns.size();
+            layout.columns.push_back(std::nullopt);
+            layout.header += ",Uncategorized";
+        } else if (payment) {
             if (std::find(seen.begin(), seen.end(), *payment) != seen.end())
                 refuse("The 1099 Summary file has two columns of " + std::string(years::InfoOf(*payment).title) +
                        " (the second is \"" + h + "\")." + again);
@@ -720,7 +751,7 @@ std::string Misc1099AmountSum() {
 }
 
 std::vector<Summary1099Row> Read1099Summary(std::string_view text, Summary1099Layout* layoutOut,
-                                            const std::string& fileName) {
+                                            const std::string& fileName, std::string* company) {
     const ListPlace place{fileName, kSummary1099LogLine};
     refuseWorkbook(text, place, "1099 Summary");
     CsvReader reader(text);
@@ -732,6 +763,7 @@ std::vector<Summary1099Row> Read1099Summary(std::string_view text, Summary1099La
         },
         "of the 1099 boxes (\"Box 1: Rents\", \"Box 7: Nonemployee Compensation\" ...): it is not the 1099 Summary "
         "saved as a comma-separated file.");
+    if (company) *company = ListCompany(h.above, "1099 Summary");
     // The payee's name is the first column; every other column the header
     // names nothing is a spacer column and stays empty.
     h.labelEnd = 1;
@@ -762,6 +794,9 @@ std::vector<Summary1099Row> Read1099Summary(std::string_view text, Summary1099La
         return years::InfoOf(*payment).title;
     };
     std::vector<__int128> columnSums(columns);
+    // The payees with an amount in the "Uncategorized" column, and the lines.
+    std::vector<std::pair<std::string, Currency>> uncategorized;
+    std::size_t uncategorizedLine = 0;
     std::vector<Summary1099Row> rows;
     bool lastWasTotal = false;
     std::size_t lastLine = h.line;
@@ -790,6 +825,14 @@ std::vector<Summary1099Row> Read1099Summary(std::string_view text, Summary1099La
         for (size_t c = 0; c < columns; ++c) {
             const auto& payment = layout.columns[c];
             if (amounts[c]) columnSums[c] += amounts[c]->raw();
+            if (layout.uncategorized == c) {
+                if (amounts[c] && amounts[c]->raw() != 0) {
+                    if (uncategorized.empty()) uncategorizedLine = line;
+                    uncategorized.emplace_back(r.Name ? std::string(trimmed(*r.Name)) : std::string(), *amounts[c]);
+                    boxes += amounts[c]->raw();
+                }
+                continue;
+            }
             if (!payment) {
                 total = amounts[c];
                 continue;
@@ -806,8 +849,53 @@ std::vector<Summary1099Row> Read1099Summary(std::string_view text, Summary1099La
         rows.push_back(std::move(r));
     }
     if (!lastWasTotal) refuseCut(place, lastLine);
+    if (!uncategorized.empty()) {
+        std::string names;
+        for (std::size_t i = 0; i < uncategorized.size() && i < 5; ++i)
+            names += (i ? ", \"" : "\"") + uncategorized[i].first + "\" (" + uncategorized[i].second.toString(2) + ")";
+        if (uncategorized.size() > 5) names += ", and " + std::to_string(uncategorized.size() - 5) + " more";
+        place.refuse(place.at(uncategorizedLine) +
+                     "the 1099 Summary has amounts in its \"Uncategorized\" column, which QuickBooks fills with "
+                     "payments to accounts that are mapped to no 1099 box: " +
+                     names +
+                     ". Which box they belong to cannot be told, so nothing was loaded. In QuickBooks map each of "
+                     "those accounts to its 1099 box (Edit, Preferences, Tax: 1099, Company Preferences, the 1099 "
+                     "account mapping), run the 1099 Summary again, save it as a comma-separated file and load "
+                     "again.");
+    }
     if (layoutOut) *layoutOut = std::move(layout);
     return rows;
+}
+
+namespace {
+
+std::string letters(std::string_view s) {
+    std::string out;
+    for (char c : s)
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+}  // namespace
+
+std::string ListCompany(const std::vector<std::string>& rowsAbove, std::string_view title) {
+    const std::string t = letters(title);
+    for (std::size_t i = 1; i < rowsAbove.size(); ++i)
+        if (letters(rowsAbove[i]).find(t) != std::string::npos) return rowsAbove[0];
+    return {};
+}
+
+bool SameCompany(std::string_view listCompany, std::string_view companyName, std::string_view legalName) {
+    const std::string list = letters(listCompany);
+    if (list.empty()) return true;
+    for (std::string_view n : {companyName, legalName}) {
+        const std::string name = letters(n);
+        if (!name.empty() && (name.find(list) != std::string::npos || list.find(name) != std::string::npos))
+            return true;
+    }
+    // A company QuickBooks names nothing cannot be told apart.
+    return letters(companyName).empty() && letters(legalName).empty();
 }
 
 }  // namespace taxloom::import

@@ -115,8 +115,11 @@ struct PayrollItemRow {
 // beyond (a row with more or fewer values would take them from the wrong
 // columns), or the list is refused, as is malformed quoting. Refusals are
 // ListRefusal with the log line "Error in payroll item file".
+// `company` receives the company the report's header rows name above its
+// columns (ListCompany), "" when it names none.
 std::vector<PayrollItemRow> ReadPayrollItemListing(std::string_view text,
-                                                   const std::string& fileName = "Payroll Item Listing");
+                                                   const std::string& fileName = "Payroll Item Listing",
+                                                   std::string* company = nullptr);
 
 inline constexpr const char* kItemFileLogLine = "Error in payroll item file";
 inline constexpr const char* kItemFileMissingStateMessage =
@@ -168,6 +171,9 @@ struct Summary1099Layout {
     std::vector<std::optional<years::Payment>> columns;
     // The Misc1099 columns the file's columns fill ("Name,Box1,Box7,Total").
     std::string header;
+    // The report's own "Uncategorized" column (payments to accounts mapped
+    // to no 1099 box), among `columns` as nothing: its index there.
+    std::optional<std::size_t> uncategorized;
 };
 
 // Reads the header record of a 1099 Summary: first the vendor's name, then
@@ -204,11 +210,25 @@ std::string Misc1099AmountSum();
 // row whose values stand outside the header's columns; malformed quoting;
 // an amount that is no amount, has more than two decimals or cannot be
 // held exactly; a payee whose total column differs from the sum of its
-// boxes; a "TOTAL" row that differs from the sum of its column; a list whose
-// last row is not its "TOTAL" row (a file cut short). `layout` receives the
+// boxes; a "TOTAL" row that differs from the sum of its column; amounts in
+// the "Uncategorized" column (naming the payees and the mapping to correct;
+// an empty one is passed over); a list whose last row is not its "TOTAL" row (a file cut short). `layout` receives the
 // header's layout (columns without a name left out).
 std::vector<Summary1099Row> Read1099Summary(std::string_view text, Summary1099Layout* layout = nullptr,
-                                            const std::string& fileName = "1099 Summary");
+                                            const std::string& fileName = "1099 Summary",
+                                            std::string* company = nullptr);
+
+// The company a report names in the header rows QuickBooks writes above its
+// columns (the company's name, the report's title, its date or period):
+// the first of them, where a later one names the report (`title`); "" for
+// a list saved without them.
+std::string ListCompany(const std::vector<std::string>& rowsAbove, std::string_view title);
+
+// Whether a company name of a list is the company QuickBooks has open, by
+// its name or legal name: compared by letters and digits alone, without
+// regard to case, one holding the other ("Silver Creek Farms" and "SILVER
+// CREEK FARMS, LLC").
+bool SameCompany(std::string_view listCompany, std::string_view companyName, std::string_view legalName);
 
 inline constexpr const char* kSummary1099LogLine = "Error in 1099 Summary file";
 

@@ -165,4 +165,74 @@ std::string UnsupportedQbxmlText(const std::string& product, const std::vector<s
                          : "Update QuickBooks to a release that supports qbXML " + needed.text() + " or later.");
 }
 
+namespace {
+
+std::string listed(const std::vector<std::string>& versions) {
+    std::string list;
+    for (const auto& v : versions) list += (list.empty() ? "" : ", ") + v;
+    return list;
+}
+
+std::string trimmed(std::string_view v) {
+    while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
+    while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
+    return std::string(v);
+}
+
+}  // namespace
+
+std::string HostCountry(const std::optional<std::string>& country, const std::vector<std::string>& supported) {
+    if (country) {
+        std::string c = trimmed(*country);
+        for (char& ch : c) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        if (!c.empty()) return c == "US" ? std::string() : c;
+    }
+    // Without a Country the versions tell: the Canadian and UK editions
+    // list their own ("CA2.0", "UK3.0") and no plain US version.
+    std::string other;
+    for (const auto& s : supported) {
+        const std::string v = trimmed(s);
+        if (qbxmlVersion(v)) return {};
+        std::size_t letters = 0;
+        while (letters < v.size() && std::isalpha(static_cast<unsigned char>(v[letters]))) ++letters;
+        if (letters > 0 && other.empty() && qbxmlVersion(std::string_view(v).substr(letters)))
+            other = v.substr(0, letters);
+    }
+    for (char& ch : other) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return other == "US" ? std::string() : other;
+}
+
+std::string OtherEditionText(const std::string& product, const std::string& country,
+                             const std::vector<std::string>& supported) {
+    std::string where, payroll;
+    if (country == "CA") where = "Canada", payroll = "Canadian payroll";
+    else if (country == "UK" || country == "GB") where = "United Kingdom", payroll = "UK payroll";
+    else where = "country " + country, payroll = "the payroll of that country";
+    std::string text = (product.empty() ? std::string("This QuickBooks") : product) + " (" + where + ") keeps " +
+                       payroll + "; Taxloom files US payroll taxes.";
+    if (!supported.empty()) text += " It answers in qbXML " + listed(supported) + ".";
+    return text +
+           " Nothing was loaded. Open the company file in a US edition of QuickBooks (its payroll in US dollars, "
+           "with US states and Social Security numbers) and load again.";
+}
+
+std::string HostUnansweredText(const std::vector<std::string>& asked) {
+    return "This QuickBooks answered none of the questions Taxloom asks first (which QuickBooks it is, in qbXML " +
+           listed(asked) +
+           "): it supports neither the US edition's qbXML 1.0 nor the Canadian or UK editions' versions (error "
+           "0x8004030A). Nothing was loaded. Taxloom reads the US edition of QuickBooks 2006 or later; update "
+           "QuickBooks, or open the company file in a US edition, and load again.";
+}
+
+bool NoPayrollServiceStatus(int statusCode) { return statusCode == 3250 || statusCode == 3262; }
+
+std::string NoPayrollServiceText(int statusCode, const std::string& message) {
+    return "QuickBooks did not give the payroll item detail report (status " + std::to_string(statusCode) +
+           (message.empty() ? std::string() : ": " + message) +
+           "). The connection to QuickBooks is fine: this company file has no QuickBooks payroll service turned on, "
+           "and without it QuickBooks gives its payroll reports to no other program. Export the payroll reports from "
+           "QuickBooks as files instead and load them with \"Large File\" ticked (the instructions in this window "
+           "tell how). Nothing was loaded.";
+}
+
 }  // namespace taxloom::import

@@ -62,4 +62,25 @@ std::optional<QbxmlVersion> ChooseQbxmlVersion(const std::vector<std::string>& s
 std::string UnsupportedQbxmlText(const std::string& product, const std::vector<std::string>& supported,
                                  QbxmlVersion needed);
 
+// The edition a host answers for: its Country ("US", "CA", "UK"), or where
+// it gives none, the country its listed versions name ("CA3.0") when it
+// lists no version of the US edition; "" for a US host or one that says
+// nothing of it.
+std::string HostCountry(const std::optional<std::string>& country, const std::vector<std::string>& supported);
+
+// The refusal of a QuickBooks of another country's edition: "QuickBooks
+// Pro 2008 (Canada) keeps Canadian payroll; Taxloom files US payroll
+// taxes. ..." with the versions it lists.
+std::string OtherEditionText(const std::string& product, const std::string& country,
+                             const std::vector<std::string>& supported);
+
+// The refusal of a QuickBooks that answered the host question in none of
+// the versions asked (`asked`, "1.0", "CA2.0", ...).
+std::string HostUnansweredText(const std::vector<std::string>& asked);
+
+// The refusal of a payroll report that QuickBooks does not give for want of
+// its payroll service (status 3250 or 3262), with QuickBooks' own words.
+bool NoPayrollServiceStatus(int statusCode);
+std::string NoPayrollServiceText(int statusCode, const std::string& message);
+
 }  // namespace taxloom::import

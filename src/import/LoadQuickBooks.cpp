@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <tuple>
 
 #include "datastore/ClearTables.h"
@@ -178,6 +179,8 @@ private:
     void keepYear();
     void openSession();
     void checkVersion();
+    std::unique_ptr<qbfc::IMsgSetResponse> askOtherEditions();
+    void checkPayrollService(const IResponse& response);
     void checkStatus(const IResponse& response);
     void endSession(bool quiet);
     void announceItems();
@@ -185,8 +188,13 @@ private:
     bool reportHasRows() const;
     void countUnmatched1099();
     void requestData();
+    void checkListsCompany();
+    void readLoadedEmployer();
+    void askAboutAnotherEmployer();
     const IResponse& response(int index) const { return dataRs_->ResponseList.GetAt(index); }
     void company();
+    void companyGaps();
+    void employeesWithoutSsn();
     void employees();
     void payrollReport();
     // The rows of one answer of the report into lines_; `part`: the period
@@ -249,7 +257,7 @@ private:
     const LoadQBSink& sink_;
     db::Database& db_;
 
-    std::string step_;
+    std::string step_ = "start";
     std::string companyFile_;
     QbxmlVersion qbxml_ = kNewestQbxml;  // of the requests after the host's
     int year_ = 0;
@@ -278,6 +286,15 @@ private:
     std::vector<PayrollItemRow> items_;
     std::vector<fs::path> payFiles_;
     std::vector<Summary1099Row> rows1099_;
+    // The companies the lists name in their header rows ("" for none), and
+    // the company QuickBooks has open.
+    std::string itemsCompany_, summaryCompany_, companyName_;
+    // The employer loaded before this run, where it is another company, and
+    // its states' unemployment account numbers.
+    std::string loadedEmployer_;
+    std::set<std::pair<std::string, std::string>> loadedAccounts_;
+    // The payroll lines whose items the listing lacks, in words.
+    std::string unlistedItems_;
     std::vector<fs::path> readFiles_;  // moved to the trash after a completed run
 
     // The payroll lines of the run, matched and written at its end.
@@ -291,6 +308,8 @@ private:
     // What the loaded lines lack from the Payroll Item Listing, told at the
     // end of the run.
     std::vector<std::string> itemWarnings_;
+    // What the company and employee answers lack, told at the end of the run.
+    std::vector<std::string> companyWarnings_;
 };
 
 LoadQBResult Run::go() {
@@ -316,12 +335,14 @@ LoadQBResult Run::go() {
         hostRq_->ClearRequests();
         hostRq_.reset();
         requestData();
+        checkListsCompany();
         if (payroll() && !large() && !inParts() && !reportHasRows()) {
             cleanUp();
             rollBack();
             log(kNoPayrollLine);
             return ended(LoadQBOutcome::NoPayrollFound);
         }
+        if (payroll()) readLoadedEmployer();
         if (!opt_.multipleFiles) ClearAllTables(b_.qEdit);
         if (payroll()) importItems();
         company();
@@ -357,7 +378,11 @@ LoadQBResult Run::go() {
         } else if (!payroll()) {
             endSession(false);
         }
-        if (payroll()) matchPayroll();
+        if (payroll()) {
+            matchPayroll();
+            employeesWithoutSsn();
+        }
+        askAboutAnotherEmployer();
         hideBar();
         tx_->commit();
         tx_.reset();
@@ -448,8 +473,8 @@ bool Run::checks() {
 void Run::precheckLists() {
     if (payroll()) {
         step_ = "items";
-        items_ =
-            ReadPayrollItemListing(ReadListFile(opt_.itemListPath), fs::path(opt_.itemListPath).filename().string());
+        items_ = ReadPayrollItemListing(ReadListFile(opt_.itemListPath),
+                                        fs::path(opt_.itemListPath).filename().string(), &itemsCompany_);
     }
     if (large()) {
         step_ = "payroll-large";
@@ -479,9 +504,9 @@ void Run::precheckLists() {
     if (opt_.load1099) {
         step_ = "1099 Summary";
         rows1099_ = Read1099Summary(ReadListFile(opt_.summary1099Path), nullptr,
-                                    fs::path(opt_.summary1099Path).filename().string());
+                                    fs::path(opt_.summary1099Path).filename().string(), &summaryCompany_);
     }
-    step_.clear();
+    step_ = "start";
 }
 
 // Step 5: employees not loaded from QuickBooks are lost by a load.
@@ -584,6 +609,8 @@ void Run::rollBack() {
 }
 
 void Run::openSession() {
+    // A failure before the company file is reached names this step.
+    step_ = "session";
     progressLine("Create the session...");
     session_ = qbfc::createQBSessionManager();
     progressLine("Open the connection...");
@@ -607,12 +634,29 @@ void Run::checkStatus(const IResponse& r) {
     throw Stop{};
 }
 
+// A company file without QuickBooks' payroll service answers the payroll
+// report with a status of its own: the connection is fine, and the
+// exported reports load instead.
+void Run::checkPayrollService(const IResponse& r) {
+    if (!NoPayrollServiceStatus(r.StatusCode)) return;
+    log("QuickBooks gives no payroll reports for this company file (status " + std::to_string(r.StatusCode) + ")");
+    error(NoPayrollServiceText(r.StatusCode, r.StatusMessage));
+    endSession(true);
+    throw Stop{};
+}
+
 void Run::checkVersion() {
     progressLine("Checking QuickBooks version...");
     hostRq_ = session_->CreateMsgSetRequest("US", kHostQueryVersion.major, kHostQueryVersion.minor);
     hostRq_->Attributes.OnError = qbfc::roeContinue;
     hostRq_->AppendHostQueryRq();
-    auto rs = session_->DoRequests(*hostRq_);
+    std::unique_ptr<qbfc::IMsgSetResponse> rs;
+    try {
+        rs = session_->DoRequests(*hostRq_);
+    } catch (const qbfc::QBError& e) {
+        if (e.code() != qbfc::hr::kUnsupportedQbxmlVersion) throw;
+        rs = askOtherEditions();
+    }
     const IResponse& r = rs->ResponseList.GetAt(0);
     checkStatus(r);
     const auto* host = r.DetailAs<qbfc::IHostRet>();
@@ -622,6 +666,18 @@ void Run::checkVersion() {
     progressLine("Product Name: " + product);
     progressLine("Major Version: " + major);
     progressLine("Minor Version: " + minor);
+    // A Canadian or UK QuickBooks keeps another country's payroll: its
+    // insurance numbers, provinces and postal codes would be filed as SSNs,
+    // states and ZIP codes.
+    const std::vector<std::string> noVersions;
+    const std::string country = host ? HostCountry(host->Country, host->SupportedQBXMLVersion) : std::string();
+    if (!country.empty()) {
+        const std::string text = OtherEditionText(product, country, host->SupportedQBXMLVersion);
+        log(text);
+        error(text);
+        endSession(true);
+        throw Stop{};
+    }
     // A host that lists the qbXML versions it supports is judged by that
     // list, whatever its major version: the rest of the run is asked in the
     // highest listed version that has every query the run sends (an older
@@ -640,6 +696,29 @@ void Run::checkVersion() {
         throw Stop{};
     }
     qbxml_ = *chosen;
+}
+
+// A QuickBooks that refuses the host question in the US edition's first
+// version may be a Canadian or UK edition, which lists only its own
+// versions: it is asked again in theirs, so that it can be named. One that
+// answers none is refused in words.
+std::unique_ptr<qbfc::IMsgSetResponse> Run::askOtherEditions() {
+    std::vector<std::string> asked{kHostQueryVersion.text()};
+    for (const auto& [country, major] : {std::pair{"CA", 2}, {"CA", 3}, {"UK", 2}, {"UK", 3}}) {
+        auto rq = session_->CreateMsgSetRequest(country, major, 0);
+        rq->Attributes.OnError = qbfc::roeContinue;
+        rq->AppendHostQueryRq();
+        asked.push_back(rq->version());
+        try {
+            return session_->DoRequests(*rq);
+        } catch (const qbfc::QBError& e) {
+            if (e.code() != qbfc::hr::kUnsupportedQbxmlVersion) throw;
+        }
+    }
+    log("The version of QuickBooks you are using is not supported");
+    error(HostUnansweredText(asked));
+    endSession(true);
+    throw Stop{};
 }
 
 // EndSession and CloseConnection, each at most once. Quietly (in a stop or
@@ -716,6 +795,91 @@ VALUES (?, ?, ?, ?, ?, ?, ?))");
     readFiles_.push_back(opt_.itemListPath);
 }
 
+// A list whose header rows name another company than the one QuickBooks
+// has open is another employer's: its items, accounts or amounts would be
+// filed under this one.
+void Run::checkListsCompany() {
+    const auto* c = response(0).StatusCode == 0 ? response(0).DetailAs<qbfc::ICompanyRet>() : nullptr;
+    if (!c) return;
+    const std::string name = asIs(c->CompanyName), legal = asIs(c->LegalCompanyName);
+    companyName_ = Trim(name.empty() ? legal : name);
+    for (const auto& [listCompany, path, what] :
+         {std::tuple{&itemsCompany_, &opt_.itemListPath, "Payroll Item Listing"},
+          {&summaryCompany_, &opt_.summary1099Path, "1099 Summary"}}) {
+        if (listCompany->empty() || SameCompany(*listCompany, name, legal)) continue;
+        step_ = std::string(what) == "1099 Summary" ? "1099 Summary" : "items";
+        throw ListRefusal(std::string("Error in the ") + what,
+                          "The " + std::string(what) + " " + fs::path(*path).filename().string() + " is of \"" +
+                              *listCompany + "\", but the company file open in QuickBooks is \"" + companyName_ +
+                              "\". Its lists would be loaded under the wrong employer, so nothing was loaded. Export "
+                              "the " +
+                              what + " from " + companyName_ + "'s company file in QuickBooks and load again.");
+    }
+}
+
+// The employer loaded before this run and its states' unemployment account
+// numbers: a listing that gives another company the same numbers is
+// likely that employer's.
+void Run::readLoadedEmployer() {
+    db::Query q(db_);
+    q.setSql("SELECT trim(ifnull(sCompanyName, '')), trim(ifnull(sLegalName, '')) FROM Company ORDER BY Id LIMIT 1");
+    q.open();
+    if (q.eof()) return;
+    const std::string name = q.current().at(0).asString(), legal = q.current().at(1).asString();
+    q.close();
+    const auto* c = response(0).StatusCode == 0 ? response(0).DetailAs<qbfc::ICompanyRet>() : nullptr;
+    if (!c || SameCompany(name.empty() ? legal : name, asIs(c->CompanyName), asIs(c->LegalCompanyName))) return;
+    loadedEmployer_ = name.empty() ? legal : name;
+    q.setSql(R"(SELECT DISTINCT State, trim(AccountId)
+FROM wrkQBPI
+WHERE Type = 'State Unemployment Tax'
+  AND State IS NOT NULL
+  AND trim(ifnull(AccountId, '')) <> '')");
+    q.open();
+    for (const auto& r : q.rows()) loadedAccounts_.emplace(r.at(0).asString(), r.at(1).asString());
+}
+
+// Before anything is kept: what tells that the lists are of another
+// employer than the company open in QuickBooks is named, and the user
+// decides whether to load them.
+void Run::askAboutAnotherEmployer() {
+    std::vector<std::string> differences;
+    if (!unlistedItems_.empty()) differences.push_back(unlistedItems_);
+    std::string shared;
+    std::set<std::pair<std::string, std::string>> seen;
+    for (const auto& r : items_) {
+        if (!r.State || !r.AccountId || r.Type.value_or("") != "State Unemployment Tax") continue;
+        const std::pair key{*r.State, Trim(*r.AccountId)};
+        if (key.second.empty() || !loadedAccounts_.count(key) || !seen.insert(key).second) continue;
+        shared += (shared.empty() ? "" : ", ") + key.first + " " + key.second;
+    }
+    if (!shared.empty())
+        differences.push_back("The Payroll Item Listing gives the unemployment account numbers " + shared +
+                              ", which are those of " + loadedEmployer_ +
+                              ", the employer loaded before: the listing may be " + loadedEmployer_ + "'s.");
+    if (opt_.load1099)
+        if (std::string line = UnmatchedLine(unmatched1099_, "1099 row", "1099 rows", "vendor"); !line.empty())
+            differences.push_back(line + " The 1099 Summary may be of another company.");
+    if (differences.empty()) return;
+    std::string text = "The lists do not all look like those of " +
+                       (companyName_.empty() ? std::string("the company file open in QuickBooks")
+                                             : "\"" + companyName_ + "\", the company file open in QuickBooks") +
+                       ":";
+    for (const auto& d : differences) {
+        log(d);
+        text += "\n\n" + d;
+    }
+    b_.ui.setBusy(false);
+    const bool go = b_.ui.ask(text +
+                                  "\n\nLoad them anyway? No keeps the data loaded before as it was and leaves the "
+                                  "lists where they are.",
+                              DefaultAnswer::No);
+    b_.ui.setBusy(true);
+    if (go) return;
+    log("Nothing was loaded: the lists may be of another employer.");
+    throw Stop{};
+}
+
 void Run::requestData() {
     step_ = "getData";
     progressLine("Accessing data from QuickBooks...");
@@ -748,10 +912,13 @@ void Run::company() {
     const IResponse& r = response(0);
     checkStatus(r);
     const auto* c = r.DetailAs<qbfc::ICompanyRet>();
-    if (!c || !c->LegalAddress) return;
+    if (!c) return;
     if (c->CompanyName) log("Adding company - " + CleanImportText(*c->CompanyName));
     if (opt_.multipleFiles) return;  // the company row of the earlier load stays
-    const auto& a = *c->LegalAddress;
+    // An older QuickBooks may answer without a legal address or EIN: what
+    // it gives is kept, and the clerk is told what to enter before filing.
+    companyGaps();
+    const qbfc::IAddress a = c->LegalAddress.value_or(qbfc::IAddress{});
     auto f = [&](std::string v, const char* field, const char* label) {
         return fit(std::move(v), "Company", field, label, "the company");
     };
@@ -769,6 +936,62 @@ VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))");
         .text(9, f(asIs(c->SSN), "SSN", "SSN"))
         .text(10, f(asIs(c->EIN), "sFederalNum", "EIN"));
     ins.run();
+}
+
+// The employer facts the company answer lacks, said at the end of the run
+// with the place to enter them.
+void Run::companyGaps() {
+    const auto* c = response(0).DetailAs<qbfc::ICompanyRet>();
+    auto blank = [](const Opt& v) { return !v || Trim(CleanImportText(*v)).empty(); };
+    std::vector<std::string> missing;
+    if (blank(c->LegalCompanyName) && blank(c->CompanyName)) missing.push_back("legal name");
+    const auto& a = c->LegalAddress;
+    if (!a) {
+        missing.push_back("legal address");
+    } else {
+        if (blank(a->Addr1)) missing.push_back("legal address line");
+        if (blank(a->City)) missing.push_back("city");
+        if (blank(a->State)) missing.push_back("state");
+        if (blank(a->PostalCode)) missing.push_back("ZIP code");
+    }
+    if (blank(c->EIN) && blank(c->SSN)) missing.push_back("federal EIN");
+    if (missing.empty()) return;
+    std::string list;
+    for (std::size_t i = 0; i < missing.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == missing.size() ? " and " : ", ") + missing[i];
+    companyWarnings_.push_back("QuickBooks gave the company without its " + list +
+                               ": what it gave was kept. Enter the missing employer facts in the Employer window "
+                               "(Edit menu, Employer) before you build a filing file; the forms and files need them.");
+}
+
+// The employees loaded without a nine-digit SSN (QuickBooks gives none, or
+// a masked one, to a program not allowed to read personal data): named at
+// the end of the run, as their filing files will refuse them.
+void Run::employeesWithoutSsn() {
+    db::Query q(db_);
+    q.setSql(R"(SELECT sName, trim(ifnull(sSSAN, '')), count(*) OVER ()
+FROM Employee
+WHERE NOT (trim(ifnull(sSSAN, '')) GLOB '[0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9]'
+           OR trim(ifnull(sSSAN, '')) GLOB '[0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9][0-9][0-9]')
+ORDER BY nKey
+LIMIT 5)");
+    q.open();
+    std::int64_t total = 0;
+    std::string names;
+    for (const auto& row : q.rows()) {
+        total = row.at(2).asInt();
+        const std::string ssn = row.at(1).isNull() ? std::string() : row.at(1).asString();
+        names += (names.empty() ? " \"" : ", \"") + (row.at(0).isNull() ? std::string() : row.at(0).asString()) +
+                 "\" (" + (ssn.empty() ? std::string("no SSN") : "\"" + ssn + "\"") + ")";
+    }
+    if (total == 0) return;
+    const std::int64_t shown = std::min<std::int64_t>(total, 5);
+    companyWarnings_.push_back(
+        std::to_string(total) + (total == 1 ? " employee has" : " employees have") +
+        " no nine-digit Social Security number from QuickBooks:" + names + (shown < total ? ", and others" : "") +
+        ". Every filing file refuses an employee without one. QuickBooks gives Social Security numbers only to a "
+        "program allowed to read personal data: in QuickBooks (Edit, Preferences, Integrated Applications, Company "
+        "Preferences) allow Taxloom to access personal data such as Social Security numbers, then load again.");
 }
 
 void Run::employees() {
@@ -821,6 +1044,7 @@ VALUES ('E', ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))");
 void Run::payrollReport() {
     // Taken and checked while the step is still "employee".
     const IResponse& r = response(2);
+    checkPayrollService(r);
     checkStatus(r);
     const auto* report = r.DetailAs<qbfc::IReportRet>();
     auto data = report ? report->ReportData() : std::nullopt;
@@ -1042,6 +1266,7 @@ void Run::reportInParts() {
             to = dateOf(daysOf(from) + std::chrono::days((days - 1) / 2));
         }
         const IResponse& r = rs->ResponseList.GetAt(0);
+        checkPayrollService(r);
         checkStatus(r);
         // The answers so far tell the size of the next: the smallest stands
         // for the header every answer has.
@@ -1250,6 +1475,7 @@ void Run::warnOfUnlistedItems(const std::vector<std::pair<std::string, std::int6
         text += (i ? ", \"" : " \"") + items[i].first + "\" (" + std::to_string(items[i].second) + ")";
     }
     if (shown < lines) text += ", and others";
+    unlistedItems_ = text + ".";
     itemWarnings_.push_back(text + "." + kListingCutShort);
 }
 
@@ -1324,6 +1550,10 @@ void Run::finish(LoadQBResult& result) {
         }
     // Logged as the matching found them; shown with the rest.
     for (const auto& line : itemWarnings_) notLoaded += (notLoaded.empty() ? "" : "\n\n") + line;
+    for (const auto& line : companyWarnings_) {
+        log(line);
+        notLoaded += (notLoaded.empty() ? "" : "\n\n") + line;
+    }
     if (payrollFound_ && notLoaded.empty()) {
         result.loaded.push_back(kNothingUnmatchedLine);
         log(kNothingUnmatchedLine);

@@ -38,6 +38,10 @@ protected:
         // Wage records of an earlier W-2 Process must not reach the state file.
         leftoverWageRecord();
     }
+    void giveSamHisSsn() {
+        db::execSql(db, "UPDATE Page2 SET SSN = '131-01-0101' WHERE Id = 2");
+        db::execSql(db, "UPDATE Employee SET sSSAN = '131-01-0101' WHERE nKey = 2");
+    }
     void leftoverWageRecord() { db::execSql(db, "INSERT INTO [MMREF-RW] (EmpKey, RecID) VALUES (1, 'RW')"); }
     std::vector<Line> exportLines() {
         EXPECT_TRUE(board->UseEFW2Format);
@@ -105,10 +109,16 @@ TEST_F(StateUIFile, MissouriHoldsRSRecordsWithItsOwnRules) {
 
 TEST_F(StateUIFile, MississippiHoldsRSRecordsOnly) {
     chooseState("MS", "Mississippi");
+    // An employee without his SSN is named, and no file is written.
+    board->btnExportClick();
+    EXPECT_FALSE(lastBuild.ok);
+    EXPECT_NE(lastBuild.message.find("field SSN, employee 2: the SSN is blank (SAM ORTIZ)"), std::string::npos)
+        << lastBuild.message;
+    giveSamHisSsn();
     const std::vector<Line> lines = exportLines();
     ASSERT_EQ(lines.size(), 3u);
     for (const Line& l : lines) EXPECT_EQ(l.id(), "RS");
-    EXPECT_EQ(lines[1].at(10, 18), " I       ");
+    EXPECT_EQ(lines[1].at(10, 18), "131010101");
     EXPECT_EQ(lines[0].at(197, 202), "062021");
 }
 
@@ -118,6 +128,7 @@ TEST_F(StateUIFile, MissouriAndMississippiTakeThePeriodFromTheProcessedYear) {
     for (auto [code, name] : {std::pair{"MO", "Missouri"}, std::pair{"MS", "Mississippi"}}) {
         SCOPED_TRACE(code);
         chooseState(code, name);
+        giveSamHisSsn();
         board->veRpt.setValue("Tax Year", "2026");
         const std::vector<Line> lines = exportLines();
         ASSERT_EQ(lines.size(), 3u);

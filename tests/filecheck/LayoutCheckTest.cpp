@@ -81,7 +81,8 @@ TEST(LayoutCheck, LayoutsStandWhereThePublishedRulesPutThem) {
 }
 
 // A record of `layout` with the given field values, every other position
-// blank; numbers are right-aligned and zero-filled, texts left-aligned.
+// blank (an employee's SSN a number of nine digits); numbers are
+// right-aligned and zero-filled, texts left-aligned.
 std::string record(const std::string& layout, std::map<std::string, std::string> values) {
     const CheckLayout& l = LayoutForCheck(layout);
     std::string r(static_cast<std::size_t>(l.length), ' ');
@@ -89,6 +90,7 @@ std::string record(const std::string& layout, std::map<std::string, std::string>
         auto it = values.find(f.name);
         std::string v;
         if (it != values.end()) v = it->second;
+        else if (f.name == "SSN" && layout != "MMREF-RS") v = "555667777";
         else if (f.type == 'c' || f.type == 'n') v = "0";
         if (v.empty()) continue;
         const auto size = static_cast<std::size_t>(f.size);

@@ -203,15 +203,28 @@ TEST_F(IcesaFile, MassachusettsHasEveryRecordAndTotalsEqualTheEmployeeRecords) {
     EXPECT_EQ(f.field(7, 116, 139), "000000030000000200000003");
 }
 
-TEST_F(IcesaFile, KansasHasNoTotalRecordsAndMarksAMissingSsn) {
+TEST_F(IcesaFile, KansasHasNoTotalRecordsAndRefusesAMissingSsn) {
     setReport(kIcesaKansas, "KS");
-    db::execSql(db, "UPDATE UITR SET SSN = '' WHERE Id = 3");
     AddParamRow(board->veRpt, "2. Account No.", "");  // an empty row keeps the item's account
     AddParamRow(board->veRpt, "Preparer", "Pat Preparer");
     AddParamRow(board->veRpt, "Preparer Phone", "1-785-555-0199");
     board->AddICESARows(false, true, true, false, false, false);
     board->veRpt.setValue("Suffix Code", "001");
     board->submitter.SubmitterZip = "19901-4321";
+    // An employee without his SSN is named, and no file is written: the
+    // state could credit his wages to no one.
+    const std::string ssn = db::scalar(db, "SELECT SSN FROM UITR WHERE Id = 3").asString();
+    db::execSql(db, "UPDATE UITR SET SSN = '' WHERE Id = 3");
+    ASSERT_TRUE(board->hooks.ExportUnemploymentFile(*board));
+    {
+        BuildFileInputs in = BuildFileInputsFromBoard(*board);
+        FileProposal p = ProposeFilingFile(in, dir);
+        BuildFileResult r = BuildFilingFile(db, in, p, dir / p.fileName, false, nullptr);
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.message.find("field SSN, employee MARY ADAMS"), std::string::npos) << r.message;
+        EXPECT_FALSE(std::filesystem::exists(dir / "UIWAGE.TXT"));
+    }
+    db::execSql(db, "UPDATE UITR SET SSN = ? WHERE Id = 3", {ssn});
     FilingFile f = exportAndBuild("UIWAGE.TXT");
     ASSERT_EQ(f.lines.size(), 6u);  // A B E S S S
     EXPECT_EQ(f.field(0, 164, 193), padRight("PAT PREPARER", 30));
@@ -226,7 +239,7 @@ TEST_F(IcesaFile, KansasHasNoTotalRecordsAndMarksAMissingSsn) {
     // The Kansas employer record holds the extension zero-filled.
     EXPECT_EQ(f.field(2, 149, 153), "01234");
     EXPECT_EQ(f.field(2, 171, 172), "20");
-    EXPECT_EQ(f.field(3, 2, 10), "I        ");
+    EXPECT_EQ(f.field(3, 2, 10), "234567890");
     EXPECT_EQ(f.field(3, 44, 45), "20");
     EXPECT_EQ(f.field(2, 173, 187), padRight("1234567", 15));
     EXPECT_EQ(f.field(3, 147, 161), padRight("1234567", 15));
@@ -237,7 +250,6 @@ TEST_F(IcesaFile, KansasHasNoTotalRecordsAndMarksAMissingSsn) {
 
 TEST_F(IcesaFile, TexasPaymentDueAddsInterestPenaltyAndCredit) {
     setReport(kIcesaTexas, "TX");
-    db::execSql(db, "UPDATE UITR SET SSN = NULL WHERE Id = 3");
     AddParamRow(board->veRpt, "Account No.", "99-888777-6");
     AddParamRow(board->veRpt, "County Code", "227");
     AddParamRow(board->veRpt, "No. of Employees outside county", "2");
@@ -250,7 +262,7 @@ TEST_F(IcesaFile, TexasPaymentDueAddsInterestPenaltyAndCredit) {
     EXPECT_EQ(board->StateAccountNo, "99-888777-6");
     EXPECT_EQ(f.field(2, 171, 172), "48");
     EXPECT_EQ(f.field(2, 173, 187), padRight("998887776", 15));
-    EXPECT_EQ(f.field(3, 2, 10), " I       ");
+    EXPECT_EQ(f.field(3, 2, 10), "234567890");
     EXPECT_EQ(f.field(4, 2, 10), "123456789");
     EXPECT_EQ(f.field(4, 147, 161), padRight("998887776", 15));
     // 445.5135 + 10.25 + 5 - 1.10 = 459.6635, written 459.66.

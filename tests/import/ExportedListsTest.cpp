@@ -194,6 +194,61 @@ TEST(Summary1099Test, RowsTakeTheirAmountsByColumn) {
                  ListRefusal);
 }
 
+// QuickBooks' own "Uncategorized" column holds payments to accounts mapped
+// to no 1099 box: empty, it is passed over; with amounts, the list is
+// refused naming the payees and the mapping to correct, never loaded with
+// the amounts dropped.
+TEST(Summary1099Test, AnEmptyUncategorizedColumnPassesAndOneWithAmountsIsRefused) {
+    const std::string head = ",Box 1: Rents,Box 7: Nonemployee Compensation,Uncategorized,TOTAL\r\n";
+    import::Summary1099Layout layout;
+    auto rows = import::Read1099Summary(
+        head + "Law,,100.00,,100.00\r\nAcme,5.00,,,5.00\r\nTOTAL,5.00,100.00,,105.00\r\n", &layout);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(layout.header, "Name,Box1,Box7,Uncategorized,Total");
+    EXPECT_EQ(rows[0].amounts.size(), 1u);
+    EXPECT_EQ(rows[1].amounts.size(), 1u);
+    // Zero amounts are no payment either.
+    EXPECT_NO_THROW(import::Read1099Summary(head + "Law,,100.00,0.00,100.00\r\nTOTAL,,100.00,0.00,100.00\r\n"));
+    try {
+        import::Read1099Summary(head +
+                                    "Law,,100.00,,100.00\r\nAcme,5.00,,40.00,45.00\r\nBo Lee,,,\"1,200.00\","
+                                    "\"1,200.00\"\r\nTOTAL,5.00,100.00,\"1,240.00\",\"1,345.00\"\r\n",
+                                nullptr, "1099.csv");
+        FAIL() << "not refused";
+    } catch (const ListRefusal& r) {
+        EXPECT_EQ(r.logLine(), "Error in 1099 Summary file");
+        EXPECT_NE(r.message().find("1099.csv, line 3: "), std::string::npos) << r.message();
+        EXPECT_NE(r.message().find("\"Acme\" (40.00), \"Bo Lee\" (1200.00)"), std::string::npos) << r.message();
+        EXPECT_NE(r.message().find("map each of those accounts to its 1099 box"), std::string::npos) << r.message();
+    }
+}
+
+// The company a list names in the header rows QuickBooks writes above its
+// columns, and whether it is the company open in QuickBooks.
+TEST(ListCompanyTest, TheHeaderRowsNameTheCompanyOnlyAboveTheReportsTitle) {
+    EXPECT_EQ(
+        import::ListCompany({"Red Maple Nursery", "Payroll Item Listing", "December 2021"}, "Payroll Item Listing"),
+        "Red Maple Nursery");
+    EXPECT_EQ(import::ListCompany({"Payroll Item Listing"}, "Payroll Item Listing"), "");
+    EXPECT_EQ(import::ListCompany({"Red Maple Nursery"}, "Payroll Item Listing"), "");
+    EXPECT_EQ(import::ListCompany({}, "1099 Summary"), "");
+    EXPECT_TRUE(import::SameCompany("SILVER CREEK FARMS", "Silver Creek Farms, LLC", ""));
+    EXPECT_TRUE(import::SameCompany("10:15 AM Silver Creek Farms", "Silver Creek Farms", ""));
+    EXPECT_TRUE(import::SameCompany("Silver Creek Farms LLC", "SC Farms", "Silver Creek Farms"));
+    EXPECT_FALSE(import::SameCompany("Red Maple Nursery", "Silver Creek Farms", "Silver Creek Farms LLC"));
+    auto rows = import::ReadPayrollItemListing(
+        "Red Maple Nursery\r\nPayroll Item Listing\r\n\r\nPayroll Item,Type,State,Tax "
+        "Tracking\r\nSalary,Wage,,Compensation\r\n",
+        "items.csv", nullptr);
+    std::string company;
+    rows = import::ReadPayrollItemListing(
+        "Red Maple Nursery\r\nPayroll Item Listing\r\n\r\nPayroll Item,Type,State,Tax "
+        "Tracking\r\nSalary,Wage,,Compensation\r\n",
+        "items.csv", &company);
+    EXPECT_EQ(rows.size(), 1u);
+    EXPECT_EQ(company, "Red Maple Nursery");
+}
+
 class Summary1099RunTest : public ImportTest {};
 
 TEST_F(Summary1099RunTest, AnUnknownBoxColumnRefusesTheRunAndLeavesTheFile) {

@@ -270,13 +270,14 @@ TEST_F(FailureTest, AnInformationalNonZeroStatusStopsTheRun) {
     expectNothingChanged();
 }
 
-TEST_F(FailureTest, NotRunningWhileConnectingHasNoStepName) {
+TEST_F(FailureTest, NotRunningWhileConnectingNamesTheSessionStep) {
     loadOnce();
     processor->failCall(ScriptedProcessor::kOpenConnection, hr::kQuickBooksNotRunning);
     auto result = run();
     EXPECT_EQ(result.outcome, LoadQBOutcome::Failed);
-    EXPECT_EQ(result.step, "");
-    EXPECT_EQ(logLines[logLines.size() - 2].rfind("QuickBooks is not running. Start QuickBooks! ERROR:  - ", 0), 0u)
+    EXPECT_EQ(result.step, "session");
+    EXPECT_EQ(logLines[logLines.size() - 2].rfind("QuickBooks is not running. Start QuickBooks! ERROR: session - ", 0),
+              0u)
         << logLines[logLines.size() - 2];
     EXPECT_EQ(logLines.back(), import::kRolledBackLine);
     EXPECT_EQ(processor->count(ScriptedProcessor::kBeginSession), 0);

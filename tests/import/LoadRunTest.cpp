@@ -40,6 +40,9 @@ TEST_F(LoadRunTest, PayrollAnd1099RunWritesEveryLineInOrderAndFillsTheTables) {
         "Adding 1099 Summary data...",
         "Matching vendors and transactions...",
         "Matching employees and payroll. This may take several minutes...",
+        // A payee that is no vendor of the company is asked about first.
+        "1 1099 row matched no vendor and was not loaded: \"Unknown Payee\" (1). The 1099 Summary may be of another "
+        "company.",
         "Moved to the trash: " + options.summary1099Path,
         "Moved to the trash: " + options.itemListPath,
     };

@@ -72,11 +72,15 @@ TEST(QbfcRequest, HostRequestAndDefaultsAndClearing) {
 }
 
 TEST(QbfcRequest, RefusesWhatTheSdkRefuses) {
-    EXPECT_THROW(IMsgSetRequest("CA", 15, 0), std::invalid_argument);
+    EXPECT_THROW(IMsgSetRequest("FR", 15, 0), std::invalid_argument);
+    // The Canadian and UK editions name their versions with the country.
+    IMsgSetRequest canadian("CA", 2, 0);
+    canadian.AppendHostQueryRq();
+    EXPECT_NE(canadian.ToXMLString().find("<?qbxml version=\"CA2.0\"?>"), std::string::npos) << canadian.ToXMLString();
 
     auto scripted = std::make_shared<ScriptedProcessor>();
     QBSessionManager manager(scripted);
-    EXPECT_THROW(manager.CreateMsgSetRequest("UK", 15, 0), QBError);
+    EXPECT_THROW(manager.CreateMsgSetRequest("FR", 15, 0), QBError);
     manager.OpenConnection("", "Taxloom");
     manager.BeginSession("", omDontCare);
     for (int variant = 0; variant < 2; ++variant) {

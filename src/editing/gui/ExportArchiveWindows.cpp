@@ -116,8 +116,8 @@ void TfrmW2FileSave::btnCreateClick() {
         lblMsg_->setText(QStringLiteral("Exporting..."));
         lblMsg_->repaint();
         try {
-            const ExportOutcome out = CreateExportFile(board_.dbMain, kind, CurrentExportSort(board_),
-                                                       board_.StateAccountNo, file, delimiter);
+            const ExportOutcome out =
+                CreateExportFile(board_, kind, CurrentExportSort(board_), board_.StateAccountNo, file, delimiter);
             lblMsg_->setText(q(out.message));
             RememberFolder(board_, file);
         } catch (const std::exception& e) {

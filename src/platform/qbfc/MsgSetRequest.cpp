@@ -42,11 +42,16 @@ void IPayrollDetailReportQuery::write(pugi::xml_node request) const {
 
 IMsgSetRequest::IMsgSetRequest(std::string country, int majorVersion, int minorVersion)
     : country_(std::move(country)), major_(majorVersion), minor_(minorVersion) {
-    if (country_ != "US") throw std::invalid_argument("only the US edition of qbXML is supported: " + country_);
+    // The Canadian and UK editions name their versions with the country
+    // ("CA3.0"); the import asks them only who they are.
+    if (country_ != "US" && country_ != "CA" && country_ != "UK")
+        throw std::invalid_argument("no edition of qbXML for the country " + country_);
     if (major_ < 1 || minor_ < 0) throw std::invalid_argument("invalid qbXML version");
 }
 
-std::string IMsgSetRequest::version() const { return std::to_string(major_) + "." + std::to_string(minor_); }
+std::string IMsgSetRequest::version() const {
+    return (country_ == "US" ? std::string() : country_) + std::to_string(major_) + "." + std::to_string(minor_);
+}
 
 std::string IMsgSetRequest::ToXMLString() const {
     pugi::xml_document doc;

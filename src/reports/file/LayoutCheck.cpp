@@ -402,7 +402,8 @@ void checkRecord(const FileRecordView& r, int line, const CheckLayout& l, const 
         if (l.delimited && static_cast<int>(v.size()) > f.size)
             refuse(line, l.name, f.name, r.who,
                    "\"" + std::string(v) + "\" is longer than the field's " + std::to_string(f.size) + " characters");
-        if (isNumberType(f.type)) {
+        // An SSN is checked with its owner named (checkSsns).
+        if (isNumberType(f.type) && f.name != "SSN") {
             bool ok = l.delimited ? validDelimitedNumber(v, f.type) : (isDigits(v) || (f.blankAllowed && isBlank(v)));
             if (!ok) refuse(line, l.name, f.name, r.who, "\"" + std::string(v) + "\" is not all digits");
         }
@@ -662,6 +663,125 @@ void checkNames(const std::vector<FileRecordView>& records, const FileFormat& fo
 
 }  // namespace
 
+namespace {
+
+// The fields of a layout that hold an employee's SSN or a payee's TIN, and
+// the field that tells a TIN's kind.
+struct SsnFields {
+    std::vector<std::size_t> ssn;
+    std::optional<std::size_t> tin, tinType;
+    std::vector<std::size_t> names;  // the person's name, for the message
+};
+
+SsnFields ssnFieldsOf(const CheckLayout& l) {
+    SsnFields f;
+    for (std::size_t k = 0; k < l.fields.size(); ++k) {
+        const std::string& n = l.fields[k].name;
+        if (n == "SSN") f.ssn.push_back(k);
+        else if (n == "PayeeTIN") f.tin = k;
+        else if (n == "TINType") f.tinType = k;
+        else if (n == "First" || n == "MI" || n == "Last" ||
+                 (n.find("Name") != std::string::npos && n.find("Employer") == std::string::npos &&
+                  n.find("Company") == std::string::npos && n.find("Control") == std::string::npos))
+            f.names.push_back(k);
+    }
+    return f;
+}
+
+std::string trimmedText(std::string_view v) {
+    while (!v.empty() && (v.front() == ' ' || v.front() == '"')) v.remove_prefix(1);
+    while (!v.empty() && (v.back() == ' ' || v.back() == '"')) v.remove_suffix(1);
+    return std::string(v);
+}
+
+[[noreturn]] void refuseSsn(int line, std::string_view layout, std::string_view field, std::string_view who,
+                            std::string_view value, const std::string& name, bool payee) {
+    // "I" is the mark a state format once took for an SSN not known.
+    const std::string shown = trimmedText(value) == "I" ? std::string() : trimmedText(value);
+    std::string problem = (shown.empty() ? std::string("the ") + (payee ? "TIN" : "SSN") + " is blank"
+                                         : "\"" + shown + "\" is not a nine-digit " + (payee ? "TIN" : "SSN"));
+    if (!name.empty()) problem += " (" + name + ")";
+    problem += payee ? ": a payee filed as an individual needs his nine-digit Social Security number"
+                     : std::string(": the employee cannot be filed without his nine-digit Social Security number. ") +
+                           kSsnHint;
+    if (problem.back() == '.') problem.pop_back();  // the refusal adds its own
+    refuse(line, layout, field, who, problem);
+}
+
+void checkSsns(const FileRecordView& r, int line, const CheckLayout& l, const SsnFields& f,
+               const std::vector<std::string_view>& values) {
+    if (f.ssn.empty() && !f.tin) return;
+    auto name = [&] {
+        std::string n;
+        for (std::size_t k : f.names)
+            if (k < values.size())
+                if (std::string t = trimmedText(values[k]); !t.empty()) n += (n.empty() ? "" : " ") + t;
+        return n;
+    };
+    // The EFW2 state record repeats the wage record's SSN (checked there),
+    // and a state that does not read it leaves it blank.
+    const bool blankPasses = l.name == "MMREF-RS";
+    for (std::size_t k : f.ssn)
+        if (k < values.size() && !(blankPasses && isBlank(values[k])) && !IsNineDigitSsn(values[k]))
+            refuseSsn(line, l.name, l.fields[k].name, r.who, values[k], name(), false);
+    // A TIN of an individual ("2") is his SSN; a business's EIN is checked
+    // as an EIN elsewhere, and a TIN the payer lacks may stay blank.
+    if (f.tin && *f.tin < values.size()) {
+        const std::string_view tin = values[*f.tin];
+        const bool individual = f.tinType && *f.tinType < values.size() && trimmedText(values[*f.tinType]) == "2";
+        if ((individual || !isBlank(tin)) && !IsNineDigitSsn(tin))
+            refuseSsn(line, l.name, l.fields[*f.tin].name, r.who, tin, name(), true);
+    }
+}
+
+// The fields of a line without a layout, double quotes kept.
+std::vector<std::string_view> lineFieldsOf(std::string_view text, const FileFormat& format) {
+    std::vector<std::string_view> out;
+    std::size_t start = 0;
+    bool quoted = false;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && format.quotedTexts && text[i] == '"') quoted = !quoted;
+        if (i == text.size() || (text[i] == format.separator && !quoted)) {
+            out.push_back(text.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    return out;
+}
+
+// The SSNs of the lines without a layout (comma-separated files).
+void checkLineSsns(const std::vector<FileRecordView>& records, const FileFormat& format) {
+    if (format.ssnField < 0 && !format.ssnHeader) return;
+    std::size_t first = 0;
+    std::optional<std::size_t> column;
+    if (format.ssnField >= 0) column = static_cast<std::size_t>(format.ssnField);
+    if (format.ssnHeader) {
+        if (records.empty()) return;
+        const auto header = lineFieldsOf(records[0].text, format);
+        for (std::size_t k = 0; k < header.size(); ++k)
+            if (trimmedText(header[k]) == "SSN") column = k;
+        if (!column) return;
+        first = 1;
+    }
+    for (std::size_t i = first; i < records.size(); ++i) {
+        const FileRecordView& r = records[i];
+        if (!r.layout.empty() || r.text.empty()) continue;
+        const auto fields = lineFieldsOf(r.text, format);
+        const std::string_view v = *column < fields.size() ? fields[*column] : std::string_view();
+        if (!IsNineDigitSsn(v))
+            refuseSsn(static_cast<int>(i + 1), "", "SSN", r.who, v, "\"" + std::string(r.text) + "\"", false);
+    }
+}
+
+}  // namespace
+
+bool IsNineDigitSsn(std::string_view field) {
+    const std::string v = trimmedText(field);
+    if (v.size() == 9) return isDigits(v);
+    return v.size() == 11 && v[3] == '-' && v[6] == '-' && isDigits(v.substr(0, 3)) && isDigits(v.substr(4, 2)) &&
+           isDigits(v.substr(7, 4));
+}
+
 void CheckFilingRecords(const std::vector<FileRecord>& records, const FileFormat& format) {
     std::vector<FileRecordView> views;
     views.reserve(records.size());
@@ -678,6 +798,7 @@ void CheckFilingRecordViews(const std::vector<FileRecordView>& records, const Fi
     ids.ofRecord.reserve(records.size());
     // Per layout number, the required fields of the layout.
     std::vector<std::vector<std::pair<std::size_t, const std::string*>>> required;
+    std::vector<SsnFields> ssns;
     std::vector<std::string_view> values;
     for (std::size_t i = 0; i < records.size(); ++i) {
         const FileRecordView& r = records[i];
@@ -693,10 +814,13 @@ void CheckFilingRecordViews(const std::vector<FileRecordView>& records, const Fi
             }
             n = ids.add(r.layout, l);
             required.push_back(requiredFields(*l, format));
+            ssns.push_back(ssnFieldsOf(*l));
         }
         ids.ofRecord.push_back(n);
         checkRecord(r, static_cast<int>(i + 1), *ids.layouts[n], format, required[n], values);
+        if (!ids.layouts[n]->fields.empty()) checkSsns(r, static_cast<int>(i + 1), *ids.layouts[n], ssns[n], values);
     }
+    checkLineSsns(records, format);
     checkNames(records, format, ids);
     checkLineFields(records, format);
     checkOrder(records, format);

@@ -101,6 +101,11 @@ struct FileFormat {
     bool quotedTexts = false;
     // The field that numbers the records 1, 2, 3 ... in file order; empty: none.
     std::string sequenceField;
+    // The lines without a layout that carry an employee's SSN: its field
+    // (counted from 0), or, where `ssnHeader`, the field headed "SSN" on
+    // the first line; -1: none.
+    int ssnField = -1;
+    bool ssnHeader = false;
     char separator = ',';  // between the fields of a delimited layout
     int recordLength = 0;  // every fixed-width record this long (0: its layout's length)
     bool mayBeEmpty = false;
@@ -143,6 +148,20 @@ private:
 void CheckFilingRecords(const std::vector<FileRecord>& records, const FileFormat& format);
 // The same check of records held as views.
 void CheckFilingRecordViews(const std::vector<FileRecordView>& records, const FileFormat& format);
+
+// Whether a Social Security number as a filing field holds it: nine digits,
+// or "123-45-6789" (blanks around it and double quotes of a delimited
+// field aside). A blank, masked ("XXXXX4871") or cut number is not one.
+bool IsNineDigitSsn(std::string_view field);
+
+// Every record field named "SSN", and a payee's TIN marked as an SSN, must
+// hold nine digits: an employee whom QuickBooks gave no SSN (or a masked
+// one) would be filed under no one, or under another person. The refusal
+// names him and the way to get his number.
+inline constexpr const char* kSsnHint =
+    "QuickBooks gives Social Security numbers only to a program allowed to read personal data: in QuickBooks "
+    "(Edit, Preferences, Integrated Applications, Company Preferences) allow Taxloom to access personal data such "
+    "as Social Security numbers, then load again; or enter the number in QuickBooks first.";
 
 // The formats of the files the program writes.
 const FileFormat& Efw2W2FileFormat(std::string_view w2File);  // the W-2 ("Social Security" or a state)

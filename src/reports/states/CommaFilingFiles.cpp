@@ -107,7 +107,10 @@ void writeExport(const std::filesystem::path& file, const std::string& utf8) {
         start = end + 2;
     }
     try {
-        CheckFilingRecords(lines, CommaExportFileFormat());
+        // Each wage line carries its employee's SSN under the header "SSN".
+        FileFormat format = CommaExportFileFormat();
+        format.ssnHeader = true;
+        CheckFilingRecords(lines, format);
     } catch (const LayoutCheckError& e) {
         throw BuildFileError(e.what());
     }
@@ -119,10 +122,11 @@ void writeExport(const std::filesystem::path& file, const std::string& utf8) {
 }
 
 // A line file of `fields` fields a line.
-AssemblyOutcome writeLines(FileAssemblyContext& ctx, const char* progress, int fields,
+AssemblyOutcome writeLines(FileAssemblyContext& ctx, const char* progress, int fields, int ssnField,
                            const std::vector<std::string>& rows) {
     if (!ctx.text) throw BuildFileError("The comma-separated file has nowhere to be written.");
     ctx.format = CommaLineFileFormat(fields);
+    ctx.format->ssnField = ssnField;
     ctx.progress(progress);
     for (size_t i = 0; i < rows.size(); ++i) ctx.text->record("", foldLine(rows[i], i + 1), {});
     return AssemblyOutcome{};
@@ -248,18 +252,19 @@ void RegisterCommaFilingFileAssemblers() {
     std::call_once(once, [] {
         auto& m = FilingFileAssemblers();
         m[FilingFileKind::ArizonaLines] = [](FileAssemblyContext& ctx) {
-            return writeLines(ctx, "Adding Arizona data...", 5, ArizonaLines(ctx.db));
+            return writeLines(ctx, "Adding Arizona data...", 5, 0, ArizonaLines(ctx.db));
         };
         m[FilingFileKind::CaliforniaLines] = [](FileAssemblyContext& ctx) {
-            return writeLines(ctx, "Adding California data...", 8,
+            return writeLines(ctx, "Adding California data...", 8, 0,
                               CaliforniaLines(ctx.db, param(ctx, "Wage Plan Code")));
         };
         m[FilingFileKind::IllinoisLines] = [](FileAssemblyContext& ctx) {
-            return writeLines(ctx, "Adding Illinois data...", 5, IllinoisLines(ctx.db));
+            return writeLines(ctx, "Adding Illinois data...", 5, 0, IllinoisLines(ctx.db));
         };
         m[FilingFileKind::GeorgiaW2Lines] = [](FileAssemblyContext& ctx) {
             if (!ctx.text) throw BuildFileError("The comma-separated file has nowhere to be written.");
             ctx.format = CommaLineFileFormat(27);
+            ctx.format->ssnField = 4;
             auto rows = GeorgiaW2Lines(ctx.db, param(ctx, "GA Withholding Id"), param(ctx, "Submitter EIN"),
                                        param(ctx, "Tax Year"));
             for (size_t i = 0; i < rows.size(); ++i) ctx.text->record("", foldLine(rows[i], i + 1), {});
