@@ -643,5 +643,36 @@ TEST_F(FireTest, ProcessEnablesExportPrintAndTheEditorAndStoresTheRows) {
     CheckPub1220File(writtenFileBytes());
 }
 
+// The payee record's address: both street lines (the first left out only
+// when it repeats the name), and an address abroad with its indicator and
+// "city, province, postal code, country" over positions 448-498.
+TEST_F(FireTest, EveryStreetLineAndAForeignAddressGoIntoThePayeeRecord) {
+    db::execSql(db,
+                "INSERT INTO Vendor (Id, Name, TaxId, Add1, Add2, City, State, Zip, Country) VALUES "
+                "(1, 'Oak Partners', '31-1111111', '500 Oak Avenue', 'Suite 210', 'Dover', 'DE', '19901', ''), "
+                "(2, 'Elm Partners', '31-2222222', 'Elm Partners', '77 Elm St', 'Dover', 'DE', '19901', 'USA'), "
+                "(3, 'Maple Leaf Design', '31-3333333', 'Maple Leaf Design', '200 King St W', 'Toronto', 'ON', "
+                "'M5V 2T6', 'Canada')");
+    for (int id : {1, 2, 3}) amounts(id, {{7, "4100"}});
+    set("Tax Year", "2025");
+    const FireFile f = CheckPub1220File(processAndWrite());
+    std::map<std::string, std::string> byTin;
+    for (const auto& b : f.of('B')) byTin[at(b, kBTin, 9)] = b;
+    ASSERT_EQ(byTin.size(), 3u);
+    const std::string& oak = byTin.at("311111111");
+    EXPECT_EQ(trimRight(at(oak, kBAddress, 40)), "500 OAK AVENUE SUITE 210");
+    EXPECT_EQ(at(oak, 287, 1), " ");
+    EXPECT_EQ(trimRight(at(byTin.at("312222222"), kBAddress, 40)), "77 ELM ST");
+    const std::string& maple = byTin.at("313333333");
+    EXPECT_EQ(at(maple, 287, 1), "1");
+    EXPECT_EQ(trimRight(at(maple, kBAddress, 40)), "200 KING ST W");
+    // The 51 positions read as one: city, province, postal code, country.
+    const std::string cityArea = trimRight(at(maple, kBCity, 51));
+    EXPECT_NE(cityArea.find("TORONTO"), std::string::npos) << cityArea;
+    EXPECT_NE(cityArea.find("ON"), std::string::npos) << cityArea;
+    EXPECT_NE(cityArea.find("M5V 2T6"), std::string::npos) << cityArea;
+    EXPECT_NE(cityArea.find("CANADA"), std::string::npos) << cityArea;
+}
+
 }  // namespace
 }  // namespace taxloom::testing

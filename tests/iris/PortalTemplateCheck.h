@@ -73,15 +73,14 @@ inline std::vector<std::string> Columns(const std::string& form) {
               "Combined Federal/State Filing (CF/SF)"})
             c.push_back(n);
     } else {
-        for (const char* n :
-             {"FATCA Filing Requirements", "2nd TIN Notice", "Box 1 - Rents", "Box 2 - Royalties",
-              "Box 3 - Other income", "Box 4 - Federal income tax withheld", "Box 5 - Fishing boat proceeds",
-              "Box 6 - Medical and health care payments",
-              "Box 7 - Direct sales of $5,000 or more of consumer products to a recipient for resale",
-              "Box 8 - Substitute payments in lieu of dividends or interest", "Box 9 - Crop insurance proceeds",
-              "Box 10 - Gross proceeds paid to an attorney", "Box 11 - Fish purchased for resale",
-              "Box 12 - Section 409A deferrals", "Box 15 - Nonqualified deferred compensation",
-              "Combined Federal/State Filing (CF/SF)"})
+        for (const char* n : {"FATCA Filing Requirements", "2nd TIN Notice", "Box 1 - Rents", "Box 2 - Royalties",
+                              "Box 3 - Other income", "Box 4 - Federal income tax withheld",
+                              "Box 5 - Fishing boat proceeds", "Box 6 - Medical and health care payments",
+                              "Box 7 - Direct sales of $5,000 or more of consumer products to a recipient for resale",
+                              "Box 8 - Substitute payments in lieu of dividends or interest",
+                              "Box 9 - Crop insurance proceeds", "Box 10 - Gross proceeds paid to an attorney",
+                              "Box 11 - Fish purchased for resale", "Box 12 - Section 409A deferrals",
+                              "Box 15 - Nonqualified deferred compensation", "Combined Federal/State Filing (CF/SF)"})
             c.push_back(n);
     }
     for (const auto& s : States()) c.push_back(s);
@@ -131,12 +130,21 @@ inline std::string RuleOf(const std::string& column, const std::string& form) {
 // Required on every line: the columns the guidelines mark with an asterisk
 // that a business payer fills.
 inline bool Required(const std::string& column) {
-    static const std::vector<std::string> required = {
-        "Form Type",           "Tax Year",          "Payer TIN Type",        "Payer Taxpayer ID Number",
-        "Payer Name Type",     "Payer Business or Entity Name Line 1",      "Payer Country",
-        "Payer Address Line 1", "Payer City/Town",  "Payer State/Province/Territory",
-        "Payer ZIP/Postal Code", "Recipient Name Type", "Recipient Country", "Recipient Address Line 1",
-        "Recipient City/Town"};
+    static const std::vector<std::string> required = {"Form Type",
+                                                      "Tax Year",
+                                                      "Payer TIN Type",
+                                                      "Payer Taxpayer ID Number",
+                                                      "Payer Name Type",
+                                                      "Payer Business or Entity Name Line 1",
+                                                      "Payer Country",
+                                                      "Payer Address Line 1",
+                                                      "Payer City/Town",
+                                                      "Payer State/Province/Territory",
+                                                      "Payer ZIP/Postal Code",
+                                                      "Recipient Name Type",
+                                                      "Recipient Country",
+                                                      "Recipient Address Line 1",
+                                                      "Recipient City/Town"};
     for (const auto& r : required)
         if (r == column) return true;
     return false;
@@ -219,9 +227,8 @@ inline std::vector<std::string> Problems(const std::string& text, const std::str
                 out.push_back("line " + std::to_string(lineNo) + ": name type " + type +
                               " does not match the name columns filled");
             // A US address has a state and ZIP; one abroad need not.
-            if (at("Recipient Country") == "US" &&
-                (!Matches(at("Recipient State/Province/Territory"), "[A-Z]{2}") ||
-                 !Matches(at("Recipient ZIP/Postal Code"), "[0-9]{5}|[0-9]{9}")))
+            if (at("Recipient Country") == "US" && (!Matches(at("Recipient State/Province/Territory"), "[A-Z]{2}") ||
+                                                    !Matches(at("Recipient ZIP/Postal Code"), "[0-9]{5}|[0-9]{9}")))
                 out.push_back("line " + std::to_string(lineNo) + ": a US address without its state and ZIP");
         }
     }

@@ -40,10 +40,11 @@ std::string WithholdingOnFormSql(Form1099 form, int year) {
 }
 
 std::vector<UnplacedWithholding> FindUnplacedWithholding(db::Database& db, int year) {
-    std::string select = "SELECT m.rowid AS RowId, ifnull(m.WithheldOn, '') AS WithheldOn, v.Id, v.Name, v.FirstName, "
-                         "v.LastName, m.Name AS SummaryName, m." +
-                         withheldColumn(years::Payment::FederalIncomeTaxWithheld) + " AS Federal, m." +
-                         withheldColumn(years::Payment::StateTaxWithheld) + " AS State";
+    std::string select =
+        "SELECT m.rowid AS RowId, ifnull(m.WithheldOn, '') AS WithheldOn, v.Id, v.Name, v.FirstName, "
+        "v.LastName, m.Name AS SummaryName, m." +
+        withheldColumn(years::Payment::FederalIncomeTaxWithheld) + " AS Federal, m." +
+        withheldColumn(years::Payment::StateTaxWithheld) + " AS State";
     for (Form1099 f : kForms)
         select += ", CASE WHEN " + IncomeOnFormSql(f, year) + " THEN 1 ELSE 0 END AS \"" + years::FormName(f) + "\"";
     db::Query q(db);
@@ -68,7 +69,8 @@ std::vector<UnplacedWithholding> FindUnplacedWithholding(db::Database& db, int y
         std::string name = Trim(row["Name"].asString());
         if (name.empty()) name = Trim(Trim(row["FirstName"].asString()) + " " + Trim(row["LastName"].asString()));
         if (name.empty()) name = Trim(row["SummaryName"].asString());
-        u.who = "payee \"" + name + "\"" + (row["Id"].isNull() ? std::string() : " (vendor " + row["Id"].asString() + ")");
+        u.who =
+            "payee \"" + name + "\"" + (row["Id"].isNull() ? std::string() : " (vendor " + row["Id"].asString() + ")");
         if (!row["Federal"].isNull()) u.federal = row["Federal"].asCurrency();
         if (!row["State"].isNull()) u.state = row["State"].asCurrency();
         out.push_back(std::move(u));
@@ -90,16 +92,18 @@ void AskWithholdingPlaces(Board& b) {
             forms += (i == 0 ? "" : i + 1 == u.forms.size() ? " and " : ", ") + formLabel(u.forms[i]);
         if (!u.federal.isZero()) amounts = "federal income tax withheld of " + GroupedAmount(u.federal);
         if (!u.state.isZero())
-            amounts += (amounts.empty() ? "" : " and ") + std::string("state tax withheld of ") + GroupedAmount(u.state);
+            amounts +=
+                (amounts.empty() ? "" : " and ") + std::string("state tax withheld of ") + GroupedAmount(u.state);
         // One question a form, the last form taking what the others did not.
         Form1099 chosen = u.forms.back();
         for (std::size_t i = 0; i + 1 < u.forms.size(); ++i) {
             const std::string rest = i + 2 == u.forms.size() ? formLabel(u.forms.back()) : "another of the forms";
             const std::string text = "The 1099 Summary gives " + u.who + " payments on the " + forms + " and one " +
-                                     amounts + ", and a tax withheld is reported once, on the form it was withheld "
-                                     "from.\n\nWas it withheld from the " + formLabel(u.forms[i]) +
-                                     " payments? Yes reports it on the " + formLabel(u.forms[i]) + ", No on the " +
-                                     rest + ".";
+                                     amounts +
+                                     ", and a tax withheld is reported once, on the form it was withheld "
+                                     "from.\n\nWas it withheld from the " +
+                                     formLabel(u.forms[i]) + " payments? Yes reports it on the " +
+                                     formLabel(u.forms[i]) + ", No on the " + rest + ".";
             if (b.ui.ask(text, DefaultAnswer::Yes)) {
                 chosen = u.forms[i];
                 break;
