@@ -674,5 +674,30 @@ TEST_F(FireTest, EveryStreetLineAndAForeignAddressGoIntoThePayeeRecord) {
     EXPECT_NE(cityArea.find("CANADA"), std::string::npos) << cityArea;
 }
 
+// Payees under the year's threshold (600.00 to 2025) are named at Process,
+// which files them only when the clerk says so; tax withheld makes a
+// return whatever the amount.
+TEST_F(FireTest, PayeesUnderTheThresholdAreNamedAndLeftOutWhenTheClerkSaysSo) {
+    vendor(1, "Small Job Co", "", "", "31-1111111", "1 Elm St", "Dover", "DE", "19901");
+    vendor(2, "Threshold Co", "", "", "31-2222222", "2 Elm St", "Dover", "DE", "19901");
+    vendor(3, "Withheld Co", "", "", "31-3333333", "3 Elm St", "Dover", "DE", "19901");
+    amounts(1, {{7, "599.99"}});
+    amounts(2, {{7, "600"}});
+    amounts(3, {{7, "100"}, {4, "24"}});
+    set("Tax Year", "2025");
+    for (const bool file : {false, true}) {
+        SCOPED_TRACE(file ? "Yes" : "No");
+        ui.questions.clear();
+        ui.answers.push_back(file);
+        const FireFile f = CheckPub1220File(processAndWrite());
+        ASSERT_EQ(ui.questions.size(), 1u);
+        EXPECT_NE(ui.questions[0].find("1 payee was paid less than 600.00 on the 1099-NEC in 2025"), std::string::npos)
+            << ui.questions[0];
+        EXPECT_NE(ui.questions[0].find("payee \"Small Job Co\" (vendor 1) 599.99"), std::string::npos);
+        EXPECT_EQ(f.of('B').size(), file ? 3u : 2u);
+        EXPECT_EQ(std::stoll(at(f.of('C').front(), kCTotal1, 18)), file ? 129999 : 70000);
+    }
+}
+
 }  // namespace
 }  // namespace taxloom::testing

@@ -162,8 +162,7 @@ TEST_F(IrisCases, EachPayeeReturnCarriesItsAddressNameAndAmounts) {
          }},
         {"the street on line 1, the suite on line 2", "1099-NEC",
          [](IrisCases& t) {
-             t.payee(1, "Oak Partners", "", "", "31-1234567", {"500 Oak Avenue", "Suite 210"}, "Dover", "DE",
-                     "19901");
+             t.payee(1, "Oak Partners", "", "", "31-1234567", {"500 Oak Avenue", "Suite 210"}, "Dover", "DE", "19901");
              t.amounts(1, {{7, "4100"}});
          },
          [](pugi::xml_node d, const std::map<std::string, std::string>& row, pugi::xml_node) {
@@ -175,8 +174,8 @@ TEST_F(IrisCases, EachPayeeReturnCarriesItsAddressNameAndAmounts) {
          }},
         {"the name on line 1 (with other signs), the street on line 2", "1099-NEC",
          [](IrisCases& t) {
-             t.payee(1, "Smith & Sons, Inc.", "", "", "31-1234567", {"SMITH & SONS INC", "77 Elm St"}, "Dover",
-                     "DE", "19901");
+             t.payee(1, "Smith & Sons, Inc.", "", "", "31-1234567", {"SMITH & SONS INC", "77 Elm St"}, "Dover", "DE",
+                     "19901");
              t.amounts(1, {{7, "4100"}});
          },
          [](pugi::xml_node d, const std::map<std::string, std::string>&, pugi::xml_node) {
@@ -197,8 +196,8 @@ TEST_F(IrisCases, EachPayeeReturnCarriesItsAddressNameAndAmounts) {
          }},
         {"a person's names of 20 letters", "1099-NEC",
          [](IrisCases& t) {
-             t.payee(1, "", "Maximiliana-Theodora", "Featherstonehaughsen", "311-23-4567", {"4 Elm St"}, "Dover",
-                     "DE", "19901");
+             t.payee(1, "", "Maximiliana-Theodora", "Featherstonehaughsen", "311-23-4567", {"4 Elm St"}, "Dover", "DE",
+                     "19901");
              t.amounts(1, {{7, "4100"}});
          },
          [](pugi::xml_node d, const std::map<std::string, std::string>& row, pugi::xml_node) {
@@ -211,8 +210,8 @@ TEST_F(IrisCases, EachPayeeReturnCarriesItsAddressNameAndAmounts) {
          }},
         {"a business name of 41 characters, over the portal's 40", "1099-NEC",
          [](IrisCases& t) {
-             t.payee(1, "Northeastern Regional Landscaping Service", "", "", "31-1234567",
-                     {"4 Elm St"}, "Dover", "DE", "19901");
+             t.payee(1, "Northeastern Regional Landscaping Service", "", "", "31-1234567", {"4 Elm St"}, "Dover", "DE",
+                     "19901");
              t.amounts(1, {{7, "4100"}});
          },
          [](pugi::xml_node d, const std::map<std::string, std::string>& row, pugi::xml_node) {
@@ -340,8 +339,7 @@ TEST_F(IrisCases, ATaxYearOtherThanTheDataLoadedAsksNamingBoth) {
     board->btnProcess.enabled = true;
     board->btnProcessClick();
     ASSERT_EQ(ui.questions.size(), 1u);
-    EXPECT_NE(ui.questions[0].find("The 1099 data loaded is of 2026, and the \"Tax Year\" is 2025"),
-              std::string::npos)
+    EXPECT_NE(ui.questions[0].find("The 1099 data loaded is of 2026, and the \"Tax Year\" is 2025"), std::string::npos)
         << ui.questions[0];
     EXPECT_FALSE(board->btnExport.enabled);
     EXPECT_EQ(db::scalar(db, "SELECT count(*) FROM wrkFileOut").asInt(), 0);

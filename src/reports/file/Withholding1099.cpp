@@ -83,6 +83,64 @@ void PlaceWithholding(db::Database& db, long long rowId, Form1099 form) {
                 {std::string(years::FormName(form)), static_cast<std::int64_t>(rowId)});
 }
 
+std::string UnderThresholdSql(Form1099 form, int year) {
+    const auto threshold = years::FilingThresholdOf(form, year);
+    if (!threshold) return "0";
+    std::string income;
+    for (const years::FormBox& b : years::BoxesOf(form, year)) {
+        const years::PaymentInfo& info = years::InfoOf(b.payment);
+        if (!info.withheld) income += std::string(income.empty() ? "" : " + ") + "ifnull(m." + info.column + ", 0)";
+    }
+    if (income.empty()) return "0";
+    const std::string withheld = "(ifnull(m." + withheldColumn(years::Payment::FederalIncomeTaxWithheld) +
+                                 ", 0) <> 0 OR ifnull(m." + withheldColumn(years::Payment::StateTaxWithheld) +
+                                 ", 0) <> 0)";
+    return "(money_round(" + income + ", 2) < money('" + threshold->toString(2) + "') AND NOT (" +
+           WithholdingOnFormSql(form, year) + " AND " + withheld + ")" +
+           (form == Form1099::Int ? std::string() : " AND ifnull(m.DirectSales, 0) = 0") + ")";
+}
+
+std::vector<std::string> PayeesUnderThreshold(db::Database& db, Form1099 form, int year, const std::string& state) {
+    std::string income;
+    for (const years::FormBox& b : years::BoxesOf(form, year)) {
+        const years::PaymentInfo& info = years::InfoOf(b.payment);
+        if (!info.withheld) income += std::string(income.empty() ? "" : " + ") + "ifnull(m." + info.column + ", 0)";
+    }
+    if (income.empty() || !years::FilingThresholdOf(form, year)) return {};
+    db::Query q(db);
+    q.setSql("SELECT v.Id, v.Name, v.FirstName, v.LastName, money_text(money_round(" + income +
+             ", 2), 2) AS Income\nFROM Misc1099 m\nJOIN Vendor v ON v.Id = m.Id\nWHERE " + IncomeOnFormSql(form, year) +
+             " AND " + UnderThresholdSql(form, year) + (state.empty() ? std::string() : " AND v.State = ?") +
+             "\nORDER BY v.Id, m.rowid");
+    if (!state.empty()) q.bind(state);
+    q.open();
+    std::vector<std::string> out;
+    for (const db::Row& row : q.rows()) {
+        std::string name = Trim(row["Name"].asString());
+        if (name.empty()) name = Trim(Trim(row["FirstName"].asString()) + " " + Trim(row["LastName"].asString()));
+        out.push_back("payee \"" + name + "\" (vendor " + row["Id"].asString() + ") " +
+                      GroupedAmount(Currency::parse(row["Income"].asString()).value_or(Currency())));
+    }
+    return out;
+}
+
+bool AskFilingUnderThreshold(Board& b, const std::vector<std::string>& payees, Form1099 form, int year) {
+    if (payees.empty()) return true;
+    const std::size_t n = payees.size();
+    std::string list;
+    for (std::size_t i = 0; i < n && i < 20; ++i) list += "\n  " + payees[i];
+    if (n > 20) list += "\n  and " + std::to_string(n - 20) + " more";
+    const auto threshold = years::FilingThresholdOf(form, year);
+    return b.ui.ask(GroupedCount(static_cast<long long>(n)) + (n == 1 ? " payee was" : " payees were") +
+                        " paid less than " + GroupedAmount(threshold.value_or(Currency())) + " on the " +
+                        formLabel(form) + " in " + std::to_string(year) +
+                        ", the year's threshold, with no tax withheld:" + list +
+                        "\n\nA return is not required below the threshold, but may be filed. File " +
+                        (n == 1 ? "this return" : "these returns") + " too? Yes files " + (n == 1 ? "it" : "them") +
+                        "; No leaves " + (n == 1 ? "it" : "them") + " out of the files.",
+                    DefaultAnswer::Yes);
+}
+
 void AskWithholdingPlaces(Board& b) {
     const auto year = years::YearOf(b.GetParamValue("Tax Year"));
     if (!year) return;

@@ -41,6 +41,20 @@ std::vector<UnplacedWithholding> FindUnplacedWithholding(db::Database& db, int y
 // Stores the form whose return carries the row's withholding.
 void PlaceWithholding(db::Database& db, long long rowId, years::Form1099 form);
 
+// An SQL condition over Misc1099 m: the row's income on the form is under
+// the year's threshold (years::FilingThresholdOf), with no tax withheld on
+// the form's return and no direct sales; "0" when the year has none.
+std::string UnderThresholdSql(years::Form1099 form, int year);
+
+// The payees of the form under the year's threshold ("payee "A" (vendor
+// 3) 599.99"), of one state when `state` is not empty.
+std::vector<std::string> PayeesUnderThreshold(db::Database& db, years::Form1099 form, int year,
+                                              const std::string& state);
+
+// Process's question about the payees under the threshold: true to file
+// them too.
+bool AskFilingUnderThreshold(Board& board, const std::vector<std::string>& payees, years::Form1099 form, int year);
+
 // Process's question for each payee FindUnplacedWithholding names: on which
 // form's return the tax withheld goes. Answers are kept in Misc1099 until
 // the next load. Does nothing for a Tax Year that is not a year.

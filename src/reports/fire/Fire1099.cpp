@@ -144,6 +144,8 @@ struct Params {
     // The file is being exported: the transmitter's identities are required.
     // Process builds the records without them, so that printing needs none.
     bool forFiling = false;
+    // Process's answer: the payees under the year's threshold are filed too.
+    bool fileUnderThreshold = true;
 };
 
 // A value the file cannot do without when it is exported; as typed for Process.
@@ -154,6 +156,7 @@ std::string identityRow(const Params& p, const std::string& value, std::string_v
 Params readParams(Board& b, bool forFiling) {
     Params p;
     p.forFiling = forFiling;
+    p.fileUnderThreshold = b.File1099UnderThreshold;
     p.kindCode = b.GetParamValue("1099 Report Type");
     if (p.kindCode == "A") {
         p.kind = Kind::Misc;
@@ -223,6 +226,8 @@ public:
             "WHERE (" +
             hasIncome + ")\n";
         if (!p.fileState.empty()) payeeFrom_ += "  AND v.State = :FileState\n";
+        // The payees under the year's threshold, when the clerk said not to file them.
+        if (!p.fileUnderThreshold) payeeFrom_ += "  AND NOT " + UnderThresholdSql(formOf(p.kind), p.year) + "\n";
     }
 
     // Builds the records; returns what the file reports, for the main

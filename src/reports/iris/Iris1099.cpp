@@ -84,20 +84,8 @@ bool Process1099Iris(Board& b) {
         IrisReturns r = CollectIrisReturns(b, true);
         b.File1099UnderThreshold = true;
         if (!r.underThreshold.empty()) {
-            const std::size_t n = r.underThreshold.size();
-            std::string list;
-            for (std::size_t i = 0; i < n && i < 20; ++i) list += "\n  " + r.underThreshold[i];
-            if (n > 20) list += "\n  and " + std::to_string(n - 20) + " more";
-            const std::string form = std::string("1099-") + years::FormName(r.form);
             b.ui.setBusy(false);
-            b.File1099UnderThreshold = b.ui.ask(
-                GroupedCount(static_cast<long long>(n)) + (n == 1 ? " payee was" : " payees were") +
-                    " paid less than " + GroupedAmount(*r.threshold) + " on the " + form + " in " +
-                    std::to_string(r.year) + ", the year's threshold, with no tax withheld:" + list +
-                    "\n\nA return is not required below the threshold, but may be filed. File " +
-                    (n == 1 ? "this return" : "these returns") + " too? Yes files " + (n == 1 ? "it" : "them") +
-                    "; No leaves " + (n == 1 ? "it" : "them") + " out of the files.",
-                DefaultAnswer::Yes);
+            b.File1099UnderThreshold = AskFilingUnderThreshold(b, r.underThreshold, r.form, r.year);
             b.ui.setBusy(true);
             if (!b.File1099UnderThreshold) r = CollectIrisReturns(b, false);
         }
@@ -336,7 +324,24 @@ void Install1099Road(Board& board) {
             b.ui.showMessage(MessageKind::Error, std::string("There was an error building the 1099 data: ") + e.what());
             return false;
         }
-        return Is1099IrisYear(b) ? Process1099Iris(b) : Build1099FireFile(b);
+        if (Is1099IrisYear(b)) return Process1099Iris(b);
+        // FIRE: the payees under the year's threshold, asked about as for IRIS.
+        b.File1099UnderThreshold = true;
+        const std::string type = b.GetParamValue("1099 Report Type"), state = b.GetParamValue("1099 File");
+        const auto year = years::YearOf(b.GetParamValue("Tax Year"));
+        if (year && (type == "NE" || type == "A" || type == "6")) {
+            const years::Form1099 form = type == "NE"  ? years::Form1099::Nec
+                                         : type == "A" ? years::Form1099::Misc
+                                                       : years::Form1099::Int;
+            try {
+                b.File1099UnderThreshold = AskFilingUnderThreshold(
+                    b, PayeesUnderThreshold(b.dbMain, form, *year, state == "IRS" ? std::string() : state), form,
+                    *year);
+            } catch (const std::exception&) {
+                // The builder reports what is wrong with the data.
+            }
+        }
+        return Build1099FireFile(b);
     };
     board.hooks.Export1099File = [](Board& b) { return Export1099(b); };
 }
