@@ -738,6 +738,14 @@ void ArchiveForm::restore(const rCompany& company) {
     }
     b.ArchiveMode = true;
     b.W2Processed = false;
+    // The W-2 rows the restore was given ("Terminating Business", "W2 File",
+    // ...) are the restored employer's: the W-2 report shows them again.
+    try {
+        b.StoreEmployerParams(veParam, "Data");
+    } catch (const std::exception& e) {
+        ArchiveStatus("The W-2 rows given for the restore could not be kept in the settings file: " +
+                      std::string(e.what()));
+    }
     // The data loaded now is of the archive's year: the W-2's Tax Year
     // and a later archive follow it.
     if (years::YearOf(company.TaxYear)) b.txtLateYr.text = Trim(company.TaxYear);

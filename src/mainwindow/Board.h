@@ -348,6 +348,9 @@ public:
     void LoadCompanyInfo();
     void LoadParamsFromIni(ParamGrid& grid, const std::string& section);
     void SaveParamsToIni(const ParamGrid& grid, const std::string& section);
+    // The rows of `grid` as the facts of the employer loaded now (a
+    // restored one): they replace the earlier employer's in `section`.
+    void StoreEmployerParams(const ParamGrid& grid, const std::string& section);
     // Grid events.
     std::vector<std::string> veRptGetPickList(const std::string& caption);
     void veRptStringsChanging();

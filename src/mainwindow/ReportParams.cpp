@@ -392,6 +392,20 @@ void Board::SaveParamsToIni(const ParamGrid& grid, const std::string& section) {
     ini.save();
 }
 
+void Board::StoreEmployerParams(const ParamGrid& grid, const std::string& section) {
+    IniFile ini(folders.IniPath);
+    ini.setAutoSave(false);
+    // The earlier employer's facts go; the preparer's choices stay.
+    for (const std::string& key : ini.readSection(section))
+        if (!carriesOver(key) && !excludedFromSave(key)) ini.deleteKey(section, key);
+    for (const auto& row : grid.rows()) {
+        if (excludedFromSave(row.caption)) continue;
+        ini.writeString(section, row.caption, row.value);
+    }
+    ini.writeString(kStoredForSection, section, Trim(LoadedEmployerId(*this)));
+    ini.save();
+}
+
 // ---- Grid events -----------------------------------------------------------
 
 std::vector<std::string> Board::veRptGetPickList(const std::string& caption) {

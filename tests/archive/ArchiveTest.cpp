@@ -89,6 +89,14 @@ TEST_F(ArchiveTest, ArchiveThenRestoreGivesBackTheW2TablesExactly) {
     EXPECT_TRUE(f->btnRestore.enabled);
     board->btnProcess.visible = board->btnExport.visible = true;
     board->W2Processed = true;
+    // The W-2 rows kept by another employer's Process.
+    {
+        IniFile ini(board->iniPath());
+        ini.writeString("Data", "Terminating Business", "Yes");
+        ini.writeString("Data", "Establishment Number", "0099");
+        ini.writeString("Data", "Preparer Code", "Accounting Firm");
+        ini.writeString("StoredFor", "Data", "98-7654321");
+    }
     // Replace the loaded data: yes; archive it first: no.
     ui.answers = {true, false};
     f->btnRestoreClick();
@@ -110,6 +118,15 @@ TEST_F(ArchiveTest, ArchiveThenRestoreGivesBackTheW2TablesExactly) {
     EXPECT_TRUE(IniFile(board->iniPath()).readBool("General", "Archive"));
     EXPECT_EQ(board->CurrentReport, 100);
     EXPECT_FALSE(board->W2Processed);
+    // The W-2 report shows the rows the restore was given, as the restored
+    // employer's; none of the other employer's facts stays.
+    board->SetupReportParams(100);
+    board->LoadParamsFromIni(board->veRpt, "Data");
+    for (const char* row : {"Terminating Business", "Employment Code", "Kind of Employer", "W2 File", "Preparer Code"})
+        EXPECT_EQ(board->veRpt.value(row), f->veParam.value(row)) << row;
+    EXPECT_EQ(board->veRpt.value("Terminating Business"), "No");
+    EXPECT_EQ(IniFile(board->iniPath()).readString("Data", "Establishment Number", "gone"), "gone");
+    EXPECT_EQ(IniFile(board->iniPath()).readString("StoredFor", "Data"), "12-3456789");
     EXPECT_FALSE(board->btnProcess.enabled);
     EXPECT_TRUE(board->btnExport.enabled);
     EXPECT_FALSE(f->btnRestore.enabled);
