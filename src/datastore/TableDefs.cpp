@@ -279,7 +279,11 @@ std::vector<TableDef> build() {
     }
 
     // EFW2 record tables (512 characters a record; RW, RO and RS begin with
-    // the employee key, which is not part of the record).
+    // the employee key, which is not part of the record). The fields the
+    // layout of tax year 2026 added (RE signature PIN, RW tipped occupation
+    // codes, RO and RU codes A and B apart, II, J, K, L, P, TA, TP, TT) stand
+    // where the earlier layouts have blanks, which the fills of an earlier
+    // year write there.
     {
         Fields f;
         addTexts(f, {{"RecId", 2},        {"EIN", 9},           {"PIN", 8},           {"Blank6", 9},
@@ -303,7 +307,7 @@ std::vector<TableDef> build() {
                      {"Blank1", 4},         {"ForState", 23},  {"ForPostCode", 15}, {"Country", 2},
                      {"EmploymentCode", 1}, {"TaxJurCode", 1}, {"SickPay", 1},      {"Contact", 27},
                      {"ContactPhone", 15},  {"ContactExt", 5}, {"ContactFax", 10},  {"ContactEmail", 40},
-                     {"Blank3", 194}});
+                     {"SignPIN", 10},       {"Blank3", 184}});
         t.push_back({"MMREF-RE", f, {}});
     }
     {
@@ -313,15 +317,18 @@ std::vector<TableDef> build() {
     }
     {
         Fields f = {I("EmpKey")};
-        addTexts(f, {{"RecId", 2},        {"Blank1", 9},          {"AllocTips", 11},
-                     {"UncolTips", 11},   {"MedAcct", 11},        {"RetireAcct", 11},
-                     {"AdoptionExp", 11}, {"UncolSSLifeIns", 11}, {"UncolMcareLifeIns", 11},
-                     {"Inc409A", 11},     {"HIREExempt", 11},     {"Roth457", 11},
-                     {"QualEquity", 11},  {"AggDefer", 11},       {"Blank2", 131},
-                     {"PRTaxWages", 11},  {"PRComm", 11},         {"PRAllow", 11},
-                     {"PRTips", 11},      {"PRTtlWages", 11},     {"PRTax", 11},
-                     {"RetireFund", 11},  {"Blank3", 11},         {"ISWages", 11},
-                     {"ISTax", 11},       {"Blank4", 128}});
+        addTexts(f, {{"RecId", 2},         {"Blank1", 9},          {"AllocTips", 11},
+                     {"UncolTips", 11},    {"MedAcct", 11},        {"RetireAcct", 11},
+                     {"AdoptionExp", 11},  {"UncolSSLifeIns", 11}, {"UncolMcareLifeIns", 11},
+                     {"Inc409A", 11},      {"HIREExempt", 11},     {"Roth457", 11},
+                     {"QualEquity", 11},   {"AggDefer", 11},       {"MedicaidWaiver", 11},
+                     {"UncolSSTips", 11},  {"UncolMcareTips", 11}, {"NonTaxSickPay", 11},
+                     {"ParachuteTax", 11}, {"BusExpense", 11},     {"MovingExp", 11},
+                     {"Sec128", 11},       {"CashTips", 11},       {"QualOvertime", 11},
+                     {"Blank2", 21},       {"PRTaxWages", 11},     {"PRComm", 11},
+                     {"PRAllow", 11},      {"PRTips", 11},         {"PRTtlWages", 11},
+                     {"PRTax", 11},        {"RetireFund", 11},     {"Blank3", 11},
+                     {"ISWages", 11},      {"ISTax", 11},          {"Blank4", 128}});
         t.push_back({"MMREF-RO", f, {empKeyIndex()}});
     }
     {
@@ -350,15 +357,18 @@ std::vector<TableDef> build() {
     }
     {
         Fields f;
-        addTexts(f, {{"RecId", 2},        {"NoRORec", 7},         {"AllocTips", 15},
-                     {"UncolTips", 15},   {"MedAcct", 15},        {"RetireAcct", 15},
-                     {"AdoptionExp", 15}, {"UncolSSLifeIns", 15}, {"UncolMcareLifeIns", 15},
-                     {"Inc409A", 15},     {"HIREExempt", 15},     {"Roth457", 15},
-                     {"QualEquity", 15},  {"AggDefer", 15},       {"Blank1", 165},
-                     {"PRTaxWages", 15},  {"PRComm", 15},         {"PRAllow", 15},
-                     {"PRTips", 15},      {"PRTtlWages", 15},     {"PRTax", 15},
-                     {"RetireFund", 15},  {"ISWages", 15},        {"ISTax", 15},
-                     {"Blank2", 23}});
+        addTexts(f, {{"RecId", 2},         {"NoRORec", 7},         {"AllocTips", 15},
+                     {"UncolTips", 15},    {"MedAcct", 15},        {"RetireAcct", 15},
+                     {"AdoptionExp", 15},  {"UncolSSLifeIns", 15}, {"UncolMcareLifeIns", 15},
+                     {"Inc409A", 15},      {"HIREExempt", 15},     {"Roth457", 15},
+                     {"QualEquity", 15},   {"AggDefer", 15},       {"MedicaidWaiver", 15},
+                     {"UncolSSTips", 15},  {"UncolMcareTips", 15}, {"NonTaxSickPay", 15},
+                     {"ParachuteTax", 15}, {"BusExpense", 15},     {"MovingExp", 15},
+                     {"Sec128", 15},       {"CashTips", 15},       {"QualOvertime", 15},
+                     {"Blank1", 15},       {"PRTaxWages", 15},     {"PRComm", 15},
+                     {"PRAllow", 15},      {"PRTips", 15},         {"PRTtlWages", 15},
+                     {"PRTax", 15},        {"RetireFund", 15},     {"ISWages", 15},
+                     {"ISTax", 15},        {"Blank2", 23}});
         t.push_back({"MMREF-RU", f, {}});
     }
     {
@@ -411,7 +421,9 @@ std::vector<TableDef> build() {
                      {"Blank5", 1},
                      {"Retirement", 1},
                      {"ThirdParty", 1},
-                     {"Blank6", 23}});
+                     {"TipOcc1", 3},
+                     {"TipOcc2", 3},
+                     {"Blank6", 17}});
         t.push_back({"MMREF-RW", f, {empKeyIndex()}});
     }
 
@@ -575,7 +587,8 @@ std::vector<TableDef> build() {
                   S("TaxTrack", 25), S("AccountId", 20)},
                  {index("TaxTrack", {"TaxTrack"})}});
     // The W-2 codes the clerk gave payroll items ("I") and employees ("E").
-    t.push_back({"wrkW2Codes", {S("Kind", 1), S("Name", 41), S("Box12", 2), S("Occupation", 7)}, {}});
+    // Overtime "W": a TT item that pays the whole overtime at time and a half.
+    t.push_back({"wrkW2Codes", {S("Kind", 1), S("Name", 41), S("Box12", 2), S("Occupation", 7), S("Overtime", 1)}, {}});
     {
         Fields f = {I("EmpKey"), S("LoadType", 1)};
         addCurrencies(f, {"FedWages", "FedTax", "SSWages", "SSTax", "McareWages", "McareTax", "SSTips", "AEIC",

@@ -20,14 +20,19 @@ W2CodesEditor::W2CodesEditor(Board& board) : board_(board) {
     std::map<std::string, W2CodesItemRow> byName;
     {
         db::RowReader r(board_.dbMain,
-                        "SELECT PayrollItem, max(TaxTrack) FROM (\n"
-                        "  SELECT PayrollItem, TaxTrack FROM wrkQBPI\n"
-                        "  UNION ALL SELECT PayrollItem, TaxTrack FROM QBPayroll)\n"
+                        "SELECT PayrollItem, max(TaxTrack), max(Type) FROM (\n"
+                        "  SELECT PayrollItem, TaxTrack, Type FROM wrkQBPI\n"
+                        "  UNION ALL SELECT PayrollItem, TaxTrack, ItemType FROM QBPayroll)\n"
                         "WHERE ifnull(trim(PayrollItem), '') <> ''\n"
                         "GROUP BY PayrollItem");
         while (r.next()) {
             const std::string name = Trim(std::string(r.text(0)));
-            byName[name] = {name, r.isNull(1) ? std::string() : std::string(r.text(1)), "", ""};
+            W2CodesItemRow row;
+            row.item = name;
+            row.taxTrack = r.isNull(1) ? std::string() : std::string(r.text(1));
+            row.type = r.isNull(2) ? std::string() : std::string(r.text(2));
+            row.taxItem = IsW2TaxItemType(row.type);
+            byName[name] = row;
         }
     }
     // A code kept for an item of another load stays, so that it is not lost.
@@ -36,6 +41,7 @@ W2CodesEditor::W2CodesEditor(Board& board) : board_(board) {
         row.item = c.item;
         row.box12 = c.box12;
         row.occupation = c.occupation;
+        row.timeAndAHalf = c.timeAndAHalf;
     }
     for (auto& [name, row] : byName) items.push_back(row);
 
@@ -63,7 +69,14 @@ bool W2CodesEditor::save() {
     W2Codes codes;
     for (const auto& r : items) {
         if (Trim(r.box12).empty() && Trim(r.occupation).empty()) continue;
-        codes.items.push_back({r.item, Trim(r.box12), Trim(r.occupation)});
+        if (r.taxItem && !Trim(r.box12).empty()) {
+            board_.ui.showMessage(MessageKind::Error, "The W-2 codes were not saved: the payroll item \"" + r.item +
+                                                          "\" is a tax (" + Trim(r.type) +
+                                                          "), and a tax takes no box 12 code. Clear its code.");
+            return false;
+        }
+        const bool tt = Trim(r.box12) == "TT";
+        codes.items.push_back({r.item, Trim(r.box12), Trim(r.occupation), tt && r.timeAndAHalf});
     }
     for (const auto& e : employees)
         if (!Trim(e.occupations).empty()) codes.employees.push_back({e.employee, Trim(e.occupations)});

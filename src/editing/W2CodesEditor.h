@@ -17,6 +17,12 @@ struct W2CodesItemRow {
     std::string taxTrack;    // QuickBooks' mark, as the Payroll Item Listing gives it
     std::string box12;       // "", "TA", "TP" or "TT"
     std::string occupation;  // "" or a three-digit tipped occupation code
+    // A TT item: pays the whole overtime at time and a half (TT is a third
+    // of its lines), not the premium only.
+    bool timeAndAHalf = false;
+    // A tax (withheld or owed on wages): takes no box 12 code.
+    bool taxItem = false;
+    std::string type{};  // QuickBooks' item type
 };
 
 // An employee with the tipped occupation codes of his own ("" for none).
@@ -37,7 +43,8 @@ public:
 
     // Writes the codes of every row to the settings file. A code that is not
     // one is refused with the row it stands on, and nothing is written; so
-    // is an employer without a federal id. True when written.
+    // is a box 12 code on a tax item, and an employer without a federal id.
+    // True when written.
     bool save();
 
 private:

@@ -368,7 +368,7 @@ public:
     void showTotals(const std::string& text);
     // Asks before a W-2 of a tax year whose form has boxes the data build
     // cannot fill; true to go on (and for every earlier year).
-    bool ConfirmW2BoxesNotFilled(const std::string& taxYear);
+    void WarnUnreadW2Codes(const std::string& taxYear);
     // focusRequest "veRpt:<caption>": the grid's row of that caption.
     void showFirstEmptyRow(std::initializer_list<std::string_view> captions);
     void btnExportClick() { ExportReport(); }

@@ -146,10 +146,7 @@ void Board::btnProcessClick() {
             focusRequest = "veRpt";
             return;
         }
-        if (!ConfirmW2BoxesNotFilled(GetParamValue("Tax Year"))) {
-            ShowStatus("The W2 was not processed");
-            return;
-        }
+        WarnUnreadW2Codes(GetParamValue("Tax Year"));
         const std::string w2File = GetParamValue("W2 File");
         if (w2File == "NY") {
             ui.showMessage(MessageKind::Information,
@@ -222,42 +219,17 @@ void Board::btnProcessClick() {
     btnProcess.enabled = false;
 }
 
-// The Form W-2 of 2026 (IRS, final form released January 9, 2026) adds box
-// 12 codes TA (employer contributions to a section 128 account), TP (cash
-// tips reported to the employer) and TT (qualified overtime compensation)
-// and box 14b (Treasury tipped occupation codes). The W-2 data build fills
-// them and the printed W-2 shows them; SSA's positions for them in the EFW2
-// record layout of tax year 2026 were not to be found, so the electronic file
-// keeps the layout of 2025 and cannot carry them. The clerk decides, and is
-// asked only when the year's payroll holds such an amount or code.
-bool Board::ConfirmW2BoxesNotFilled(const std::string& taxYear) {
+// The codes of the settings file that are not codes are named before the
+// W-2 data is built without them.
+void Board::WarnUnreadW2Codes(const std::string& taxYear) {
     const auto year = years::YearOf(taxYear);
-    if (!year || *year < 2026) return true;
+    if (!year || *year < 2026) return;
     LoadCompanyInfo();
     const std::vector<std::string> unread = LoadW2CodesOfEmployer(dbMain, iniPath(), employer.EmployerFedId);
-    if (!unread.empty()) {
-        std::string text = "These W-2 codes of the settings file are not codes and are left out:";
-        for (const auto& u : unread) text += "\n" + u;
-        ui.showMessage(MessageKind::Warning, text);
-    }
-    const std::string y = std::to_string(*year);
-    const W2CodesInData found = CountW2CodesInPayroll(dbMain, SQLDateText("1/1/" + y), SQLDateText("12/31/" + y));
-    if (!found.any()) return true;
-    std::string what;
-    auto add = [&](int n, const std::string& box) {
-        if (n == 0) return;
-        what += (what.empty() ? "" : ", ") + box + " for " + std::to_string(n) + (n == 1 ? " employee" : " employees");
-    };
-    add(found.tp, "box 12 code TP (cash tips reported to the employer)");
-    add(found.tt, "box 12 code TT (qualified overtime compensation)");
-    add(found.ta, "box 12 code TA (section 128 account contributions)");
-    add(found.occupation, "box 14b (Treasury tipped occupation codes)");
-    return ui.ask("The " + y + " W-2 data holds " + what +
-                      ". The printed W-2s show them, but the electronic W-2 file keeps the record layout of 2025: "
-                      "SSA's positions for these boxes in the EFW2 of tax year 2026 are not in Taxloom, so the file "
-                      "cannot carry them. Process the " +
-                      y + " W-2 anyway?",
-                  DefaultAnswer::No);
+    if (unread.empty()) return;
+    std::string text = "These W-2 codes of the settings file are not codes and are left out:";
+    for (const auto& u : unread) text += "\n" + u;
+    ui.showMessage(MessageKind::Warning, text);
 }
 
 bool Board::ExportReport() {

@@ -151,6 +151,9 @@ void Board::AddW2SubmitterRows(bool withSubmitter) {
         AddParamRow(veRpt, "Employer Contact Phone Ext.", "");
         AddParamRow(veRpt, "Employer Contact Fax", "");
         AddParamRow(veRpt, "Employer Contact E-mail", s.SubmitterEmail);
+        // Only an employer that asked SSA for a signature PIN has one (the
+        // file of 2026 on carries it); empty, none is filed.
+        AddParamRow(veRpt, "Employer Signature PIN", "");
         AddParamRow(veRpt, "W2 File", "", "States");
         AddParamRow(veRpt, "Report To Print", "", "W2Rpt");
     }

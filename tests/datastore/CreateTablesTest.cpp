@@ -108,13 +108,15 @@ TEST_F(NewDatabase, TablesHaveThePublishedFieldsTypesAndSizes) {
               "Name:S41 Box1:S20 Box2:S20 Box3:S20 Box4:S20 Box5:S20 Box6:S20 Box7:S20 Box8:S20 Box9:B Box10:S20 "
               "Box11:S20 Box12:S20 Box13:S20 Box14:S20 Box15:S20 Box16:S20 Box17:S20 Box18:S20 Total:S20");
 
-    // The EFW2 employee record: the key, then 49 text columns.
+    // The EFW2 employee record: the key, then 51 text columns (the tipped
+    // occupation codes of 2026 stand where the earlier layouts are blank).
     std::string rw = columnsOf(db, "MMREF-RW");
     EXPECT_EQ(rw.rfind("EmpKey:I RecID:S2 SSN:S9 FirstName:S15 MI:S15 LastName:S20 Suffix:S4 ", 0), 0u) << rw;
     EXPECT_NE(rw.find("Wages:S11 Tax:S11 SSWages:S11"), std::string::npos) << rw;
     EXPECT_NE(rw.find("Def409A:S11 Roth401k:S11"), std::string::npos) << rw;
     EXPECT_TRUE(
-        rw.ends_with(" SmallEmpHealth:S11 Blank4:S1 StatutoryEmp:S1 Blank5:S1 Retirement:S1 ThirdParty:S1 Blank6:S23"))
+        rw.ends_with(" SmallEmpHealth:S11 Blank4:S1 StatutoryEmp:S1 Blank5:S1 Retirement:S1 ThirdParty:S1 TipOcc1:S3 "
+                     "TipOcc2:S3 Blank6:S17"))
         << rw;
 }
 

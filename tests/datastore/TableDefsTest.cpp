@@ -76,12 +76,12 @@ TEST(TableDefs, LookupIgnoresCaseAndBrackets) {
 TEST(TableDefs, RecordTablesAddUpToTheirRecordLength) {
     struct Case {
         const char* table;
-        size_t columns;  // as published, EmpKey included where present
+        size_t columns;  // as published (of 2026: RE, RW, RO, RU), EmpKey included where present
         int width;
     };
     const Case cases[] = {
-        {"MMREF-RA", 39, 512}, {"MMREF-RE", 29, 512}, {"MMREF-RW", 50, 512}, {"MMREF-RO", 27, 512},
-        {"MMREF-RS", 40, 512}, {"MMREF-RT", 30, 512}, {"MMREF-RU", 25, 512}, {"MMREF-RF", 5, 512},
+        {"MMREF-RA", 39, 512}, {"MMREF-RE", 30, 512}, {"MMREF-RW", 52, 512}, {"MMREF-RO", 37, 512},
+        {"MMREF-RS", 40, 512}, {"MMREF-RT", 30, 512}, {"MMREF-RU", 35, 512}, {"MMREF-RF", 5, 512},
         {"ICESA-A", 23, 275},  {"ICESA-B", 20, 275},  {"ICESA-E", 29, 275},  {"ICESA-S", 34, 275},
         {"ICESA-T", 29, 275},  {"ICESA-F", 14, 275},  {"fireT", 39, 701},    {"fireA", 27, 750},
         {"fireB", 44, 714},    {"fireC", 21, 750},    {"fireF", 10, 750},

@@ -91,7 +91,8 @@ std::string record(const std::string& layout, std::map<std::string, std::string>
         std::string v;
         if (it != values.end()) v = it->second;
         else if (f.name == "SSN" && layout != "MMREF-RS") v = "555667777";
-        else if (f.type == 'c' || f.type == 'n') v = "0";
+        // The tipped occupation codes stand blank where an employee has none.
+        else if ((f.type == 'c' || f.type == 'n') && f.name.rfind("TipOcc", 0) != 0) v = "0";
         if (v.empty()) continue;
         const auto size = static_cast<std::size_t>(f.size);
         if (f.type == 'c' || f.type == 'n') v = std::string(size > v.size() ? size - v.size() : 0, '0') + v;
@@ -140,6 +141,59 @@ TEST(LayoutCheck, AWellFormedFilePasses) {
     auto file = w2File();
     file[2].text.replace(41, 13, "O'NEIL-SMYTHE");
     EXPECT_NO_THROW(CheckFilingRecords(file, Efw2W2FileFormat("Social Security")));
+}
+
+// The layout of a year: from 2026 the new RO money fields are filled (zero
+// where there is no amount); before it, every position 2026 took is blank.
+TEST(LayoutCheck, EachYearKeepsItsOwnLayout) {
+    const auto withRO = [](const std::string& year, std::map<std::string, std::string> ro) {
+        auto file = w2File();
+        file[1].text =
+            record("MMREF-RE", {{"RecId", "RE"}, {"TaxYr", year}, {"EIN", "123456789"}, {"EmployerName", "ACME"}});
+        ro["RecId"] = "RO";
+        file.insert(file.begin() + 3, {"MMREF-RO", record("MMREF-RO", ro), "employee 7"});
+        std::map<std::string, std::string> ru = {{"RecId", "RU"}, {"NoRORec", "1"}};
+        for (const char* c : {"Sec128", "CashTips", "QualOvertime"})
+            if (ro.count(c)) ru[c] = ro[c];
+        file.insert(file.end() - 1, {"MMREF-RU", record("MMREF-RU", ru), ""});
+        return file;
+    };
+    const std::map<std::string, std::string> codes = {{"CashTips", "12000"}, {"QualOvertime", "3050"}};
+    EXPECT_NO_THROW(CheckFilingRecords(withRO("2026", codes), Efw2W2FileFormat("Social Security", 2026)));
+    struct Case {
+        const char* what;
+        int year;
+        std::function<void(std::vector<FileRecord>&)> breakIt;
+        const char* field;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"a TP amount in a file of 2025", 2025, [](auto& f) { f[3].text.replace(231, 11, "00000012000"); }, "CashTips",
+         "stands where this year's layout has blanks"},
+        {"a tipped occupation code in a file of 2025", 2025, [](auto& f) { f[2].text.replace(489, 3, "101"); },
+         "TipOcc1", "stands where this year's layout has blanks"},
+        {"a signature PIN in a file of 2025", 2025, [](auto& f) { f[1].text.replace(318, 10, "S-123456-6"); },
+         "SignPIN", "stands where this year's layout has blanks"},
+        {"a code field of 2026 left blank", 2026, [](auto& f) { f[3].text.replace(154, 11, std::string(11, ' ')); },
+         "UncolSSTips", "the field is required but blank"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto file = withRO(std::to_string(c.year), {{"AllocTips", "500"}});
+        if (c.year == 2025) {
+            // An earlier year's RO holds blanks where 2026 put its fields.
+            for (std::size_t at = 143; at < 274; ++at) file[3].text[at] = ' ';
+            for (std::size_t at = 189; at < 354; ++at) file[file.size() - 2].text[at] = ' ';
+        }
+        c.breakIt(file);
+        try {
+            CheckFilingRecords(file, Efw2W2FileFormat("Social Security", c.year));
+            ADD_FAILURE() << "not refused";
+        } catch (const LayoutCheckError& e) {
+            EXPECT_EQ(e.field(), c.field) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.problem), std::string::npos) << e.what();
+        }
+    }
 }
 
 TEST(LayoutCheck, BrokenRecordsAreRefusedNamingLineRecordFieldAndEmployee) {

@@ -326,52 +326,18 @@ TEST_F(ButtonsTest, W2StateChecks) {
     EXPECT_EQ(board->focusRequest, "veRpt");
 }
 
-// The electronic W-2 file of 2026 cannot carry box 12 TA, TP, TT or box
-// 14b: the Process asks first, No preselected, and No builds nothing, but
-// only when the year's payroll holds such an amount. Earlier years and a
-// 2026 payroll without one are not asked about.
-TEST_F(ButtonsTest, W2Of2026AsksOnlyWhenItsDataHoldsBoxesTheFileCannotCarry) {
+// The electronic W-2 file of 2026 carries box 12 TA, TP, TT and box 14b:
+// a 2026 payroll with tips is processed without a question.
+TEST_F(ButtonsTest, W2Of2026IsProcessedWithoutAQuestion) {
     addEmployee("123-45-6789");
     fillW2("Social Security");
     board->veRpt.setValue("Tax Year", "2026");
     db::execSql(db,
                 "INSERT INTO QBPayroll (EmpId, TrxDt, PayrollItem, TaxTrack, Amt) VALUES "
-                "(1, '2026-03-06', 'Salary', 'Compensation', 1000), (1, '2025-12-26', 'Tips In', 'Reported Tips', 80)");
-    ui.answers = {true};
+                "(1, '2026-03-06', 'Salary', 'Compensation', 1000), (1, '2026-03-06', 'Tips In', 'Reported Tips', "
+                "120.50)");
     board->btnProcessClick();
-    EXPECT_TRUE(ui.questions.empty()) << ui.questions[0];  // the tips are of 2025
-    EXPECT_EQ(calls, std::vector<std::string>{"ProcessW2Data"});
-
-    calls.clear();
-    fillW2("Social Security");
-    board->veRpt.setValue("Tax Year", "2026");
-    db::execSql(db,
-                "INSERT INTO QBPayroll (EmpId, TrxDt, PayrollItem, TaxTrack, Amt) VALUES "
-                "(1, '2026-03-06', 'Tips In', 'Reported Tips', 120.50)");
-    ui.answers = {false};
-    board->btnProcessClick();
-    ASSERT_EQ(ui.questions.size(), 1u);
-    EXPECT_NE(ui.questions[0].find("box 12 code TP (cash tips reported to the employer) for 1 employee"),
-              std::string::npos)
-        << ui.questions[0];
-    EXPECT_EQ(ui.questions[0].find("code TT"), std::string::npos) << ui.questions[0];
-    EXPECT_NE(ui.questions[0].find("keeps the record layout of 2025"), std::string::npos) << ui.questions[0];
-    EXPECT_NE(ui.questions[0].find("Process the 2026 W-2 anyway?"), std::string::npos) << ui.questions[0];
-    EXPECT_EQ(ui.questionDefaults.back(), DefaultAnswer::No);
-    EXPECT_TRUE(calls.empty());
-    EXPECT_TRUE(board->btnProcess.enabled);
-    EXPECT_EQ(ui.lastStatus(), "The W2 was not processed");
-
-    ui.answers = {true};
-    board->btnProcessClick();
-    EXPECT_EQ(calls, std::vector<std::string>{"ProcessW2Data"});
-
-    calls.clear();
-    ui.questions.clear();
-    fillW2("Social Security");
-    board->veRpt.setValue("Tax Year", "2025");
-    board->btnProcessClick();
-    EXPECT_TRUE(ui.questions.empty());
+    EXPECT_TRUE(ui.questions.empty()) << ui.questions[0];
     EXPECT_EQ(calls, std::vector<std::string>{"ProcessW2Data"});
 }
 

@@ -63,9 +63,10 @@ TEST_F(BoardTest, W2SetUpRowsAndStoredValues) {
     board->W2Processed = false;
     ASSERT_TRUE(board->chooseYearly("W2"));
     auto c = captions();
-    ASSERT_EQ(c.size(), 25u);
+    ASSERT_EQ(c.size(), 26u);
     EXPECT_EQ(c.front(), "Submitter EIN");
-    EXPECT_EQ(c[22], "W2 File");
+    EXPECT_EQ(c[22], "Employer Signature PIN");
+    EXPECT_EQ(c[23], "W2 File");
     EXPECT_EQ(c.back(), "Tax Year");
     EXPECT_EQ(board->veRpt.value("Tax Year"), "2021");
     EXPECT_EQ(board->veRpt.value("Submitter EIN"), "123456789");

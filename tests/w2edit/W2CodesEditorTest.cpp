@@ -83,5 +83,31 @@ TEST_F(W2CodesEditorTest, ACodeThatIsNoneIsRefusedAndNothingIsWritten) {
     EXPECT_NE(ui.messages.back().text.find("no federal id"), std::string::npos);
 }
 
+// A tax item takes no box 12 code; a TT item keeps what it pays.
+TEST_F(W2CodesEditorTest, ATaxTakesNoCodeAndOvertimeKeepsWhatItPays) {
+    db::execSql(db,
+                "INSERT INTO wrkQBPI (PayrollItem, TaxTrack, Type) VALUES ('Federal', 'Federal', 'Federal Tax'), "
+                "('Overtime', 'Compensation', 'Hourly Wage')");
+    {
+        W2CodesEditor ed(*board);
+        ASSERT_NE(row(ed, "Federal"), nullptr);
+        EXPECT_TRUE(row(ed, "Federal")->taxItem);
+        EXPECT_FALSE(row(ed, "Overtime")->taxItem);
+        row(ed, "Federal")->box12 = "TT";
+        EXPECT_FALSE(ed.save());
+        EXPECT_NE(ui.messages.back().text.find("\"Federal\" is a tax (Federal Tax)"), std::string::npos)
+            << ui.messages.back().text;
+        EXPECT_TRUE(ReadW2Codes(IniFile(board->folders.IniPath), "25-1234567").items.empty());
+        row(ed, "Federal")->box12 = "";
+        row(ed, "Overtime")->box12 = "TT";
+        row(ed, "Overtime")->timeAndAHalf = true;
+        row(ed, "OT Premium")->box12 = "TT";
+        EXPECT_TRUE(ed.save());
+    }
+    W2CodesEditor again(*board);
+    EXPECT_TRUE(row(again, "Overtime")->timeAndAHalf);
+    EXPECT_FALSE(row(again, "OT Premium")->timeAndAHalf);
+}
+
 }  // namespace
 }  // namespace taxloom::testing

@@ -336,7 +336,10 @@ void RegisterEfw2FileAssembler() {
             o.report = ctx.inputs.report;
             o.w2File = ctx.inputs.param ? ctx.inputs.param("W2 File") : std::string();
             o.includeStateRecords = ctx.includeStateRecords;
-            ctx.format = o.report == kW2ReportId ? Efw2W2FileFormat(o.w2File) : Efw2StateUIFileFormat();
+            // The year the employer record carries chooses the W-2 layout.
+            const int taxYear =
+                static_cast<int>(db::scalar(ctx.db, "SELECT CAST(TaxYr AS INTEGER) FROM [MMREF-RE] LIMIT 1").asInt());
+            ctx.format = o.report == kW2ReportId ? Efw2W2FileFormat(o.w2File, taxYear) : Efw2StateUIFileFormat();
             // About as many lines as the record tables hold (a few more or
             // fewer only cost the text a copy as it grows).
             const auto stored =

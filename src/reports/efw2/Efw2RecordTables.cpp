@@ -1,6 +1,9 @@
 // Emptying of the EFW2 record tables and the RA, RE, RW and RO fills.
 #include "reports/efw2/Efw2RecordTables.h"
 
+#include <stdexcept>
+#include <utility>
+
 #include "datastore/Values.h"
 #include "platform/db/Query.h"
 #include "reports/efw2/Efw2Fill.h"
@@ -9,6 +12,24 @@
 namespace taxloom {
 
 using efw2::RecordRow;
+
+bool IsEmployerSignaturePin(std::string_view pin) {
+    if (pin.size() != 10 || pin[0] != 'S' || pin[1] != '-' || pin[8] != '-') return false;
+    for (std::size_t i : {2u, 3u, 4u, 5u, 6u, 7u, 9u})
+        if (pin[i] < '0' || pin[i] > '9') return false;
+    // Luhn over the six digits: from the right, every first digit doubled
+    // (less 9 above 9); the check digit brings the sum to a multiple of 10.
+    int sum = 0;
+    for (int i = 0; i < 6; ++i) {
+        int d = pin[7 - i] - '0';
+        if (i % 2 == 0) {
+            d *= 2;
+            if (d > 9) d -= 9;
+        }
+        sum += d;
+    }
+    return (10 - sum % 10) % 10 == pin[9] - '0';
+}
 
 void ClearMMREFTables(db::Database& db) {
     db::Query q(db);
@@ -112,6 +133,19 @@ void FillMMREFRE(const Efw2Context& ctx, const Efw2EmployerArgs& a) {
     r.field("ContactExt", row("Employer Contact Phone Ext."), "s");
     r.field("ContactFax", row("Employer Contact Fax"), "s");
     r.raw("ContactEmail", row("Employer Contact E-mail"), "s");
+    // The signature PIN an employer may ask SSA for; without one the field
+    // stays blank, and an earlier year's layout has no such field.
+    const std::string pin = Trim(row("Employer Signature PIN"));
+    if (Efw2HasCodesOf2026(ctx.taxYear) && !pin.empty()) {
+        if (!IsEmployerSignaturePin(pin))
+            throw std::runtime_error("The \"Employer Signature PIN\" \"" + pin +
+                                     "\" is not a PIN as SSA issues it: the letter S, a hyphen, six digits, a "
+                                     "hyphen and the check digit (S-123456-6). Correct the row, or leave it empty "
+                                     "to file without one.");
+        r.asIs("SignPIN", pin);
+    } else {
+        r.blank("SignPIN");
+    }
     r.blank("Blank3");
     r.post();
     tx.commit();
@@ -119,6 +153,7 @@ void FillMMREFRE(const Efw2Context& ctx, const Efw2EmployerArgs& a) {
 
 int FillMMREFRW(const Efw2Context& ctx) {
     ctx.counts.RWRecordCount = 0;
+    const bool codes2026 = Efw2HasCodesOf2026(ctx.taxYear);
     int count = 0;
     db::Database::Transaction tx(ctx.db);
     efw2::WidthTriggersAside triggers(ctx.db, "MMREF-RW");
@@ -191,6 +226,24 @@ int FillMMREFRW(const Efw2Context& ctx) {
         r.field("Retirement", w["RetirePlan"], "c");
         // The third-party sick pay indicator is always "0".
         r.field("ThirdParty", 0, "n");
+        // Box 14b: up to two three-digit Treasury tipped occupation codes,
+        // kept as "101 310".
+        const std::string occupations = codes2026 ? w["TipOcc"].asString() : std::string();
+        const std::size_t gap = occupations.find(' ');
+        const std::string first = Trim(occupations.substr(0, gap));
+        const std::string second = gap == std::string::npos ? std::string() : Trim(occupations.substr(gap + 1));
+        for (const auto& [column, code] :
+             {std::pair<const char*, const std::string*>{"TipOcc1", &first}, {"TipOcc2", &second}}) {
+            if (code->empty()) {
+                r.blank(column);
+                continue;
+            }
+            if (code->size() != 3 || code->find_first_not_of("0123456789") != std::string::npos)
+                throw std::runtime_error("The tipped occupation code \"" + *code + "\" of " +
+                                         w["sFirstName"].asString() + " " + w["sLastName"].asString() +
+                                         " is not three digits; correct it on the \"2026 Codes\" page.");
+            r.asIs(column, *code);
+        }
         r.blank("Blank6");
         r.post();
         ++count;
@@ -204,11 +257,12 @@ int FillMMREFRW(const Efw2Context& ctx) {
 int FillMMREFRO(const Efw2Context& ctx) {
     ctx.counts.RORecordCount = 0;
     int count = 0;
+    const bool codes2026 = Efw2HasCodesOf2026(ctx.taxYear);
     db::Database::Transaction tx(ctx.db);
     efw2::WidthTriggersAside triggers(ctx.db, "MMREF-RO");
     RecordRow r(ctx.db, "MMREF-RO");
     db::Query src(ctx.db);
-    src.setSql(efw2::kROSource);
+    src.setSql(codes2026 ? efw2::kROSource2026 : efw2::kROSource);
     src.forEach([&](const db::Row& o) {
         r.empKey(o["EmpKey"]);
         r.asIs("RecId", "RO");
@@ -225,6 +279,18 @@ int FillMMREFRO(const Efw2Context& ctx) {
         r.zeros("Roth457", "c");
         r.field("QualEquity", o["QualEquity"], "c");
         r.field("AggDefer", o["AggDefer"], "c");
+        // The fields of 2026: money fields, zero where the program keeps no
+        // amount; blanks in the layout before it.
+        for (const char* c : {"MedicaidWaiver", "UncolSSTips", "UncolMcareTips", "NonTaxSickPay", "ParachuteTax",
+                              "BusExpense", "MovingExp"})
+            codes2026 ? r.zeros(c, "c") : r.blank(c);
+        if (codes2026) {
+            r.field("Sec128", o["Sec128"], "c");
+            r.field("CashTips", o["CashTips"], "c");
+            r.field("QualOvertime", o["QualOvertime"], "c");
+        } else {
+            for (const char* c : {"Sec128", "CashTips", "QualOvertime"}) r.blank(c);
+        }
         r.blank("Blank2");
         r.zeros("PRTaxWages");
         r.zeros("PRComm");

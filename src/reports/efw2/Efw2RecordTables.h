@@ -53,7 +53,21 @@ struct Efw2Context {
     // (RT and RF of a "PA" file).
     Currency W2StateWagesTotal{};
     Currency W2StateTaxTotal{};
+    // The tax year filed: from 2026 the records take the layout of that
+    // year (Efw2HasCodesOf2026); 0 or an earlier year, the layout before it.
+    int taxYear = 0;
 };
+
+// The first tax year of the EFW2 layout with the RE signature PIN, the RW
+// tipped occupation codes and the RO and RU fields of codes A and B apart,
+// II, J, K, L, P, TA, TP and TT.
+inline constexpr int kFirstEfw2YearOf2026Layout = 2026;
+inline bool Efw2HasCodesOf2026(int taxYear) { return taxYear >= kFirstEfw2YearOf2026Layout; }
+
+// Whether a text is an employer signature PIN as SSA issues it:
+// "S-" six digits "-" and a check digit by the Luhn algorithm over the six
+// ("S-123456-6").
+bool IsEmployerSignaturePin(std::string_view pin);
 
 // The values passed to FillMMREFRA: the RA contact block, its identifiers
 // and codes. The company and submitter blocks are read by the fill itself.

@@ -122,12 +122,16 @@ void FillMMREFRT(const Efw2Context& ctx, std::string_view target, int reportId) 
 }
 
 void FillMMREFRU(const Efw2Context& ctx) {
+    const bool codes2026 = Efw2HasCodesOf2026(ctx.taxYear);
     db::Database::Transaction tx(ctx.db);
     db::Query q(ctx.db);
     q.setSql("SELECT " + centsSum("AllocTips", "AllocTips") + ", " + centsSum("Simple", "Simple") + ", " +
              centsSum("MedSav", "MedSav") + ", " + centsSum("Adoption", "Adoption") + ", " +
-             centsSum("QualEquity", "QualEquity") + ", " + centsSum("AggDefer", "AggDefer") + "\nFROM (" +
-             efw2::kROSource + ")")
+             centsSum("QualEquity", "QualEquity") + ", " + centsSum("AggDefer", "AggDefer") +
+             (codes2026 ? ", " + centsSum("Sec128", "Sec128") + ", " + centsSum("CashTips", "CashTips") + ", " +
+                              centsSum("QualOvertime", "QualOvertime")
+                        : std::string()) +
+             "\nFROM (" + (codes2026 ? efw2::kROSource2026 : efw2::kROSource) + ")")
         .open();
     const db::Row& u = q.current();
 
@@ -146,6 +150,16 @@ void FillMMREFRU(const Efw2Context& ctx) {
     r.zeros("Roth457", "c");
     r.field("QualEquity", sumOf(u, "QualEquity"), "c");
     r.field("AggDefer", sumOf(u, "AggDefer"), "c");
+    for (const char* c : {"MedicaidWaiver", "UncolSSTips", "UncolMcareTips", "NonTaxSickPay", "ParachuteTax",
+                          "BusExpense", "MovingExp"})
+        codes2026 ? r.zeros(c, "c") : r.blank(c);
+    if (codes2026) {
+        r.field("Sec128", sumOf(u, "Sec128"), "c");
+        r.field("CashTips", sumOf(u, "CashTips"), "c");
+        r.field("QualOvertime", sumOf(u, "QualOvertime"), "c");
+    } else {
+        for (const char* c : {"Sec128", "CashTips", "QualOvertime"}) r.blank(c);
+    }
     r.blank("Blank1");
     for (const char* c :
          {"PRTaxWages", "PRComm", "PRAllow", "PRTips", "PRTtlWages", "PRTax", "RetireFund", "ISWages", "ISTax"})

@@ -2,6 +2,7 @@
 #include "reports/efw2/W2RecordTables.h"
 
 #include "datastore/Values.h"
+#include "layouts/YearRules.h"
 #include "platform/db/Query.h"
 
 namespace taxloom {
@@ -62,6 +63,7 @@ Efw2Counts FillW2RecordTables(Board& b, const W2RecordFill& f) {
     Efw2Counts counts;
     Efw2Context ctx{db, b.veRpt, b.submitter, b.employer, counts};
     ctx.tidLocationGrid = f.tidLocationGrid;
+    if (const auto year = years::YearOf(f.TaxYear)) ctx.taxYear = *year;
     // A state target's totals are those of its own state lines, as the W-2
     // data build leaves them for a state file.
     const bool stateTarget = f.Target.size() == 2;

@@ -48,13 +48,18 @@ struct TableTypes {
 constexpr TableTypes kRecordTableTypes[] = {
     {"MMREF-RA", "EIN", ""},
     {"MMREF-RE", "TaxYr EIN", ""},
-    {"MMREF-RW", "SSN",
+    // The fields of the layout of 2026 may be blank here; the W-2 format of
+    // each year says which must be filled and which blank.
+    {"MMREF-RW", "SSN TipOcc1? TipOcc2?",
      "Wages Tax SSWages SSTax McareWages McareTax SSTips EarnedIncome? DependentCare Comp401k Comp403b Comp408k "
      "Comp457b Comp501c CombatPay? Distrib457 DistribNot457 NonTaxCombat? EmpLife Stock? Def409A? Roth401k Roth403b "
      "CostEmpHealth SmallEmpHealth"},
     {"MMREF-RO", "",
      "AllocTips UncolTips MedAcct RetireAcct AdoptionExp UncolSSLifeIns UncolMcareLifeIns Inc409A HIREExempt? Roth457 "
-     "QualEquity AggDefer PRTaxWages PRComm PRAllow PRTips PRTtlWages PRTax RetireFund ISWages ISTax"},
+     "QualEquity AggDefer "
+     "MedicaidWaiver? UncolSSTips? UncolMcareTips? NonTaxSickPay? ParachuteTax? BusExpense? MovingExp? Sec128? "
+     "CashTips? "
+     "QualOvertime? PRTaxWages PRComm PRAllow PRTips PRTtlWages PRTax RetireFund ISWages ISTax"},
     {"MMREF-RS", "", "TtlWages? TtlTaxWages? TaxWages? IncomeTax? LocTaxWages? LocTax?"},
     {"MMREF-RT", "NoRWRec",
      "FedWages FedTax SSWages SSTax McareWages McareTax SSTips EarnedIncome? DependentCare Comp401K Comp403b Comp408k "
@@ -62,7 +67,10 @@ constexpr TableTypes kRecordTableTypes[] = {
      "Roth403b CostEmpHealth SmallEmpHealth"},
     {"MMREF-RU", "NoRORec",
      "AllocTips UncolTips MedAcct RetireAcct AdoptionExp UncolSSLifeIns UncolMcareLifeIns Inc409A HIREExempt? Roth457 "
-     "QualEquity AggDefer PRTaxWages PRComm PRAllow PRTips PRTtlWages PRTax RetireFund ISWages ISTax"},
+     "QualEquity AggDefer "
+     "MedicaidWaiver? UncolSSTips? UncolMcareTips? NonTaxSickPay? ParachuteTax? BusExpense? MovingExp? Sec128? "
+     "CashTips? "
+     "QualOvertime? PRTaxWages PRComm PRAllow PRTips PRTtlWages PRTax RetireFund ISWages ISTax"},
     {"MMREF-RF", "NoRWRec?", ""},
     {"ICESA-A", "Year FedEIN", ""},
     {"ICESA-B", "Year FedEIN", ""},
@@ -410,6 +418,11 @@ void checkRecord(const FileRecordView& r, int line, const CheckLayout& l, const 
     }
     for (const auto& [k, name] : required)
         if (isBlank(values[k])) refuse(line, l.name, *name, r.who, "the field is required but blank");
+    for (const auto& name : format.reserved)
+        for (std::size_t k = 0; k < l.fields.size(); ++k)
+            if (l.fields[k].name == name && !isBlank(values[k]))
+                refuse(line, l.name, name, r.who,
+                       "\"" + std::string(values[k]) + "\" stands where this year's layout has blanks");
 }
 
 // ---- Totals -------------------------------------------------------------------
@@ -884,13 +897,25 @@ std::vector<NameRule> fireNames() {
 constexpr const char* kEfw2StateRecords = "MMREF-RS|ID-RS|ME-RS";
 constexpr const char* kEfw2StateTotals = "IA-RV|ID-RV|IL-RV|IN-RV|OK-RV";
 
-FileFormat makeEfw2W2(std::string_view w2File) {
+// The fields the layout of 2026 added: the RE signature PIN (optional), the
+// RW tipped occupation codes (optional) and the RO and RU money fields.
+const char* const kEfw2MoneyOf2026[] = {"MedicaidWaiver", "UncolSSTips", "UncolMcareTips", "NonTaxSickPay",
+                                        "ParachuteTax",   "BusExpense",  "MovingExp",      "Sec128",
+                                        "CashTips",       "QualOvertime"};
+
+FileFormat makeEfw2W2(std::string_view w2File, bool layoutOf2026) {
     FileFormat f;
     f.name = "W-2";
     // At least one employee record: a W-2 file without one has nothing to file.
     f.order = std::string("MMREF-RA MMREF-RE { MMREF-RW MMREF-RO? ") + kEfw2StateRecords + "* }+ MMREF-RT MMREF-RU? " +
               kEfw2StateTotals + "? MMREF-RF";
     f.required = requiredWith({"EIN", "TaxYr", "EmployerName", "CoName", "SubmitName", "LastName", "FirstName"});
+    if (layoutOf2026) {
+        f.required.insert(f.required.end(), std::begin(kEfw2MoneyOf2026), std::end(kEfw2MoneyOf2026));
+    } else {
+        f.reserved.assign(std::begin(kEfw2MoneyOf2026), std::end(kEfw2MoneyOf2026));
+        for (const char* c : {"SignPIN", "TipOcc1", "TipOcc2"}) f.reserved.emplace_back(c);
+    }
     f.names = efw2EmployeeNames();
     // The state records of a builder of their own stand among the EFW2
     // records with the rest of their line blank.
@@ -930,7 +955,10 @@ FileFormat makeEfw2W2(std::string_view w2File) {
                            {"RetireAcct", "RetireAcct"},
                            {"AdoptionExp", "AdoptionExp"},
                            {"QualEquity", "QualEquity"},
-                           {"AggDefer", "AggDefer"}}));
+                           {"AggDefer", "AggDefer"},
+                           {"Sec128", "Sec128"},
+                           {"CashTips", "CashTips"},
+                           {"QualOvertime", "QualOvertime"}}));
     // A state's own total record after RT/RU counts and adds the file's state
     // records. Oklahoma's totals come from a join over the local lines, which
     // the state records do not show, so they are not checked here.
@@ -950,12 +978,13 @@ FileFormat makeEfw2W2(std::string_view w2File) {
 
 }  // namespace
 
-const FileFormat& Efw2W2FileFormat(std::string_view w2File) {
+const FileFormat& Efw2W2FileFormat(std::string_view w2File, int taxYear) {
     static std::mutex m;
     static std::map<std::string, std::unique_ptr<FileFormat>, std::less<>> cache;
     std::lock_guard<std::mutex> lock(m);
-    auto& slot = cache[std::string(w2File)];
-    if (!slot) slot = std::make_unique<FileFormat>(makeEfw2W2(w2File));
+    const bool layoutOf2026 = taxYear >= 2026;
+    auto& slot = cache[std::string(w2File) + (layoutOf2026 ? "|2026" : "")];
+    if (!slot) slot = std::make_unique<FileFormat>(makeEfw2W2(w2File, layoutOf2026));
     return *slot;
 }
 

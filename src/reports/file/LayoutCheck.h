@@ -92,6 +92,9 @@ struct FileFormat {
     std::string order;
     // Fields that must not be blank, by name, in whichever layout has them.
     std::vector<std::string> required;
+    // Fields that must be all blanks, by name, in whichever layout has them:
+    // positions the year's layout reserves that a later year's layout uses.
+    std::vector<std::string> reserved;
     std::vector<TotalRule> totals;
     std::vector<NameRule> names;
     // The lines without a layout (comma-separated files): the fields of every
@@ -164,8 +167,11 @@ inline constexpr const char* kSsnHint =
     "as Social Security numbers, then load again; or enter the number in QuickBooks first.";
 
 // The formats of the files the program writes.
-const FileFormat& Efw2W2FileFormat(std::string_view w2File);  // the W-2 ("Social Security" or a state)
-const FileFormat& Efw2StateUIFileFormat();                    // Missouri, Mississippi, New Hampshire
+// The W-2 ("Social Security" or a state) of a tax year: from 2026 the
+// layout of 2026, whose new money fields are zero-filled; before it, the
+// positions that layout took are blank.
+const FileFormat& Efw2W2FileFormat(std::string_view w2File, int taxYear = 0);
+const FileFormat& Efw2StateUIFileFormat();  // Missouri, Mississippi, New Hampshire
 // Kansas, Massachusetts, Texas; Kansas files no total records.
 const FileFormat& IcesaFileFormat(bool withTotals = true);
 const FileFormat& FireFileFormat();  // the 1099 file

@@ -9,6 +9,7 @@
 #include "platform/db/RowReader.h"
 #include "reports/w2/W2BuildSteps.h"
 #include "reports/w2/W2CodeLines.h"
+#include "reports/w2/W2ItemCodes.h"
 
 namespace taxloom::w2build {
 
@@ -23,8 +24,7 @@ void buildCodes2026(Database& db, const std::string& start, const std::string& e
 
     // Each code's box: the signed sum of its lines in the period, so that a
     // reversal nets out; an employee whose lines net to 0 has no entry.
-    static const std::vector<std::pair<const char*, const char*>> boxes = {
-        {"TA", "Sec128"}, {"TP", "CashTips"}, {"TT", "QualOvertime"}};
+    static const std::vector<std::pair<const char*, const char*>> boxes = {{"TA", "Sec128"}, {"TP", "CashTips"}};
     for (const auto& [code, column] : boxes) {
         memoryTable(db, "codeSums", "EmpId INTEGER, Amount MONEY REAL", "EmpId");
         exec(db,
@@ -43,6 +43,32 @@ void buildCodes2026(Database& db, const std::string& start, const std::string& e
                      "WHERE s.EmpId = [W2-RW].EmpKey\n"
                      "  AND s.Amount <> 0");
         exec(db, "DROP TABLE memory.codeSums");
+    }
+
+    // Box 12 TT is the overtime premium: the lines of a premium-only item,
+    // one third of those of an item paying the whole overtime at time and a
+    // half (1.5 = 1 + 0.5; the premium 0.5 is a third of it).
+    {
+        db::RowReader r(db,
+                        "SELECT q.EmpId,\n"
+                        " sum(CASE WHEN c.Overtime = 'W' THEN 0 ELSE " +
+                            std::string(kAmt) +
+                            " END),\n"
+                            " sum(CASE WHEN c.Overtime = 'W' THEN " +
+                            kAmt +
+                            " ELSE 0 END)\n"
+                            "FROM QBPayroll AS q\n"
+                            "JOIN (SELECT Name, max(ifnull(Overtime, '')) AS Overtime FROM wrkW2Codes\n"
+                            "      WHERE Kind = 'I' AND Box12 = 'TT' GROUP BY Name) AS c ON c.Name = q.PayrollItem\n"
+                            "WHERE q.TrxDt BETWEEN ? AND ? AND q.EmpId IS NOT NULL\n"
+                            "GROUP BY q.EmpId",
+                        {Value(start), Value(end)});
+        while (r.next()) {
+            const Currency premium = QualifiedOvertimePremium(r.value(1).asCurrency(), r.value(2).asCurrency());
+            if (premium == Currency{}) continue;
+            exec(db, "UPDATE [W2-RW] SET QualOvertime = ? WHERE EmpKey = ?",
+                 {Value(premium), Value(static_cast<long long>(r.integer(0)))});
+        }
     }
 
     // Box 14b: the employee's own codes, else those of the tips items he was
@@ -70,17 +96,11 @@ void buildCodes2026(Database& db, const std::string& start, const std::string& e
             if (codes.size() < 2) codes.emplace_back(r.text(1));
         }
     }
-    std::vector<std::int64_t> tipped;
-    {
-        db::RowReader r(db, "SELECT EmpKey FROM [W2-RW] WHERE ifnull(CashTips, 0) <> 0 AND EmpKey IS NOT NULL");
-        while (r.next()) tipped.push_back(r.integer(0));
-    }
+    // An employee's own codes stand in place of his items', whether or not
+    // he was paid through a tips item: the clerk gave them to him.
     std::map<std::int64_t, std::string> box14b;
     for (const auto& [emp, codes] : byItems) box14b[emp] = codes.size() == 1 ? codes[0] : codes[0] + " " + codes[1];
-    for (std::int64_t emp : tipped)
-        if (auto it = own.find(emp); it != own.end()) box14b[emp] = it->second;
-    for (const auto& [emp, codes] : byItems)
-        if (auto it = own.find(emp); it != own.end()) box14b[emp] = it->second;
+    for (const auto& [emp, codes] : own) box14b[emp] = codes;
     for (const auto& [emp, codes] : box14b)
         exec(db, "UPDATE [W2-RW] SET TipOcc = ? WHERE EmpKey = ?", {Value(codes), Value(static_cast<long long>(emp))});
 }

@@ -22,8 +22,8 @@ inline std::string W2CodeLineCondition(const std::string& code) {
 
 // The employees whose W-2 carries a box 14b entry: those paid through an
 // item with a tipped occupation code, and those with a code of their own
-// who have cash tips (box 12 TP). Two bound dates (start, end) per pass;
-// the statement takes them twice.
+// paid in the period. Two bound dates (start, end) per pass; the statement
+// takes them twice.
 inline std::string W2OccupationEmployeesSql() {
     return "SELECT q.EmpId FROM QBPayroll AS q\n"
            "JOIN wrkW2Codes AS c ON c.Kind = 'I' AND c.Occupation <> '' AND c.Name = q.PayrollItem\n"
@@ -33,8 +33,7 @@ inline std::string W2OccupationEmployeesSql() {
            "SELECT q.EmpId FROM QBPayroll AS q\n"
            "JOIN Employee AS e ON e.nKey = q.EmpId\n"
            "JOIN wrkW2Codes AS c ON c.Kind = 'E' AND c.Name = e.sName\n"
-           "WHERE q.TrxDt BETWEEN ? AND ? AND " +
-           W2CodeLineCondition("TP") + "\nGROUP BY q.EmpId HAVING sum(q.Amt) <> 0";
+           "WHERE q.TrxDt BETWEEN ? AND ?\nGROUP BY q.EmpId";
 }
 
 }  // namespace taxloom

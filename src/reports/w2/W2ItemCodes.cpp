@@ -36,6 +36,20 @@ const std::vector<std::string>& W2ItemBox12Codes() {
     return codes;
 }
 
+bool IsW2TaxItemType(const std::string& type) {
+    const std::string t = trimmedText(type);
+    static const char* const taxes[] = {"Federal Withholding", "Social Security", "Medicare", "Federal Unemployment"};
+    for (const char* x : taxes)
+        if (t == x) return true;
+    // "Federal Tax", "State Withholding Tax", "Local Tax", "Other Tax" ...
+    return t.size() >= 3 && t.compare(t.size() - 3, 3, "Tax") == 0;
+}
+
+Currency QualifiedOvertimePremium(Currency premiumLines, Currency timeAndAHalfLines) {
+    const std::int64_t third = roundHalfAwayDiv(static_cast<__int128>(timeAndAHalfLines.roundedCents()), 3);
+    return premiumLines.roundToCents() + Currency::fromCents(third);
+}
+
 std::string TippedOccupationProblem(const std::string& code) {
     return threeDigits(code) ? std::string() : "a Treasury tipped occupation code is three digits";
 }
@@ -71,6 +85,10 @@ W2Codes ReadW2Codes(const IniFile& ini, const std::string& employerFedId, std::v
             }
             W2ItemCode c{trimmedText(value.substr(b + 1)), trimmedText(value.substr(0, a)),
                          trimmedText(value.substr(a + 1, b - a - 1))};
+            if (c.box12 == "TT 1.5") {
+                c.box12 = "TT";
+                c.timeAndAHalf = true;
+            }
             bool known = c.box12.empty();
             for (const auto& k : W2ItemBox12Codes()) known = known || c.box12 == k;
             if (c.item.empty() || !known || (!c.occupation.empty() && !threeDigits(c.occupation)) ||
@@ -110,6 +128,9 @@ void WriteW2Codes(IniFile& ini, const std::string& employerFedId, const W2Codes&
         if (!c.occupation.empty() && !threeDigits(c.occupation))
             throw std::invalid_argument("\"" + c.occupation + "\" of the item \"" + name +
                                         "\": " + TippedOccupationProblem(c.occupation));
+        if (c.timeAndAHalf && c.box12 != "TT")
+            throw std::invalid_argument("the item \"" + name +
+                                        "\" is said to pay time and a half, which only an overtime item (TT) does");
     }
     for (const auto& e : codes.employees) {
         const std::string name = trimmedText(e.employee);
@@ -124,7 +145,7 @@ void WriteW2Codes(IniFile& ini, const std::string& employerFedId, const W2Codes&
     for (const auto& c : codes.items) {
         if (c.box12.empty() && c.occupation.empty()) continue;
         ini.writeString(section, "Item" + std::to_string(++n),
-                        c.box12 + "|" + c.occupation + "|" + trimmedText(c.item));
+                        c.box12 + (c.timeAndAHalf ? " 1.5" : "") + "|" + c.occupation + "|" + trimmedText(c.item));
     }
     n = 0;
     for (const auto& e : codes.employees)
@@ -137,8 +158,9 @@ void FillW2CodesTable(db::Database& db, const W2Codes& codes) {
     db::Database::Transaction tx(db);
     db::execSql(db, "DELETE FROM wrkW2Codes");
     for (const auto& c : codes.items)
-        db::execSql(db, "INSERT INTO wrkW2Codes (Kind, Name, Box12, Occupation) VALUES ('I', ?, ?, ?)",
-                    {db::Value(trimmedText(c.item)), db::Value(c.box12), db::Value(c.occupation)});
+        db::execSql(db, "INSERT INTO wrkW2Codes (Kind, Name, Box12, Occupation, Overtime) VALUES ('I', ?, ?, ?, ?)",
+                    {db::Value(trimmedText(c.item)), db::Value(c.box12), db::Value(c.occupation),
+                     db::Value(std::string(c.timeAndAHalf ? "W" : ""))});
     for (const auto& e : codes.employees)
         db::execSql(db, "INSERT INTO wrkW2Codes (Kind, Name, Box12, Occupation) VALUES ('E', ?, '', ?)",
                     {db::Value(trimmedText(e.employee)), db::Value(trimmedText(e.occupations))});

@@ -4,8 +4,10 @@
 //
 //   - a box 12 code for an item: "TA" (employer contributions to a section
 //     128 account), "TP" (cash tips reported to the employer) or "TT"
-//     (qualified overtime compensation: the item's lines are the premium
-//     half of time-and-a-half, not the whole overtime pay);
+//     (qualified overtime compensation: the premium, the half of
+//     time-and-a-half above the regular rate). A TT item pays either the
+//     premium only (its lines are the premium) or the whole overtime at time
+//     and a half (the premium is one third of its lines);
 //   - a Treasury tipped occupation code (three digits) for a tips item: the
 //     occupation of the employees paid through it, for box 14b;
 //   - one or two tipped occupation codes for an employee, which stand in box
@@ -23,6 +25,7 @@
 
 #include "platform/db/Database.h"
 #include "platform/ini/IniFile.h"
+#include "platform/money/Currency.h"
 
 namespace taxloom {
 
@@ -30,6 +33,9 @@ struct W2ItemCode {
     std::string item;
     std::string box12;       // "", "TA", "TP" or "TT"
     std::string occupation;  // "" or three digits
+    // A TT item that pays the whole overtime at time and a half, not the
+    // premium alone (kept as "TT 1.5" in the settings file).
+    bool timeAndAHalf = false;
 };
 
 struct W2EmployeeOccupation {
@@ -44,6 +50,17 @@ struct W2Codes {
 
 // The box 12 codes an item can be given.
 const std::vector<std::string>& W2ItemBox12Codes();
+
+// Whether a payroll item of this QuickBooks type ("Federal Tax", "State
+// Withholding Tax", "Social Security" ...) is a tax: a tax is withheld or
+// owed on wages and is no box 12 amount.
+bool IsW2TaxItemType(const std::string& type);
+
+// The qualified overtime compensation (box 12 TT) of an employee: the sum of
+// the premium-only items' lines, plus one third of the sum of the
+// time-and-a-half items' lines. The third is taken once, of the year's sum,
+// to the nearest cent (a third of whole cents never falls on a half cent).
+Currency QualifiedOvertimePremium(Currency premiumLines, Currency timeAndAHalfLines);
 
 // Why a text is no Treasury tipped occupation code ("" when it is one):
 // three digits.

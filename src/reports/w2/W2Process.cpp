@@ -141,6 +141,27 @@ void ProcessW2Data(Board& b) {
                          "One or more employees are missing their first or last names or their SSN. This needs to "
                          "corrected for the file to be accepted. Run the Social Security Summary report to see what "
                          "employees have issues.");
+
+    // SSA asks for a Treasury tipped occupation code (box 14b) beside cash
+    // tips reported to the employer (box 12 TP).
+    if (const auto year = years::YearOf(taxYear); year && Efw2HasCodesOf2026(*year)) {
+        db::Query q(b.dbMain);
+        q.setSql(R"(SELECT e.sName
+FROM [W2-RW] AS w
+JOIN Employee AS e ON e.nKey = w.EmpKey
+WHERE ifnull(w.CashTips, 0) <> 0 AND trim(ifnull(w.TipOcc, '')) = ''
+ORDER BY e.sName)");
+        q.open();
+        std::string names;
+        for (const auto& r : q.rows()) names += "\n" + r.at(0).asString();
+        if (!names.empty())
+            b.ui.showMessage(MessageKind::Warning,
+                             "These employees have cash tips reported to the employer (box 12 TP) but no Treasury "
+                             "tipped occupation code (box 14b), which SSA asks for beside TP. Give their tips items "
+                             "or the employees a code on the \"2026 Codes\" page of the W2 Edit window and Process "
+                             "again:" +
+                                 names);
+    }
 }
 
 ExportStep& IcesaUnemploymentExport() {

@@ -189,7 +189,7 @@ TEST_F(TfrmMainTest, ChoosingReportsFillsTheGrid) {
     EXPECT_FALSE(widget<QListWidget>("lvUnemploy")->isVisible());
     clickItem("lvYearly", "W2");
     EXPECT_EQ(board->CurrentReport, 100);
-    EXPECT_EQ(grid->rowCount(), 25);
+    EXPECT_EQ(grid->rowCount(), 26);
     EXPECT_FALSE(widget<QGroupBox>("grpPrint")->isVisible());
     EXPECT_EQ(widget<QLabel>("lblVal")->text(), "W2 Filing Parameters:");
 
@@ -204,7 +204,7 @@ TEST_F(TfrmMainTest, ChoosingReportsFillsTheGrid) {
     emit box->activated(box->currentIndex());
     QTest::qWait(20);
     EXPECT_EQ(board->veRpt.value("W2 File"), "MD");
-    EXPECT_EQ(grid->rowCount(), 34);  // the nine Maryland rows
+    EXPECT_EQ(grid->rowCount(), 35);  // the nine Maryland rows
     shot("main-w2");
 
     clickItem("lvYearly", "1099");
