@@ -186,7 +186,7 @@ ExportOutcome CreateExportFile(db::Database& db, ExportKind kind, ExportSort sor
     db::exportDelimitedFile(q, file, opt);
     q.close();
     out.written = true;
-    out.message = std::to_string(out.rows) + " record(s) were found. File created sucessfully.";
+    out.message = std::to_string(out.rows) + " record(s) were found. File created successfully.";
     return out;
 }
 

@@ -295,6 +295,9 @@ void W2Editor::FormCreate() {
         pnlQB.green = true;
         pnlQBClick();
     }
+    // The window opens where the clerk starts: the list of employees to
+    // choose from, or Add when the list of employees added by hand is empty.
+    focusRequest = lstPeople.visible ? "lstPeople" : !lstMan.items.empty() ? "lstMan" : "btnNewEmp";
     markSaved(0);
 }
 

@@ -220,6 +220,7 @@ void Board::FillYearlyList() {
 }
 
 void Board::ShowRestoredReports() {
+    ForgetProcessed();
     LoadStateList('Q');
     lvYearly.items = {{"W2", 2}};
     lvYearly.selected = 0;
@@ -265,6 +266,7 @@ void Board::SelectReport(ListView& list) {
             return;
         }
         SetupReportParams(static_cast<int>(id.asInt()));
+        RestoreProcessedQuarter();
         return;
     }
     btnExport.enabled = false;
@@ -322,6 +324,8 @@ void Board::txtYearExit() {
     // under another year they would be wrong, so they wait for a Process.
     btnExport.enabled = btnPrint.enabled = false;
     PayrollData1.enabled = false;
+    lblTotals.text.clear();
+    lblTotals.visible = false;
     std::string status = "The year may have changed. You must re-process the report";
     // A published wage base is the year's: another year has its own.
     if (ReportIsUnemployment) {
@@ -413,9 +417,15 @@ void Board::Options1Click() { runHook(hooks.TfrmOptions, "The Submitter window")
 void Board::mnuEditCoClick() { runHook(hooks.TfrmEditCompany, "The employer editor"); }
 void Board::PayrollData1Click() {
     ShowStatus("");
+    // The editor changes the quarter's rows: a state left and chosen again
+    // is processed again.
+    processedQuarter.reset();
     runHook(hooks.TfrmEdit, "The payroll editor");
 }
-void Board::mnuBox14Click() { runHook(hooks.TfrmW2Edit, "The W2 editor"); }
+void Board::mnuBox14Click() {
+    processedQuarter.reset();
+    runHook(hooks.TfrmW2Edit, "The W2 editor");
+}
 void Board::mnuEdit1099Click() { runHook(hooks.TfrmEdit1099, "The 1099 editor"); }
 void Board::About1Click() { runHook(hooks.TfrmAbout, "The About window"); }
 void Board::btnEditReportClick() { runHook(hooks.EditReport, "The report designer"); }

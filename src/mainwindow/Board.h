@@ -16,6 +16,7 @@
 
 #include "mainwindow/HelpPages.h"
 #include "mainwindow/ParamGrid.h"
+#include "mainwindow/ProcessedTotals.h"
 #include "mainwindow/QuarterTotals.h"
 #include "mainwindow/UserInterface.h"
 #include "platform/db/Database.h"
@@ -366,6 +367,14 @@ public:
     // ---- Process, Export, Print --------------------------------------------
     void btnProcessClick();
     void showTotals(const std::string& text);
+    // The last state Process (ProcessedTotals.h): kept after it succeeded,
+    // given back when its state is chosen again in the same year, and
+    // forgotten, with every figure it showed, when the data or the employer
+    // changes.
+    std::optional<ProcessedQuarter> processedQuarter;
+    void KeepProcessedQuarter();
+    bool RestoreProcessedQuarter();
+    void ForgetProcessed();
     // Asks before a W-2 of a tax year whose form has boxes the data build
     // cannot fill; true to go on (and for every earlier year).
     void WarnUnreadW2Codes(const std::string& taxYear);

@@ -91,6 +91,8 @@ void Board::RefreshCaption() {
 }
 
 void Board::ShowLoadedData() {
+    // Another employer's or year's data: nothing computed before is of it.
+    ForgetProcessed();
     const std::string year = YearOfLoadedData(*this);
     if (!year.empty())
         for (Control* c : {&txtLateYr, &txtYear}) {

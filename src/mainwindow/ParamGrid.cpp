@@ -84,7 +84,8 @@ const std::map<std::string, std::vector<std::string>, std::less<>>& kinds() {
         t["chkbox"] = yesNo;
         t["Notifi"] = {"E-mail/Internet", "Postal Service"};
         t["Preparer"] = {"Accounting Firm", "Self-Prepared", "Service Bureau", "Parent Company", "Other"};
-        t["Employ"] = {"Agriculture", "Household", "Military", "Medicare / Government", "Railroad", "Regular"};
+        // Most employers' answer first.
+        t["Employ"] = {"Regular", "Agriculture", "Household", "Military", "Medicare / Government", "Railroad"};
         t["KindOfEmp"] = {"Federal Government", "State and Local Government", "Tax Exempt",
                           "State and Local Tax Exempt", "None Apply"};
         t["TaxJuri"] = {"W-2", "W-2VI", "W-2GU", "W-2AS", "W-2CM", "W-2PR/499R-2"};

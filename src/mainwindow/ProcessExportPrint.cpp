@@ -47,7 +47,64 @@ void Board::showTotals(const std::string& text) {
     lblTotals.visible = !text.empty();
 }
 
+void Board::KeepProcessedQuarter() {
+    if (!ReportIsUnemployment || UnempProcessFailed || !btnPrint.enabled) return;
+    ProcessedQuarter p;
+    p.report = CurrentReport;
+    p.quarter = cboQtr.itemIndex;
+    p.year = Trim(txtYear.text);
+    p.rate = txtRate.text;
+    p.wageBase = txtExcess.text;
+    p.mo1 = txtMo1.text;
+    p.mo2 = txtMo2.text;
+    p.mo3 = txtMo3.text;
+    p.monthCountsEdited = MonthCountsEdited;
+    p.totals = lblTotals.text;
+    p.qtr = qtr;
+    p.print = btnPrint.enabled;
+    p.exportFile = btnExport.enabled;
+    processedQuarter = p;
+}
+
+bool Board::RestoreProcessedQuarter() {
+    if (!processedQuarter || !ReportIsUnemployment) return false;
+    const ProcessedQuarter& p = *processedQuarter;
+    // Another year typed since: the figures are not of this one.
+    if (p.report != CurrentReport || p.year != Trim(txtYear.text)) return false;
+    cboQtr.itemIndex = p.quarter;
+    txtRate.text = p.rate;
+    txtExcess.text = p.wageBase;
+    txtMo1.text = p.mo1;
+    txtMo2.text = p.mo2;
+    txtMo3.text = p.mo3;
+    MonthCountsEdited = p.monthCountsEdited;
+    qtr = p.qtr;
+    showTotals(p.totals);
+    btnPrint.enabled = p.print;
+    btnExport.enabled = p.exportFile;
+    btnProcess.enabled = false;
+    cboReport.enabled = chkHeader1.enabled = chkHeader2.enabled = chkPaper.enabled = true;
+    PayrollData1.enabled = true;
+    ShowStatus("Processed before: select print options and click print, or Export");
+    return true;
+}
+
+void Board::ForgetProcessed() {
+    processedQuarter.reset();
+    qtr = QuarterTotals();
+    lblTotals.text.clear();
+    lblTotals.visible = false;
+    btnPrint.enabled = btnExport.enabled = false;
+    PayrollData1.enabled = false;
+    txtMo1.text.clear();
+    txtMo2.text.clear();
+    txtMo3.text.clear();
+    MonthCountsEdited = false;
+}
+
 void Board::btnProcessClick() {
+    // Whatever runs now changes the tables the kept state's figures came from.
+    processedQuarter.reset();
     if (ReportIsUnemployment) {
         std::string rate = Trim(txtRate.text);
         if (rate.empty() || rate == "0") {
@@ -217,6 +274,7 @@ void Board::btnProcessClick() {
     if (UnempProcessFailed) btnExport.enabled = false;
     if (CurrentReport == 100) btnExport.enabled = true;
     btnProcess.enabled = false;
+    KeepProcessedQuarter();
 }
 
 // The codes of the settings file that are not codes are named before the

@@ -5,6 +5,8 @@
 // box totals.
 #include <string>
 
+#include "mainwindow/QuarterTotals.h"
+
 namespace taxloom {
 
 class Board;
@@ -12,6 +14,21 @@ class Board;
 namespace db {
 class Database;
 }
+
+// What a state's Process left, so that a clerk who looks at another report
+// and comes back finds the state as it was: its quarter and year, the rate,
+// base and counts it ran with, its figures, Print and Export. The quarterly
+// tables hold one state's quarter at a time, so only the last Process is
+// kept, and any other Process, a load, a restore or an editor that changes
+// the data forgets it.
+struct ProcessedQuarter {
+    int report = 0;
+    int quarter = -1;
+    std::string year, rate, wageBase, mo1, mo2, mo3, totals;
+    bool monthCountsEdited = false;
+    QuarterTotals qtr;
+    bool print = false, exportFile = false;
+};
 
 // "2nd Qtr 2021: wages 123,456.78; excess 12,000.00; taxable wages
 // 111,456.78; contribution 3,811.82 at the rate 0.0342."

@@ -142,9 +142,12 @@ void Board::AddW2SubmitterRows(bool withSubmitter) {
         AddParamRow(veRpt, "Contact Phone Ext.", "");
         AddParamRow(veRpt, "Contact E-mail", s.SubmitterEmail);
         AddParamRow(veRpt, "Preparer Code", "", "Preparer");
-        AddParamRow(veRpt, "Terminating Business", "", "YesNo");
-        AddParamRow(veRpt, "Employment Code", "", "Employ");
-        AddParamRow(veRpt, "Kind of Employer", "", "KindOfEmp");
+        // The answers of most employers, which a bureau would otherwise type
+        // for every one of them; an employer's own answers, kept at its
+        // Process, take their place.
+        AddParamRow(veRpt, "Terminating Business", "No", "YesNo");
+        AddParamRow(veRpt, "Employment Code", "Regular", "Employ");
+        AddParamRow(veRpt, "Kind of Employer", "None Apply", "KindOfEmp");
         AddParamRow(veRpt, "Tax Jurisdiction Code", "", "TaxJuri");
         AddParamRow(veRpt, "Employer Contact Name", s.SubmitterContact);
         AddParamRow(veRpt, "Employer Contact Phone", s.SubmitterPhone);
@@ -353,6 +356,14 @@ bool carriesOver(const std::string& caption) {
 
 }  // namespace
 
+namespace {
+bool hasCommonAnswer(const std::string& caption) {
+    for (const char* c : {"Terminating Business", "Employment Code", "Kind of Employer"})
+        if (caption == c) return true;
+    return false;
+}
+}  // namespace
+
 void Board::LoadParamsFromIni(ParamGrid& grid, const std::string& section) {
     IniFile ini(folders.IniPath);
     // Rows stored by the Process of another employer (Terminating Business,
@@ -374,6 +385,8 @@ void Board::LoadParamsFromIni(ParamGrid& grid, const std::string& section) {
             if (!Trim(stored).empty() && Trim(stored) != Trim(grid.rows()[i].value)) left.push_back(caption);
             continue;
         }
+        // A row never answered keeps the common answer it starts with.
+        if (Trim(stored).empty() && hasCommonAnswer(caption)) continue;
         grid.setValueAt(i, stored);
     }
     if (!left.empty()) {

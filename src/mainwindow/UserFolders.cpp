@@ -72,21 +72,29 @@ bool ConfirmReplacingFile(const Board& board, const fs::path& file) {
     return board.ui.ask("The file " + file.string() + " already exists. Do you want to replace it?", DefaultAnswer::No);
 }
 
+std::string LeftAsItWas(const fs::path& file) {
+    return "The file " + file.string() + " was left as it was; nothing was written.";
+}
+
 std::string ProposedFileName(const std::vector<std::string>& parts, const std::string& extension) {
     std::string name;
     for (const auto& part : parts) {
         std::string clean;
         for (char c : part) {
             const auto u = static_cast<unsigned char>(c);
-            if (u < 0x20 || u == 0x7F || std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos) continue;
+            if (u < 0x20 || u == 0x7F) continue;
+            if (std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos) c = '_';
             if (c == ' ' && (clean.empty() || clean.back() == ' ')) continue;
             clean += c;
         }
-        while (!clean.empty() && (clean.back() == ' ' || clean.back() == '.')) clean.pop_back();
+        while (!clean.empty() && clean.back() == ' ') clean.pop_back();
         if (clean.empty()) continue;
         if (!name.empty()) name += ' ';
         name += clean;
     }
+    // A name that ends in a dot or blank is refused by some file systems;
+    // "Inc." inside the name stays.
+    while (!name.empty() && (name.back() == ' ' || name.back() == '.')) name.pop_back();
     if (name.empty()) name = "Taxloom";
     return name + extension;
 }

@@ -27,10 +27,14 @@ void RememberFolder(const Board& board, const std::filesystem::path& path);
 // the program writes where the user chose (a filing file, an export, a PDF)
 // goes through it: two reports may well propose the same name.
 bool ConfirmReplacingFile(const Board& board, const std::filesystem::path& file);
+// What a window says after the user answered No: "The file ... was left as
+// it was; nothing was written."
+std::string LeftAsItWas(const std::filesystem::path& file);
 
-// A file name made of its parts: "Bluestone Provisions W2 2021.pdf". Letters
-// that no file name may hold (/ \ : * ? " < > |) and control characters are
-// left out, runs of blanks become one, empty parts are skipped.
+// A file name made of its parts: "Bluestone Provisions, Inc. W2 2021.pdf".
+// The names keep their punctuation; only a letter that no file name may hold
+// (/ \ : * ? " < > |) becomes "_", control characters are left out, runs of
+// blanks become one, empty parts are skipped.
 std::string ProposedFileName(const std::vector<std::string>& parts, const std::string& extension);
 
 // The name proposed for a report of the current employer saved to a file:

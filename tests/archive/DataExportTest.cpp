@@ -69,7 +69,7 @@ TEST_F(DataExportTest, Spreadsheet940SplitsTheFederalWageBase) {
     addWages(3, "1234.56");
     auto out = run(ExportKind::Spreadsheet940);
     ASSERT_TRUE(out.written);
-    EXPECT_EQ(out.message, "3 record(s) were found. File created sucessfully.");
+    EXPECT_EQ(out.message, "3 record(s) were found. File created successfully.");
     auto rows = readBack(file(), ',');
     ASSERT_EQ(rows.size(), 4u);
     const auto& h = rows[0];

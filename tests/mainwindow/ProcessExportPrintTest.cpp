@@ -2,6 +2,8 @@
 // plugged into the board.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "BoardFixture.h"
 #include "mainwindow/ProcessedTotals.h"
 #include "platform/ini/IniFile.h"
@@ -223,10 +225,10 @@ TEST_F(ButtonsTest, W2ProcessChecksAndDispatch) {
     addEmployee("123-45-6789");
 
     board->btnProcessClick();
-    // The message names the rows that are empty, and only those.
+    // The message names the rows that are empty, and only those: the rows
+    // with a common answer start with it.
     EXPECT_EQ(ui.messages.back().text,
-              "The following data is required: City, State, Zip, Preparer Code, Terminating Business, Employment "
-              "Code, Kind of Employer, W2 File and Report To Print");
+              "The following data is required: City, State, Zip, Preparer Code, W2 File and Report To Print");
 
     fillW2("NY");
     board->btnProcessClick();
@@ -402,6 +404,85 @@ TEST_F(ButtonsTest, PrintDispatch) {
     board->chooseYearly("1099");
     board->btnPrintClick();
     EXPECT_EQ(calls, (std::vector<std::string>{"PrintPayTax", "PrintW2Reports", "PrintW2Reports", "Print1099Reports"}));
+}
+
+}  // namespace taxloom::testing
+
+namespace taxloom::testing {
+
+// A state processed, another report looked at, the state chosen again: its
+// quarter, figures, Print and Export are back. A load of another employer
+// or year, another Process or a year typed since forget them, and the
+// figures under the grid go with them.
+TEST_F(ButtonsTest, AProcessedStateIsKeptUntilTheDataOrEmployerChanges) {
+    addEmployee("123-45-6789");
+    board->hooks.ProcessUnemployment = [](Board& b) {
+        b.qtr.QtrWagesTotal = Currency::fromUnits(196218);
+        b.btnPrint.enabled = true;
+    };
+    chooseState("NY", "New York");
+    addStateItem("CT", "2.7");
+    board->LoadStateList('Q');
+    auto processNY = [&] {
+        ASSERT_TRUE(board->chooseState("New York"));
+        board->cboQtr.itemIndex = 3;
+        board->cboQtrChange();
+        board->txtRate.text = "0.0321";
+        board->txtMo1.text = "7";
+        board->btnProcessClick();
+        ASSERT_TRUE(board->btnPrint.enabled);
+        ASSERT_NE(board->lblTotals.text.find("wages 196,218.00"), std::string::npos) << board->lblTotals.text;
+    };
+    board->txtYear.text = "2021";
+    processNY();
+    const std::string totals = board->lblTotals.text;
+
+    ASSERT_TRUE(board->chooseState("Connecticut"));
+    EXPECT_FALSE(board->btnPrint.enabled);
+    EXPECT_TRUE(board->lblTotals.text.empty());
+    ASSERT_TRUE(board->chooseState("New York"));
+    EXPECT_EQ(board->cboQtr.itemIndex, 3);
+    EXPECT_EQ(board->txtRate.text, "0.0321");
+    EXPECT_EQ(board->txtMo1.text, "7");
+    EXPECT_TRUE(board->btnPrint.enabled);
+    EXPECT_EQ(board->btnExport.enabled, board->chkElecFile.checked);
+    EXPECT_FALSE(board->btnProcess.enabled);
+    EXPECT_EQ(board->lblTotals.text, totals);
+    EXPECT_EQ(board->qtr.QtrWagesTotal, Currency::fromUnits(196218));
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const std::vector<Case> changes = {
+        {"another employer or year loaded", [&] { board->ShowLoadedData(); }},
+        {"another state processed",
+         [&] {
+             ASSERT_TRUE(board->chooseState("Connecticut"));
+             board->txtRate.text = "0.02";
+             board->btnProcessClick();
+         }},
+        {"another year typed",
+         [&] {
+             board->txtYear.text = "2019";
+             board->txtYear.modified = true;
+             board->txtYearExit();
+         }},
+    };
+    for (const Case& c : changes) {
+        SCOPED_TRACE(c.what);
+        board->txtYear.text = "2021";
+        processNY();
+        c.change();
+        if (board->CurrentReport == 35) {
+            // Still on the state: nothing of the old figures stays in view.
+            EXPECT_TRUE(board->lblTotals.text.empty()) << board->lblTotals.text;
+            EXPECT_FALSE(board->btnPrint.enabled);
+        }
+        ASSERT_TRUE(board->chooseState("New York"));
+        EXPECT_FALSE(board->btnPrint.enabled);
+        EXPECT_TRUE(board->lblTotals.text.empty());
+    }
 }
 
 }  // namespace taxloom::testing

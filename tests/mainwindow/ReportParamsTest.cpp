@@ -151,7 +151,7 @@ TEST_F(BoardTest, W2RowChangesAndArchiveMode) {
     board->veRpt.setValue("Contact Phone Ext.", "12");  // not a row that forces a new Process
     EXPECT_FALSE(board->btnProcess.enabled);
     EXPECT_TRUE(board->btnPrint.enabled);
-    board->veRpt.setValue("Employment Code", "Regular");
+    board->veRpt.setValue("Employment Code", "Household");
     EXPECT_TRUE(board->btnProcess.enabled);
     EXPECT_FALSE(board->btnPrint.enabled);
     EXPECT_FALSE(board->btnExport.enabled);
@@ -296,8 +296,10 @@ TEST_F(BoardTest, StoredRowsOfAnotherEmployerAreNotCarriedOver) {
 
     employer("Bluestone Provisions", "98-7654321");
     ASSERT_TRUE(board->chooseYearly("W2"));
-    EXPECT_EQ(board->veRpt.value("Terminating Business"), "");
-    EXPECT_EQ(board->veRpt.value("Kind of Employer"), "");
+    // The common answers, not the other employer's.
+    EXPECT_EQ(board->veRpt.value("Terminating Business"), "No");
+    EXPECT_EQ(board->veRpt.value("Kind of Employer"), "None Apply");
+    EXPECT_EQ(board->veRpt.value("Employment Code"), "Regular");
     EXPECT_EQ(board->veRpt.value("Employer Contact Name"), "Ann Smith");  // the set-up's own value
     EXPECT_EQ(board->veRpt.value("Preparer Code"), "Service Bureau");
     EXPECT_EQ(board->veRpt.value("Report To Print"), "W3");

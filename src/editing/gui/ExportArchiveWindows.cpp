@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "mainwindow/Board.h"
+#include "mainwindow/EmployerFolders.h"
 #include "mainwindow/UserFolders.h"
 #include "mainwindow/gui/FileDialogs.h"
 #include "mainwindow/gui/FitToContents.h"
@@ -85,10 +86,11 @@ TfrmW2FileSave::TfrmW2FileSave(Board& board, QWidget* parent) : QDialog(parent),
     SetTabOrder({txtPath_, btnBrowse_, txtDelimiter_, cboType_, btnCreate_, btnClose_});
 }
 
-// "<employer> <type> export <period>.csv" in the user's last folder.
+// "<employer> <type> export <period>.csv" in the folder of the employer and
+// period.
 void TfrmW2FileSave::proposeName() {
     const std::string kind = ExportKindNames().at(static_cast<size_t>(std::max(0, cboType_->currentIndex())));
-    proposed_ = q((LastFolder(board_) / ProposedReportFileName(board_, kind + " export", ".csv")).string());
+    proposed_ = q((ProposedReportFolder(board_) / ProposedReportFileName(board_, kind + " export", ".csv")).string());
     txtPath_->setText(proposed_);
 }
 
@@ -108,7 +110,15 @@ void TfrmW2FileSave::btnCreateClick() {
         txtPath_->setFocus();
         return;
     }
-    if (!ConfirmReplacingFile(board_, file)) return;
+    if (!ConfirmReplacingFile(board_, file)) {
+        lblMsg_->setText(q(LeftAsItWas(file)));
+        return;
+    }
+    // The proposed folder of the employer and period is made when the file goes there.
+    if (file.parent_path() == ProposedReportFolder(board_)) {
+        std::error_code ec;
+        std::filesystem::create_directories(file.parent_path(), ec);
+    }
     std::string error;
     {
         BusyCursor cursor(board_.ui);
@@ -120,6 +130,7 @@ void TfrmW2FileSave::btnCreateClick() {
                 CreateExportFile(board_, kind, CurrentExportSort(board_), board_.StateAccountNo, file, delimiter);
             lblMsg_->setText(q(out.message));
             RememberFolder(board_, file);
+            KeepReportFolder(board_, file);
         } catch (const std::exception& e) {
             lblMsg_->setText(QString::fromLatin1(kBanner));
             error = e.what();

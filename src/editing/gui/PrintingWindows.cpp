@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "mainwindow/Board.h"
+#include "mainwindow/EmployerFolders.h"
 #include "mainwindow/UserFolders.h"
 #include "mainwindow/gui/FileDialogs.h"
 #include "platform/report/gui/ReportRenderer.h"
@@ -13,8 +14,8 @@ namespace taxloom {
 ReportOutput PreviewOutput(Board& board, QWidget* parent) {
     QPointer<QWidget> owner(parent);
     return [&board, owner](const report::ReportTemplate& report, const std::string& title) {
-        // Saved as "<employer> <report> <period>.pdf" in the folder the user
-        // last saved or picked a file in.
+        // Saved as "<employer> <report> <period>.pdf" in the folder of the
+        // employer and period, beside its filing files.
         const std::string name = ProposedReportFileName(board, title, ".pdf");
         report::PreviewOptions options;
         options.docName = QString::fromStdString(name.substr(0, name.size() - 4));
@@ -22,9 +23,15 @@ ReportOutput PreviewOutput(Board& board, QWidget* parent) {
             const QString path =
                 PickPath(board, dialog,
                          {PickKind::SaveFile, QStringLiteral("Save as PDF"), {}, QStringLiteral("PDF files (*.pdf)")},
-                         QString::fromStdString((LastFolder(board) / name).string()));
+                         QString::fromStdString((MadeReportFolder(board) / name).string()));
             // An earlier PDF of the same name is replaced only when the user says so.
-            return path.isEmpty() || ConfirmReplacingFile(board, path.toStdString()) ? path : QString();
+            if (path.isEmpty()) return path;
+            if (!ConfirmReplacingFile(board, path.toStdString())) {
+                board.ShowStatus(LeftAsItWas(path.toStdString()));
+                return QString();
+            }
+            KeepReportFolder(board, path.toStdString());
+            return path;
         };
         report::showPreview(report, owner.data(), QString::fromStdString(title), options);
     };

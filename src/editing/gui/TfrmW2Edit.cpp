@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -235,6 +236,15 @@ TfrmW2Edit::TfrmW2Edit(Board& board, QWidget* parent)
 }
 
 TfrmW2Edit::~TfrmW2Edit() = default;
+
+void TfrmW2Edit::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (openingFocus_.isEmpty()) return;
+    const QString name = openingFocus_;
+    openingFocus_.clear();
+    QWidget* target = name == QStringLiteral("veParam") ? static_cast<QWidget*>(w2File_) : findChild<QWidget*>(name);
+    if (target) target->setFocus(Qt::OtherFocusReason);
+}
 
 QWidget* TfrmW2Edit::buildDemographics() {
     auto* page = new QWidget(this);
@@ -524,7 +534,9 @@ void TfrmW2Edit::syncFromModel() {
     if (!m.focusRequest.empty()) {
         QWidget* target = m.focusRequest == "veParam" ? static_cast<QWidget*>(w2File_ ? w2File_ : nullptr)
                                                       : findChild<QWidget*>(q(m.focusRequest));
-        if (target) target->setFocus();
+        // A window not shown yet would give the focus to its first box.
+        if (!isVisible()) openingFocus_ = q(m.focusRequest);
+        else if (target) target->setFocus();
         m.focusRequest.clear();
     }
     syncing_ = false;

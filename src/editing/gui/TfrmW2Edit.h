@@ -40,8 +40,11 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The focus asked for while the window was built, given once it shows.
+    void showEvent(QShowEvent* event) override;
 
 private:
+    QString openingFocus_;
     // Reads the controls into the model, runs the handler (a database error
     // becomes an error message) and redraws.
     template <typename Fn>

@@ -92,6 +92,9 @@ TfrmLoadQB::TfrmLoadQB(Board& board, QWidget* parent) : QDialog(parent), board_(
                      "btnBrowsePayDetail");
     btnBrowse1099_ = BrowseButton(
         board_, txt1099_, {PickKind::OpenFile, QStringLiteral("1099 Summary File Name"), {}, csv}, "btnBrowse1099");
+    // An employer's lists are exported together: each Browse opens where the
+    // clerk last picked any of them.
+    ShareBrowseFolder({btnBrowseItemList_, btnBrowsePayDetail_, btnBrowse1099_});
 
     // Laid out by the texts' own sizes, so that no caption is cut whatever
     // font the desktop uses; the path rows keep their place while hidden, so
@@ -145,9 +148,10 @@ TfrmLoadQB::TfrmLoadQB(Board& board, QWidget* parent) : QDialog(parent), board_(
     chkPayroll_->setChecked(true);
 
     // Tab goes down the path rows, each box then its Browse button, then
-    // along the check boxes to Run and Close.
+    // the Web Connector's row, then along the check boxes to Run and Close.
     SetTabOrder({txtQBItemList_, btnBrowseItemList_, txtPayDetail_, btnBrowsePayDetail_, chkHours_, txt1099_,
-                 btnBrowse1099_, chk1099_, chkPayroll_, chkBigFile_, chkMulti_, btnQBLoadRun_, btnQBClose_});
+                 btnBrowse1099_, chkWebConnector_, btnWCSettings_, chk1099_, chkPayroll_, chkBigFile_, chkMulti_,
+                 btnQBLoadRun_, btnQBCancel_, btnQBSave_, btnQBClose_});
 
     connect(chkPayroll_, &QCheckBox::clicked, this, [this] { chkPayrollClick(); });
     connect(chkBigFile_, &QCheckBox::clicked, this, [this] { chkBigFileClick(); });

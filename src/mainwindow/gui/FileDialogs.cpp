@@ -28,6 +28,10 @@ QString askWithDialog(QWidget* parent, const FilePick& p) {
     return {};
 }
 
+// The folder that buttons sharing it open in, and the buttons it is shared with.
+constexpr const char* kSharedFolder = "taxloomSharedFolder";
+constexpr const char* kSharedWith = "taxloomSharedWith";
+
 }  // namespace
 
 FilePicker& filePicker() {
@@ -43,9 +47,15 @@ QString PickPath(Board& board, QWidget* parent, FilePick pick, const QString& cu
         pick.start = typed;
     } else if (!typed.isEmpty() && info.dir().exists() && info.path() != QStringLiteral(".")) {
         pick.start = typed;
+    } else if (!typed.isEmpty() && info.path() != QStringLiteral(".")) {
+        // A folder not made yet (the employer's and period's, made when a
+        // file goes there): the dialog opens in the nearest folder above it
+        // that exists, with the name proposed.
+        QDir above(info.path());
+        while (!above.exists() && !above.isRoot()) above.setPath(QFileInfo(above.path()).path());
+        pick.start = pick.kind == PickKind::Folder ? above.path() : above.filePath(info.fileName());
     } else if (!typed.isEmpty() && pick.kind != PickKind::Folder) {
-        // A name alone, or in a folder that is gone: proposed in the last
-        // folder.
+        // A name alone: proposed in the last folder.
         pick.start = QDir(lastFolder).filePath(info.fileName());
     } else {
         pick.start = lastFolder;
@@ -60,12 +70,29 @@ QPushButton* BrowseButton(Board& board, QLineEdit* box, FilePick pick, const cha
     b->setObjectName(QString::fromLatin1(objectName));
     b->setAutoDefault(false);
     QObject::connect(b, &QPushButton::clicked, box, [&board, box, pick, b] {
-        const QString picked = PickPath(board, b->window(), pick, box->text());
+        QString start = box->text();
+        // A shared folder (ShareBrowseFolder): the box's name in it.
+        const QString shared = b->property(kSharedFolder).toString();
+        if (!shared.isEmpty() && QDir(shared).exists()) {
+            const QString name = QFileInfo(QString::fromStdString(ExpandHome(start.toStdString()))).fileName();
+            start = pick.kind == PickKind::Folder || name.isEmpty() ? shared : QDir(shared).filePath(name);
+        }
+        const QString picked = PickPath(board, b->window(), pick, start);
         if (picked.isEmpty()) return;
+        const QString folder = pick.kind == PickKind::Folder ? picked : QFileInfo(picked).path();
+        for (QObject* other : b->property(kSharedWith).value<QList<QObject*>>())
+            if (other) other->setProperty(kSharedFolder, folder);
         box->setText(QDir::toNativeSeparators(picked));
         box->setFocus();
     });
     return b;
+}
+
+void ShareBrowseFolder(const std::vector<QPushButton*>& buttons) {
+    QList<QObject*> all;
+    for (QPushButton* b : buttons)
+        if (b) all << b;
+    for (QObject* b : all) b->setProperty(kSharedWith, QVariant::fromValue(all));
 }
 
 }  // namespace taxloom

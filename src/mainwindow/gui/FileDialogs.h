@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 class QLineEdit;
 class QPushButton;
@@ -37,5 +38,10 @@ QString PickPath(Board& board, QWidget* parent, FilePick pick, const QString& cu
 
 // A "Browse..." button that fills `box` with the path picked.
 QPushButton* BrowseButton(Board& board, QLineEdit* box, FilePick pick, const char* objectName);
+
+// Browse buttons (made by BrowseButton) that open where the last of them
+// picked: a file's dialog there with the box's file name, a folder's
+// dialog in it. Until one of them picks, each opens at its box's path.
+void ShareBrowseFolder(const std::vector<QPushButton*>& buttons);
 
 }  // namespace taxloom

@@ -1,12 +1,16 @@
 #include "mainwindow/gui/Keyboard.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
 #include <QTableWidgetItem>
 
 namespace taxloom {
@@ -35,6 +39,37 @@ public:
 private:
     QListWidget* list_;
     std::function<void(QListWidgetItem*)> choose_;
+};
+
+class EnterFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        // Check boxes and radio buttons keep Enter for the window's default button.
+        if (!button || qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button)) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & ~Qt::KeypadModifier) return false;
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+        if (!button->hasFocus() || !button->isEnabled() || !button->isVisible()) return false;
+        button->click();
+        return true;
+    }
+};
+
+class GridFocusFilter : public QObject {
+public:
+    explicit GridFocusFilter(QTableWidget* grid) : QObject(grid), grid_(grid) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == grid_ && event->type() == QEvent::FocusIn && grid_->rowCount() > 0 &&
+            !grid_->currentIndex().isValid())
+            grid_->setCurrentCell(0, grid_->columnCount() > 1 ? 1 : 0);
+        return false;
+    }
+
+private:
+    QTableWidget* grid_;
 };
 
 bool holds(const QWidget* area, const QWidget* w) {
@@ -73,6 +108,18 @@ void DefaultButtonFollowsFocus(QDialog* dialog, std::vector<std::pair<QWidget*, 
         if (last && last != chosen) last->setDefault(false);
         if (chosen) chosen->setDefault(true);
     });
+}
+
+void EnterPressesFocusedButton() {
+    if (!qApp || qApp->property("taxloomEnterPressesButton").toBool()) return;
+    qApp->setProperty("taxloomEnterPressesButton", true);
+    qApp->installEventFilter(new EnterFilter(qApp));
+}
+
+void ShowFocusOfGrid(QTableWidget* grid) {
+    grid->installEventFilter(new GridFocusFilter(grid));
+    const QString name = grid->objectName().isEmpty() ? QString() : QStringLiteral("#") + grid->objectName();
+    grid->setStyleSheet(QStringLiteral("QTableWidget%1:focus { border: 2px solid palette(highlight); }").arg(name));
 }
 
 void SetTabOrder(const std::vector<QWidget*>& chain) {

@@ -12,6 +12,7 @@ class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
+class QTableWidget;
 class QTableWidgetItem;
 class QWidget;
 
@@ -29,6 +30,18 @@ void ChooseWithKeys(QListWidget* list, std::function<void(QListWidgetItem*)> cho
 // Enter itself, whatever the area.
 void DefaultButtonFollowsFocus(QDialog* dialog, std::vector<std::pair<QWidget*, QPushButton*>> areas,
                                QPushButton* fallback = nullptr);
+
+// Enter or Return on a button that holds the focus presses it, as Space
+// does, in every window of the program (a dialog's own rule would press its
+// default button instead, and a main window's none). Installed once on the
+// application; later calls do nothing.
+void EnterPressesFocusedButton();
+
+// A grid that shows where the keyboard is: a frame in the highlight colour
+// while it holds the focus, and a current row from the moment it gets it
+// (the first row's value when none was current), so that the arrow keys
+// and typing have a visible place to act on.
+void ShowFocusOfGrid(QTableWidget* grid);
 
 // Tab visits the widgets in this order (null entries are passed over).
 void SetTabOrder(const std::vector<QWidget*>& chain);

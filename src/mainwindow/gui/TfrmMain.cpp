@@ -141,6 +141,7 @@ private:
 
 TfrmMain::TfrmMain(Board& board, QWidget* parent) : QMainWindow(parent), board_(board) {
     setObjectName(QStringLiteral("frmMain"));
+    EnterPressesFocusedButton();
     build();
     installSmallWindows(board_, this);
     InstallHelpWindow(board_, this);
@@ -398,6 +399,7 @@ QWidget* TfrmMain::buildCentre() {
     // Tab leaves the grid for the next control; the arrow keys move between
     // its rows and F2 or typing edits a value.
     veRpt_->setTabKeyNavigation(false);
+    ShowFocusOfGrid(veRpt_);
     // One click on a value starts its editing: a pick list opens its list
     // at once, as the drop-down it looks like.
     connect(veRpt_, &QTableWidget::cellClicked, this, [this](int row, int column) {
@@ -682,6 +684,18 @@ void TfrmMain::syncFromBoard() {
         }
         if (a->isCheckable()) a->setChecked(m.checked);
     }
+    // A greyed button says what it waits for, on the pointer.
+    auto waits = [this](const char* name, bool enabled, const char* why) {
+        if (auto* button = findChild<QPushButton*>(QString::fromLatin1(name)))
+            button->setToolTip(enabled ? QString() : QString::fromLatin1(why));
+    };
+    waits("btnProcess", b.btnProcess.enabled,
+          "Processed: change the quarter, the year, the rate or a row to process again.");
+    waits("btnPrint", b.btnPrint.enabled, "Waits for Process: Print shows what Process computed.");
+    waits("btnExport", b.btnExport.enabled,
+          b.chkElecFile.visible && !b.chkElecFile.checked
+              ? "Tick \"Create Electronic File\" and click Process to build the electronic file."
+              : "Waits for Process: Export files what Process computed.");
     // Figures that no longer are those Print would print are not shown.
     findChild<QLabel*>(QStringLiteral("lblTotals"))
         ->setVisible(b.lblTotals.visible && !b.lblTotals.text.empty() && b.btnPrint.enabled);

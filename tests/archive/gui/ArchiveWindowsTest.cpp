@@ -60,7 +60,7 @@ TEST_F(ArchiveWindowsTest, ExportWindowWritesTheChosenKind) {
     child<QLineEdit>(w, "txtDelimiter")->setText(QStringLiteral("|x"));
     type->setCurrentIndex(3);
     child<QPushButton>(w, "btnCreate")->click();
-    EXPECT_EQ(lbl->text(), QStringLiteral("1 record(s) were found. File created sucessfully."));
+    EXPECT_EQ(lbl->text(), QStringLiteral("1 record(s) were found. File created successfully."));
     std::ifstream in(file, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
@@ -77,7 +77,7 @@ TEST_F(ArchiveWindowsTest, ExportWindowWritesTheChosenKind) {
     child<QPushButton>(w, "btnCreate")->click();
     ASSERT_EQ(ui.questions.size(), 1u);
     EXPECT_EQ(ui.questions[0], "The file " + file.string() + " already exists. Do you want to replace it?");
-    EXPECT_EQ(lbl->text(), QStringLiteral("1 record(s) were found. File created sucessfully."));
+    EXPECT_EQ(lbl->text().toStdString(), "The file " + file.string() + " was left as it was; nothing was written.");
     child<QPushButton>(w, "btnCreate")->click();
     EXPECT_EQ(lbl->text(), QStringLiteral("No records found, file NOT created"));
     child<QLineEdit>(w, "txtDelimiter")->clear();

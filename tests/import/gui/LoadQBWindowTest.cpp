@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -129,6 +130,12 @@ TEST_F(LoadQBWindowTest, BrowseFillsEachPathBoxAndTheFolderIsRemembered) {
         EXPECT_EQ(asked[0].start, home + QStringLiteral("/taxloom-try/list.csv"));
         EXPECT_EQ(asked[1].kind, PickKind::Folder);
         EXPECT_EQ(asked[2].kind, PickKind::OpenFile);
+        // Each Browse opens where the clerk last picked any of the lists:
+        // the folder of the listing, then the reports' folder with the
+        // 1099 list's own name.
+        EXPECT_EQ(asked[1].start, home + QStringLiteral("/taxloom-try"));
+        EXPECT_EQ(asked[2].start.toStdString(),
+                  (dir / "reports" / QFileInfo(before).fileName().toStdString()).string());
         EXPECT_EQ(items->text(), home + QStringLiteral("/taxloom-try/items.csv"));
         EXPECT_EQ(child<QLineEdit>(w, "txtPayDetail")->text(), QString::fromStdString((dir / "reports").string()));
         EXPECT_EQ(s1099->text(), before);

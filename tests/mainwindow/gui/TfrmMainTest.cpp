@@ -143,10 +143,18 @@ TEST_F(TfrmMainTest, ControlsCarryTheBoardsNamesAndState) {
     EXPECT_FALSE(widget<QAction>("mnuBox14")->isEnabled());
     EXPECT_FALSE(widget<QPushButton>("btnLoadFile")->isEnabled());
     board->hooks.TfrmW2Edit = [](Board&) {};
+    board->hooks.TfrmEdit1099 = [](Board&) {};
     window->syncFromBoard();
     EXPECT_TRUE(widget<QAction>("mnuBox14")->isEnabled());
     EXPECT_TRUE(widget<QAction>("Options1")->isEnabled());
     EXPECT_FALSE(widget<QAction>("PayrollData1")->isEnabled());
+    // A greyed item or button says what it waits for; an enabled one does not.
+    EXPECT_EQ(widget<QAction>("mnuEdit1099")->toolTip().toStdString(), board->mnuEdit1099.waitsFor);
+    board->btnPrint.enabled = false;
+    board->btnExport.enabled = true;
+    window->syncFromBoard();
+    EXPECT_TRUE(widget<QPushButton>("btnPrint")->toolTip().startsWith("Waits for Process"));
+    EXPECT_TRUE(widget<QPushButton>("btnExport")->toolTip().isEmpty());
 
     // Sort: one item ticked, through the board.
     widget<QAction>("mnuClass")->trigger();

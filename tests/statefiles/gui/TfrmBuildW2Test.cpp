@@ -78,6 +78,12 @@ TEST_F(BuildFileWindow, ProposesAndWritesEachStatesFile) {
                   "The file " + (out / c.name).string() + " already exists. Do you want to replace it?");
         EXPECT_EQ(ui.questionDefaults.back(), DefaultAnswer::No);
         EXPECT_EQ(readBytes(out / c.name), f.bytes);
+        // No: the window says the file was left, not that it is complete.
+        ui.answers.push_back(false);
+        w.btnBuild->click();
+        EXPECT_EQ(w.lblMsg->text().toStdString(),
+                  "The file " + (out / c.name).string() + " was left as it was; nothing was written.");
+        EXPECT_EQ(readBytes(out / c.name), f.bytes);
     }
     EXPECT_TRUE(ui.messages.empty());
 }
@@ -101,13 +107,32 @@ TEST_F(BuildFileWindow, TheW2HoldsTheWholeFileNameAndShowsTheStateBox) {
     filePicker() = saved;
     EXPECT_EQ(asked.kind, PickKind::SaveFile);
     // The employer's folder is made only when a file goes there: the dialog
-    // opens in the last folder with the proposed name.
-    EXPECT_EQ(asked.start.toStdString(), (LastFolder(*board) / "W2REPORT.txt").string());
+    // opens in the nearest folder above it that exists, with the proposed name.
+    EXPECT_EQ(asked.start.toStdString(), (dir / "W2REPORT.txt").string());
     EXPECT_EQ(w.txtPath->text(), "/mnt/usb/W2REPORT.txt");
 
     board->veRpt.setValue("W2 File", "Social Security");
     TfrmBuildW2 ss(*board, nullptr, dir);
     EXPECT_FALSE(ss.chkStates->isChecked());
+
+    // The clerk's last choice is kept for the employer and its "W2 File".
+    ss.chkStates->click();
+    EXPECT_TRUE(TfrmBuildW2(*board, nullptr, dir).chkStates->isChecked());
+    board->veRpt.setValue("W2 File", "AL");
+    EXPECT_TRUE(TfrmBuildW2(*board, nullptr, dir).chkStates->isChecked());
+    {
+        TfrmBuildW2 al(*board, nullptr, dir);
+        al.chkStates->click();
+    }
+    EXPECT_FALSE(TfrmBuildW2(*board, nullptr, dir).chkStates->isChecked());
+    const std::string fedId = board->employer.EmployerFedId;
+    board->employer.EmployerFedId = "99-8887777";
+    EXPECT_TRUE(TfrmBuildW2(*board, nullptr, dir).chkStates->isChecked());
+    board->veRpt.setValue("W2 File", "Social Security");
+    EXPECT_FALSE(TfrmBuildW2(*board, nullptr, dir).chkStates->isChecked());
+    board->employer.EmployerFedId = fedId;
+    board->veRpt.setValue("W2 File", "Social Security");
+    EXPECT_TRUE(TfrmBuildW2(*board, nullptr, dir).chkStates->isChecked());
 }
 
 // A cancelled dialog keeps the path; a name typed without its extension
@@ -169,7 +194,8 @@ TEST_F(BuildFileWindow, AnotherReportsFileIsReplacedOnlyWhenTheUserAgrees) {
     ASSERT_EQ(ui.questions.size(), 1u);
     EXPECT_EQ(ui.questions[0], "The file " + target.string() + " already exists. Do you want to replace it?");
     EXPECT_EQ(readBytes(target), nyBytes);
-    EXPECT_TRUE(al.lblMsg->text().startsWith("The file will be named "));
+    EXPECT_EQ(al.lblMsg->text().toStdString(),
+              "The file " + target.string() + " was left as it was; nothing was written.");
 
     ui.answers = {true};
     al.btnBuild->click();

@@ -11,6 +11,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
@@ -36,6 +37,7 @@
 #include "editing/gui/W2ReportsWindows.h"
 #include "import/gui/TfrmLoadQB.h"
 #include "mainwindow/SmallWindows.h"
+#include "mainwindow/gui/FileDialogs.h"
 #include "mainwindow/gui/SmallDialogs.h"
 #include "mainwindow/gui/TfrmMain.h"
 #include "platform/ini/IniFile.h"
@@ -559,6 +561,76 @@ TEST_F(Keyboard, MainWindowShortcutsAndListsWorkWithoutAMouse) {
     press(Qt::Key_Q, Qt::ControlModifier);
     QTest::qWait(20);
     EXPECT_FALSE(w.isVisible());
+}
+
+// Enter presses the button that holds the focus, not the default one; the
+// grid shows where the keyboard is; the Load window's Tab reads as the
+// window does; the W2 Edit window opens on its list of employees.
+TEST_F(Keyboard, EnterPressesTheFocusedButtonAndWindowsOpenWhereTheClerkStarts) {
+    TfrmMain main(*board);  // installs Enter for every window
+    main.syncFromBoard();
+    {
+        TfrmBuildW2 w(*board, nullptr, dir);
+        activate(&w);
+        int picked = 0;
+        const FilePicker saved = filePicker();
+        filePicker() = [&](QWidget*, const FilePick&) {
+            ++picked;
+            return QString();
+        };
+        child<QPushButton>(&w, "btnFile")->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Return);
+        filePicker() = saved;
+        EXPECT_EQ(picked, 1) << "Enter on Browse opened no dialog";
+        EXPECT_TRUE(w.isVisible()) << "Enter pressed another button than Browse";
+        child<QPushButton>(&w, "btnClose")->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Enter, Qt::KeypadModifier);
+        EXPECT_FALSE(w.isVisible()) << "Enter on Close left the window open";
+    }
+    {
+        // In the main window, which has no default button.
+        activate(&main);
+        auto* grid = child<QTableWidget>(&main, "veRpt");
+        grid->setCurrentItem(nullptr);
+        grid->setFocus(Qt::TabFocusReason);
+        QTest::qWait(5);
+        EXPECT_TRUE(grid->currentIndex().isValid()) << "the grid took the focus with no row to show it";
+        EXPECT_NE(grid->styleSheet().indexOf(QStringLiteral(":focus")), -1);
+        auto* load = child<QPushButton>(&main, "btnLoadFile");
+        int loads = 0;
+        board->hooks.TfrmLoadQB = [&](Board&) { ++loads; };
+        main.syncFromBoard();
+        ASSERT_TRUE(load->isEnabled() && load->isVisible());
+        load->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Return);
+        EXPECT_EQ(loads, 1) << "Enter on Load Data did nothing";
+        main.hide();
+    }
+    {
+        TfrmLoadQB w(*board);
+        activate(&w);
+        child<QCheckBox>(&w, "chkWebConnector")->setChecked(false);
+        child<QLineEdit>(&w, "txtQBItemList")->setFocus(Qt::TabFocusReason);
+        std::vector<std::string> order;
+        for (int i = 0; i < 12 && order.size() < 12; ++i) {
+            order.push_back(QApplication::focusWidget()->objectName().toStdString());
+            press(Qt::Key_Tab);
+        }
+        auto at = [&](const char* name) { return std::find(order.begin(), order.end(), name) - order.begin(); };
+        EXPECT_LT(at("chkWebConnector"), at("btnQBLoadRun"));
+        EXPECT_LT(at("chkMulti"), at("btnQBLoadRun"));
+        EXPECT_LT(at("btnQBLoadRun"), at("btnQBClose"));
+        w.hide();
+    }
+    {
+        board->CurrentReport = 100;
+        board->W2Processed = true;
+        TfrmW2Edit w(*board);
+        activate(&w);
+        EXPECT_EQ(nameOf(QApplication::focusWidget()), nameOf(child<QWidget>(&w, "lstPeople")));
+        w.findChild<QComboBox*>(QStringLiteral("veParamW2File"))->setCurrentText(QStringLiteral("Social Security"));
+        w.close();
+    }
 }
 
 TEST_F(Keyboard, PrintPreviewPrintsWithCtrlPAndClosesWithEscape) {

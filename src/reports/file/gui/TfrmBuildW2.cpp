@@ -9,11 +9,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "mainwindow/Board.h"
+#include "mainwindow/EmployerFolders.h"
 #include "mainwindow/UserFolders.h"
 #include "mainwindow/gui/FileDialogs.h"
 #include "mainwindow/gui/FitToContents.h"
 #include "mainwindow/gui/WidgetNames.h"
+#include "platform/ini/IniFile.h"
 
 namespace taxloom {
 
@@ -21,6 +25,37 @@ namespace {
 
 using gui::q;
 QString q(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+
+// "Build State W2 File" as the clerk last built this employer's W-2 of the
+// same "W2 File".
+constexpr const char* kStatesSection = "BuildStateW2File";
+std::string statesKey(const Board& b) {
+    if (b.employer.EmployerFedId.find_first_not_of(' ') == std::string::npos) return {};
+    std::string key = b.employer.EmployerFedId + " " + b.GetParamValue("W2 File");
+    key.erase(std::remove_if(key.begin(), key.end(), [](char c) { return c == '=' || c == '[' || c == ']'; }),
+              key.end());
+    return key;
+}
+
+bool KeptStatesChoice(const Board& b, bool proposed) {
+    if (b.folders.IniPath.empty() || statesKey(b).empty()) return proposed;
+    try {
+        IniFile ini(b.folders.IniPath);
+        return ini.readBool(kStatesSection, statesKey(b), proposed);
+    } catch (const std::exception&) {
+        return proposed;
+    }
+}
+
+void KeepStatesChoice(const Board& b, bool checked) {
+    if (b.folders.IniPath.empty() || statesKey(b).empty()) return;
+    try {
+        IniFile ini(b.folders.IniPath);
+        ini.writeBool(kStatesSection, statesKey(b), checked);
+    } catch (const std::exception&) {
+        // Only a convenience: the box is proposed again next time.
+    }
+}
 
 }  // namespace
 
@@ -69,14 +104,14 @@ TfrmBuildW2::TfrmBuildW2(Board& board, QWidget* parent, std::filesystem::path de
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    // Opening: the proposal of the core, under the folder the user last
-    // picked or wrote a file in.
-    // The file goes into a folder of its employer and period under that
-    // folder, so that two employers' or quarters' "UIWAGE.TXT" never stand
-    // in each other's place.
+    // Opening: the proposal of the core, in the folder of the employer and
+    // period (EmployerFolders.h), so that two employers' or quarters'
+    // "UIWAGE.TXT" never stand in each other's place; a folder given by the
+    // caller stands where the employers' folders stand.
     inputs_ = BuildFileInputsFromBoard(board_);
-    const std::filesystem::path base = defaultFolder.empty() ? LastFolder(board_) : defaultFolder;
-    const std::filesystem::path folder = base / FilingFolder(inputs_);
+    const std::filesystem::path folder =
+        defaultFolder.empty() ? ProposedReportFolder(board_) : defaultFolder / FilingFolder(inputs_);
+    const std::filesystem::path base = folder.parent_path().parent_path();
     proposal_ = ProposeFilingFile(inputs_, folder);
     proposal_.folder = folder;
     proposal_.baseFolder = base;
@@ -84,9 +119,10 @@ TfrmBuildW2::TfrmBuildW2(Board& board, QWidget* parent, std::filesystem::path de
     txtPath->setText(q(proposal_.path));
     lblMsg->setText(q(proposal_.hint));
     chkStates->setVisible(proposal_.statesVisible);
-    chkStates->setChecked(proposal_.statesVisible && proposal_.statesChecked);
+    chkStates->setChecked(proposal_.statesVisible && KeptStatesChoice(board_, proposal_.statesChecked));
     FitToContents(this);
 
+    connect(chkStates, &QCheckBox::clicked, this, [this](bool checked) { KeepStatesChoice(board_, checked); });
     connect(btnFile, &QPushButton::clicked, this, &TfrmBuildW2::btnFileClick);
     connect(btnBuild, &QPushButton::clicked, this, &TfrmBuildW2::btnBuildClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
@@ -110,7 +146,11 @@ void TfrmBuildW2::btnBuildClick() {
     // even one this window just wrote, is replaced only when the user says
     // so, so that another report's file is not lost unseen.
     const std::filesystem::path target = TargetFile(proposal_, ExpandHome(txtPath->text().toStdString()));
-    if (!ConfirmReplacingFile(board_, target)) return;
+    if (!ConfirmReplacingFile(board_, target)) {
+        // The message of an earlier build would read as if this one wrote the file.
+        lblMsg->setText(q(LeftAsItWas(target)));
+        return;
+    }
     btnBuild->setEnabled(false);
     // The writer names its steps but not how many there are: the bar only
     // shows that the work goes on.
@@ -127,6 +167,7 @@ void TfrmBuildW2::btnBuildClick() {
         // A file in the proposed folder of its employer and period keeps the
         // folder above the employers' folders, where the next proposal goes.
         RememberFolder(board_, r.file.parent_path() == proposal_.folder ? proposal_.baseFolder : r.file);
+        KeepReportFolder(board_, r.file);
         // The path written, whole, in the field: a name completed with its
         // extension shows as it was written.
         txtPath->setText(q(r.file));
