@@ -1,6 +1,9 @@
 // The program: the application object, the board with its user interface,
 // the main window and the message loop.
 #include <QApplication>
+#include <QTimer>
+
+#include <cstring>
 
 #include "editing/gui/EditorWindows.h"
 #include "editing/gui/ExportArchiveWindows.h"
@@ -16,6 +19,11 @@
 #include "wiring/Wiring.h"
 
 int main(int argc, char** argv) {
+    // --quit-after-start: the program starts, shows its window and ends as
+    // soon as its event loop runs, with 0 only where the start succeeded; the
+    // test suite starts it so.
+    bool quitAfterStart = false;
+    for (int i = 1; i < argc; ++i) quitAfterStart = quitAfterStart || std::strcmp(argv[i], "--quit-after-start") == 0;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Taxloom"));
 
@@ -36,8 +44,9 @@ int main(int argc, char** argv) {
     taxloom::InstallW2EditWindowHooks(board, &frmMain);
     taxloom::InstallExportArchiveWindowHooks(board, &frmMain);
 
-    taxloom::StartUp(board);
+    const bool started = taxloom::StartUp(board);
     frmMain.syncFromBoard();
     frmMain.show();
+    if (quitAfterStart) QTimer::singleShot(0, &app, [&app, started] { app.exit(started ? 0 : 1); });
     return app.exec();
 }

@@ -420,7 +420,7 @@ LoadQBResult Run::go() {
     }
 }
 
-// Steps 2 to 4: the load year and the paths. A stop changes nothing.
+// The load year and the paths. A stop changes nothing.
 bool Run::checks() {
     auto yr = yearOf(b_.txtLateYr.text);
     if (!yr) {
@@ -509,7 +509,7 @@ void Run::precheckLists() {
     step_ = "start";
 }
 
-// Step 5: employees not loaded from QuickBooks are lost by a load.
+// Employees not loaded from QuickBooks are lost by a load.
 bool Run::askAboutHandAddedEmployees() {
     b_.qEdit.setSql(R"(SELECT COUNT(nKey) AS NoEmp
 FROM Employee
@@ -538,7 +538,7 @@ bool Run::askBeforeReplacing() {
     return false;
 }
 
-// Step 6: the main window's report controls are hidden; from here on every
+// The main window's report controls are hidden; from here on every
 // change to the tables is inside the run's transaction (the flags follow
 // the commit, clearFlags).
 void Run::reset() {
@@ -564,7 +564,10 @@ void Run::clearFlags() {
         // The W-2 tables were emptied or hold another payroll's build (the
         // note also names the payroll it was made from).
         ForgetW2YearBuilt(b_);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // A note left behind still names the payroll it was made from, so
+        // the new lines never pass for it; the user is told all the same.
+        log("The W-2 status could not be cleared in " + b_.iniPath().string() + ": " + e.what());
     }
     try {
         SetArchiveFlag(false, b_.iniPath(), b_.ArchiveMode);
@@ -586,26 +589,50 @@ void Run::keepYear() {
     }
     try {
         b_.ShowLoadedData();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // Only the caption and the status line would be of the data before.
+        log(std::string("The caption and status line could not show the data loaded: ") + e.what());
     }
 }
 
 void Run::rollBack() {
-    // The matcher's savepoint goes first, inside the run's transaction.
-    try {
+    // The matcher's savepoint goes first, inside the run's transaction; where
+    // it cannot be rolled back on its own, the run's ROLLBACK still takes its
+    // lines back with everything else.
+    if (matcher_) {
+        try {
+            matcher_->abandon();
+        } catch (const std::exception& e) {
+            log(std::string("The payroll lines written so far could not be taken back on their own: ") + e.what());
+        }
         matcher_.reset();
-    } catch (...) {
     }
     if (!resetBegun_) return;
+    std::string why;
     if (tx_) {
         try {
             tx_->rollback();
-        } catch (...) {
+        } catch (const std::exception& e) {
+            why = e.what();
         }
         tx_.reset();
     }
-    log(kRolledBackLine);
+    // Whatever the engine said, what counts is whether the run's changes
+    // are still open on the connection.
+    bool open = true;
+    try {
+        open = db_.transactionOpen();
+    } catch (const std::exception& e) {
+        if (why.empty()) why = e.what();
+    }
+    if (!open) {
+        log(kRolledBackLine);
+        return;
+    }
+    if (why.empty()) why = "the transaction is still open";
+    const std::string line = std::string(kRollbackFailedLine) + " " + why;
+    log(line);
+    error(line);
 }
 
 void Run::openSession() {

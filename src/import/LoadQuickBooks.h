@@ -99,5 +99,11 @@ inline constexpr const char* kKeptLine = "Nothing was loaded: the loaded data wa
 // The line after a run that stopped or failed once the reset had begun.
 inline constexpr const char* kRolledBackLine =
     "Nothing was loaded: the data, the archive flag and the W-2 status are as they were before this run.";
+// The line, and the message, after a run whose changes could not be rolled
+// back; the reason follows. Closing the program drops changes that were
+// never committed.
+inline constexpr const char* kRollbackFailedLine =
+    "The changes of this run could not be rolled back; close Taxloom now, which drops them, and load again. "
+    "Reason:";
 
 }  // namespace taxloom::import

@@ -370,6 +370,8 @@ PayrollMatcher::PayrollMatcher(db::Query& query, bool tally) : query_(query) {
 
 PayrollMatcher::~PayrollMatcher() = default;
 
+void PayrollMatcher::abandon() { s_->tx.rollback(); }
+
 void PayrollMatcher::write(const PayrollLines& run) {
     State& s = *s_;
     // The texts that came since the last write: their items and employees.

@@ -214,6 +214,9 @@ public:
     // given, receives what was written (the matcher must have been made
     // with `tally`).
     Unmatched finish(const PayrollLines& run, WrittenPayroll* written);
+    // The lines written so far taken back (the matcher's savepoint rolled
+    // back); throws where the engine refuses, which destroying it would hide.
+    void abandon();
 
 private:
     struct State;

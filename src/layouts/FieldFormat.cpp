@@ -137,8 +137,8 @@ std::string format(const LayoutValue& value, std::string_view fieldType, int fie
     const std::size_t size = static_cast<std::size_t>(std::max(fieldSize, 0));
     const bool money4 = v == Variant::Standard && t == '4';
 
-    // Numbers first: amounts are written with their decimals, which step 5
-    // turns into implied decimals by removing the point.
+    // Numbers first: amounts are written with their decimals, which the
+    // implied-decimal types below turn into digits by removing the point.
     std::string s;
     if (t == 'c') s = FormatMoney2(amountOf(value, t));
     else if (money4) s = FormatMoney4(amountOf(value, t));

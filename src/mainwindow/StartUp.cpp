@@ -69,14 +69,14 @@ bool StartUp(Board& b, const StartUpOptions& options) {
         return false;
     };
 
-    // 1. Version values.
+    // Version values.
     b.version.AppVersion = "25.1.0." + std::to_string(VersionValues::Build);
     b.version.AppCaption = "Taxloom25";
     b.Caption = b.version.AppCaption;
     b.version.ProgramYear = "2021";
     b.version.MaxQBVersion = 32;
 
-    // 2. Folders.
+    // Folders.
     Folders& f = b.folders;
     try {
         f.AppPath = withSlash(options.appPath ? *options.appPath : shell::executableDir());
@@ -90,7 +90,7 @@ bool StartUp(Board& b, const StartUpOptions& options) {
         return fail(e.what());
     }
 
-    // 3. The build that last started.
+    // The build that last started.
     long long storedBuild = 0;
     try {
         IniFile ini(f.IniPath);
@@ -99,7 +99,7 @@ bool StartUp(Board& b, const StartUpOptions& options) {
         return fail(e.what());
     }
 
-    // 4, 5. Folders left beside the program by older versions.
+    // Folders left beside the program by older versions.
     for (const char* old : {"Data", "Archive"}) {
         fs::path p = f.AppPath / old;
         if (folderExists(p) && !DeleteFolder(p))
@@ -108,17 +108,17 @@ bool StartUp(Board& b, const StartUpOptions& options) {
                         " directory. Please contact Corvell Software support");
     }
 
-    // 6. A database of another build is discarded whole.
+    // A database of another build is discarded whole.
     if (folderExists(f.DataDir) && storedBuild != VersionValues::Build) {
         if (!DeleteFolder(folderOf(f.DataDir)))
             return fail("There was a problem updating the database. Please contact Corvell Software support");
     }
 
-    // 7, 8.
+    // The data and archive folders.
     if (!makeFolder(f.BaseDir)) return fail(creatingProblem(f.BaseDir));
     if (!makeFolder(f.ArchiveDir)) return fail(creatingProblem(f.ArchiveDir));
 
-    // 9. The database: opened, or created in one transaction. A creation that
+    // The database: opened, or created in one transaction. A creation that
     // fails leaves no data folder behind, so the next start tries afresh.
     if (folderExists(f.DataDir)) {
         try {
@@ -145,14 +145,14 @@ bool StartUp(Board& b, const StartUpOptions& options) {
         }
     }
 
-    // 10. The settings file's older name; never replaces an existing file.
+    // The settings file's older name; never replaces an existing file.
     {
         fs::path old = f.BaseDir / "Taxloom15.ini";
         std::error_code ec;
         if (fs::exists(old, ec) && !fs::exists(f.IniPath, ec)) fs::rename(old, f.IniPath, ec);
     }
 
-    // 11 - 13. The build, the archive flag, the submitter.
+    // The build, the archive flag, the submitter.
     try {
         IniFile ini(f.IniPath);
         ini.writeInteger("General", "Build", VersionValues::Build);
@@ -173,7 +173,7 @@ bool StartUp(Board& b, const StartUpOptions& options) {
         return fail(e.what());
     }
 
-    // 14 - 18.
+    // The states with payroll, the lists and the Load controls.
     try {
         b.LoadStateList('Q');
     } catch (const std::exception& e) {
@@ -197,7 +197,7 @@ bool StartUp(Board& b, const StartUpOptions& options) {
         return fail(e.what());
     }
 
-    // 19.
+    // A fresh start: nothing processed, nothing typed over.
     b.MonthCountsEdited = b.W2Processed = b.UnempProcessFailed = b.ParamChangeSuspended = false;
     ui.setBusy(false);
     return true;

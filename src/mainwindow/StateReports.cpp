@@ -393,7 +393,7 @@ bool HasStateReport(int report) { return reports().count(report) != 0; }
 void Board::applyStateRows(int report) {
     auto it = reports().find(report);
     if (it == reports().end()) return;
-    const StateReport& spec = it->second;
+    const StateReport& setup = it->second;
     auto valueOf = [this](const std::string& v) -> std::string {
         if (v.empty() || v[0] != '$') return v;
         if (v == ACCT) return StateAccountNo;
@@ -412,7 +412,7 @@ void Board::applyStateRows(int report) {
         if (v == PROGRAMYEAR) return years::YearOf(txtYear.text) ? Trim(txtYear.text) : DefaultTaxYear();
         return v;
     };
-    for (const Row& r : spec.rows) {
+    for (const Row& r : setup.rows) {
         const std::string caption = r.caption;
         if (caption == W2_YEAR) AddW2SubmitterRows(false);
         else if (caption == EFW2_SUBMITTER) AddEFW2SubmitterRows(true);
@@ -424,16 +424,16 @@ void Board::applyStateRows(int report) {
     if (report == 35) cboReport.items.push_back("Local Summary");
     cboReport.itemIndex = 0;
     chkElecFile.visible = true;
-    chkSSN.visible = (spec.flags & ShowSSN) != 0;
+    chkSSN.visible = (setup.flags & ShowSSN) != 0;
     chkSSN.checked = false;
-    lblExcel.visible = (spec.flags & ExcelOnly) != 0;
-    if (spec.flags & ClearFormats) UseEFW2Format = UseICESAFormat = false;
-    if (spec.flags & SetCodes) {
-        StateNumCode = spec.stateNumCode;
-        TaxEntityCode = spec.taxEntityCode;
+    lblExcel.visible = (setup.flags & ExcelOnly) != 0;
+    if (setup.flags & ClearFormats) UseEFW2Format = UseICESAFormat = false;
+    if (setup.flags & SetCodes) {
+        StateNumCode = setup.stateNumCode;
+        TaxEntityCode = setup.taxEntityCode;
     }
-    ShowReportAdjust = (spec.flags & ReportAdjust) != 0;
-    if (spec.message) ui.showMessage(MessageKind::Information, spec.message);
+    ShowReportAdjust = (setup.flags & ReportAdjust) != 0;
+    if (setup.message) ui.showMessage(MessageKind::Information, setup.message);
 }
 
 }  // namespace taxloom

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <stdexcept>
+#include <string_view>
 
 #include "platform/db/MoneySum.h"
 #include "platform/db/RowReader.h"
@@ -329,6 +331,72 @@ TEST_F(DbLayer, TransactionRollsBackWhenLeftByAnException) {
     }
     EXPECT_EQ(db::scalar(db, "SELECT group_concat(EmpId, ',') FROM (SELECT EmpId FROM Pay ORDER BY EmpId)").asString(),
               "1,4");
+}
+
+// Refuses every ROLLBACK (of a transaction or to a savepoint) while set,
+// so that the engine keeps the transaction open.
+int refuseRollbacks(void*, int action, const char* a, const char*, const char*, const char*) {
+    const bool rollback =
+        (action == SQLITE_TRANSACTION || action == SQLITE_SAVEPOINT) && a && std::string_view(a) == "ROLLBACK";
+    return rollback ? SQLITE_DENY : SQLITE_OK;
+}
+
+TEST_F(DbLayer, TheDepthFollowsTheEnginesTransactionWhenAnEndFails) {
+    // A ROLLBACK that fails leaves the transaction open, and the wrapper says so.
+    {
+        db::Database::Transaction tx(db);
+        db::execSql(db, "INSERT INTO Pay (EmpId) VALUES (1)");
+        sqlite3_set_authorizer(db.handle(), &refuseRollbacks, nullptr);
+        EXPECT_THROW(tx.rollback(), db::DatabaseError);
+        EXPECT_TRUE(db.transactionOpen());
+        EXPECT_TRUE(db.inTransaction());
+        sqlite3_set_authorizer(db.handle(), nullptr, nullptr);
+        tx.rollback();  // again, now that it can
+        EXPECT_FALSE(db.transactionOpen());
+        EXPECT_FALSE(db.inTransaction());
+    }
+    EXPECT_EQ(db::scalar(db, "SELECT count(*) FROM Pay").asInt(), 0);
+
+    // A savepoint whose rollback fails stays; the outer ROLLBACK ends both.
+    {
+        db::Database::Transaction tx(db);
+        db::Database::Transaction inner(db);
+        db::execSql(db, "INSERT INTO Pay (EmpId) VALUES (2)");
+        sqlite3_set_authorizer(db.handle(), &refuseRollbacks, nullptr);
+        EXPECT_THROW(inner.rollback(), db::DatabaseError);
+        sqlite3_set_authorizer(db.handle(), nullptr, nullptr);
+        tx.rollback();
+        EXPECT_FALSE(db.inTransaction());
+        EXPECT_NO_THROW(inner.rollback());  // ended with its outer transaction
+    }
+    EXPECT_EQ(db::scalar(db, "SELECT count(*) FROM Pay").asInt(), 0);
+
+    // The engine ends the transaction under the wrapper: the failed COMMIT
+    // says so, and the next transaction begins one of its own (a savepoint
+    // outside any transaction would commit as soon as it is released).
+    {
+        db::Database::Transaction tx(db);
+        db.exec("ROLLBACK");
+        EXPECT_THROW(tx.commit(), db::DatabaseError);
+        EXPECT_FALSE(db.inTransaction());
+    }
+    {
+        db::Database::Transaction tx(db);
+        db::Database::Transaction inner(db);
+        db.exec("ROLLBACK");
+        db::Database::Transaction next(db);
+        db::execSql(db, "INSERT INTO Pay (EmpId) VALUES (3)");
+        EXPECT_TRUE(db.transactionOpen());
+        next.rollback();
+        EXPECT_FALSE(db.transactionOpen());
+        EXPECT_THROW(inner.commit(), db::DatabaseError);
+        EXPECT_NO_THROW(tx.rollback());
+    }
+    EXPECT_EQ(db::scalar(db, "SELECT count(*) FROM Pay").asInt(), 0);
+    db::Database::Transaction last(db);
+    db::execSql(db, "INSERT INTO Pay (EmpId) VALUES (4)");
+    last.commit();
+    EXPECT_EQ(db::scalar(db, "SELECT count(*) FROM Pay").asInt(), 1);
 }
 
 TEST_F(DbLayer, BadStatementGivesAnErrorWithANumber) {

@@ -2,6 +2,10 @@
 // as far as it was opened, and leaves the data of the last load as it was.
 #include "ImportFixture.h"
 
+#include <sqlite3.h>
+
+#include <string_view>
+
 #include "datastore/Housekeeping.h"
 #include "import/ImportErrors.h"
 #include "mainwindow/HelpPages.h"
@@ -237,6 +241,34 @@ TEST(ImportErrorTexts, QbxmlVersionListsAreReadAsNumbers) {
 // A response that a company data file holds with a status other than 0
 // reaches the user with its code, severity and message, as a running
 // QuickBooks' would.
+// A first load into empty tables: nothing before the reset begins a
+// transaction of its own, so the engine's refusal meets the run's ROLLBACK.
+TEST_F(FailureTest, ARollbackThatFailsIsToldAsAFailure) {
+    processor->setResponse("HostQueryRq",
+                           "<HostRet><ProductName>QuickBooks Pro 2023</ProductName><MajorVersion>33</MajorVersion>"
+                           "<MinorVersion>0</MinorVersion></HostRet>");
+    // The engine refuses every ROLLBACK, so the run's changes stay open.
+    (void)db.contentVersion("QBPayroll");  // the database's own hooks first
+    sqlite3_set_authorizer(
+        db.handle(),
+        [](void*, int action, const char* a, const char*, const char*, const char*) {
+            return action == SQLITE_TRANSACTION && a && std::string_view(a) == "ROLLBACK" ? SQLITE_DENY : SQLITE_OK;
+        },
+        nullptr);
+    ASSERT_EQ(run().outcome, LoadQBOutcome::Stopped);
+    sqlite3_set_authorizer(db.handle(), nullptr, nullptr);
+    EXPECT_FALSE(logHas(import::kRolledBackLine)) << logText();
+    EXPECT_EQ(logLines.back().rfind(import::kRollbackFailedLine, 0), 0u) << logLines.back();
+    EXPECT_NE(logLines.back().find("not authorized"), std::string::npos) << logLines.back();
+    EXPECT_TRUE(ui.hasMessage(logLines.back()));
+    EXPECT_TRUE(db.transactionOpen());
+    EXPECT_TRUE(db.inTransaction());
+
+    // Once the engine lets it, the run's changes go and nothing stays of it.
+    db.exec("ROLLBACK");
+    for (const char* table : {"Company", "Employee", "QBPayroll", "wrkQBPI"}) EXPECT_EQ(count(table), 0) << table;
+}
+
 TEST_F(FailureTest, AStatusInTheCompanyFileReachesTheUser) {
     loadOnce();
     std::string xml = readAll(dir / "company.qbxml");

@@ -208,11 +208,12 @@ inline void CheckNode(const std::string& form, pugi::xml_node node, const std::s
     for (pugi::xml_node c : node.children())
         if (c.type() == pugi::node_element) kids.push_back(c);
     std::size_t k = 0;
-    for (const std::string& spec : g->second) {
-        const char last = spec.back();
+    for (const std::string& particle : g->second) {
+        const char last = particle.back();
         const bool optional = last == '?' || last == '*';
         const bool repeats = last == '*' || last == '+';
-        const std::string base = (last == '?' || last == '*' || last == '+') ? spec.substr(0, spec.size() - 1) : spec;
+        const std::string base =
+            (last == '?' || last == '*' || last == '+') ? particle.substr(0, particle.size() - 1) : particle;
         std::set<std::string> names;
         for (std::size_t b = 0, e; b <= base.size(); b = e + 1) {
             e = base.find('|', b);

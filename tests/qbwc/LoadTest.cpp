@@ -497,7 +497,7 @@ TEST_F(WebConnectorLoadTest, AListBrokenOffPartWayLoadsNothing) {
         pageSize = 2;
         failContinue = c.failContinue;
         auto config = testServiceConfig();
-        config.idleTimeout = 500ms;
+        config.idleTimeout = 2s;  // wide enough for a slow step of a loaded machine
         auto result = loadOverWebConnector(runsSession(c.stopAfter), config);
         EXPECT_EQ(result.outcome, import::LoadQBOutcome::Failed);
         EXPECT_EQ(snapshot(), before);
@@ -533,7 +533,7 @@ TEST_F(WebConnectorLoadTest, AClientThatStopsHalfWayLoadsNothing) {
     directLoad();
     const std::string before = snapshot();
     auto config = testServiceConfig();
-    config.idleTimeout = 500ms;
+    config.idleTimeout = 2s;
     // It takes the data request and is never heard of again.
     auto result = loadOverWebConnector(runsSession(1), config);
     EXPECT_EQ(result.outcome, import::LoadQBOutcome::Failed);

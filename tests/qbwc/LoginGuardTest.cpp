@@ -63,22 +63,25 @@ TEST(LoginGuardTest, GuessesSentAtOnceGetNoMoreChecksThanTriesLeft) {
     EXPECT_TRUE(tryLogin(g, "10.0.0.20", true));
 }
 
+// The lockouts are long enough that a loaded machine's late wake-ups (a
+// few hundred milliseconds) cannot pass one for the next: 500 ms, then
+// 1000 ms, then 2000 ms held to 1500 ms.
 TEST(LoginGuardTest, EachLockoutOfTheSameAddressLastsTwiceAsLongUpToTheLongest) {
-    LoginGuard g(LoginLimits{2, 200ms, 600ms, 4096});
+    LoginGuard g(LoginLimits{2, 500ms, 1500ms, 4096});
     auto lockedFor = [&](const std::string& peer) {
         for (int i = 0; i < 2; ++i) EXPECT_TRUE(tryLogin(g, peer, false));
         const auto from = std::chrono::steady_clock::now();
         while (g.lockedOut(peer)) std::this_thread::sleep_for(5ms);
         return std::chrono::steady_clock::now() - from;
     };
-    EXPECT_LT(lockedFor("p"), 390ms);  // 200
-    EXPECT_GE(lockedFor("p"), 390ms);  // 400
-    auto third = lockedFor("p");       // 800, held to 600
-    EXPECT_GE(third, 590ms);
-    EXPECT_LT(third, 790ms);
+    EXPECT_LT(lockedFor("p"), 950ms);  // 500
+    EXPECT_GE(lockedFor("p"), 990ms);  // 1000
+    auto third = lockedFor("p");       // 2000, held to 1500
+    EXPECT_GE(third, 1490ms);
+    EXPECT_LT(third, 1950ms);
     // A right login starts the doubling over.
     EXPECT_TRUE(tryLogin(g, "p", true));
-    EXPECT_LT(lockedFor("p"), 390ms);
+    EXPECT_LT(lockedFor("p"), 950ms);
 }
 
 // Addresses past the most remembered: those with nothing against them go

@@ -209,7 +209,7 @@ void Database::close() {
         sqlite3_close_v2(db_);
         db_ = nullptr;
     }
-    depth_ = 0;
+    endedAll();
     watched_.clear();
     dataVersion_ = -1;
 }
@@ -328,12 +328,16 @@ std::int64_t Database::changes() const { return sqlite3_changes64(handle()); }
 std::int64_t Database::lastInsertRowId() const { return sqlite3_last_insert_rowid(handle()); }
 
 Database::Transaction::Transaction(Database& db) : db_(db) {
+    // The engine ended the transaction by itself (after an I/O error, say):
+    // what is begun now stands on its own, not inside one that is gone.
+    if (db_.depth_ > 0 && !db_.transactionOpen()) db_.endedAll();
     if (db_.depth_ == 0) {
         db_.exec("BEGIN IMMEDIATE");
     } else {
         savepoint_ = "tl_sp" + std::to_string(++db_.savepointSeq_);
         db_.exec("SAVEPOINT " + savepoint_);
     }
+    outer_ = db_.outerEnded_;
     ++db_.depth_;
 }
 
@@ -346,21 +350,41 @@ Database::Transaction::~Transaction() {
     }
 }
 
-void Database::Transaction::commit() {
-    if (done_) return;
-    if (savepoint_.empty()) db_.exec("COMMIT");
-    else db_.exec("RELEASE " + savepoint_);
-    done_ = true;
-    --db_.depth_;
+// The depth follows what the engine did: it is lowered only once the
+// statement went through, and where the whole transaction ended (an outer
+// COMMIT or ROLLBACK, or the engine rolling back by itself after a failure)
+// every savepoint inside it ended with it.
+void Database::Transaction::end(bool keep) {
+    if (savepoint_.empty()) db_.exec(keep ? "COMMIT" : "ROLLBACK");
+    else db_.exec(keep ? "RELEASE " + savepoint_ : "ROLLBACK TO " + savepoint_ + "; RELEASE " + savepoint_);
 }
 
-void Database::Transaction::rollback() {
+void Database::Transaction::finish(bool keep) {
     if (done_) return;
+    // Ended already with the transaction it was inside of.
+    if (outer_ != db_.outerEnded_ || !db_.isOpen()) {
+        done_ = true;
+        if (keep) throw DatabaseError(SQLITE_ERROR, "The transaction had already ended; nothing was committed.");
+        return;
+    }
+    try {
+        end(keep);
+    } catch (...) {
+        if (!db_.transactionOpen()) db_.endedAll();
+        throw;
+    }
     done_ = true;
-    --db_.depth_;
-    if (!db_.isOpen()) return;
-    if (savepoint_.empty()) db_.exec("ROLLBACK");
-    else db_.exec("ROLLBACK TO " + savepoint_ + "; RELEASE " + savepoint_);
+    if (savepoint_.empty()) db_.endedAll();
+    else --db_.depth_;
+}
+
+void Database::Transaction::commit() { finish(true); }
+
+void Database::Transaction::rollback() { finish(false); }
+
+void Database::endedAll() {
+    depth_ = 0;
+    ++outerEnded_;
 }
 
 }  // namespace taxloom::db

@@ -81,8 +81,12 @@ public:
         Transaction& operator=(const Transaction&) = delete;
 
     private:
+        void end(bool keep);
+        void finish(bool keep);
         Database& db_;
         std::string savepoint_;
+        // Which outermost transaction this one is part of.
+        std::uint64_t outer_ = 0;
         bool done_ = false;
     };
     bool inTransaction() const { return depth_ > 0; }
@@ -119,8 +123,12 @@ private:
     sqlite3* db_ = nullptr;
     std::filesystem::path directory_;
     std::string file_;
+    // The transaction's end, with every savepoint inside it.
+    void endedAll();
     int depth_ = 0;
     int savepointSeq_ = 0;
+    // How many outermost transactions have ended.
+    std::uint64_t outerEnded_ = 0;
 };
 
 // Registers the exact money functions on a connection (done by open()).

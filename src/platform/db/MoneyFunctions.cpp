@@ -317,7 +317,7 @@ MoneySum MoneySum::unpack(const Packed& packed) {
 
 void registerMoneyFunctions(sqlite3* db) {
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
-    auto check = [db](int rc, const char* name) {
+    auto check = [](int rc, const char* name) {
         if (rc != SQLITE_OK) throw DatabaseError(rc, std::string("Cannot register ") + name);
     };
     check(

@@ -548,7 +548,7 @@ void CalcUnempWages(Board& b, ProgressSteps* progress) {
         progress->advance();
     };
 
-    // 1.-2. Rate and wage base, checked before any table changes.
+    // Rate and wage base, checked before any table changes.
     const std::string rateText = Trim(b.txtRate.text);
     auto rateMoney = Currency::parse(rateText);
     auto rateExact = Decimal::parse(rateText);
@@ -577,7 +577,7 @@ void CalcUnempWages(Board& b, ProgressSteps* progress) {
         QuarterLines lines(db, {b.CurrentState, SQLDateText(firstDay), SQLDateText(lastDay), monthsOf(quarter, year)},
                            wageClass);
 
-        // 3.-4. One row per employee, marked for the months he was paid in
+        // One row per employee, marked for the months he was paid in
         // (11.) as it is written: nothing after reads or changes the marks.
         exec(db, "DELETE FROM UITR");
         exec(db, "DELETE FROM UITRQtr");
@@ -597,19 +597,19 @@ void CalcUnempWages(Board& b, ProgressSteps* progress) {
                  ", '0'\n"
                  "FROM Employee");
 
-        // 5.-6. Wages and excess of each quarter up to the chosen one.
+        // Wages and excess of each quarter up to the chosen one.
         for (int q = 1; q <= quarter; ++q) {
             step("Quarter " + std::to_string(q) + " wages...");
             setQuarterWages(b, q, year, q == quarter ? &lines : nullptr);
             setQuarterExcess(db, q, base);
         }
 
-        // 7.
+        // The report's totals and the employer's values.
         step("Totals...");
         CalcUITRTotals(b, quarter, rate);
         b.LoadCompanyInfo();
 
-        // 8. State extras; typed values are bound, never spliced.
+        // State extras; typed values are bound, never spliced.
         const std::string& st = b.CurrentState;
         if (st == "NM") {
             exec(db, "UPDATE UITR SET Weeks = ?", {b.GetParamValue("Workers Compensation Fee")});
@@ -634,11 +634,11 @@ void CalcUnempWages(Board& b, ProgressSteps* progress) {
             exec(db, "UPDATE UITR SET Weeks = ?", {b.GetParamValue("Weeks Worked")});
         }
 
-        // 9.
+        // The employee lines of the report (Page2).
         step("Employee lines...");
         buildPage2(b, quarter);
 
-        // 10. Colorado's seasonal mark.
+        // Colorado's seasonal mark.
         if (st == "CO") {
             const int seasonal = b.GetParamValue("Seasonal Wages") == "1" ? 1 : 0;
             exec(db,
@@ -647,7 +647,7 @@ void CalcUnempWages(Board& b, ProgressSteps* progress) {
                  {seasonal, seasonal});
         }
 
-        // 11. Monthly counts, unless the user typed them since the last run.
+        // Monthly counts, unless the user typed them since the last run.
         step("Monthly counts...");
         std::array<int, 3> counts{};
         if (!b.MonthCountsEdited) counts = lines.paidCounts();

@@ -125,7 +125,7 @@ bool federalRowsFromSums(Database& db, const std::string& start, const std::stri
     sums.sums().forEachKey(
         [&](const EmpKey& key, const auto&) { left = left || (!key.null && leftKeys.count(key.id)); });
     // Each employee's statutory flag as the statements set it, and the load
-    // type step 15 gives his rows (written with them, so that step leaves
+    // type the build gives his rows (written with them, so that the build leaves
     // them as they are); an employee key held twice is left to the
     // statements.
     std::map<std::int64_t, std::pair<Value, Value>> employees;

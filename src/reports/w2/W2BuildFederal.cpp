@@ -96,10 +96,10 @@ const List& zeroRwColumns() {
 }
 
 void buildFederalRows(Database& db, const std::string& start, const std::string& end, const PeriodSums& period) {
-    // 3. The item sums' rows of W2.
+    // The item sums' rows of W2.
     insertItemSums(db, start, end, period);
 
-    // 4. One wage row per employee, one optional row where needed.
+    // One wage row per employee, one optional row where needed.
     std::string columns, zeros;
     for (const auto& c : zeroRwColumns()) {
         columns += ", " + checkedName(c);
@@ -120,19 +120,19 @@ void buildFederalRows(Database& db, const std::string& start, const std::string&
              "ORDER BY EmpKey",
          std::move(params));
 
-    // 5. Absolute columns of [W2-RW].
+    // Absolute columns of [W2-RW].
     setW2Columns(db, absoluteRwColumns(), "W2-RW");
 
-    // 6. Signed wage columns.
+    // Signed wage columns.
     for (const auto& [column, kinds] : rolledUpRwColumns()) RollUpW2Column(db, kinds, column);
 
-    // 7. Flags.
+    // Flags.
     setRwFlags(db);
     exec(db,
          "UPDATE [W2-RW] SET ThirdParty = '1'\n"
          "WHERE EmpKey IN (SELECT EmpKey FROM W2 WHERE RecType = 'NTSP' AND Amount > 0)");
 
-    // 8. Absolute columns of [W2-RO].
+    // Absolute columns of [W2-RO].
     setW2Columns(db, absoluteRoColumns(), "W2-RO");
 }
 

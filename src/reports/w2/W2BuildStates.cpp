@@ -122,7 +122,7 @@ void buildStateRows(Database& db, const std::string& target, bool oneState, cons
     triggers.cut("W2-RS");
     exec(db, "UPDATE [W2-RS] SET IncomeTax = 0 WHERE IncomeTax IS NULL");
 
-    // The state wages of step 9.
+    // The state wages summed before.
     exec(db,
          "UPDATE [W2-RS] SET TaxWages = t.Amount\n"
          "FROM memory.tmpW2 AS t\n"

@@ -13,7 +13,7 @@
 
 namespace taxloom::w2build {
 
-// Steps 3 to 8, the federal boxes, through the rows of W2: the item sums'
+// The federal boxes, through the rows of W2: the item sums'
 // rows (insertItemSums), one [W2-RW] row per employee of them with the
 // columns of zeroRwColumns() at 0, one [W2-RO] row per employee with an
 // amount of roKinds(), then the columns of each set from the rows of W2 by
@@ -24,27 +24,27 @@ void buildFederalRows(Database& db, const std::string& start, const std::string&
 // (W2BuildColumns): each employee's columns worked out as the statements of
 // buildFederalRows would set them, each row written once with its values.
 // W2 receives only the rows the program did not sum (per diem) and holds no
-// item rows afterwards: nothing reads them before step 9 empties W2. False,
+// item rows afterwards: nothing reads them before the state wages empty W2. False,
 // with nothing written, where the statements must do it: the period's sums
 // left to them, a per diem row of an employee key that is no whole number,
 // or a row left in [W2-RW] or [W2-RO] (added by hand) of an employee whose
 // columns the statements would set too.
 bool federalRowsFromSums(Database& db, const std::string& start, const std::string& end, const PeriodSums& period);
 
-// Step 7's flags of every [W2-RW] row: statutory employee, and no
+// The flags of every [W2-RW] row: statutory employee, and no
 // third-party sick pay (set afterwards for the employees who have it).
 void setRwFlags(Database& db);
 
-// Step 3: the item sums' rows of W2.
+// The item sums' rows of W2.
 void insertItemSums(Database& db, const std::string& start, const std::string& end, const PeriodSums& period);
 
-// Step 4: the [W2-RW] columns a new row starts with at 0 (the others are
+// The [W2-RW] columns a new row starts with at 0 (the others are
 // NULL), and the kinds whose amount gives an employee a [W2-RO] row.
 const List& zeroRwColumns();
 const List& roKinds();
 
-// Step 5: absolute columns of [W2-RW]; step 6: the wage columns, each the
-// signed sum of its kinds; step 8: absolute columns of [W2-RO].
+// The absolute columns of [W2-RW]; the wage columns, each the signed sum
+// of its kinds; the absolute columns of [W2-RO].
 const std::vector<std::pair<const char*, List>>& absoluteRwColumns();
 const std::vector<std::pair<const char*, List>>& rolledUpRwColumns();
 const std::vector<std::pair<const char*, List>>& absoluteRoColumns();
@@ -56,22 +56,22 @@ const std::vector<std::pair<const char*, List>>& absoluteRoColumns();
 // column receives the same value.
 void setW2Columns(Database& db, const std::vector<std::pair<const char*, List>>& columns, const std::string& table);
 
-// Step 9: each employee's wages of each state in memory.tmpW2, the sum of
+// Each employee's wages of each state in memory.tmpW2, the sum of
 // the state sums' rows of W2 (written in place of the item sums' where the
 // statements take the sums; summed in the program where it took them).
 void buildStateWages(Database& db, const std::string& start, const std::string& end, const PeriodSums& period);
 
-// Step 10: one [W2-RS] row per employee, state and state account id; their
-// texts cut to their fields before a step compares them.
+// One [W2-RS] row per employee, state and state account id; their
+// texts cut to their fields before a statement compares them.
 void buildStateRows(Database& db, const std::string& target, bool oneState, const YearSums& year,
                     WidthTriggersAside& triggers);
 
-// Step 11: one [W2-Local] row per employee, state, local item and type;
-// their texts cut as those of step 10.
+// One [W2-Local] row per employee, state, local item and type;
+// their texts cut as those of the state rows.
 void buildLocalRows(Database& db, const std::string& start, const std::string& end, const std::string& target,
                     bool oneState, const PeriodSums& period, const YearSums& year, WidthTriggersAside& triggers);
 
-// Step 13: the box-14 texts, one kind after another.
+// The box-14 texts, one kind after another.
 void buildBox14(Database& db, const YearSums& year);
 
 // Box 12 codes TA, TP, TT and box 14b of the W-2 of 2026 on (W2BuildCodes),

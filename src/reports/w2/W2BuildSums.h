@@ -23,7 +23,7 @@ struct ItemSum {
     List list;
 };
 
-// Step 3: one sum per employee and W-2 item, in this order. Every sum takes
+// One sum per employee and W-2 item, in this order. Every sum takes
 // all the lines of the period with their signs, so that a reversal nets out
 // against the payment it reverses.
 const std::vector<ItemSum>& itemSums();
@@ -131,7 +131,7 @@ private:
     std::size_t slot_ = 0;
 };
 
-// Step 9's sums: each employee's state wages, counted on the pay dates on
+// The state wage sums: each employee's state wages, counted on the pay dates on
 // which the employee has a state-withholding line for that state.
 struct StateSum {
     const char* stateCondition;
@@ -183,7 +183,7 @@ void markYearRoles(Feeds& feeds) {
     feeds["Premium Only/125"].roles |= kYearKentucky;
 }
 
-// The sums of the load year's lines (steps 10 to 13): the state withholding
+// The sums of the load year's lines (the state, local, retirement and box-14 rows): the state withholding
 // by employee, state and account, the local tax by employee, state, item and
 // type, the Kentucky premiums, the employees with a retirement-plan line and
 // the box-14 amounts, in one pass through the table; each would otherwise
@@ -232,7 +232,7 @@ private:
     std::unique_ptr<Counts> c_;
 };
 
-// Steps 3, 9 and 11 in the passes over the period's lines: each line is
+// The item, state wage and local wage sums in the passes over the period's lines: each line is
 // read once and added to every W-2 item its tax tracking feeds; on a
 // paycheck with state withholding, to every state sum whose types hold its
 // tax tracking and whose condition holds for the paycheck's state (the

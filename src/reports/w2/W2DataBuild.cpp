@@ -78,10 +78,10 @@ W2BuildTotals buildTables(Database& db, const std::string& StartDate, const std:
     Database::Transaction tx(db);
     WidthTriggersAside triggers(db, {"W2", "W2-RW", "W2-RO", "W2-RS", "W2-Local"});
 
-    // 1. Reset: the rows of the last build from QuickBooks data go.
+    // The rows of the last build from QuickBooks data go.
     exec(db, "DELETE FROM W2");
     for (const auto& t : kW2Tables) exec(db, "DELETE FROM [" + t + "] WHERE LoadType = 'E'");
-    // 3. W-2 item sums; the state sums of step 9 are taken in the same pass.
+    // The W-2 item sums; the state wage sums are taken in the same pass.
     // Sums taken ahead (W2SumsAhead) are of the lines as they are now; the
     // items carried negative are written here as well, for the steps that
     // sum with statements.
@@ -97,15 +97,15 @@ W2BuildTotals buildTables(Database& db, const std::string& StartDate, const std:
     if (sums.freshYear) keepYearSums(db, sums.year);
     const PeriodSums& period = sums.period;
     const YearSums& year = *sums.year;
-    // 3.-8. The federal boxes: [W2-RW] and [W2-RO] rows with their columns.
+    // The federal boxes: [W2-RW] and [W2-RO] rows with their columns.
     if (!federalRowsFromSums(db, start, end, period)) buildFederalRows(db, start, end, period);
 
-    // 9.-11. State wages, state rows, local rows.
+    // State wages, state rows, local rows.
     buildStateWages(db, start, end, period);
     buildStateRows(db, Target, oneState, year, triggers);
     buildLocalRows(db, start, end, Target, oneState, period, year, triggers);
 
-    // 12. Retirement plan: any such line of the load year counts.
+    // Retirement plan: any such line of the load year counts.
     if (year.plain) {
         memoryTable(db, "retire", "EmpId INTEGER", "");
         db::PreparedInsert insert(db, "INSERT INTO memory.retire (EmpId)\nVALUES (?)");
@@ -134,7 +134,7 @@ W2BuildTotals buildTables(Database& db, const std::string& StartDate, const std:
              std::move(params));
     }
 
-    // 13. Box 14.
+    // Box 14, and the codes of 2026.
     buildBox14(db, year);
     buildCodes2026(db, start, end);
 
@@ -142,7 +142,7 @@ W2BuildTotals buildTables(Database& db, const std::string& StartDate, const std:
     // the lines give it: an employer who withheld too little corrects that
     // with the IRS, the W-2 does not show a tax that was never withheld.
 
-    // 15. Social Security wages capped at the year's wage base; load types.
+    // Social Security wages capped at the year's wage base; load types.
     // The base limits boxes 3 and 7 together: where an employee has Social
     // Security tips, the wages take what the tips leave of the base.
     // A row whose wages stand as capped already is left as it is (a 0 is
@@ -174,10 +174,10 @@ W2BuildTotals buildTables(Database& db, const std::string& StartDate, const std:
                      t + "].LoadType IS NOT e.LoadType");
     }
 
-    // 16.
+    // Exemptions are a fact of the W-4, not of a W-2: none is carried over.
     exec(db, "UPDATE Employee SET iExemptions = 0 WHERE iExemptions IS NOT 0");
 
-    // 17. Clean-ups of a build for a file.
+    // Clean-ups of a build for a file.
     if (!Target.empty()) {
         exec(db, "DELETE FROM W2");
         exec(db, "INSERT INTO W2 (EmpKey) SELECT DISTINCT EmpKey FROM [W2-RW] WHERE FedWages = 0");
@@ -198,7 +198,7 @@ W2BuildTotals buildTables(Database& db, const std::string& StartDate, const std:
              "  AND [W2-RS].State = 'NY'");
     }
 
-    // 18. A build for one state keeps only that state's employees.
+    // A build for one state keeps only that state's employees.
     if (oneState) {
         exec(db, "DELETE FROM W2");
         exec(db, "INSERT INTO W2 (EmpKey) SELECT DISTINCT EmpKey FROM [W2-RS]");
