@@ -80,8 +80,10 @@ void stage(const std::string& name, const std::function<std::string()>& work) {
     currentSampler = &sampler;
     const bench::Stopwatch watch;
     std::string note = work();
-    const Elapsed e = watch.elapsed();
+    Elapsed e = watch.elapsed();
     sampler.stop();
+    // The processor time is that of every thread but the sampler's.
+    e.cpu -= sampler.cpuSeconds();
     currentSampler = nullptr;
     total += e;
     stageTimes.push_back({name, e});
