@@ -42,12 +42,9 @@ struct Guard {
     const char* event;
 };
 constexpr Guard kGuards[] = {
-    {"KeptYearSums_QBPayroll_insert", "QBPayroll", "INSERT"},
-    {"KeptYearSums_QBPayroll_update", "QBPayroll", "UPDATE"},
-    {"KeptYearSums_QBPayroll_delete", "QBPayroll", "DELETE"},
-    {"KeptYearSums_wrkQBPI_insert", "wrkQBPI", "INSERT"},
-    {"KeptYearSums_wrkQBPI_update", "wrkQBPI", "UPDATE"},
-    {"KeptYearSums_wrkQBPI_delete", "wrkQBPI", "DELETE"},
+    {"KeptYearSums_QBPayroll_insert", "QBPayroll", "INSERT"}, {"KeptYearSums_QBPayroll_update", "QBPayroll", "UPDATE"},
+    {"KeptYearSums_QBPayroll_delete", "QBPayroll", "DELETE"}, {"KeptYearSums_wrkQBPI_insert", "wrkQBPI", "INSERT"},
+    {"KeptYearSums_wrkQBPI_update", "wrkQBPI", "UPDATE"},     {"KeptYearSums_wrkQBPI_delete", "wrkQBPI", "DELETE"},
 };
 
 bool guardsStand(Database& db) {
