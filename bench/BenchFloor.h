@@ -31,9 +31,10 @@
 
 namespace taxloom::bench {
 
-// The time a piece of work took: on the clock, and on the processor for the
-// thread that did it (on a machine shared with other work the clock counts
-// the time spent waiting for a processor too).
+// The time a piece of work took: on the clock, and on the processor for
+// every thread of the process (the work may hand part of itself to another
+// thread; on a machine shared with other work the clock counts the time
+// spent waiting for a processor too).
 struct Elapsed {
     double wall = 0, cpu = 0;
     Elapsed& operator+=(const Elapsed& o) {
@@ -44,19 +45,29 @@ struct Elapsed {
     Elapsed operator-(const Elapsed& o) const { return {wall - o.wall, cpu - o.cpu}; }
 };
 
+inline double seconds(const rusage& u) {
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+// The processor time of every thread of the process so far.
+inline double processCpuSeconds() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return seconds(u);
+}
+// The processor time of the calling thread so far.
 inline double threadCpuSeconds() {
     rusage u{};
     ::getrusage(RUSAGE_THREAD, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    return seconds(u);
 }
 
 class Stopwatch {
 public:
-    Stopwatch() : wall_(std::chrono::steady_clock::now()), cpu_(threadCpuSeconds()) {}
+    Stopwatch() : wall_(std::chrono::steady_clock::now()), cpu_(processCpuSeconds()) {}
     Elapsed elapsed() const {
         return {std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_).count(),
-                threadCpuSeconds() - cpu_};
+                processCpuSeconds() - cpu_};
     }
 
 private:
@@ -66,7 +77,8 @@ private:
 
 // One plain grouped pass over the lines of a state (every state when empty)
 // paid from `first` to `last` ("2021-01-01"): the engine's own speed for
-// this much data.
+// this much data. A pass that fails is no floor: it throws, rather than
+// give the time of the part it read.
 inline Elapsed plainPass(db::Database& db, const std::string& state, const std::string& first,
                          const std::string& last) {
     std::string sql = "SELECT EmpId, PayrollItem, sum(Amt) FROM QBPayroll WHERE ";
@@ -80,9 +92,12 @@ inline Elapsed plainPass(db::Database& db, const std::string& state, const std::
     sqlite3_bind_text(st, 3, last.c_str(), -1, SQLITE_TRANSIENT);
     const Stopwatch watch;
     long groups = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) ++groups;
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) ++groups;
     const Elapsed e = watch.elapsed();
+    const std::string error = sqlite3_errmsg(db.handle());
     sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) throw std::runtime_error("the plain pass over the lines failed: " + error);
     return e;
 }
 

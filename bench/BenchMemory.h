@@ -2,13 +2,16 @@
 // The benchmarks' memory figures. The resident set counts the pages of the
 // mapped database file, which the kernel may drop at any time; the program's
 // own memory is the anonymous part. The kernel keeps no peak of either, so a
-// thread samples both while a stage runs.
+// thread samples both while a stage runs; the processor time it takes for
+// that is told, for a stage's time to leave it out.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
 #include <string>
 #include <thread>
+
+#include <sys/resource.h>
 
 namespace taxloom::bench {
 
@@ -39,6 +42,8 @@ public:
     }
     double anonMiB() const { return anon_ / 1024.0; }
     double fileMiB() const { return file_ / 1024.0; }
+    // The processor time of the sampling thread, once stopped.
+    double cpuSeconds() const { return cpu_; }
 
 private:
     void sample() {
@@ -51,9 +56,14 @@ private:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         sample();
+        rusage u{};
+        ::getrusage(RUSAGE_THREAD, &u);
+        cpu_ = static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+               static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
     }
     std::atomic<bool> stop_{false};
     std::atomic<long> anon_{0}, file_{0};
+    double cpu_ = 0;
     std::thread thread_;
 };
 

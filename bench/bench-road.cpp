@@ -16,8 +16,16 @@
 //   bench-road [--employees 10000] [--dir DIR] [--keep] [--again]
 // With --dir and --keep the generated employer stays in DIR for the next run.
 // With --again the road starts after the import, on the database the last
-// run with --keep left in DIR: the processing stages alone, to measure a
-// change to them without waiting for the import each time.
+// run with --keep left in DIR: the processing stages alone, in a new
+// process, as a bureau comes back to an employer loaded in an earlier
+// session (nothing the import worked out is in memory; what the program
+// kept it finds in the database), and to measure a change to them without
+// waiting for the import each time. Each stage is printed beside its floor,
+// quarter 1 from the fresh start among them.
+//
+// Processor times are those of every thread of the process (a quarter's
+// Process reads the W-2 data's sums on a second thread) but the one that
+// samples the memory.
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/wait.h>
@@ -80,8 +88,10 @@ void stage(const std::string& name, const std::function<std::string()>& work) {
     currentSampler = &sampler;
     const bench::Stopwatch watch;
     std::string note = work();
-    const Elapsed e = watch.elapsed();
+    Elapsed e = watch.elapsed();
     sampler.stop();
+    // The processor time is that of every thread but the sampler's.
+    e.cpu -= sampler.cpuSeconds();
     currentSampler = nullptr;
     total += e;
     stageTimes.push_back({name, e});

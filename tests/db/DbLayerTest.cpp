@@ -502,6 +502,20 @@ TEST_F(DbLayer, ContentVersionMovesOnWithEveryChangeOfTheTableAlone) {
     moved("a row deleted");
     db::execSql(db, "DELETE FROM Pay");
     moved("every row deleted at once");
+    // Tables that take the name with other rows: the engine's row hook sees
+    // none of these rows.
+    db::execSql(db, "INSERT INTO Other (x) VALUES (7)");
+    stood("another table written");
+    db::execSql(db, "DROP TABLE Pay");
+    moved("the table dropped");
+    db::execSql(db, "CREATE TABLE Pay AS SELECT x AS EmpId, x AS Amt FROM Other");
+    moved("the table created by a select");
+    db::execSql(db, "ALTER TABLE Pay RENAME TO Gone");
+    moved("the table renamed away");
+    db::execSql(db, "ALTER TABLE Other RENAME TO Pay");
+    moved("another table renamed to its name");
+    db::execSql(db, "CREATE TABLE Other (x); DROP TABLE Pay; ALTER TABLE Gone RENAME TO Pay");
+    moved("the first table renamed back");
     {
         db::Database::Transaction tx(db);
         db::Database::Transaction inner(db);

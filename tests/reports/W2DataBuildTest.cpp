@@ -1,8 +1,12 @@
 // The W-2 data build on a small hand-computed employer.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <filesystem>
 #include <initializer_list>
 #include <random>
 
@@ -186,6 +190,7 @@ TEST_F(W2Fixture, TheYearsSumsKeptFromBuildToBuildFollowEveryChangeOfTheLines) {
         db::execSql(db, "VACUUM INTO ?", {::testing::TempDir() + "kept-year.db"});
         db::Database other;
         other.openFile(::testing::TempDir() + "kept-year.db");
+        w2build::forgetYearSums(other);
         BuildW2Data(other, "1/1/2021", "12/31/2021", "Social Security", "142800");
         std::string all;
         for (const char* t : {"W2-RW", "W2-RO", "W2-RS", "W2-Local"}) {
@@ -245,6 +250,73 @@ TEST_F(W2Fixture, TheYearsSumsKeptFromBuildToBuildFollowEveryChangeOfTheLines) {
     db::execSql(db, "DELETE FROM QBPayroll");
     BuildW2Data(db, "1/1/2021", "12/31/2021", "Social Security", "142800");
     EXPECT_EQ(value("SELECT count(*) FROM [W2-RS]").asInt(), 0);
+}
+
+// The year's sums written with the lines serve a later session (a new
+// connection to the file) until a row of the lines or of the listing
+// changes, whichever program changes it: another that knows nothing of
+// them here. The builds give what they give from the lines alone.
+TEST_F(W2Fixture, TheYearsSumsWrittenServeALaterSessionUntilTheLinesChange) {
+    BuildW2Data(db, "1/1/2021", "3/31/2021", "NY", "142800");
+    const std::string base = ::testing::TempDir() + "written-year.db";
+    const std::string file = ::testing::TempDir() + "written-year-case.db";
+    std::remove(base.c_str());
+    db::execSql(db, "VACUUM INTO ?", {base});
+    auto build = [](db::Database& d) {
+        BuildW2Data(d, "1/1/2021", "12/31/2021", "Social Security", "142800");
+        return typedRows(d, {"W2-RW", "W2-RO", "W2-RS", "W2-Local"}, "*", "");
+    };
+    const char* changed = "UPDATE QBPayroll SET Amt = -999 WHERE EmpId = 10 AND PayrollItem = 'NY Withholding'";
+    const struct {
+        const char* what;
+        std::string statements;
+        bool kept;
+    } cases[] = {
+        {"nothing changed", "", true},
+        {"another table written", "UPDATE Company SET sCompanyName = 'Other'", true},
+        {"a change rolled back", std::string("BEGIN; ") + changed + "; ROLLBACK", true},
+        {"an amount changed", changed, false},
+        {"a line added",
+         "INSERT INTO QBPayroll (EmpId, EmpName, TrxDt, PayrollItem, TaxTrack, ItemType, State, W2State, Amt)\n"
+         "SELECT EmpId, EmpName, TrxDt, PayrollItem, TaxTrack, ItemType, State, W2State, Amt FROM QBPayroll\n"
+         "WHERE EmpId = 10 AND PayrollItem = 'NY Withholding'",
+         false},
+        {"a line deleted", "DELETE FROM QBPayroll WHERE EmpId = 10 AND PayrollItem = 'NY Withholding'", false},
+        {"every line deleted", "DELETE FROM QBPayroll", false},
+        {"an account of the listing changed",
+         "UPDATE wrkQBPI SET AccountId = 'NY-999' WHERE PayrollItem = 'NY Withholding'", false},
+        {"the lines replaced by a changed copy",
+         std::string("CREATE TABLE Copy AS SELECT * FROM QBPayroll; DROP TABLE QBPayroll;\n"
+                     "ALTER TABLE Copy RENAME TO QBPayroll; ") +
+             changed,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(file.c_str());
+        std::filesystem::copy_file(base, file);
+        if (!c.statements.empty()) {
+            sqlite3* other = nullptr;
+            ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+            char* error = nullptr;
+            EXPECT_EQ(sqlite3_exec(other, c.statements.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+                << (error ? error : "");
+            sqlite3_free(error);
+            sqlite3_close(other);
+        }
+        db::Database session;
+        session.openFile(file);
+        EXPECT_EQ(w2build::yearSumsKept(session), c.kept);
+        const std::string built = build(session);
+        w2build::forgetYearSums(session);
+        ASSERT_FALSE(w2build::yearSumsKept(session));
+        EXPECT_EQ(built, build(session));
+        if (c.statements != "DELETE FROM QBPayroll") {
+            EXPECT_NE(built.find("W2-RS"), std::string::npos);
+        }
+    }
+    std::remove(base.c_str());
+    std::remove(file.c_str());
 }
 
 // A state account changed in the item listing reaches the state rows.
@@ -980,10 +1052,23 @@ TEST(W2YearTally, TheSumsCountedByTheLoadAreThoseTheBuildTakes) {
         db::Database db;
         load(db);
         ASSERT_TRUE(w2build::yearSumsKept(db)) << "the load counted the year's sums";
+        // The sums the load wrote with the lines serve a later session.
+        const std::string file = ::testing::TempDir() + "year-tally.db";
+        std::remove(file.c_str());
+        db::execSql(db, "VACUUM INTO ?", {file});
+        std::string later;
+        {
+            db::Database session;
+            session.openFile(file);
+            ASSERT_TRUE(w2build::yearSumsKept(session));
+            later = tables(session, BuildW2Data(session, from, to, target, "142800"));
+        }
+        std::remove(file.c_str());
         const std::string counted = tables(db, BuildW2Data(db, from, to, target, "142800"));
-        // A statement that could change the lines: the build takes the sums
-        // again from the lines.
-        db::execSql(db, "UPDATE QBPayroll SET Amt = Amt WHERE 0");
+        EXPECT_EQ(later, counted);
+        // A row of the lines written again: the build takes the sums again
+        // from the lines.
+        db::execSql(db, "UPDATE QBPayroll SET Amt = Amt WHERE rowid = (SELECT min(rowid) FROM QBPayroll)");
         ASSERT_FALSE(w2build::yearSumsKept(db));
         EXPECT_EQ(tables(db, BuildW2Data(db, from, to, target, "142800")), counted) << target << " " << from;
         EXPECT_GT(counted.size(), 400u) << counted;

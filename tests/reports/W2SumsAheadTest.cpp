@@ -3,13 +3,18 @@
 // tables built with them the same as without.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <tuple>
 #include <utility>
 #include <random>
 
 #include "PayrollFixture.h"
 #include "datastore/Values.h"
+#include "reports/w2/W2BuildSums.h"
 #include "reports/w2/W2DataBuild.h"
 #include "reports/w2/W2SumsAhead.h"
 
@@ -88,7 +93,7 @@ protected:
         return {w2Rows(db), w2Rows(plain)};
     }
     // The load year's sums kept by the last build no longer hold.
-    void forgetYearSums() { db::execSql(db, "UPDATE QBPayroll SET Amt = Amt WHERE 0"); }
+    void forgetYearSums() { w2build::forgetYearSums(db); }
 };
 
 TEST_F(W2SumsAheadTest, BuildsTheSameTablesWithTheSumsReadAhead) {
@@ -164,6 +169,27 @@ TEST_F(W2SumsAheadTest, TakesNothingReadForAnotherBuild) {
         EXPECT_EQ(value("PRAGMA cache_spill").asInt(), 0);
     }
     EXPECT_NE(value("PRAGMA cache_spill").asInt(), 0);
+}
+
+// A reading let go unused is stopped where it is rather than read to its
+// end: here one that would never end, the payroll lines being a view whose
+// amount is never worked out. Were it not stopped, letting it go would wait
+// for ever; the test gives up on it after minutes, far past the moment a
+// stopped reading takes.
+TEST_F(W2SumsAheadTest, AReadingLetGoIsStoppedPartWay) {
+    db::execSql(db,
+                "DROP TABLE QBPayroll;\n"
+                "CREATE VIEW QBPayroll AS\n"
+                "SELECT 10 AS EmpId, '2021-02-15' AS TrxDt, 'Fringe' AS PayrollItem, 'Fringe Benefits' AS TaxTrack,\n"
+                "       (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n)\n"
+                "        SELECT i FROM n WHERE i < 0) AS Amt");
+    auto ahead = std::make_unique<W2SumsAhead>(db, "1/1/2021", "12/31/2021", "Social Security");
+    auto letGo = std::async(std::launch::async, [&] { ahead.reset(); });
+    if (letGo.wait_for(std::chrono::minutes(3)) != std::future_status::ready) {
+        ADD_FAILURE() << "the reading let go was not stopped";
+        std::_Exit(1);
+    }
+    letGo.get();
 }
 
 }  // namespace

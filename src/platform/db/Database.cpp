@@ -135,6 +135,10 @@ void Database::openBeside(const Database& other) {
     const std::string file = other.file_;
     connect(file, false);
     directory_ = other.directory_;
+    // The first connection maps the file up to its limit; a second mapping
+    // of the same pages would count them again against the program. This
+    // one reads through its own page cache, whose size is bounded.
+    exec("PRAGMA mmap_size=0");
 }
 
 void Database::connect(const std::string& file, bool create) {
@@ -212,6 +216,7 @@ void Database::close() {
     endedAll();
     watched_.clear();
     dataVersion_ = -1;
+    kept_.clear();
 }
 
 void Database::exec(std::string_view sql) {
@@ -307,8 +312,16 @@ int Database::authorize(void* self, int action, const char* a, const char* b, co
         case SQLITE_UPDATE:
         case SQLITE_DELETE:
         case SQLITE_DROP_TABLE:
+        case SQLITE_CREATE_TABLE:
+        case SQLITE_CREATE_TEMP_TABLE:
+            // A table created anew (by a select too, whose rows reach no
+            // hook) holds other rows than one of its name before it.
+            d->changed(a);
+            break;
         case SQLITE_ALTER_TABLE:
-            d->changed(action == SQLITE_ALTER_TABLE ? b : a);
+            // A rename is told by the table's old name alone: the table that
+            // takes the new name is not known here.
+            d->changedAll();
             break;
         case SQLITE_TRANSACTION:
         case SQLITE_SAVEPOINT:

@@ -9,6 +9,10 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <typeinfo>
+#include <unordered_map>
+#include <memory>
 #include <vector>
 
 struct sqlite3;
@@ -63,11 +67,24 @@ public:
     // A number that stays the same for as long as the rows of `table` (of
     // the main schema) stay the same, and changes whenever they may have
     // changed: a row inserted, updated or deleted, the table emptied or
-    // dropped, a rollback, a write by another connection (a statement that
-    // could write the table moves it on even where it changes no row). What
+    // dropped, created anew or by a select, another table renamed to its name
+    // (every table's number moves on with a rename), a rollback, a write by
+    // another connection (a statement that could write the table moves it on
+    // even where it changes no row). What
     // is worked out from the table's rows may be kept for as long as it
     // holds. No two tables, connections or moments share a number.
     std::uint64_t contentVersion(std::string_view table);
+
+    // What is worked out from this database's tables and kept for as long as
+    // it holds (its owner checks contentVersion): one object of each type,
+    // made on first use, gone when the connection closes, so that nothing
+    // kept outlives the data it describes or passes to another database.
+    template <class T>
+    T& kept() {
+        std::shared_ptr<void>& slot = kept_[std::type_index(typeid(T))];
+        if (!slot) slot = std::make_shared<T>();
+        return *static_cast<T*>(slot.get());
+    }
 
     // All-or-nothing work: commits only when commit() is called; nested
     // transactions become savepoints.
@@ -119,6 +136,7 @@ private:
     static void rowChanged(void* self, int, const char*, const char* table, long long);
     std::vector<Watched> watched_;
     std::int64_t dataVersion_ = -1;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> kept_;
 
     sqlite3* db_ = nullptr;
     std::filesystem::path directory_;

@@ -90,7 +90,6 @@ std::string hourlyLines(const char* hoursExpr) {
 // Kept with the statement that gave them and the content version of the
 // lines they were taken from; any change to the lines takes them anew.
 struct KeptQuarterWages {
-    const Database* db = nullptr;
     std::uint64_t lines = 0;
     std::string sql;
     std::vector<Value> params;
@@ -103,19 +102,19 @@ struct KeptQuarterWages {
     };
     std::vector<Row> rows;
 };
-// The quarters of the state processed last: a year has four.
-std::deque<KeptQuarterWages>& keptQuarterWages() {
-    static std::deque<KeptQuarterWages> kept;
-    return kept;
-}
+// The quarters of the state processed last (a year has four), kept beside
+// the connection to the database they describe.
+struct KeptQuarters {
+    std::deque<KeptQuarterWages> quarters;
+};
 
 // Fills UITRQtr with the rows of `st`, from the kept rows where they hold.
 // `taken`, where given, took the same wages in its pass over the lines.
 void fillQuarterWages(Database& db, const BoundStatement& st, QuarterLines* taken) {
-    auto& kept = keptQuarterWages();
+    auto& kept = db.kept<KeptQuarters>().quarters;
     const std::uint64_t lines = db.contentVersion("QBPayroll");
     for (const auto& k : kept) {
-        if (k.db != &db || k.lines != lines || k.sql != st.sql || k.params != st.params) continue;
+        if (k.lines != lines || k.sql != st.sql || k.params != st.params) continue;
         db::PreparedInsert insert(db, "INSERT INTO UITRQtr (Id, Amount)\nVALUES (?, ?)");
         for (const auto& row : k.rows) {
             insert.integer(1, row.id);
@@ -127,7 +126,7 @@ void fillQuarterWages(Database& db, const BoundStatement& st, QuarterLines* take
     }
     if (taken && taken->hasWages()) taken->writeWages();
     else exec(db, st.sql, st.params);
-    KeptQuarterWages fresh{&db, lines, st.sql, st.params, {}};
+    KeptQuarterWages fresh{lines, st.sql, st.params, {}};
     db::RowReader r(db, "SELECT Id, Amount FROM UITRQtr ORDER BY rowid");
     while (r.next()) {
         const Value amount = r.value(1);

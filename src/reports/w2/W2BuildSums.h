@@ -285,7 +285,8 @@ std::optional<std::vector<std::int64_t>> targetEmployees(Database& db, const std
 void keepEmployees(Database& db, const std::vector<std::int64_t>& employees);
 
 // Keeps `sums` for the builds of the payroll lines and the Payroll Item
-// Listing as they are now (W2DataBuild).
+// Listing as they are now, in this session and, written into the database
+// in the transaction open, in the next (W2KeptYearSums).
 void keepYearSums(Database& db, std::shared_ptr<const YearSums> sums);
 inline void keepYearSums(Database& db, YearSums&& sums) {
     keepYearSums(db, std::make_shared<const YearSums>(std::move(sums)));
@@ -295,6 +296,8 @@ bool yearSumsKept(Database& db);
 // The sums kept for `db`'s lines and listing as they are now; none where
 // they must be taken anew.
 std::shared_ptr<const YearSums> heldYearSums(Database& db);
+// Forgets the sums kept, here and in the database.
+void forgetYearSums(Database& db);
 
 // Writes memory.flipItems (kAmt): the payroll items whose payments are
 // carried negative, decided on every line of the load year so that a

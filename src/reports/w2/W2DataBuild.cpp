@@ -29,42 +29,6 @@ namespace {
 // The four W-2 tables.
 const List kW2Tables = {"W2-RW", "W2-RO", "W2-RS", "W2-Local"};
 
-// The load year's sums change only with the payroll lines and the Payroll
-// Item Listing: every quarter's Process and the W-2 Process build the W-2
-// data of the same lines, and the year's sums are taken once for all of
-// them. Kept with the content versions of both tables they were taken
-// from; any change to either (a load, a payroll line deleted, a rollback)
-// takes them anew.
-struct KeptYearSums {
-    const Database* db = nullptr;
-    std::uint64_t lines = 0, items = 0;
-    std::shared_ptr<const YearSums> sums;
-};
-KeptYearSums& keptYearSums() {
-    static KeptYearSums kept;
-    return kept;
-}
-
-}  // namespace
-
-namespace w2build {
-
-void keepYearSums(Database& db, std::shared_ptr<const YearSums> sums) {
-    keptYearSums() = KeptYearSums{&db, db.contentVersion("QBPayroll"), db.contentVersion("wrkQBPI"), std::move(sums)};
-}
-
-bool yearSumsKept(Database& db) {
-    const KeptYearSums& kept = keptYearSums();
-    return kept.sums && kept.db == &db && kept.lines == db.contentVersion("QBPayroll") &&
-           kept.items == db.contentVersion("wrkQBPI");
-}
-
-std::shared_ptr<const YearSums> heldYearSums(Database& db) { return yearSumsKept(db) ? keptYearSums().sums : nullptr; }
-
-}  // namespace w2build
-
-namespace {
-
 W2BuildTotals buildTables(Database& db, const std::string& StartDate, const std::string& EndDate,
                           const std::string& Target, const std::string& CurrentWageBase,
                           std::optional<BuildSums> taken) {
@@ -90,9 +54,7 @@ W2BuildTotals buildTables(Database& db, const std::string& StartDate, const std:
         sums = std::move(*taken);
         keepFlipItems(db);
     } else {
-        std::shared_ptr<const YearSums> held = heldYearSums(db);
-        if (!held) keptYearSums() = KeptYearSums{};
-        sums = takeBuildSums(db, start, end, Target, std::move(held));
+        sums = takeBuildSums(db, start, end, Target, heldYearSums(db));
     }
     if (sums.freshYear) keepYearSums(db, sums.year);
     const PeriodSums& period = sums.period;
