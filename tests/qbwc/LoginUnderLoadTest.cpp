@@ -294,5 +294,46 @@ TEST_F(LoginUnderLoadTest, ALargeAnswerAnnouncedWithExpectIsReadAndTheImportTold
     EXPECT_NE(answer.find(">-1<"), std::string::npos) << answer;
 }
 
+// One announced larger than anything the service reads is asked for too,
+// refused once its ticket shows, and the load fails at once saying why.
+TEST_F(LoginUnderLoadTest, AnAnswerAnnouncedPastAllTheServiceReadsFailsTheLoadInWords) {
+    auto config = testServiceConfig();
+    config.maxDiscardBytes = std::size_t(8) << 20;
+    startService(config);
+    importWaits();
+    const std::string ticket = wc->authenticate(kUser, kPassword).at(0);
+    auto fetched = std::async(std::launch::async, [&] { return wc->sendRequestXML(ticket); });
+    ASSERT_EQ(waiting.wait_for(10s), std::future_status::ready);
+    waiting.get();
+    auto exchanged = std::async(std::launch::async,
+                                [&] { return service->exchange("<QBXML/>", [this] { return !cancel.load(); }); });
+    ASSERT_EQ(fetched.get(), "<QBXML/>");
+
+    const std::string start = FakeWebConnector::envelope("receiveResponseXML", {{"ticket", ticket}});
+    const std::string open = start.substr(0, start.find("</receiveResponseXML>")) + "<response>";
+    RawConnection conn(service->port(), "127.0.0.1");
+    ASSERT_TRUE(conn.startTls(testCertificate().certificate));
+    conn.send(postHead(std::size_t(9) << 20, "Expect: 100-continue\r\nConnection: close\r\n"));
+    const std::string go = conn.receive(500ms);
+    EXPECT_EQ(go.rfind("HTTP/1.1 100 Continue\r\n", 0), 0u) << go;
+    conn.send(open + std::string(100 * 1024, 'r'));
+    if (exchanged.wait_for(10s) != std::future_status::ready) {
+        service->stop();
+        FAIL() << "the import was never told of the answer";
+    }
+    try {
+        exchanged.get();
+        ADD_FAILURE() << "the exchange should have failed";
+    } catch (const qbfc::AnswerTooLarge&) {
+        ADD_FAILURE() << "an answer past all the service reads is no answer to ask again";
+    } catch (const qbfc::QBError& e) {
+        EXPECT_NE(std::string(e.what()).find("(9 MB) is larger than the largest answer Taxloom takes"),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_NE(conn.receive(3s).find("HTTP/1.1 413"), std::string::npos);
+    EXPECT_NE(wc->getLastError(ticket).find("larger than the largest answer"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace taxloom::testing

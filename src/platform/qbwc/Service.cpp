@@ -125,17 +125,14 @@ void Service::start() {
         Listener::CloseThisConnectionAfterResponse();
         return R::Handled;
     });
-    routes->set_expect_100_continue_handler([this](const httplib::Request& req, httplib::Response& res) {
-        // A body up to what is read at all is asked for, so that its ticket
-        // is seen and the call answered as without Expect: a session's
-        // answer too large to keep is read and thrown away, a stranger's
-        // large body refused after its first bytes.
-        if (contentLength(req) <= config_.maxDiscardBytes) return 100;
-        // Told before it sends the body; the body is then never read.
-        res.status = 413;
-        res.set_header("Connection", "close");
-        Listener::CloseThisConnectionAfterResponse();
-        return 413;
+    routes->set_expect_100_continue_handler([](const httplib::Request&, httplib::Response&) {
+        // Every body is asked for, so that its start shows whose it is and
+        // the call is answered as without Expect: a stranger's large body
+        // refused after its first bytes, the session's answer too large to
+        // keep read and thrown away (the import asks for less), and one
+        // past all the service reads refused after its ticket, failing the
+        // load with the reason.
+        return 100;
     });
     routes->Post("/qbwc", [this](const httplib::Request& req, httplib::Response& res,
                                  const httplib::ContentReader& reader) { serveCall(req, res, reader); });
