@@ -77,7 +77,8 @@ fs::path outsideEmployers(const EmployerFolderMemory& memory, fs::path base) {
     while (moved && !base.empty()) {
         moved = false;
         for (const auto& [key, folder] : memory.byEmployer)
-            if (inside(base, folder) && normal(folder).has_parent_path() && normal(folder) != normal(folder).root_path()) {
+            if (inside(base, folder) && normal(folder).has_parent_path() &&
+                normal(folder) != normal(folder).root_path()) {
                 base = normal(folder).parent_path();
                 moved = true;
             }
@@ -108,7 +109,8 @@ EmployerFolderMemory readMemory(const Board& board) {
         IniFile ini(board.folders.IniPath);
         m.employers = ini.readString(kFoldersSection, kEmployersKey);
         for (const std::string& key : ini.readSection(kByEmployerSection))
-            if (std::string folder = ini.readString(kByEmployerSection, key); !folder.empty()) m.byEmployer[key] = folder;
+            if (std::string folder = ini.readString(kByEmployerSection, key); !folder.empty())
+                m.byEmployer[key] = folder;
     } catch (const std::exception&) {
         // An unreadable settings file: the proposal falls back on the last folder.
     }
@@ -117,8 +119,8 @@ EmployerFolderMemory readMemory(const Board& board) {
 
 }  // namespace
 
-fs::path ProposedEmployerFolder(const EmployerFolderMemory& memory, const std::string& key, const fs::path& filingFolder,
-                                const fs::path& fallback) {
+fs::path ProposedEmployerFolder(const EmployerFolderMemory& memory, const std::string& key,
+                                const fs::path& filingFolder, const fs::path& fallback) {
     if (const auto it = memory.byEmployer.find(key); it != memory.byEmployer.end() && isFolder(it->second))
         return normal(it->second) / periodPart(filingFolder);
     const fs::path base = isFolder(memory.employers) ? memory.employers : fallback;

@@ -36,8 +36,8 @@ std::filesystem::path ProposedEmployerFolder(const EmployerFolderMemory& memory,
 // that. A file put inside another employer's folder, or in a folder that
 // holds employers' folders, changes nothing: such a folder is never taken
 // for this employer's, nor for the place of new ones.
-void KeepEmployerFolder(EmployerFolderMemory& memory, const std::string& key,
-                        const std::filesystem::path& filingFolder, const std::filesystem::path& file);
+void KeepEmployerFolder(EmployerFolderMemory& memory, const std::string& key, const std::filesystem::path& filingFolder,
+                        const std::filesystem::path& file);
 
 // The same over the board's settings file and the report chosen on the
 // main window. The proposal falls back on the last folder used, taken out

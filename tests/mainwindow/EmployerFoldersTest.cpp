@@ -144,7 +144,8 @@ TEST(ProposedNames, KeepTheNamesAsRegistered) {
     in.reportName = "New York";
     in.employerLegalName = "Bluestone Provisions, Inc.";
     in.employerFedId = "27-4418093";
-    EXPECT_EQ(FilingFolder(in), std::filesystem::path("Bluestone Provisions, Inc. 27-4418093") / "2026 4th Qtr New York");
+    EXPECT_EQ(FilingFolder(in),
+              std::filesystem::path("Bluestone Provisions, Inc. 27-4418093") / "2026 4th Qtr New York");
 }
 
 }  // namespace
