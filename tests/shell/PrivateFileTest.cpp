@@ -130,6 +130,24 @@ TEST_F(PrivateFileTest, LinkAtTheNameIsReplacedAndItsTargetUntouched) {
     EXPECT_FALSE(fs::exists(dir / "nowhere"));
 }
 
+// A folder that is a link (an archive folder pointed elsewhere) is never
+// written through, by either way of writing; nothing lands where it points.
+TEST_F(PrivateFileTest, AFolderThatIsALinkIsRefusedAndItsTargetUntouched) {
+    const fs::path elsewhere = dir / "elsewhere";
+    fs::create_directories(elsewhere);
+    const fs::path folder = dir / "Taxloom Archive";
+    fs::create_directory_symlink(elsewhere, folder);
+    try {
+        writePrivateFile(folder / "12-3456789-Emp.bak", "rows");
+        ADD_FAILURE() << "written through a link";
+    } catch (const ShellError& e) {
+        EXPECT_NE(std::string(e.what()).find("the folder " + folder.string() + " is a link"), std::string::npos)
+            << e.what();
+    }
+    EXPECT_THROW(PrivateFileReplacement{folder / "db.sqlite"}, ShellError);
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+}
+
 TEST_F(PrivateFileTest, FailureMidWriteKeepsTheEarlierFileWholeAndLeavesNoTemporaryFile) {
     const fs::path file = dir / "W2REPORT.txt";
     const std::string earlier = "RA earlier complete file\r\nRF\r\n";

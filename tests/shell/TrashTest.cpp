@@ -107,3 +107,18 @@ TEST_F(TrashTest, RefusesWhatCannotGoAndLeavesNothingBehind) {
         EXPECT_TRUE(fs::is_empty(trashDir() / "info"));
     }
 }
+
+// A trash "files" folder that is a link is not moved into: the user's list
+// stays where it was and nothing lands where the link points.
+TEST_F(TrashTest, ATrashFolderThatIsALinkIsNotMovedInto) {
+    const fs::path elsewhere = root / "elsewhere";
+    fs::create_directories(elsewhere);
+    fs::create_directories(trashDir() / "info");
+    fs::create_directory_symlink(elsewhere, trashDir() / "files");
+    const fs::path list = root / "items.csv";
+    std::ofstream(list) << "Payroll Item";
+    EXPECT_THROW(moveToTrash(list), ShellError);
+    EXPECT_TRUE(fs::exists(list));
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+    EXPECT_TRUE(fs::is_empty(trashDir() / "info"));
+}

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <random>
 
+#include "platform/shell/FolderHandle.h"
+
 namespace taxloom::shell {
 
 namespace fs = std::filesystem;
@@ -29,25 +31,25 @@ fs::path folderOf(const fs::path& file) {
 
 // A hidden name beside `file` that is unlikely to be taken; creation with
 // O_EXCL settles any clash.
-fs::path temporaryName(const fs::path& file) {
+std::string temporaryLeaf(const fs::path& file) {
     static std::atomic<unsigned> sequence{std::random_device{}()};
     char suffix[24];
     std::snprintf(suffix, sizeof suffix, ".%d.%08x.tmp", static_cast<int>(::getpid()), sequence.fetch_add(0x9e3779b9u));
-    return folderOf(file) / ("." + file.filename().string() + suffix);
+    return "." + file.filename().string() + suffix;
 }
 
-// Creates a new, empty temporary file beside `file`; -1 with errno set when
-// none can be made.
-int createTemporary(const fs::path& file, fs::path& name) {
+// Creates a new, empty temporary file beside `file`, inside the folder
+// `dir`; -1 with errno set when none can be made.
+int createTemporary(int dir, const fs::path& file, std::string& leaf) {
     for (int attempt = 0; attempt < 64; ++attempt) {
-        name = temporaryName(file);
-        int fd = ::open(name.c_str(), kNewFileFlags, 0600);
+        leaf = temporaryLeaf(file);
+        int fd = ::openat(dir, leaf.c_str(), kNewFileFlags, 0600);
         if (fd >= 0) {
             // The umask may have taken the owner's bits; the mode is exact.
             if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0) {
                 int err = errno;
                 ::close(fd);
-                ::unlink(name.c_str());
+                ::unlinkat(dir, leaf.c_str(), 0);
                 errno = err;
                 return -1;
             }
@@ -83,30 +85,24 @@ int writeAndSync(int fd, std::string_view bytes) {
 // The rename is what makes the new file the one found by its name; flushing
 // the folder keeps that after a power cut. The file is already in place, so
 // a folder that cannot be flushed is no reason to report a failure.
-void syncFolder(const fs::path& folder) {
-    int d = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (d < 0) return;
-    (void)::fsync(d);
-    ::close(d);
-}
-
-// Renames `temporary` over `file` (a link at `file` is replaced, not
-// followed); on failure the temporary file goes and the error is thrown.
-void moveIntoPlace(const fs::path& temporary, const fs::path& file) {
-    if (::rename(temporary.c_str(), file.c_str()) != 0) {
+// Renames `leaf` over `file` inside the folder `dir` (a link at `file` is
+// replaced, not followed); on failure the temporary file goes and the error
+// is thrown.
+void moveIntoPlace(int dir, const std::string& leaf, const fs::path& file) {
+    if (::renameat(dir, leaf.c_str(), dir, file.filename().c_str()) != 0) {
         int err = errno;
-        ::unlink(temporary.c_str());
+        ::unlinkat(dir, leaf.c_str(), 0);
         throw ShellError(failure(file, "replaced", err));
     }
-    syncFolder(folderOf(file));
+    (void)::fsync(dir);
 }
 
 // The file written unnamed (O_TMPFILE): a kill before it is complete leaves
 // nothing in the folder. False when the folder's file system cannot do this
 // or the file cannot be given a name, and the caller falls back to a named
 // temporary file; a write failure throws.
-bool writeUnnamed(const fs::path& file, std::string_view bytes) {
-    int fd = ::open(folderOf(file).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+bool writeUnnamed(int dir, const fs::path& file, std::string_view bytes) {
+    int fd = ::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0) {
         ::close(fd);
@@ -116,13 +112,13 @@ bool writeUnnamed(const fs::path& file, std::string_view bytes) {
         ::close(fd);
         throw ShellError(failure(file, "written", err));
     }
-    fs::path name;
+    std::string leaf;
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     bool linked = false;
     for (int attempt = 0; attempt < 64 && !linked; ++attempt) {
-        name = temporaryName(file);
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
-            ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) {
+        leaf = temporaryLeaf(file);
+        if (::linkat(AT_FDCWD, self.c_str(), dir, leaf.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+            ::linkat(fd, "", dir, leaf.c_str(), AT_EMPTY_PATH) == 0) {
             linked = true;
         } else if (errno != EEXIST) {
             break;
@@ -131,10 +127,10 @@ bool writeUnnamed(const fs::path& file, std::string_view bytes) {
     int closeErr = ::close(fd) != 0 ? errno : 0;
     if (!linked) return false;
     if (closeErr) {
-        ::unlink(name.c_str());
+        ::unlinkat(dir, leaf.c_str(), 0);
         throw ShellError(failure(file, "written", closeErr));
     }
-    moveIntoPlace(name, file);
+    moveIntoPlace(dir, leaf, file);
     return true;
 }
 
@@ -164,29 +160,43 @@ std::string failureReason(int err) {
 }
 
 void writePrivateFile(const fs::path& file, std::string_view bytes) {
-    if (writeUnnamed(file, bytes)) return;
-    fs::path temporary;
-    int fd = createTemporary(file, temporary);
+    // The folder is opened once, never through a link; the file is made and
+    // renamed from its descriptor.
+    const FolderHandle folder(folderOf(file), file);
+    if (writeUnnamed(folder.fd(), file, bytes)) return;
+    std::string leaf;
+    int fd = createTemporary(folder.fd(), file, leaf);
     if (fd < 0) throw ShellError(failure(file, "created", errno));
     int err = writeAndSync(fd, bytes);
     if (::close(fd) != 0 && err == 0) err = errno;
     if (err) {
-        ::unlink(temporary.c_str());
+        ::unlinkat(folder.fd(), leaf.c_str(), 0);
         throw ShellError(failure(file, "written", err));
     }
-    moveIntoPlace(temporary, file);
+    moveIntoPlace(folder.fd(), leaf, file);
 }
 
 PrivateFileReplacement::PrivateFileReplacement(fs::path target) : target_(std::move(target)) {
-    fd_ = createTemporary(target_, temporary_);
-    if (fd_ < 0) throw ShellError(failure(target_, "created", errno));
+    const FolderHandle folder(folderOf(target_), target_);
+    dir_ = ::dup(folder.fd());
+    if (dir_ < 0) throw ShellError(failure(target_, "created", errno));
+    std::string leaf;
+    fd_ = createTemporary(dir_, target_, leaf);
+    if (fd_ < 0) {
+        const int err = errno;
+        ::close(dir_);
+        throw ShellError(failure(target_, "created", err));
+    }
+    leaf_ = leaf;
+    temporary_ = folderOf(target_) / leaf;
 }
 
 PrivateFileReplacement::~PrivateFileReplacement() {
     if (fd_ >= 0) {
         ::close(fd_);
-        ::unlink(temporary_.c_str());
+        ::unlinkat(dir_, leaf_.c_str(), 0);
     }
+    if (dir_ >= 0) ::close(dir_);
 }
 
 void PrivateFileReplacement::write(std::string_view bytes) {
@@ -199,19 +209,15 @@ void PrivateFileReplacement::commit() {
     // The content came in through another descriptor; flushing this one
     // flushes the file.
     int err = ::fsync(fd_) != 0 ? errno : 0;
+    // Whoever wrote the content may have set its own mode on the way.
+    if (err == 0 && ::fchmod(fd_, S_IRUSR | S_IWUSR) != 0) err = errno;
     if (::close(fd_) != 0 && err == 0) err = errno;
     fd_ = -1;
     if (err) {
-        ::unlink(temporary_.c_str());
+        ::unlinkat(dir_, leaf_.c_str(), 0);
         throw ShellError(failure(target_, "written", err));
     }
-    // Whoever wrote the content may have set its own mode on the way.
-    if (::chmod(temporary_.c_str(), S_IRUSR | S_IWUSR) != 0) {
-        err = errno;
-        ::unlink(temporary_.c_str());
-        throw ShellError(failure(target_, "written", err));
-    }
-    moveIntoPlace(temporary_, target_);
+    moveIntoPlace(dir_, leaf_, target_);
 }
 
 void makePrivateFolders(const fs::path& folder) {

@@ -14,9 +14,9 @@ namespace taxloom::shell {
 
 // Writes `bytes` to `file` through a temporary file in the same folder
 // (created 0600, never through a link), flushed to disk and then renamed
-// over `file`. A link at `file` is replaced, not followed; an existing file
-// ends 0600 whatever its mode was. On any error the temporary file is gone,
-// the earlier file is untouched, and ShellError says what failed and where.
+// over `file`. The folder itself must be no link (ShellError names it). A link at `file` is replaced, not followed; an
+// existing file ends 0600 whatever its mode was. On any error the temporary file is gone, the earlier file is
+// untouched, and ShellError says what failed and where.
 void writePrivateFile(const std::filesystem::path& file, std::string_view bytes);
 
 // The same for content that another library writes by path (a database
@@ -40,7 +40,9 @@ public:
 private:
     std::filesystem::path target_;
     std::filesystem::path temporary_;
+    std::string leaf_;  // the temporary file's name in its folder
     int fd_ = -1;
+    int dir_ = -1;  // the folder, opened without following a link
 };
 
 // Creates `folder` and any missing parent, each created one 0700 whatever

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <string>
 
+#include "platform/shell/FolderHandle.h"
 #include "platform/shell/ShellError.h"
 
 namespace taxloom::shell {
@@ -118,6 +119,10 @@ fs::path moveToTrash(const fs::path& item) {
     ensureDir(trash, true);
     ensureDir(trash / "files", true);
     ensureDir(trash / "info", true);
+    // The item goes into the trash's own folders, never through a link put
+    // in their place: both are opened without following one.
+    const FolderHandle files(trash / "files");
+    const FolderHandle infos(trash / "info");
 
     const fs::path name = abs.filename();
     const std::string info =
@@ -125,29 +130,31 @@ fs::path moveToTrash(const fs::path& item) {
 
     for (int n = 1; n < 100000; ++n) {
         const std::string candidate = candidateName(name, isDir, n);
-        const fs::path infoPath = trash / "info" / (candidate + ".trashinfo");
         const fs::path target = trash / "files" / candidate;
         // Claim the name by creating its info file exclusively.
-        int fd = ::open(infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const std::string infoName = candidate + ".trashinfo";
+        int fd = ::openat(infos.fd(), infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST) continue;
             throw ShellError("Cannot move " + abs.string() + " to the trash: " + std::strerror(errno));
         }
-        if (fs::exists(fs::symlink_status(target, ec))) {  // a file without its info: leave it alone
+        struct stat taken {};
+        if (::fstatat(files.fd(), candidate.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0) {
+            // a file without its info: leave it alone
             ::close(fd);
-            ::unlink(infoPath.c_str());
+            ::unlinkat(infos.fd(), infoName.c_str(), 0);
             continue;
         }
         try {
             writeAll(fd, info);
         } catch (...) {
             ::close(fd);
-            ::unlink(infoPath.c_str());
+            ::unlinkat(infos.fd(), infoName.c_str(), 0);
             throw;
         }
         ::close(fd);
 
-        if (::rename(abs.c_str(), target.c_str()) == 0) return target;
+        if (::renameat(AT_FDCWD, abs.c_str(), files.fd(), candidate.c_str()) == 0) return target;
         int err = errno;
         if (err == EXDEV) {
             // Another file system: copy, then remove the original.
@@ -163,10 +170,10 @@ fs::path moveToTrash(const fs::path& item) {
             }
             std::error_code ignore;
             fs::remove_all(target, ignore);
-            ::unlink(infoPath.c_str());
+            ::unlinkat(infos.fd(), infoName.c_str(), 0);
             throw ShellError("Cannot move " + abs.string() + " to the trash: " + cec.message());
         }
-        ::unlink(infoPath.c_str());
+        ::unlinkat(infos.fd(), infoName.c_str(), 0);
         throw ShellError("Cannot move " + abs.string() + " to the trash: " + std::strerror(err));
     }
     throw ShellError("Cannot move " + abs.string() + " to the trash: no free name.");
