@@ -23,8 +23,8 @@ FolderHandle::FolderHandle(const std::filesystem::path& folder, const std::files
                              " is a link to another place: nothing is written or moved through it. Put a folder of "
                              "its own in its place.");
         if (!file.empty()) throw ShellError(file + failureReason(err == ELOOP ? ENOTDIR : err));
-        throw ShellError("The folder " + path_.string() + " cannot be opened: " +
-                         failureReason(err == ELOOP ? ENOTDIR : err));
+        throw ShellError("The folder " + path_.string() +
+                         " cannot be opened: " + failureReason(err == ELOOP ? ENOTDIR : err));
     }
     struct stat st {};
     if (::fstat(fd_, &st) != 0 || !S_ISDIR(st.st_mode)) {
