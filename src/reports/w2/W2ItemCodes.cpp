@@ -5,7 +5,6 @@
 #include <stdexcept>
 
 #include "platform/db/Query.h"
-#include "reports/w2/W2CodeLines.h"
 
 namespace taxloom {
 
@@ -174,26 +173,6 @@ std::vector<std::string> LoadW2CodesOfEmployer(db::Database& db, const std::file
     if (!trimmedText(employerFedId).empty()) codes = ReadW2Codes(IniFile(iniPath), employerFedId, &problems);
     FillW2CodesTable(db, codes);
     return problems;
-}
-
-W2CodesInData CountW2CodesInPayroll(db::Database& db, const std::string& start, const std::string& end) {
-    W2CodesInData found;
-    auto employees = [&](const std::string& code) {
-        return static_cast<int>(db::scalar(db,
-                                           "SELECT count(*) FROM (SELECT q.EmpId FROM QBPayroll AS q\n"
-                                           "WHERE q.TrxDt BETWEEN ? AND ? AND " +
-                                               W2CodeLineCondition(code) + "\nGROUP BY q.EmpId HAVING sum(q.Amt) <> 0)",
-                                           {db::Value(start), db::Value(end)})
-                                    .asInt());
-    };
-    found.ta = employees("TA");
-    found.tp = employees("TP");
-    found.tt = employees("TT");
-    found.occupation =
-        static_cast<int>(db::scalar(db, std::string("SELECT count(*) FROM (") + W2OccupationEmployeesSql() + ")",
-                                    {db::Value(start), db::Value(end), db::Value(start), db::Value(end)})
-                             .asInt());
-    return found;
 }
 
 }  // namespace taxloom

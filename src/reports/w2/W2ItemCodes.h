@@ -88,12 +88,4 @@ void FillW2CodesTable(db::Database& db, const W2Codes& codes);
 std::vector<std::string> LoadW2CodesOfEmployer(db::Database& db, const std::filesystem::path& iniPath,
                                                const std::string& employerFedId);
 
-// The employees of the payroll lines from `start` to `end` (statement dates)
-// whose W-2 would carry a 2026 code: box 12 TA, TP or TT or box 14b.
-struct W2CodesInData {
-    int ta = 0, tp = 0, tt = 0, occupation = 0;
-    bool any() const { return ta || tp || tt || occupation; }
-};
-W2CodesInData CountW2CodesInPayroll(db::Database& db, const std::string& start, const std::string& end);
-
 }  // namespace taxloom
