@@ -655,7 +655,10 @@ void Run::openSession() {
 void Run::checkStatus(const IResponse& r) {
     if (r.StatusCode == 0) return;
     log("Error connecting to QuickBooks");
-    error("Status Code: " + std::to_string(r.StatusCode) + " Severity: " + r.StatusSeverity +
+    // The status alone ("Severity: Info Message: Status OK" on a bad code)
+    // does not say which of the load's answers it came with.
+    const std::string which = r.Type.empty() ? std::string() : "QuickBooks' answer " + r.Type + ": ";
+    error(which + "Status Code: " + std::to_string(r.StatusCode) + " Severity: " + r.StatusSeverity +
           " Message: " + r.StatusMessage);
     endSession(true);
     throw Stop{};

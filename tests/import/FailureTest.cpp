@@ -283,7 +283,8 @@ TEST_F(FailureTest, AStatusInTheCompanyFileReachesTheUser) {
     ASSERT_EQ(run().outcome, LoadQBOutcome::Stopped);
     EXPECT_TRUE(logHas("Error connecting to QuickBooks"));
     EXPECT_TRUE(
-        ui.hasMessage("Status Code: 3261 Severity: Error Message: The integrated application has no "
+        ui.hasMessage("QuickBooks' answer EmployeeQueryRs: Status Code: 3261 Severity: Error Message: The integrated "
+                      "application has no "
                       "permission to access personal data."));
     expectNothingChanged();
 }
@@ -295,8 +296,9 @@ TEST_F(FailureTest, AnInformationalNonZeroStatusStopsTheRun) {
     EXPECT_TRUE(logHas("Adding employee data..."));
     EXPECT_EQ(logLines[logLines.size() - 2], "Error connecting to QuickBooks");
     EXPECT_EQ(logLines.back(), import::kRolledBackLine);
-    EXPECT_TRUE(ui.hasMessage(
-        "Status Code: 1 Severity: Info Message: A query request did not find a matching object in QuickBooks"));
+    EXPECT_TRUE(
+        ui.hasMessage("QuickBooks' answer EmployeeQueryRs: Status Code: 1 Severity: Info Message: A query request did "
+                      "not find a matching object in QuickBooks"));
     EXPECT_EQ(processor->count(ScriptedProcessor::kEndSession), 1);
     EXPECT_EQ(processor->count(ScriptedProcessor::kCloseConnection), 1);
     expectNothingChanged();
