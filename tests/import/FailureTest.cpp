@@ -28,15 +28,7 @@ protected:
         SetArchiveFlag(true, board->iniPath(), board->ArchiveMode);
         board->W2Processed = true;
         snapshot = tablesText();
-        processor =
-            std::make_shared<ScriptedProcessor>(std::make_shared<qbfc::CompanyFileProcessor>(dir / "company.qbxml"));
-        scoped.reset();
-        scoped = std::make_unique<qbfc::ScopedRequestProcessor>(processor);
-    }
-    std::string tablesText() {
-        std::string s;
-        for (const char* t : {"Company", "Employee", "QBPayroll", "Vendor", "Misc1099", "wrkQBPI"}) s += dump(t);
-        return s;
+        freshProcessor();
     }
     void expectNothingChanged() {
         EXPECT_EQ(tablesText(), snapshot);

@@ -73,6 +73,13 @@ protected:
         options.summary1099Path = (dir / "1099.csv").string();
         options.payDetailPath = (dir / "large").string();
 
+        freshProcessor();
+    }
+
+    // A new scripted processor over the company file, so that a later load
+    // starts with no scripted failure and no counts of the one before.
+    void freshProcessor() {
+        scoped.reset();
         processor = std::make_shared<qbfc::ScriptedProcessor>(
             std::make_shared<qbfc::CompanyFileProcessor>(dir / "company.qbxml"));
         scoped = std::make_unique<qbfc::ScopedRequestProcessor>(processor);
@@ -112,6 +119,12 @@ protected:
             out += "\n";
         }
         return out;
+    }
+    // The tables a load writes, for before/after comparisons.
+    std::string tablesText() {
+        std::string s;
+        for (const char* t : {"Company", "Employee", "QBPayroll", "Vendor", "Misc1099", "wrkQBPI"}) s += dump(t);
+        return s;
     }
     bool logHas(const std::string& line) const {
         return std::find(logLines.begin(), logLines.end(), line) != logLines.end();

@@ -31,17 +31,6 @@ protected:
         for (const char* list : {"items.csv", "1099.csv"})
             fs::copy_file(importDataDir() / list, dir / list, fs::copy_options::overwrite_existing);
     }
-    void freshProcessor() {
-        processor =
-            std::make_shared<ScriptedProcessor>(std::make_shared<qbfc::CompanyFileProcessor>(dir / "company.qbxml"));
-        scoped.reset();
-        scoped = std::make_unique<qbfc::ScopedRequestProcessor>(processor);
-    }
-    std::string tablesText() {
-        std::string s;
-        for (const char* t : {"Company", "Employee", "QBPayroll", "Vendor", "Misc1099", "wrkQBPI"}) s += dump(t);
-        return s;
-    }
     void expectNothingChanged() {
         EXPECT_EQ(tablesText(), snapshot);
         EXPECT_TRUE(fs::exists(options.itemListPath));
