@@ -176,18 +176,29 @@ TEST(QbfcResponse, ReportWithoutRows) {
     EXPECT_EQ(empty->ReportData()->ORReportDataList.Count(), 0);
 }
 
+// Each is refused with the response it stands in and, for bad XML, the
+// byte where it stands.
 TEST(QbfcResponse, UnreadableResponsesFailWithAResultCode) {
-    for (const std::string& bad :
-         {std::string("not xml"), std::string("<QBXML><Other/></QBXML>"),
-          envelope("<HostQueryRs statusSeverity=\"Info\"/>"), envelope("<HostQueryRs statusCode=\"x1\"/>"),
-          envelope("<PayrollDetailReportQueryRs statusCode=\"0\"><ReportRet><ReportData><DataRow>"
-                   "<ColData value=\"1\"/></DataRow></ReportData></ReportRet></PayrollDetailReportQueryRs>"),
-          envelope("<PayrollDetailReportQueryRs statusCode=\"0\"><ReportRet><ReportData><DataRow>")}) {
+    const std::string rowOpen =
+        "<PayrollDetailReportQueryRs requestID=\"4\" statusCode=\"0\"><ReportRet><ReportData><DataRow>";
+    for (const auto& [bad, told] : std::vector<std::pair<std::string, std::string>>{
+             {"not xml", "byte 7: bad XML"},
+             {"<QBXML><Other/></QBXML>", "no QBXMLMsgsRs"},
+             {envelope("<HostQueryRs statusSeverity=\"Info\"/>"), "HostQueryRs without statusCode"},
+             {envelope("<HostQueryRs statusCode=\"x1\"/>"), "HostQueryRs with statusCode \"x1\""},
+             {envelope(rowOpen + "<ColData value=\"1\"/></DataRow></ReportData></ReportRet>"
+                                 "</PayrollDetailReportQueryRs>"),
+              "the <PayrollDetailReportQueryRs> answering request 4: a report cell <ColData> without a numeric colID"},
+             {envelope(rowOpen + "<ColData colID=\"1\" value=\"1\"></DataRow></ReportData></ReportRet>"
+                                 "</PayrollDetailReportQueryRs>"),
+              "the <PayrollDetailReportQueryRs> answering request 4: byte "},
+             {envelope(rowOpen), "byte 135: <ReportData> without its end tag"}}) {
         try {
             IMsgSetResponse::fromXml(bad);
             ADD_FAILURE() << "accepted: " << bad;
         } catch (const QBError& e) {
             EXPECT_EQ(e.code(), hr::kUnexpected) << bad;
+            EXPECT_NE(std::string(e.what()).find(told), std::string::npos) << e.what();
         }
     }
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 #include <type_traits>
+#include <vector>
 #include <stdexcept>
 
 #include <pugixml.hpp>
@@ -65,12 +66,19 @@ std::shared_ptr<const IQBBase> readDetail(const pugi::xml_node& rs, std::string_
 namespace {
 
 // The response set of a document whose report rows were cut out
-// (`skeleton`), `readReport` reading them.
-IMsgSetResponse readSet(const std::string& skeleton, const ReadReport& readReport) {
+// (`skeleton`, the cuts at `spans`), `readReport` reading them. A response
+// that cannot be read is named, with the byte where bad XML stands.
+IMsgSetResponse readSet(const std::string& skeleton, const std::vector<xmlchunks::Span>& spans,
+                        const ReadReport& readReport) {
     IMsgSetResponse set;
     try {
         pugi::xml_document doc;
-        xmlchunks::parseDocument(doc, skeleton);
+        try {
+            xmlchunks::parseDocument(doc, skeleton);
+        } catch (const xmlchunks::XmlError& e) {
+            throw std::runtime_error("byte " + std::to_string(xmlchunks::originalOffset(spans, e.offset())) + ": " +
+                                     e.what());
+        }
         pugi::xml_node msgs = doc.child("QBXML").child("QBXMLMsgsRs");
         if (!msgs) throw std::runtime_error("not a qbXML response (no QBXMLMsgsRs)");
         for (pugi::xml_node rs : msgs.children()) {
@@ -90,7 +98,16 @@ IMsgSetResponse readSet(const std::string& skeleton, const ReadReport& readRepor
             response.StatusSeverity = rs.attribute("statusSeverity").value();
             response.StatusMessage = rs.attribute("statusMessage").value();
             if (pugi::xml_attribute id = rs.attribute("requestID")) response.RequestID = std::string(id.value());
-            response.setDetail(readDetail(rs, type, readReport));
+            try {
+                response.setDetail(readDetail(rs, type, readReport));
+            } catch (const std::bad_alloc&) {
+                throw;
+            } catch (const std::exception& e) {
+                throw std::runtime_error(
+                    "the <" + response.Type + ">" +
+                    (response.RequestID ? " answering request " + *response.RequestID : std::string()) + ": " +
+                    e.what());
+            }
             set.ResponseList.add(std::move(response));
         }
     } catch (const QBError&) {
@@ -112,10 +129,13 @@ IMsgSetResponse readCut(const Source& source) {
         skeleton = xmlchunks::cutElements(source, "ReportData", spans);
     } catch (const std::bad_alloc&) {
         throw;
+    } catch (const xmlchunks::XmlError& e) {
+        throw QBError(hr::kUnexpected,
+                      "unreadable qbXML response: byte " + std::to_string(e.offset()) + ": " + std::string(e.what()));
     } catch (const std::exception& e) {
         throw QBError(hr::kUnexpected, std::string("unreadable qbXML response: ") + e.what());
     }
-    return readSet(skeleton, [&](const pugi::xml_node& n, IReportRet& report) {
+    return readSet(skeleton, spans, [&](const pugi::xml_node& n, IReportRet& report) {
         if constexpr (std::is_same_v<Source, std::string_view>) retxml::readReport(n, report, source, &spans);
         else retxml::readReport(n, report, source, spans);
     });
