@@ -192,7 +192,10 @@ TEST(QbfcResponse, UnreadableResponsesFailWithAResultCode) {
              {envelope(rowOpen + "<ColData colID=\"1\" value=\"1\"></DataRow></ReportData></ReportRet>"
                                  "</PayrollDetailReportQueryRs>"),
               "the <PayrollDetailReportQueryRs> answering request 4: byte "},
-             {envelope(rowOpen), "byte 135: <ReportData> without its end tag"}}) {
+             {envelope(rowOpen), "byte 135: <ReportData> without its end tag"},
+             {envelope("<EmployeeQueryRs requestID=\"3\" statusCode=\"0\"><EmployeeRet><ListID>E1</ListID>"
+                       "<Name>Ana</Name><ListID>E2</ListID></EmployeeRet></EmployeeQueryRs>"),
+              "the <EmployeeQueryRs> answering request 3: a second <ListID> in a <EmployeeRet>"}}) {
         try {
             IMsgSetResponse::fromXml(bad);
             ADD_FAILURE() << "accepted: " << bad;

@@ -29,26 +29,36 @@ bool endsWith(std::string_view s, std::string_view tail) {
 // Reads a report's rows cut out of the document.
 using ReadReport = std::function<void(const pugi::xml_node& reportRet, IReportRet& report)>;
 
+// A record with a field it is read by written twice: which of the two is
+// QuickBooks' cannot be told.
+const pugi::xml_node& once(const pugi::xml_node& record) {
+    if (pugi::xml_node twice = retxml::repeatedField(record))
+        throw std::runtime_error("a second <" + std::string(twice.name()) + "> in a <" + record.name() +
+                                 ">, where QuickBooks writes one: the answer is damaged");
+    return record;
+}
+
 std::shared_ptr<const IQBBase> readDetail(const pugi::xml_node& rs, std::string_view type,
                                           const ReadReport& readReport) {
     if (type == "HostQueryRs") {
-        if (pugi::xml_node n = rs.child("HostRet")) return std::make_shared<IHostRet>(retxml::readHost(n));
+        if (pugi::xml_node n = rs.child("HostRet")) return std::make_shared<IHostRet>(retxml::readHost(once(n)));
         return nullptr;
     }
     if (type == "CompanyQueryRs") {
-        if (pugi::xml_node n = rs.child("CompanyRet")) return std::make_shared<ICompanyRet>(retxml::readCompany(n));
+        if (pugi::xml_node n = rs.child("CompanyRet"))
+            return std::make_shared<ICompanyRet>(retxml::readCompany(once(n)));
         return nullptr;
     }
     if (type == "EmployeeQueryRs") {
         if (!rs.child("EmployeeRet")) return nullptr;
         auto list = std::make_shared<IEmployeeRetList>();
-        for (pugi::xml_node n : rs.children("EmployeeRet")) list->add(retxml::readEmployee(n));
+        for (pugi::xml_node n : rs.children("EmployeeRet")) list->add(retxml::readEmployee(once(n)));
         return list;
     }
     if (type == "VendorQueryRs") {
         if (!rs.child("VendorRet")) return nullptr;
         auto list = std::make_shared<IVendorRetList>();
-        for (pugi::xml_node n : rs.children("VendorRet")) list->add(retxml::readVendor(n));
+        for (pugi::xml_node n : rs.children("VendorRet")) list->add(retxml::readVendor(once(n)));
         return list;
     }
     if (endsWith(type, "ReportQueryRs")) {
