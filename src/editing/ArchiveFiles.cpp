@@ -75,12 +75,12 @@ std::string typeError(db::FieldType type) {
         case db::FieldType::SmallInt:
             return "which is not a whole number from -32768 to 32767";
         case db::FieldType::Integer:
-            return "which is not a whole number";
+            return "which is not a whole number of at most 18 digits";
         case db::FieldType::Boolean:
             return "which is not 0 or 1";
         case db::FieldType::Currency:
         case db::FieldType::Float:
-            return "which is not an amount";
+            return "which is not an amount (at most 15 digits before the point, below 922337203685477)";
         case db::FieldType::Date:
             return "which is not a date written yyyy-mm-dd";
     }
