@@ -682,6 +682,20 @@ bool namesABox(std::string_view cell) {
     return false;
 }
 
+// Whether a heading names its box as the report does: "Box", a number of
+// one or two digits (a letter may follow: "Box 15a") and a colon.
+bool headsABox(std::string_view heading) {
+    for (std::size_t at = heading.find("Box "); at != std::string_view::npos; at = heading.find("Box ", at + 1)) {
+        std::size_t p = at + 4;
+        const std::size_t digits = p;
+        while (p < heading.size() && std::isdigit(static_cast<unsigned char>(heading[p]))) ++p;
+        if (p == digits || p - digits > 2) continue;
+        if (p < heading.size() && std::islower(static_cast<unsigned char>(heading[p]))) ++p;
+        if (p < heading.size() && heading[p] == ':') return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 namespace {
@@ -723,6 +737,16 @@ Summary1099Layout Read1099SummaryHeader(const CsvReader::Record& header) {
             layout.columns.push_back(std::nullopt);
             layout.header += ",Uncategorized";
         } else if (payment) {
+            // The report heads each payment "Box 7: Nonemployee
+            // Compensation"; a heading whose box word, number or colon is
+            // changed ("Cox 1: Rents", "Box 78 Nonemployee Compensation") is
+            // no heading of the report, and its box would only be guessed
+            // from the words.
+            if (!headsABox(h))
+                refuse("The 1099 Summary file has the column \"" + h +
+                       "\", which is not a heading the report writes: the report names each payment's box as \"Box\", "
+                       "its number and a colon (\"Box 1: Rents\"), so the file was changed after QuickBooks saved "
+                       "it. Please export the report again and try the load process again.");
             if (std::find(seen.begin(), seen.end(), *payment) != seen.end())
                 refuse("The 1099 Summary file has two columns of " + std::string(years::InfoOf(*payment).title) +
                        " (the second is \"" + h + "\")." + again);
@@ -804,6 +828,13 @@ std::vector<Summary1099Row> Read1099Summary(std::string_view text, Summary1099La
         const std::size_t line = reader.line();
         lastLine = line;
         if (allEmpty(rec)) continue;
+        // The TOTAL row closes the report: a row after it (a second TOTAL
+        // among them) was added to the file.
+        if (lastWasTotal)
+            place.refuse(place.at(line) +
+                         "a row after the TOTAL row, which closes the report: rows were added or repeated after "
+                         "QuickBooks saved the file. Please export the report again and try the load process "
+                         "again.");
         checkShape(rec, h, line, place);
         Summary1099Row r;
         r.Name = textAt(rec, 0);
