@@ -11,6 +11,7 @@
 #include "reports/states/StateUIBuilders.h"
 #include "reports/w2/StateW2Builders.h"
 #include "reports/states/CommaFilingFiles.h"
+#include "reports/states/OtherStateUIBuilders.h"
 
 namespace taxloom {
 
@@ -19,7 +20,9 @@ void InstallCoreHooks(Board& board) {
     InstallEFW2StyleStateBuilders(board);
     InstallICESAStyleStateBuilders(board);
     InstallStateW2Builders(board);
-    InstallOtherStateFiles(board);
+    // The comma-separated files and the states with layouts of their own.
+    RegisterCommaFilingFileAssemblers();
+    InstallOtherStateUIBuilders(board);
     Install1099Road(board);
     InstallW2Processing(board);
     InstallIcesaExport(board);
