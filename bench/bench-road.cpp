@@ -53,7 +53,7 @@
 #include "platform/qbfc/QBSessionManager.h"
 #include "synth/SyntheticEmployer.h"
 #include "reports/file/BuildFile.h"
-#include "reports/quarterly/ProcessDrivers.h"
+#include "mainwindow/ProcessDrivers.h"
 #include "reports/w2/W2Process.h"
 
 namespace fs = std::filesystem;

@@ -14,8 +14,6 @@ set(waiting
     src/reports/icesa/IcesaRecordTables.cpp
     src/reports/icesa/IcesaStateFiles.cpp
     src/reports/iris/Iris1099.cpp
-    src/reports/quarterly/ProcessDrivers.cpp
-    src/reports/quarterly/QuarterlyUI.cpp
     src/reports/states/OtherStateUIBuilders.cpp
     src/reports/states/StateUIBuilders.cpp
     src/reports/w2/StateW2Builders.cpp

@@ -7,7 +7,7 @@
 #include "reports/iris/Iris1099.h"
 #include "reports/icesa/IcesaRecordTables.h"
 #include "reports/icesa/IcesaStateFiles.h"
-#include "reports/quarterly/ProcessDrivers.h"
+#include "mainwindow/ProcessDrivers.h"
 #include "reports/states/StateUIBuilders.h"
 #include "reports/w2/StateW2Builders.h"
 #include "reports/states/CommaFilingFiles.h"

@@ -204,7 +204,7 @@ int FillICESAS(Board& b, const std::string& /*stateAccountNo*/, const std::strin
     const std::string q = std::to_string(quarter);
     const std::string amountColumn = "Amt" + q;
     const std::string excessColumn = "Excess" + q;
-    FillUitrMonths(b, amountColumn, b.CurrentState);
+    FillUitrMonths(b.dbMain, QuarterYear(b.txtYear.text), amountColumn, b.CurrentState);
 
     const int report = b.CurrentReport;
     const std::string stateCode = IcesaStateCode(report);
