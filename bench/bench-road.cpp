@@ -54,7 +54,7 @@
 #include "synth/SyntheticEmployer.h"
 #include "reports/file/BuildFile.h"
 #include "mainwindow/ProcessDrivers.h"
-#include "reports/w2/W2Process.h"
+#include "mainwindow/ExportDrivers.h"
 
 namespace fs = std::filesystem;
 using namespace taxloom;

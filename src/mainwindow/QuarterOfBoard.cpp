@@ -27,6 +27,7 @@ QuarterRequest QuarterRequestOf(const Board& b) {
     r.report = b.CurrentReport;
     r.ignoreState = b.chkIgnore.checked;
     r.monthCountsTyped = b.MonthCountsEdited;
+    r.monthCounts = {b.txtMo1.text, b.txtMo2.text, b.txtMo3.text};
     r.order = b.mnuLastFirst.checked ? QuarterLineOrder::LastFirst
               : b.mnuSSN.checked     ? QuarterLineOrder::SSN
                                      : QuarterLineOrder::Stored;

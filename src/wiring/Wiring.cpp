@@ -2,7 +2,7 @@
 
 #include "editing/ArchiveYear.h"
 #include "mainwindow/Board.h"
-#include "reports/w2/W2Process.h"
+#include "mainwindow/ExportDrivers.h"
 #include "reports/fire/Fire1099.h"
 #include "reports/iris/Iris1099.h"
 #include "reports/icesa/IcesaRecordTables.h"
@@ -25,7 +25,7 @@ void InstallCoreHooks(Board& board) {
     InstallOtherStateUIBuilders(board);
     Install1099Road(board);
     InstallW2Processing(board);
-    InstallIcesaExport(board);
+    RegisterIcesaExport();
     // An archive knows whether the W-2 tables hold the whole year.
     WatchW2Builds(board);
 }

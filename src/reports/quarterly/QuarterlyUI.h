@@ -46,6 +46,9 @@ struct QuarterRequest {
     bool ignoreState = false;
     // The monthly counts were typed since the last run and stand.
     bool monthCountsTyped = false;
+    // The employees of each month of the quarter as shown (counted by the
+    // last run or typed), which the filing files carry.
+    std::array<std::string, 3> monthCounts;
     QuarterLineOrder order = QuarterLineOrder::Stored;
 };
 
