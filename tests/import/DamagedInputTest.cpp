@@ -599,6 +599,23 @@ TEST_F(DamagedInputTest, EachDamageIsRefusedWithItsPlaceAndChangesNothing) {
          [&](DamagedInputTest&) { writeFile(options.summary1099Path, summary + "Late Payee,5.00,,5.00\r\n"); },
          false,
          {"1099.csv, line 7: a row after the TOTAL row"}},
+        // A broken byte in the line that names the columns is told where it
+        // is, not as a list of another kind.
+        {"item listing whose header holds a broken byte",
+         [&](DamagedInputTest&) {
+             writeFile(options.itemListPath, replaced(items, "Payroll Item,", "Payroll \xFFItem,"));
+         },
+         false,
+         {"Error in payroll item file",
+          "items.csv, line 1, column 1: \"Payroll \xC3\xBFItem\" holds \"\xC3\xBF\", which no column name of the list "
+          "holds"}},
+        {"1099 Summary with a byte-order mark inside a payee",
+         [&](DamagedInputTest&) {
+             writeFile(options.summary1099Path, replaced(summary, "\"Dee O'Hara", "\"Dee\xEF\xBB\xBF O'Hara"));
+         },
+         false,
+         {"Error in 1099 Summary file", "1099.csv, line 3: column 1 holds",
+          "with a byte-order mark (U+FEFF) at character 4"}},
         {"1099 Summary heading \"Cox 1: Rents\"",
          [&](DamagedInputTest&) {
              writeFile(options.summary1099Path, replaced(summary, "Box 1: Rents", "Cox 1: Rents"));
