@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <chrono>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "import/ColumnFit.h"
 #include "import/ExportedLists.h"
 #include "import/ImportErrors.h"
+#include "import/ListFileText.h"
 #include "import/LoadSummary.h"
 #include "import/Matching.h"
 #include "import/PreparedInsert.h"
@@ -211,6 +213,8 @@ private:
     // the period is longer than a day (it is then asked for in halves).
     std::unique_ptr<qbfc::IMsgSetResponse> reportPart(const ReportPart& part);
     void largeFiles();
+    void notePaychecks();
+    [[noreturn]] void refuseWagesWithoutState(std::size_t faulty);
     void vendors();
     void summary1099();
     void matchVendors();
@@ -297,8 +301,14 @@ private:
     std::string unlistedItems_;
     std::vector<fs::path> readFiles_;  // moved to the trash after a completed run
 
-    // The payroll lines of the run, matched and written at its end.
+    // The payroll lines of the run, matched and written at its end, or a
+    // batch at a time.
     PayrollLines lines_;
+    // "Large File": the states of each paycheck, the digest of each file as
+    // it was checked, and the lines the files hold.
+    std::optional<PaycheckStates> paychecks_;
+    std::vector<std::size_t> fileDigests_;
+    std::size_t largeLines_ = 0;
 
     // The rows the matching drops, told at the end of the run.
     Unmatched unmatchedPayroll_, unmatched1099_;
@@ -479,27 +489,7 @@ void Run::precheckLists() {
     if (large()) {
         step_ = "payroll-large";
         payFiles_ = PayrollReportFiles(fs::path(opt_.payDetailPath));
-        // The lines are kept as they are read: the files are read once, and
-        // the matching writes each line once.
-        std::size_t rows = 0;
-        auto sv = [](const Opt& o) { return o ? std::optional<std::string_view>(*o) : std::nullopt; };
-        // One buffer as large as the largest file holds each in turn: fresh
-        // memory costs more to take than the files cost to read.
-        std::string text;
-        std::uintmax_t largest = 0;
-        for (const auto& f : payFiles_) {
-            std::error_code ec;
-            const std::uintmax_t size = fs::file_size(f, ec);
-            if (!ec) largest = std::max(largest, size);
-        }
-        text.reserve(static_cast<std::size_t>(largest));
-        for (const auto& f : payFiles_) {
-            ReadListFile(f, text);
-            ReadPayrollReportFile(text, hours(), year_, f.filename().string(), [&](const PayrollReportRow& r) {
-                lines_.add(sv(r.TrxDt), sv(r.EmpName), r.PayrollItem, r.Hours, r.Amt);
-                if (++rows % 8192 == 0) b_.ui.processEvents();
-            });
-        }
+        notePaychecks();
     }
     if (opt_.load1099) {
         step_ = "1099 Summary";
@@ -1347,11 +1337,135 @@ std::unique_ptr<qbfc::IMsgSetResponse> Run::reportPart(const ReportPart& part) {
     }
 }
 
-// The lines of the files were read and kept by the check of the lists.
+namespace {
+
+std::optional<std::string_view> viewOf(const Opt& o) { return o ? std::optional<std::string_view>(*o) : std::nullopt; }
+
+// "2021-01-15" as the report writes it, "01/15/2021".
+std::string reportDate(const std::optional<std::string>& iso) {
+    if (!iso || iso->size() != 10) return iso.value_or("");
+    return iso->substr(5, 2) + "/" + iso->substr(8, 2) + "/" + iso->substr(0, 4);
+}
+
+// The lines of the "Large File" reports written at a time: a batch is the
+// only part of the lines held in memory.
+constexpr std::size_t kLargeFileBatch = std::size_t{1} << 20;
+
+}  // namespace
+
+// The files are read and checked whole before anything changes, keeping of
+// their lines only the states of each paycheck: the lines come grouped by
+// payroll item, so a paycheck's state is known only once every line of it
+// has been read. The lines themselves are read again and written in
+// batches once the tables are emptied.
+void Run::notePaychecks() {
+    if (payFiles_.size() > std::numeric_limits<std::uint16_t>::max())
+        throw ListRefusal(kPayrollFileLogLine, "The folder " + opt_.payDetailPath + " holds " +
+                                                   std::to_string(payFiles_.size()) +
+                                                   " payroll report files, more than one load can take.");
+    // The items the matching will read: those of an earlier load that this
+    // listing does not name again, and this listing's, the last of a name
+    // winning.
+    ListedItems listed = opt_.multipleFiles ? ReadListedItems(db_) : ListedItems{};
+    for (const auto& r : items_)
+        if (r.PayrollItem) listed[*r.PayrollItem] = ListedItem{r.TaxTrack, r.Type, r.State};
+    paychecks_.emplace(std::move(listed));
+    fileDigests_.clear();
+    std::size_t rows = 0;
+    for (std::size_t i = 0; i < payFiles_.size(); ++i) {
+        const auto file = static_cast<std::uint16_t>(i);
+        const std::string name = payFiles_[i].filename().string();
+        const ListFileText text(payFiles_[i]);
+        fileDigests_.push_back(text.digest());
+        ReadPayrollReportFile(text.text(), hours(), year_, name, [&](const PayrollReportRow& r) {
+            const auto ids = lines_.ids(viewOf(r.TrxDt), viewOf(r.EmpName), r.PayrollItem);
+            const std::uint16_t first = paychecks_->note(lines_, ids.name, ids.date, ids.item, r.Amt.has_value(),
+                                                         r.Amt ? r.Amt->raw() : 0, file);
+            // A period exported twice, into two files, would load its
+            // wages twice.
+            if (first != file)
+                throw ListRefusal(kPayrollFileLogLine,
+                                  name + ", line " + std::to_string(r.line) + ": the paycheck of \"" +
+                                      r.EmpName.value_or("") + "\" of " + reportDate(r.TrxDt) + " is also in " +
+                                      payFiles_[first].filename().string() +
+                                      ": the two files hold the same pay dates, whose wages would be loaded twice. "
+                                      "Export each period once, remove the file that repeats one, and try the load "
+                                      "process again.");
+            if (++rows % 8192 == 0) b_.ui.processEvents();
+        });
+    }
+    largeLines_ = rows;
+    if (const std::size_t faulty = paychecks_->countWagesWithoutState()) refuseWagesWithoutState(faulty);
+}
+
+// A paycheck with wages and no line of an item with a state (its state
+// unemployment item, written by QuickBooks on every paycheck, 0.00 past the
+// wage base) would be in no state's unemployment report. The first such
+// wage line in the files is named; finding it reads the files again, which
+// only a refusal costs.
+void Run::refuseWagesWithoutState(std::size_t faulty) {
+    std::string where;
+    for (std::size_t i = 0; i < payFiles_.size() && where.empty(); ++i) {
+        const std::string name = payFiles_[i].filename().string();
+        const ListFileText text(payFiles_[i]);
+        ReadPayrollReportFile(text.text(), hours(), year_, name, [&](const PayrollReportRow& r) {
+            if (!where.empty() || !r.Amt || r.Amt->isZero()) return;
+            const auto ids = lines_.ids(viewOf(r.TrxDt), viewOf(r.EmpName), r.PayrollItem);
+            const ListedItem* item = paychecks_->itemOf(lines_, ids.item);
+            if (!item || !PaycheckStates::wages(item->taxTrack) || !paychecks_->wagesWithoutState(ids.name, ids.date))
+                return;
+            where = name + ", line " + std::to_string(r.line) + ": the paycheck of \"" + r.EmpName.value_or("") +
+                    "\" of " + reportDate(r.TrxDt) + " has wages (\"" + r.PayrollItem + "\" " + r.Amt->toString(2) +
+                    ")";
+        });
+    }
+    throw ListRefusal(kPayrollFileLogLine,
+                      where +
+                          " but no line of an item with a state, such as its state unemployment item, so its "
+                          "wages would be in no state's unemployment report" +
+                          (faulty > 1 ? "; " + std::to_string(faulty - 1) + " more paychecks are alike" : "") +
+                          ". Export the report with every line of each paycheck (a 0.00 line included), and check "
+                          "that the Payroll Item Listing gives the state of each unemployment item, then try the "
+                          "load process again.");
+}
+
+// The lines of the files, read again, matched with the states of their
+// paychecks and written a batch at a time.
 void Run::largeFiles() {
-    for (const auto& file : payFiles_) {
-        progressLine("Loading file " + file.filename().string() + "...");
-        readFiles_.push_back(file);
+    // The lines of this run are written after those of an earlier load.
+    firstRow_ = VarNumberOrZero(db::scalar(db_, "SELECT max(rowid) FROM QBPayroll")).asInt() + 1;
+    earlierLines_ = firstRow_ > 1;
+    matcher_.emplace(b_.qEdit, true);
+    // The states were found with the items the check read from the listing;
+    // the matching reads them from the table the listing was written to.
+    if (!(matcher_->items() == paychecks_->items()))
+        throw std::logic_error("the payroll items written differ from those of the Payroll Item Listing read");
+    setupBar(static_cast<int>(std::min<std::size_t>(largeLines_, std::numeric_limits<int>::max())));
+    std::size_t rows = 0;
+    for (std::size_t i = 0; i < payFiles_.size(); ++i) {
+        const std::string name = payFiles_[i].filename().string();
+        progressLine("Loading file " + name + "...");
+        const ListFileText text(payFiles_[i]);
+        // The states were found from the file as it was read first.
+        if (text.digest() != fileDigests_[i])
+            throw ListRefusal(kPayrollFileLogLine, name +
+                                                       " changed while it was being loaded. Leave the payroll "
+                                                       "report files as they are during a load and try the load "
+                                                       "process again.");
+        ReadPayrollReportFile(text.text(), hours(), year_, name, [&](const PayrollReportRow& r) {
+            lines_.add(viewOf(r.TrxDt), viewOf(r.EmpName), r.PayrollItem, r.Hours, r.Amt);
+            if (lines_.size() < kLargeFileBatch) return;
+            rows += lines_.size();
+            matcher_->write(lines_, &*paychecks_);
+            lines_.releaseLines();
+            bar_.position = static_cast<int>(std::min<std::size_t>(rows, std::numeric_limits<int>::max())) - 1;
+            stepBar();
+        });
+        readFiles_.push_back(payFiles_[i]);
+    }
+    if (lines_.size()) {
+        matcher_->write(lines_, &*paychecks_);
+        lines_.releaseLines();
     }
     progressLine("Processing initial phase of matching...");
 }
