@@ -11,11 +11,7 @@ set(waiting
     src/reports/file/BuildFile.cpp
     src/reports/file/gui/TfrmBuildW2.cpp
     src/reports/fire/Fire1099.cpp
-    src/reports/icesa/IcesaStateFiles.cpp
-    src/reports/iris/Iris1099.cpp
-    src/reports/states/OtherStateUIBuilders.cpp
-    src/reports/states/StateUIBuilders.cpp
-    src/reports/w2/StateW2Builders.cpp
+    src/reports/iris/Iris1099.cpp)
 file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/src/reports/*.h" "${SOURCE_DIR}/src/reports/*.cpp")
 set(faults "")
 foreach(f ${sources})

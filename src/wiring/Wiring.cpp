@@ -2,6 +2,7 @@
 
 #include "editing/ArchiveYear.h"
 #include "mainwindow/Board.h"
+#include "mainwindow/StateFilesOfBoard.h"
 #include "mainwindow/ExportDrivers.h"
 #include "reports/fire/Fire1099.h"
 #include "reports/iris/Iris1099.h"
