@@ -8,8 +8,6 @@
 # shrinks: a file not on it that includes a main-window header fails, and so
 # does a file on it that no longer does (take it off the list).
 set(waiting
-    src/reports/file/BuildFile.cpp
-    src/reports/file/gui/TfrmBuildW2.cpp
     src/reports/fire/Fire1099.cpp
     src/reports/iris/Iris1099.cpp)
 file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/src/reports/*.h" "${SOURCE_DIR}/src/reports/*.cpp")

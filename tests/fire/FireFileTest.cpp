@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../mainwindow/BoardFixture.h"
+#include "mainwindow/BuildFileOfBoard.h"
 #include "../mainwindow/ProgressCheck.h"
 #include "FireFixture.h"
 #include "Pub1220Check.h"

@@ -5,6 +5,7 @@
 // wages, totals equal to the sums of the employee records, counts and the
 // order of the records.
 #include "reports/file/BuildFile.h"
+#include "mainwindow/BuildFileOfBoard.h"
 #include "mainwindow/StateFilesOfBoard.h"
 #include "reports/icesa/IcesaStateFiles.h"
 #include "statefiles/StateFileFixture.h"

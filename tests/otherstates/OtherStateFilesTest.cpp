@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "mainwindow/Board.h"
+#include "mainwindow/BuildFileOfBoard.h"
 #include "mainwindow/StateFilesOfBoard.h"
 #include "reports/file/BuildFile.h"
 #include "reports/states/OtherStateUIBuilders.h"

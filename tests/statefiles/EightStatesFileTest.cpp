@@ -5,6 +5,7 @@
 // identifiers, EIN, account, SSN, names, wages, excess and taxable wages,
 // totals equal to the sums of the employee records, and record counts.
 #include "reports/file/BuildFile.h"
+#include "mainwindow/BuildFileOfBoard.h"
 #include "mainwindow/StateFilesOfBoard.h"
 #include "reports/states/StateUIBuilders.h"
 #include "statefiles/StateFileFixture.h"

@@ -12,10 +12,11 @@
 #include <QTimer>
 
 #include "reports/states/StateUIBuilders.h"
+#include "mainwindow/BuildFileOfBoard.h"
 #include "mainwindow/StateFilesOfBoard.h"
 #include "mainwindow/UserFolders.h"
 #include "mainwindow/gui/FileDialogs.h"
-#include "reports/file/gui/TfrmBuildW2.h"
+#include "mainwindow/gui/TfrmBuildW2.h"
 #include "statefiles/StateFileFixture.h"
 
 namespace taxloom::statefiles {
