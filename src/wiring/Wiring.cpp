@@ -1,4 +1,5 @@
 #include "wiring/Wiring.h"
+#include "mainwindow/Road1099.h"
 
 #include "editing/ArchiveYear.h"
 #include "mainwindow/Board.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../mainwindow/BoardFixture.h"
+#include "mainwindow/Road1099.h"
 #include "mainwindow/BuildFileOfBoard.h"
 #include "../mainwindow/ProgressCheck.h"
 #include "FireFixture.h"
