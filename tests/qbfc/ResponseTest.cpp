@@ -195,7 +195,11 @@ TEST(QbfcResponse, UnreadableResponsesFailWithAResultCode) {
              {envelope(rowOpen), "byte 135: <ReportData> without its end tag"},
              {envelope("<EmployeeQueryRs requestID=\"3\" statusCode=\"0\"><EmployeeRet><ListID>E1</ListID>"
                        "<Name>Ana</Name><ListID>E2</ListID></EmployeeRet></EmployeeQueryRs>"),
-              "the <EmployeeQueryRs> answering request 3: a second <ListID> in a <EmployeeRet>"}}) {
+              "the <EmployeeQueryRs> answering request 3: a second <ListID> in a <EmployeeRet>"},
+             {envelope("") + "\r\n<QBXML></QBXML>", "a second element <QBXML> after the answer's end"},
+             {envelope("") + "\r\njunk", "text after </QBXML>, where the answer ends"},
+             {"<?xml version=\"1.0\"?>\n<!DOCTYPE QBXML [<!ENTITY n \"Ana\">]>\n" + envelope("").substr(22),
+              "byte 22: a document type declaration"}}) {
         try {
             IMsgSetResponse::fromXml(bad);
             ADD_FAILURE() << "accepted: " << bad;

@@ -1,5 +1,6 @@
 #include "platform/qbfc/MsgSetResponse.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <functional>
@@ -75,6 +76,27 @@ std::shared_ptr<const IQBBase> readDetail(const pugi::xml_node& rs, std::string_
 
 namespace {
 
+// QuickBooks answers with one <QBXML> and nothing after it, and with no
+// document type (whose entities would change what a name reads): either is
+// an answer changed on its way, which the parser would pass over unseen.
+void checkWhole(const pugi::xml_document& doc, const std::string& skeleton, const std::vector<xmlchunks::Span>& spans) {
+    auto damaged = [&](std::size_t at, const std::string& what) {
+        throw std::runtime_error("byte " + std::to_string(xmlchunks::originalOffset(spans, at)) + ": " + what +
+                                 ": the answer is damaged");
+    };
+    if (const std::size_t at = skeleton.find("<!DOCTYPE"); at != std::string::npos)
+        damaged(at, "a document type declaration, which QuickBooks never writes");
+    int elements = 0;
+    for (pugi::xml_node n : doc.children())
+        if (n.type() == pugi::node_element && ++elements == 2)
+            damaged(static_cast<std::size_t>(std::max<std::ptrdiff_t>(n.offset_debug() - 1, 0)),
+                    "a second element <" + std::string(n.name()) + "> after the answer's end");
+    const std::size_t end = skeleton.rfind("</QBXML");
+    const std::size_t gt = end == std::string::npos ? end : skeleton.find('>', end);
+    const std::size_t after = gt == std::string::npos ? gt : skeleton.find_first_not_of(" \t\r\n", gt + 1);
+    if (after != std::string::npos) damaged(after, "text after </QBXML>, where the answer ends");
+}
+
 // The response set of a document whose report rows were cut out
 // (`skeleton`, the cuts at `spans`), `readReport` reading them. A response
 // that cannot be read is named, with the byte where bad XML stands.
@@ -89,6 +111,7 @@ IMsgSetResponse readSet(const std::string& skeleton, const std::vector<xmlchunks
             throw std::runtime_error("byte " + std::to_string(xmlchunks::originalOffset(spans, e.offset())) + ": " +
                                      e.what());
         }
+        checkWhole(doc, skeleton, spans);
         pugi::xml_node msgs = doc.child("QBXML").child("QBXMLMsgsRs");
         if (!msgs) throw std::runtime_error("not a qbXML response (no QBXMLMsgsRs)");
         for (pugi::xml_node rs : msgs.children()) {
