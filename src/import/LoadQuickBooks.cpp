@@ -227,14 +227,15 @@ void Run::clearFlags() {
     } catch (const std::exception& e) {
         // A note left behind still names the payroll it was made from, so
         // the new lines never pass for it; the user is told all the same.
-        run_.progress.log("The W-2 status could not be cleared in " + b_.iniPath().string() + ": " + e.what());
+        run_.progress.log("The W-2 status could not be cleared in " + b_.iniPath().string() + ": " + db::CauseText(e));
     }
     try {
         SetArchiveFlag(false, b_.iniPath(), b_.ArchiveMode);
     } catch (const std::exception& e) {
         // The data in the tables is the new load, not an archive.
         b_.ArchiveMode = false;
-        run_.progress.log("The archive flag could not be cleared in " + b_.iniPath().string() + ": " + e.what());
+        run_.progress.log("The archive flag could not be cleared in " + b_.iniPath().string() + ": " +
+                          db::CauseText(e));
     }
 }
 
@@ -245,13 +246,14 @@ void Run::keepYear() {
         KeepLoadYear(b_, run_.year);
     } catch (const std::exception& e) {
         // The payroll lines still tell their year at the next start.
-        run_.progress.log("The Load Year could not be kept in " + b_.iniPath().string() + ": " + e.what());
+        run_.progress.log("The Load Year could not be kept in " + b_.iniPath().string() + ": " + db::CauseText(e));
     }
     try {
         b_.ShowLoadedData();
     } catch (const std::exception& e) {
         // Only the caption and the status line would be of the data before.
-        run_.progress.log(std::string("The caption and status line could not show the data loaded: ") + e.what());
+        run_.progress.log(std::string("The caption and status line could not show the data loaded: ") +
+                          db::CauseText(e));
     }
 }
 
@@ -271,7 +273,7 @@ void Run::rollBack() {
             run_.pay.matcher->abandon();
         } catch (const std::exception& e) {
             run_.progress.log(std::string("The payroll lines written so far could not be taken back on their own: ") +
-                              e.what());
+                              db::CauseText(e));
         }
         run_.pay.matcher.reset();
     }
@@ -281,7 +283,7 @@ void Run::rollBack() {
         try {
             tx_->rollback();
         } catch (const std::exception& e) {
-            why = e.what();
+            why = db::CauseText(e);
         }
         tx_.reset();
     }
@@ -291,7 +293,7 @@ void Run::rollBack() {
     try {
         open = run_.db.transactionOpen();
     } catch (const std::exception& e) {
-        if (why.empty()) why = e.what();
+        if (why.empty()) why = db::CauseText(e);
     }
     if (!open) {
         run_.progress.log(kRolledBackLine);
