@@ -109,6 +109,10 @@ struct EmployerValues {
         EmployerZip, EmployerCityStateZip, EmployerFedId, EmployerStateTaxId, EmployerPhone;
 };
 
+// The employer's values as the filing files take them: the names and the
+// street and city lines folded (FoldImportedText), blank when nothing is left.
+EmployerValues FiledEmployerValues(const EmployerValues& asEntered);
+
 class Board;
 using BoardAction = std::function<void(Board&)>;
 // A step of Process or Export that can fail: false when it did not build
@@ -195,7 +199,14 @@ public:
     VersionValues version;
     Folders folders;
     SubmitterValues submitter;
+    // The employer as the filing files take it: the names and street and
+    // city lines folded as the old import cleaned them (FoldImportedText),
+    // so every builder writes what its layout allows.
     EmployerValues employer;
+    // The same values as QuickBooks or the Employer window gave them,
+    // punctuation and all: what people read on the printed reports and
+    // forms and in folder names.
+    EmployerValues employerAsEntered;
     QuarterTotals qtr;
     BoardHooks hooks;
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "datastore/TextCleaners.h"
 #include "datastore/Values.h"
 #include "layouts/YearRules.h"
 #include "mainwindow/Board.h"
@@ -311,6 +312,19 @@ WHERE Type = 'State Unemployment Tax'
     }
 }
 
+EmployerValues FiledEmployerValues(const EmployerValues& asEntered) {
+    EmployerValues e = asEntered;
+    auto fold = [](std::string& v) {
+        v = Trim(FoldImportedText(v));
+        if (v.empty()) v = " ";
+    };
+    for (std::string* v :
+         {&e.EmployerTradeName, &e.EmployerLegalName, &e.EmployerAddr1, &e.EmployerAddr2, &e.EmployerCity})
+        fold(*v);
+    e.EmployerCityStateZip = e.EmployerCity + ", " + e.EmployerState + " " + e.EmployerZip;
+    return e;
+}
+
 void Board::LoadCompanyInfo() {
     db::Query q(dbMain);
     q.setSql(R"(SELECT sCompanyName, sLegalName, sLegalAddr1, sLegalAddr2, sLegalCity, sLegalState,
@@ -322,7 +336,7 @@ FROM Company)");
         return t.empty() ? std::string(" ") : t;
     };
     for (const auto& r : q.rows()) {
-        EmployerValues& e = employer;
+        EmployerValues& e = employerAsEntered;
         e.EmployerTradeName = field(r, "sCompanyName");
         e.EmployerLegalName = field(r, "sLegalName");
         e.EmployerAddr1 = field(r, "sLegalAddr1");
@@ -335,6 +349,7 @@ FROM Company)");
         if (e.EmployerFedId == " ") e.EmployerFedId = field(r, "SSN");
         e.EmployerStateTaxId = field(r, "StateTaxId");
         e.EmployerPhone = field(r, "sPhone");
+        employer = FiledEmployerValues(e);
     }
     q.close();
     // The caption names the employer whose values these are.

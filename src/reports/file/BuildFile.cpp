@@ -94,7 +94,8 @@ BuildFileInputs BuildFileInputsFromBoard(const Board& board) {
     in.quarter = board.cboQtr.itemIndex >= 0 && board.cboQtr.itemIndex <= 3 ? board.cboQtr.itemIndex + 1 : 0;
     in.year = Trim(board.txtYear.text);
     in.reportName = board.ReportIsUnemployment ? board.CurrentStateName : std::string();
-    in.employerLegalName = board.employer.EmployerLegalName;
+    in.employerLegalName = board.employerAsEntered.EmployerLegalName;
+    in.employerLegalNameFiled = board.employer.EmployerLegalName;
     in.employerFedId = board.employer.EmployerFedId;
     in.useEFW2Format = board.UseEFW2Format;
     in.useICESAFormat = board.UseICESAFormat;
@@ -139,7 +140,7 @@ FileProposal ProposeFilingFile(const BuildFileInputs& in, const std::filesystem:
     };
     // Names made of outside values.
     {
-        std::string co = SafeFileNamePart(in.employerLegalName) + "0" + q + yyyy + ".wdf";
+        std::string co = SafeFileNamePart(in.employerLegalNameFiled) + "0" + q + yyyy + ".wdf";
         records[6] = {co, "", "Colorado " + co + " is complete", {"CO-"}};
         std::string fl = "UCT6" + yy + "0" + q + ".txt";
         records[10] = {fl, "", "Florida " + fl + " is complete", {"FL-"}};

@@ -41,11 +41,12 @@ enum class FilingFileKind {
 
 // What the window reads from the main window when it opens.
 struct BuildFileInputs {
-    int report = 0;          // CurrentReport
-    int quarter = 0;         // 1..4 from cboQtr; 0 when none is chosen
-    std::string year;        // txtYear
-    std::string reportName;  // CurrentStateName of a state report
-    std::string employerLegalName, employerFedId;
+    int report = 0;                                // CurrentReport
+    int quarter = 0;                               // 1..4 from cboQtr; 0 when none is chosen
+    std::string year;                              // txtYear
+    std::string reportName;                        // CurrentStateName of a state report
+    std::string employerLegalName, employerFedId;  // as entered, punctuation and all (folder names)
+    std::string employerLegalNameFiled;            // as the records name the employer (Colorado's file name)
     bool useEFW2Format = false;
     bool useICESAFormat = false;
     std::string timeStamp;                               // TimeStampText when the window opened (Iowa W-2 name)

@@ -326,7 +326,7 @@ TEST_F(Keyboard, EscapeSavesNothingAndEnterSaves) {
         EXPECT_FALSE(w.isVisible());
     }
     EXPECT_EQ(db::scalar(db, "SELECT sLegalName FROM Company").asString(), legal);
-    EXPECT_EQ(board->employer.EmployerLegalName, legal);
+    EXPECT_EQ(board->employerAsEntered.EmployerLegalName, legal);
     {
         TfrmEditCompany w(*board);
         activate(&w);
