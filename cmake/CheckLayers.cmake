@@ -8,25 +8,14 @@
 # shrinks: a file not on it that includes a main-window header fails, and so
 # does a file on it that no longer does (take it off the list).
 set(waiting
-    src/reports/efw2/Efw2RecordTables.h
-    src/reports/efw2/W2RecordTables.h
     src/reports/file/BuildFile.cpp
-    src/reports/file/RequiredValues.h
-    src/reports/file/Withholding1099.cpp
     src/reports/file/gui/TfrmBuildW2.cpp
     src/reports/fire/Fire1099.cpp
-    src/reports/icesa/IcesaRecordTables.cpp
     src/reports/icesa/IcesaStateFiles.cpp
     src/reports/iris/Iris1099.cpp
-    src/reports/iris/IrisReturns.cpp
-    src/reports/quarterly/ProcessDrivers.cpp
-    src/reports/quarterly/QuarterlyUI.cpp
-    src/reports/states/CommaFilingFiles.cpp
     src/reports/states/OtherStateUIBuilders.cpp
     src/reports/states/StateUIBuilders.cpp
     src/reports/w2/StateW2Builders.cpp
-    src/reports/w2/W2Process.cpp
-    src/reports/w2/W2Process.h)
 file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/src/reports/*.h" "${SOURCE_DIR}/src/reports/*.cpp")
 set(faults "")
 foreach(f ${sources})

@@ -20,7 +20,7 @@
 #include "platform/db/Query.h"
 #include "platform/qbfc/CompanyFileProcessor.h"
 #include "reports/file/BuildFile.h"
-#include "reports/w2/W2Process.h"
+#include "mainwindow/ExportDrivers.h"
 
 namespace taxloom::test {
 

@@ -22,7 +22,7 @@
 #include "mainwindow/gui/WidgetNames.h"
 #include "mainwindow/gui/FitToContents.h"
 #include "mainwindow/gui/Keyboard.h"
-#include "reports/quarterly/QuarterlyUI.h"
+#include "mainwindow/QuarterOfBoard.h"
 
 namespace taxloom {
 

@@ -43,7 +43,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/report/gui/ReportRenderer.h"
 #include "reports/file/gui/TfrmBuildW2.h"
-#include "reports/quarterly/QuarterlyUI.h"
+#include "mainwindow/QuarterOfBoard.h"
 
 namespace taxloom::testing {
 namespace {

@@ -36,7 +36,7 @@
 #include "mainwindow/gui/SmallDialogs.h"
 #include "mainwindow/gui/TfrmMain.h"
 #include "reports/file/gui/TfrmBuildW2.h"
-#include "reports/quarterly/QuarterlyUI.h"
+#include "mainwindow/QuarterOfBoard.h"
 
 namespace taxloom::testing {
 namespace {
