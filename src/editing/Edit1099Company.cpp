@@ -1,4 +1,5 @@
 #include "editing/Edit1099Company.h"
+#include "mainwindow/Road1099.h"
 
 #include <cctype>
 #include <exception>

@@ -581,6 +581,8 @@ std::size_t ReadPayrollReportFile(std::string_view text, bool hours, int loadYea
     };
     const int dateCol = column("Date"), nameCol = column("Name"), itemCol = column("Payroll Item"),
               amtCol = column("Amount"), hoursCol = hours ? column("Hours") : -1;
+    // The transaction type is read only to tell a direct deposit's line.
+    const int typeCol = h.column("Type");
 
     // The report's totals: each item's "Total ..." row adds up the lines
     // since its heading, the "TOTAL" row every line. Sums are kept in raw
@@ -648,6 +650,21 @@ std::size_t ReadPayrollReportFile(std::string_view text, bool hours, int loadYea
             } else if (!amt && !label.empty()) {
                 groups.push_back({std::string(label), sumAmt, sumHours});
             } else {
+                // A paycheck paid by direct deposit carries its net pay on a
+                // line of that type and no item: it pays out what the other
+                // lines add up to and is no wage. Any other amount without
+                // an item would be left out of every report.
+                const auto type = typeCol >= 0 ? textAt(rec, typeCol) : std::nullopt;
+                if (amt && !amt->isZero() && !(type && sameName(*type, "Direct Deposit"))) {
+                    const auto name = textAt(rec, nameCol), date = textAt(rec, dateCol);
+                    place.refuse(
+                        place.at(line, static_cast<std::size_t>(itemCol), h.nameOf(static_cast<std::size_t>(itemCol))) +
+                        "the line of " + (name ? "\"" + *name + "\"" : std::string("no employee")) +
+                        (date ? " of " + std::string(trimmed(*date)) : std::string()) + " has the amount " +
+                        amt->toString(2) +
+                        " but no payroll item, so it would be left out of every report. Export the "
+                        "report again with every line's payroll item and try the load process again.");
+                }
                 if (amt) sumAmt += amt->raw();
                 if (hrs) sumHours += hrs->raw();
             }
@@ -690,6 +707,7 @@ std::size_t ReadPayrollReportFile(std::string_view text, bool hours, int loadYea
         out.Amt = amountAt(rec, amtCol, 2, h, line, place);
         if (out.Amt) sumAmt += out.Amt->raw();
         if (out.Hours) sumHours += out.Hours->raw();
+        out.line = line;
         if (row) row(out);
         ++count;
     }

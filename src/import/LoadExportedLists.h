@@ -8,12 +8,17 @@ namespace taxloom::import {
 struct LoadRun;
 
 // The Payroll Item Listing, the payroll report files of a Large File load
-// (their lines into the run's payroll lines) and the 1099 Summary. The
+// (the states of their paychecks) and the 1099 Summary. The
 // step names are those of the steps that load the lists.
 void ReadExportedLists(LoadRun& run);
 // The Payroll Item Listing into wrkQBPI.
 void WriteItems(LoadRun& run);
-// The payroll report files, whose lines were read with the lists.
+// The payroll report files of a Large File load: read and checked with the
+// lists, keeping only the states of each paycheck (called by
+// ReadExportedLists).
+void NotePaychecks(LoadRun& run);
+// The payroll report files read again once the tables are emptied, their
+// lines matched and written a batch at a time.
 void TakeLargeFiles(LoadRun& run);
 // The 1099 Summary into Misc1099.
 void WriteSummary1099(LoadRun& run);

@@ -51,7 +51,8 @@ struct OtherEmployerSigns {
 // The payroll lines of the run and what their writing found.
 struct RunPayroll {
     // The lines read, matched and written at the end of the run (the
-    // report in parts writes them as each part comes, through `matcher`).
+    // report in parts and the "Large File" reports write them a part or a
+    // batch at a time, through `matcher`).
     PayrollLines lines;
     std::optional<PayrollMatcher> matcher;
     // The first row of QBPayroll the parts wrote.
@@ -63,6 +64,11 @@ struct RunPayroll {
     // The employees the list gave (the size of the report's parts is first
     // judged from it).
     int employeeCount = 0;
+    // "Large File": the states of each paycheck, the digest of each file as
+    // it was checked, and the lines the files hold.
+    std::optional<PaycheckStates> paychecks;
+    std::vector<std::size_t> fileDigests;
+    std::size_t largeLines = 0;
 };
 
 // The closing lines of a completed run besides what was loaded.

@@ -1,7 +1,9 @@
 #include "wiring/Wiring.h"
+#include "mainwindow/Road1099.h"
 
 #include "editing/ArchiveYear.h"
 #include "mainwindow/Board.h"
+#include "mainwindow/StateFilesOfBoard.h"
 #include "mainwindow/ExportDrivers.h"
 #include "reports/fire/Fire1099.h"
 #include "reports/iris/Iris1099.h"

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "datastore/CreateTables.h"
+#include "mainwindow/BuildFileOfBoard.h"
 #include "import/LoadQuickBooks.h"
 #include "mainwindow/Board.h"
 #include "mainwindow/ScriptedUserInterface.h"

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "reports/file/BuildFile.h"
+#include "mainwindow/BuildFileOfBoard.h"
 #include "reports/icesa/IcesaRecordTables.h"
 #include "mainwindow/ExportDrivers.h"
 #include "mainwindow/QuarterOfBoard.h"

@@ -669,7 +669,10 @@ TEST_F(DamagedInputTest, EachDamageIsRefusedWithItsPlaceAndChangesNothing) {
         ui.messages.clear();
         options.largeFile = c.largeFile;
         if (c.largeFile)
-            writeFile(large / "pay0.csv", std::string(kPayHeader) + goodPayLine + "TOTAL,,,,,,,2500.00\r\n");
+            writeFile(large / "pay0.csv", std::string(kPayHeader) +
+                                              ",Paycheck,02/26/2021,Ana O'Neil,Salary,1001,,2500.00\r\n"
+                                              ",Paycheck,02/26/2021,Ana O'Neil,NY - Unemployment Company,1001,,0.00\r\n"
+                                              "TOTAL,,,,,,,2500.00\r\n");
         c.damage(*this);
         const std::string itemsBefore = readAll(options.itemListPath), summaryBefore = readAll(options.summary1099Path);
         auto result = run();
@@ -733,6 +736,7 @@ TEST_F(DamagedInputTest, LargeAmountsThatFitLoadExactly) {
     writeFile(large / "pay1.csv", std::string(kPayHeader) +
                                       ",Paycheck,01/15/2021,Ana O'Neil,Salary,1001,,\"9,999,999,999,999.99\"\r\n"
                                       ",Paycheck,01/15/2021,Ana O'Neil,Federal Withholding,1001,,-0.01\r\n"
+                                      ",Paycheck,01/15/2021,Ana O'Neil,NY - Unemployment Company,1001,,0.00\r\n"
                                       "TOTAL,,,,,,,\"9,999,999,999,999.98\"\r\n");
     writeFile(
         options.summary1099Path,
@@ -752,24 +756,29 @@ TEST_F(DamagedInputTest, IrregularButWholeListsLoadWhatTheySay) {
         std::string name, body;
         std::string lines;  // TrxDt|EmpName|PayrollItem|Amt of QBPayroll, in order
     };
+    // Every paycheck has its state's unemployment line, 0.00 past the wage
+    // base.
+    const std::string anaSui = ",Paycheck,01/15/2021,Ana O'Neil,NY - Unemployment Company,1001,,0.00\r\n";
     const std::string ana = "2021-01-15|Ana O'Neil|Salary|2500.00\n";
+    const std::string anaSuiLine = "2021-01-15|Ana O'Neil|NY - Unemployment Company|0.00\n";
     const std::vector<Case> cases = {
         {"blank lines and a line of separators between the lines",
          std::string(kPayHeader) + "\r\n,Paycheck,01/15/2021,Ana O'Neil,Salary,1001,,2500.00\r\n,,,,,,,\r\n\r\n" +
-             ",Paycheck,01/15/2021,Ben Cole,Salary,1002,,100.00\r\nTOTAL,,,,,,,2600.00\r\n",
-         ana + "2021-01-15|Ben Cole|Salary|100.00\n"},
+             ",Paycheck,01/15/2021,Ben Cole,Salary,1002,,100.00\r\n" + anaSui +
+             ",Paycheck,01/15/2021,Ben Cole,CO - Unemployment,1002,,0.00\r\nTOTAL,,,,,,,2600.00\r\n",
+         ana + "2021-01-15|Ben Cole|Salary|100.00\n" + anaSuiLine + "2021-01-15|Ben Cole|CO - Unemployment|0.00\n"},
         {"a byte-order mark, title rows and blanks around the values",
          "\xEF\xBB\xBFHarbor & Sons Inc,,,,,,,10:42 AM\r\nPayroll Item Detail,,,,,,,\r\n" + std::string(kPayHeader) +
-             ", Paycheck , 1/15/2021 ,Ana O'Neil,Salary,1001,, 2500.00 \r\nTOTAL,,,,,,, 2500.00\r\n",
-         ana},
+             ", Paycheck , 1/15/2021 ,Ana O'Neil,Salary,1001,, 2500.00 \r\n" + anaSui + "TOTAL,,,,,,, 2500.00\r\n",
+         ana + anaSuiLine},
         {"a line without an item, left out but counted in the total",
          std::string(kPayHeader) + ",Paycheck,01/15/2021,Ana O'Neil,Salary,1001,,2500.00\r\n" +
-             ",Direct Deposit,01/15/2021,Ana O'Neil,,1001,,-2500.00\r\nTOTAL,,,,,,,0.00\r\n",
-         ana},
+             ",Direct Deposit,01/15/2021,Ana O'Neil,,1001,,-2500.00\r\n" + anaSui + "TOTAL,,,,,,,0.00\r\n",
+         ana + anaSuiLine},
         {"row labels repeated on every line, and a two-digit year",
          std::string(kPayHeader) + "Salary,,,,,,,\r\nSalary,Paycheck,1/15/21,Ana O'Neil,Salary,1001,,2500.00\r\n" +
-             "Total Salary,,,,,,,2500.00\r\nTOTAL,,,,,,,2500.00\r\n",
-         ana},
+             "Total Salary,,,,,,,2500.00\r\n" + anaSui + "TOTAL,,,,,,,2500.00\r\n",
+         ana + anaSuiLine},
         {"a line without a date or a name",
          std::string(kPayHeader) + ",Paycheck,,,Salary,1001,,2500.00\r\nTOTAL,,,,,,,2500.00\r\n", "||Salary|2500.00\n"},
     };
@@ -869,14 +878,17 @@ TEST_F(DamagedInputTest, UnmatchedLinesAreCountedAndNamed) {
                                       ",Paycheck,01/15/2021,Chlo\xE9 Haddad,Salary,1002,,2884.62\r\n"
                                       ",Paycheck,01/15/2021,Chlo\xE9 Haddad,Federal Withholding,1002,,-300.00\r\n"
                                       ",Paycheck,01/15/2021,Zed Unknown,Salary,1003,,10.00\r\n"
+                                      ",Paycheck,01/15/2021,Ana O'Neil,NY - Unemployment Company,1001,,0.00\r\n"
+                                      ",Paycheck,01/15/2021,Chlo\xE9 Haddad,NY - Unemployment Company,1002,,0.00\r\n"
+                                      ",Paycheck,01/15/2021,Zed Unknown,NY - Unemployment Company,1003,,0.00\r\n"
                                       "TOTAL,,,,,,,5094.62\r\n");
     auto result = run();
     ASSERT_TRUE(result.completed()) << logText();
-    EXPECT_EQ(result.unmatchedPayroll.rows, 3);
+    EXPECT_EQ(result.unmatchedPayroll.rows, 5);
     ASSERT_EQ(result.unmatchedPayroll.names.size(), 2u);
-    EXPECT_EQ(result.unmatchedPayroll.names[0], (std::pair<std::string, std::int64_t>{"Chlo\xC3\xA9 Haddad", 2}));
+    EXPECT_EQ(result.unmatchedPayroll.names[0], (std::pair<std::string, std::int64_t>{"Chlo\xC3\xA9 Haddad", 3}));
     const std::string payLine =
-        "3 payroll lines matched no employee and were not loaded: \"Chlo\xC3\xA9 Haddad\" (2), \"Zed Unknown\" (1).";
+        "5 payroll lines matched no employee and were not loaded: \"Chlo\xC3\xA9 Haddad\" (3), \"Zed Unknown\" (2).";
     EXPECT_TRUE(logHas(payLine)) << logText();
     // The fixture's "Unknown Payee" has an amount and no vendor; "Acme
     // Rentals" adds up to 0 and the TOTAL row closes the list: neither counts.
@@ -885,7 +897,7 @@ TEST_F(DamagedInputTest, UnmatchedLinesAreCountedAndNamed) {
     EXPECT_TRUE(logHas(line1099)) << logText();
     EXPECT_EQ(logLines.back(), import::kDataLoadedLine);
     EXPECT_TRUE(ui.hasMessage(payLine + "\n\n" + line1099));
-    EXPECT_EQ(count("QBPayroll"), 1);
+    EXPECT_EQ(count("QBPayroll"), 2);
 }
 
 // More 1099 payees without a vendor than the message names: the count is of
@@ -913,6 +925,7 @@ TEST_F(DamagedInputTest, AFullDiskSaysSo) {
     std::string pay = kPayHeader;
     for (int i = 0; i < 3000; ++i)
         pay += ",Paycheck,01/15/2021,Ana O'Neil,Salary," + std::to_string(1000 + i) + ",,1.00\r\n";
+    pay += ",Paycheck,01/15/2021,Ana O'Neil,NY - Unemployment Company,1001,,0.00\r\n";
     writeFile(large / "pay1.csv", pay + "TOTAL,,,,,,,3000.00\r\n");
     const auto pages = value("PRAGMA page_count").asInt();
     db.exec("PRAGMA max_page_count = " + std::to_string(pages));
