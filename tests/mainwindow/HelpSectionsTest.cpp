@@ -50,8 +50,8 @@ TEST(HelpSections, EveryHelpSectionAMessageNamesIsThere) {
         const std::string text = joinedLiterals(readText(entry.path()));
         for (auto it = std::sregex_iterator(text.begin(), text.end(), named); it != std::sregex_iterator(); ++it) {
             ++sections;
-            EXPECT_TRUE(headings.count((*it)[1])) << entry.path().filename() << " names the help section \""
-                                                  << (*it)[1] << "\", which no help page has";
+            EXPECT_TRUE(headings.count((*it)[1]))
+                << entry.path().filename() << " names the help section \"" << (*it)[1] << "\", which no help page has";
         }
         EXPECT_FALSE(std::regex_search(text, unnamed))
             << entry.path().filename() << " sends to the Help without naming the section";
