@@ -11,6 +11,7 @@
 #include "datastore/ClearTables.h"
 #include "datastore/Housekeeping.h"
 #include "datastore/Values.h"
+#include "platform/db/Database.h"
 #include "platform/db/Delimited.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
@@ -60,17 +61,6 @@ std::optional<std::vector<long long>> versionNumbers(std::string_view text) {
         if (dot == std::string_view::npos) return out;
         start = dot + 1;
     }
-}
-
-}  // namespace
-
-namespace {
-
-// The cause of a failure in words: a database error without the statement
-// it stopped, which tells the user nothing.
-std::string causeOf(const std::exception& e) {
-    if (const auto* d = dynamic_cast<const db::DatabaseError*>(&e)) return d->reason();
-    return e.what();
 }
 
 }  // namespace
@@ -509,11 +499,11 @@ void ArchiveForm::btnArchiveClick() {
         // to replace it; the new one is then written beside it.
         earlier = NewestArchive(ReadArchiveList(ArchiveListPath(board)), id, content->year);
     } catch (const ArchiveRefusal& e) {
-        ArchiveStatus(e.what(), true);
-        board.ui.showMessage(MessageKind::Error, e.what());
+        ArchiveStatus(db::CauseText(e), true);
+        board.ui.showMessage(MessageKind::Error, db::CauseText(e));
         return;
     } catch (const std::exception& e) {
-        ArchiveStatus(causeOf(e), true);
+        ArchiveStatus(db::CauseText(e), true);
         ArchiveStatus("Archive Error!");
         return;
     }
@@ -537,7 +527,7 @@ void ArchiveForm::btnArchiveClick() {
         ArchiveStatus("Archive complete!");
     } catch (const std::exception& e) {
         // What failed and where (a full disk, a folder that cannot be written).
-        ArchiveStatus(causeOf(e));
+        ArchiveStatus(db::CauseText(e));
         ArchiveStatus("Archive Error!");
     }
 }
@@ -648,7 +638,7 @@ void ArchiveForm::btnRestoreClick() {
             showCurrentCompany();
             fillList();
         } catch (const std::exception& e) {
-            ArchiveStatus(causeOf(e));
+            ArchiveStatus(db::CauseText(e));
         }
         b.ui.processEvents();
         btnRestore.enabled = false;
@@ -766,7 +756,7 @@ void ArchiveForm::restore(const rCompany& company) {
     try {
         b.StoreEmployerParams(veParam, "Data");
     } catch (const std::exception& e) {
-        ArchiveStatus("The W-2 rows given for the restore could not be kept in the settings file: " + causeOf(e));
+        ArchiveStatus("The W-2 rows given for the restore could not be kept in the settings file: " + db::CauseText(e));
     }
     // The data loaded now is of the archive's year: the W-2's Tax Year
     // and a later archive follow it.

@@ -75,12 +75,12 @@ std::string typeError(db::FieldType type) {
         case db::FieldType::SmallInt:
             return "which is not a whole number from -32768 to 32767";
         case db::FieldType::Integer:
-            return "which is not a whole number";
+            return "which is not a whole number of at most 18 digits";
         case db::FieldType::Boolean:
             return "which is not 0 or 1";
         case db::FieldType::Currency:
         case db::FieldType::Float:
-            return "which is not an amount";
+            return "which is not an amount (at most 15 digits before the point, below 922337203685477)";
         case db::FieldType::Date:
             return "which is not a date written yyyy-mm-dd";
     }
@@ -269,6 +269,12 @@ std::int64_t CheckArchiveText(const std::string& table, std::string_view text, c
                                            "file is damaged");
                 if (auto why = db::whyTextDoesNotFit(*columns[k], f.text, "the field \"" + columns[k]->name + "\""))
                     throw ArchiveFileError(at(fileName, rec.line) + *why);
+                // The archive writes no byte-order mark: one inside a text is
+                // another file joined on, and an invisible letter in a name.
+                if (f.text.find("\xEF\xBB\xBF") != std::string::npos)
+                    throw ArchiveFileError(at(fileName, rec.line) + "the field \"" + columns[k]->name +
+                                           "\" holds a byte-order mark (U+FEFF), which the archive writes in no "
+                                           "text: the file is damaged");
             }
             const db::FieldType type = columns[k]->type;
             if (f.null() || (type != db::FieldType::Currency && type != db::FieldType::Float)) continue;

@@ -538,6 +538,20 @@ TEST_F(ArchiveTest, DamagedArchivesAreRefusedAndChangeNothing) {
          "12-3456789-RW.bak is not the file that was archived",
          "12-3456789-RW.bak, line 2: the amounts of the field \"SSWages\" add up, with this line's, to more than the "
          "largest total the W-2 records hold"},
+        {"an employee key too large for the table",
+         [&](auto& d, auto&) {
+             rewrite(file(d, "-Emp.bak"),
+                     [&](std::string t) { return replaceAll(t, "\r\n9|", "\r\n9223372036854775807|"); });
+         },
+         changed,
+         "12-3456789-Emp.bak, line 4: the field \"nKey\" holds \"9223372036854775807\", which is not a whole "
+         "number of at most 18 digits"},
+        {"a byte-order mark inside a text",
+         [&](auto& d, auto&) {
+             rewrite(file(d, "-Emp.bak"),
+                     [&](std::string t) { return replaceAll(t, "\"Erie\"", "\"Er\xEF\xBB\xBFie\""); });
+         },
+         changed, "12-3456789-Emp.bak, line 4: the field \"sCity\" holds a byte-order mark (U+FEFF)"},
         {"a version newer than the program",
          [&](auto&, auto& ini) { ini.writeString("12-3456789", "TLVersion", "99.0.0.1"); },
          "has been changed since the archive was made",

@@ -22,6 +22,11 @@ sqlite3* Database::handle() const {
     return db_;
 }
 
+std::string CauseText(const std::exception& e) {
+    if (const auto* d = dynamic_cast<const DatabaseError*>(&e)) return d->reason();
+    return e.what();
+}
+
 std::string Database::statementErrorText(int code, std::string_view message, std::string_view statement) const {
     const std::string where =
         file_.empty() || file_ == ":memory:" ? std::string("the database") : "the database file " + file_;

@@ -34,6 +34,10 @@ private:
     std::string reason_;
 };
 
+// The cause of a failure in words, as a user is shown it: a database
+// error's reason (without the statement that failed), else what() itself.
+std::string CauseText(const std::exception& e);
+
 class Database {
 public:
     static constexpr const char* kSessionName = "mySession";

@@ -243,7 +243,7 @@ void readReportRow(const pugi::xml_node& row, ReportStore& store) {
     for (pugi::xml_node col : row.children("ColData")) {
         auto id = attr(col, "colID");
         std::optional<int> colID = id ? integer(*id) : std::nullopt;
-        if (!colID) throw std::runtime_error("ColData without a numeric colID");
+        if (!colID) throw std::runtime_error("a report cell <ColData> without a numeric colID: the answer is damaged");
         store.addCell(*colID, attr(col, "value"), attr(col, "dataType"));
     }
 }
@@ -301,17 +301,25 @@ void readReportWith(const pugi::xml_node& n, IReportRet& report, const std::vect
 void readReport(const pugi::xml_node& n, IReportRet& report, std::string_view source,
                 const std::vector<xmlchunks::Span>* spans) {
     readReportWith(n, report, spans, [&](const xmlchunks::Span& s, ReportStore& store) {
-        xmlchunks::forEachChild(source.substr(s.begin, s.end - s.begin),
-                                {"DataRow", "TextRow", "SubtotalRow", "TotalRow"},
-                                [&](const pugi::xml_node& row) { readReportRow(row, store); });
+        try {
+            xmlchunks::forEachChild(source.substr(s.begin, s.end - s.begin),
+                                    {"DataRow", "TextRow", "SubtotalRow", "TotalRow"},
+                                    [&](const pugi::xml_node& row) { readReportRow(row, store); });
+        } catch (const xmlchunks::XmlError& e) {
+            throw std::runtime_error("byte " + std::to_string(s.begin + e.offset()) + ": " + e.what());
+        }
     });
 }
 
 void readReport(const pugi::xml_node& n, IReportRet& report, const ResponseDocument& source,
                 const std::vector<xmlchunks::Span>& spans) {
     readReportWith(n, report, &spans, [&](const xmlchunks::Span& s, ReportStore& store) {
-        xmlchunks::forEachChild(source, s.begin, s.end, {"DataRow", "TextRow", "SubtotalRow", "TotalRow"},
-                                [&](const pugi::xml_node& row) { readReportRow(row, store); });
+        try {
+            xmlchunks::forEachChild(source, s.begin, s.end, {"DataRow", "TextRow", "SubtotalRow", "TotalRow"},
+                                    [&](const pugi::xml_node& row) { readReportRow(row, store); });
+        } catch (const xmlchunks::XmlError& e) {
+            throw std::runtime_error("byte " + std::to_string(s.begin + e.offset()) + ": " + e.what());
+        }
     });
 }
 
