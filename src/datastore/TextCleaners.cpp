@@ -112,9 +112,9 @@ U32 keepOnly(const U32& s, Keep keep) {
     return kept;
 }
 
-std::string cleanCompanyText(std::string_view text, bool noParens) {
-    if (text.empty()) return " ";
-    U32 s = withoutNotes(text, noParens);
+// The character steps of the company and address cleaning, on a text whose
+// notes are gone and whose control characters are blanks already.
+std::string foldCompanyText(U32 s, bool noParens) {
     removeAll(s, noParens ? std::u32string_view(U"_.'\",/\\={}()`") : std::u32string_view(U"_.',/\\={}`"));
     // In code page 437 these two bytes are ñ and Ñ.
     replaceAll(s, U'\u00A4', U'\u00F1');
@@ -128,6 +128,11 @@ std::string cleanCompanyText(std::string_view text, bool noParens) {
     }));
 }
 
+std::string cleanCompanyText(std::string_view text, bool noParens) {
+    if (text.empty()) return " ";
+    return foldCompanyText(withoutNotes(text, noParens), noParens);
+}
+
 bool isAsciiAlnum(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
 }  // namespace
@@ -135,6 +140,26 @@ bool isAsciiAlnum(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= '
 std::string CleanImportText(std::string_view text) { return cleanCompanyText(text, false); }
 
 std::string CleanImportTextNoParens(std::string_view text) { return cleanCompanyText(text, true); }
+
+std::string KeepImportText(std::string_view text) {
+    U32 s = withoutNotes(text, false);
+    replaceAll(s, U'\u00A4', U'\u00F1');
+    replaceAll(s, U'\u00A5', U'\u00D1');
+    if (s.empty()) return " ";
+    return shell::utf32ToUtf8(s);
+}
+
+std::string FoldImportedText(std::string_view text) {
+    if (text.empty()) return {};
+    // No notes are dropped again: the import dropped the last {note}, and a
+    // second pass would drop the one before it. Trimming and the blanks of
+    // control characters change nothing on a kept text; they are there for
+    // a text the clerk typed into the Employer window.
+    U32 s = shell::utf8ToUtf32(text);
+    trim(s);
+    controlsToBlanks(s);
+    return foldCompanyText(std::move(s), false);
+}
 
 std::string CleanImportPayeeName(std::string_view text) {
     if (text.empty()) return " ";

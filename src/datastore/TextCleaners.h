@@ -21,6 +21,22 @@ namespace taxloom {
 // step, gives a single blank; the last step may leave an empty text.
 std::string CleanImportText(std::string_view text);
 
+// The employer's names and street and city lines, and the payees' street and
+// city lines, as the tables keep them for the people who read them (printed
+// forms, titles, folder names): drops the braces part; makes a tab or line
+// break a blank (one blank for a run of them and their neighbours); turns
+// U+00A4 and U+00A5 into "ñ" and "Ñ"; trims. Every other character stays
+// ("Bluestone Provisions, Inc.", "P.O. Box 12"). Nothing left gives a single
+// blank. The filing files take FoldImportedText of it.
+std::string KeepImportText(std::string_view text);
+
+// A name or address kept by KeepImportText as the filing files take it:
+// exactly what CleanImportText gives for the text QuickBooks gave, so the
+// files are as they were when the import cleaned these fields itself.
+// A text cleaned by that older import comes back unchanged; an empty text
+// stays empty.
+std::string FoldImportedText(std::string_view text);
+
 // The payee's company name as the vendor table keeps it for the files
 // (CoNameFile): like CleanImportText, but drops the parenthesis part as well,
 // removes _ . ' " , / \ = { } ( ) `, and keeps "&" too.

@@ -35,7 +35,7 @@ void setText(report::ReportTemplate& t, const std::string& name, std::string_vie
 }
 
 void setSum1099Vars(Board& board, report::ReportTemplate& t, ReportStatement&) {
-    setText(t, "CoName", board.employer.EmployerLegalName);
+    setText(t, "CoName", board.employerAsEntered.EmployerLegalName);
 }
 
 std::map<std::string, ReportKindSetter>& kindSetters() {
@@ -223,7 +223,7 @@ void SetPayTaxReportVars(Board& board, report::ReportTemplate& t, ReportStatemen
         setText(t, "Mo3Qty", board.txtMo3.text);
     }
     setText(t, "AcctNo", reportRowValue(board, "Account No."));
-    setText(t, "Company", board.employer.EmployerLegalName);
+    setText(t, "Company", board.employerAsEntered.EmployerLegalName);
     setText(t, "FedId", board.employer.EmployerFedId);
     setText(t, "State", board.CurrentStateName);
     setText(t, "Gross", board.qtr.QtrWagesTotal.toGeneral());
@@ -376,7 +376,7 @@ ReportStatement Summary1099Statement(const std::string& state, bool fullTaxId) {
 }
 
 void Set1099ReportVars(Board& board, report::ReportTemplate& t) {
-    const EmployerValues& e = board.employer;
+    const EmployerValues& e = board.employerAsEntered;
     setText(t, "Title1", "Copy 2 For Recipient State");
     setText(t, "Title2", "Copy B For Recipient");
     setText(t, "CoName", e.EmployerLegalName);

@@ -89,7 +89,7 @@ bool W2CodesEditor::save() {
         return false;
     }
     board_.ui.showMessage(MessageKind::Information,
-                          "The W-2 codes of " + Trim(board_.employer.EmployerLegalName) +
+                          "The W-2 codes of " + Trim(board_.employerAsEntered.EmployerLegalName) +
                               " are saved. Process the W-2 again for them to reach the W-2 data.");
     return true;
 }

@@ -280,20 +280,20 @@ LEFT JOIN box12 AS b4 ON b4.EmpKey = w.EmpKey AND b4.Slot = 4)";
 // ---- Variable setters -----------------------------------------------------------
 
 void SetW2SummaryReportVars(Board& board, report::ReportTemplate& t, ReportStatement& statement) {
-    setText(t, "CoName", board.employer.EmployerLegalName);
+    setText(t, "CoName", board.employerAsEntered.EmployerLegalName);
     statement = W2SummaryStatement(board, board.GetParamValue("Report To Print") == "Soc Sec Summary (SSN)");
 }
 
 void SetW2DetailReportVars(Board& board, report::ReportTemplate& t, ReportStatement& statement) {
     const bool local = board.W2SummaryLevel == "local";
-    setText(t, "CoName", board.employer.EmployerLegalName);
+    setText(t, "CoName", board.employerAsEntered.EmployerLegalName);
     setText(t, "ReportName", local ? "W2 Local Detail" : "W2 State Detail");
     setText(t, "WageTitle", local ? "Wage - See State Report" : "Wage");
     statement = W2DetailStatement(board, local ? "local" : "state");
 }
 
 void SetW2FileReportVars(Board& board, report::ReportTemplate& t, ReportStatement& statement) {
-    setText(t, "CoName", board.employer.EmployerLegalName);
+    setText(t, "CoName", board.employerAsEntered.EmployerLegalName);
     setText(t, "Title", "Wages - " + board.GetParamValue("W2 File"));
     statement = W2StateStatement();
 }
@@ -362,7 +362,7 @@ void SetW3ReportVars(Board& board, report::ReportTemplate& t, ReportStatement& s
 }
 
 void SetW2FormReportVars(Board& board, report::ReportTemplate& t) {
-    const EmployerValues& e = board.employer;
+    const EmployerValues& e = board.employerAsEntered;
     setText(t, "FedId", e.EmployerFedId);
     setText(t, "CoName", e.EmployerLegalName);
     setText(t, "CoAdd1", e.EmployerAddr1);

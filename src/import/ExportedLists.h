@@ -164,7 +164,8 @@ std::size_t ReadPayrollReportFile(std::string_view text, bool hours, int loadYea
 inline constexpr const char* kPayrollFileLogLine = "Error in payroll file";
 inline constexpr const char* kPayrollFileParenthesesMessage =
     "The payroll file appears to use () for negative amounts. A negative '-' symbol should be used instead. Please "
-    "correct for all payroll files and try the load process again. See help file for more details.";
+    "correct for all payroll files and try the load process again. See Help, \"Negative amounts in the payroll "
+    "report files\", for the setting of the report in QuickBooks.";
 
 // ---- 1099 Summary ----------------------------------------------------------
 

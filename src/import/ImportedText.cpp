@@ -13,6 +13,7 @@ std::string noLF(std::string s) {
     return s;
 }
 std::string clean(const Opt& v) { return v ? CleanImportText(*v) : std::string(); }
+std::string kept(const Opt& v) { return v ? KeepImportText(*v) : std::string(); }
 std::string name(const Opt& v) { return v ? CleanImportName(*v) : std::string(); }
 std::string noParens(const Opt& v) { return v ? CleanImportTextNoParens(*v) : std::string(); }
 std::string payeeName(const Opt& v) { return v ? CleanImportPayeeName(*v) : std::string(); }

@@ -16,6 +16,9 @@ using Opt = std::optional<std::string>;
 std::string noLF(std::string s);
 // An absent value reads as "".
 std::string clean(const Opt& v);
+// Names and street and city lines that people read, as QuickBooks gives
+// them; the filing files fold them when they are written.
+std::string kept(const Opt& v);
 std::string name(const Opt& v);
 std::string noParens(const Opt& v);
 std::string payeeName(const Opt& v);

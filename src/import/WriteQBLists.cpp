@@ -57,7 +57,7 @@ void WriteCompany(LoadRun& run, QBLoadSession& qb) {
     qb.checkStatus(r);
     const auto* c = r.DetailAs<qbfc::ICompanyRet>();
     if (!c) return;
-    if (c->CompanyName) run.progress.log("Adding company - " + CleanImportText(*c->CompanyName));
+    if (c->CompanyName) run.progress.log("Adding company - " + KeepImportText(*c->CompanyName));
     if (run.opt.multipleFiles) return;  // the company row of the earlier load stays
     // What an older QuickBooks gives is kept, and the clerk is told what to
     // enter before filing.
@@ -70,11 +70,11 @@ void WriteCompany(LoadRun& run, QBLoadSession& qb) {
                        R"(INSERT INTO Company (Id, sCompanyName, sLegalName, sLegalAddr1, sLegalAddr2, sLegalCity,
                      sLegalState, sLegalZip, sPhone, SSN, sFederalNum)
 VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))");
-    ins.text(1, f(clean(c->CompanyName), "sCompanyName", "CompanyName"))
-        .text(2, f(clean(c->LegalCompanyName), "sLegalName", "LegalCompanyName"))
-        .text(3, f(clean(a.Addr1), "sLegalAddr1", "LegalAddress Addr1"))
-        .text(4, f(clean(a.Addr2), "sLegalAddr2", "LegalAddress Addr2"))
-        .text(5, f(clean(a.City), "sLegalCity", "LegalAddress City"))
+    ins.text(1, f(kept(c->CompanyName), "sCompanyName", "CompanyName"))
+        .text(2, f(kept(c->LegalCompanyName), "sLegalName", "LegalCompanyName"))
+        .text(3, f(kept(a.Addr1), "sLegalAddr1", "LegalAddress Addr1"))
+        .text(4, f(kept(a.Addr2), "sLegalAddr2", "LegalAddress Addr2"))
+        .text(5, f(kept(a.City), "sLegalCity", "LegalAddress City"))
         .text(6, f(clean(a.State), "sLegalState", "LegalAddress State"))
         .text(7, f(asIs(a.PostalCode), "sLegalZip", "LegalAddress PostalCode"))
         .text(8, f(clean(c->Phone), "sPhone", "Phone"))
@@ -185,9 +185,9 @@ VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))");
                 return fit(run.companyFile, std::move(t), "Vendor", field, label, who);
             };
             // QuickBooks repeats the payee's name on the first address line.
-            // Such a line is kept as the name is, signs and all, so that the
-            // forms know it for the name and leave it out; any other line is
-            // an address, cleaned as addresses are.
+            // Such a line is kept as the name is, so that the forms know it
+            // for the name and leave it out; any other line is an address,
+            // kept as given for the forms and folded by the filing files.
             std::vector<std::string> names;
             for (const Opt& n : {v.Name, v.CompanyName, Opt(payeeName(v.Name))})
                 if (n && !Trim(CleanImportText(*n)).empty()) names.push_back(CleanImportText(*n));
@@ -195,7 +195,7 @@ VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))");
                 if (!a || !l) return {};
                 const std::string cleaned = CleanImportText(*l);
                 return std::find(names.begin(), names.end(), cleaned) != names.end() ? CleanImportPayeeName(*l)
-                                                                                     : cleaned;
+                                                                                     : KeepImportText(*l);
             };
             ins.integer(1, base + i + 1)
                 .text(2, f(payeeName(v.Name), "Name", "Name"))
@@ -209,7 +209,7 @@ VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))");
                 .text(10, f(a ? line(a->Addr2) : std::string(), "Add2", "VendorAddress Addr2"))
                 .text(11, f(a ? line(a->Addr3) : std::string(), "Add3", "VendorAddress Addr3"))
                 .text(12, f(a ? line(a->Addr4) : std::string(), "Add4", "VendorAddress Addr4"))
-                .text(13, f(a ? clean(a->City) : std::string(), "City", "VendorAddress City"))
+                .text(13, f(a ? kept(a->City) : std::string(), "City", "VendorAddress City"))
                 .text(14, f(a ? clean(a->State) : std::string(), "State", "VendorAddress State"))
                 .text(15, f(a ? asIs(a->PostalCode) : std::string(), "Zip", "VendorAddress PostalCode"))
                 .text(16, f(name(v.Contact), "Contact", "Contact"))

@@ -11,7 +11,8 @@ BuildFileInputs BuildFileInputsFromBoard(const Board& board) {
     in.quarter = board.cboQtr.itemIndex >= 0 && board.cboQtr.itemIndex <= 3 ? board.cboQtr.itemIndex + 1 : 0;
     in.year = Trim(board.txtYear.text);
     in.reportName = board.ReportIsUnemployment ? board.CurrentStateName : std::string();
-    in.employerLegalName = board.employer.EmployerLegalName;
+    in.employerLegalName = board.employerAsEntered.EmployerLegalName;
+    in.employerLegalNameFiled = board.employer.EmployerLegalName;
     in.employerFedId = board.employer.EmployerFedId;
     in.useEFW2Format = board.UseEFW2Format;
     in.useICESAFormat = board.UseICESAFormat;

@@ -32,16 +32,22 @@ bool failed(Board& b, const std::string& message, const std::string& focus) {
     return true;
 }
 
+// What the California EDD's Wage Plan Code is, in the EDD's words, and where
+// it goes; the Help lists every code.
+constexpr const char* kWagePlanCodeMessage =
+    "You must enter a Wage Plan Code! Type it in the \"Wage Plan Code\" row of the grid. It is the California "
+    "EDD's one-letter code that tells which benefits the employees' wages count for: S when \"total subject wages "
+    "can be used for both State Unemployment Insurance (UI) and State Disability Insurance (SDI) benefit "
+    "purposes\", the most common; U, A, R, J, L or P as the EDD's information sheet \"Reporting Wage Plan Codes\" "
+    "correlates them with your employer account (Help, \"Rows a state's file asks for at Export\", lists them). "
+    "Also, the account number should be in the following format 123-4567-8";
+
 // The checks of the rows that only the state's electronic file carries; an
 // empty text when they pass, else the message and the row to go to.
 std::pair<std::string, std::string> stateFileRowProblem(Board& b) {
     const int report = b.CurrentReport;
     const std::string account = b.GetParamValue("Account No.");
-    if (report == kCA && b.GetParamValue("Wage Plan Code").empty())
-        return {
-            "You must enter a Wage Plan Code! See Help for details. Also, the account number should be in "
-            "the following format 123-4567-8",
-            ""};
+    if (report == kCA && b.GetParamValue("Wage Plan Code").empty()) return {kWagePlanCodeMessage, ""};
     if (report == kIL && characters(account) != 7) return {"The Account No. can only be 7 characters!", "veRpt"};
     if (report == kKY && characters(account) != 6)
         return {"The account no. needs to be 6 characters and NOT include the leading 00!", "veRpt"};

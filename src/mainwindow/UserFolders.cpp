@@ -108,8 +108,8 @@ std::string ProposedReportFileName(const Board& board, const std::string& what, 
         if (period.empty()) period = board.txtYear.text;
     }
     // An employer without a legal name is known by its company name.
-    std::string employer = Trim(board.employer.EmployerLegalName);
-    if (employer.empty()) employer = Trim(board.employer.EmployerTradeName);
+    std::string employer = Trim(board.employerAsEntered.EmployerLegalName);
+    if (employer.empty()) employer = Trim(board.employerAsEntered.EmployerTradeName);
     return ProposedFileName({employer, what, period}, extension);
 }
 

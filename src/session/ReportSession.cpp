@@ -1,5 +1,6 @@
 #include "session/ReportSession.h"
 
+#include "datastore/TextCleaners.h"
 #include "datastore/Values.h"
 
 namespace taxloom {
@@ -21,6 +22,20 @@ ReportSession::~ReportSession() = default;
 
 void ReportSession::ShowStatus(const std::string& text) { ui.showStatus(text); }
 
+EmployerValues FiledEmployerValues(const EmployerValues& asEntered) {
+    EmployerValues e = asEntered;
+    auto fold = [](std::string& v) {
+        std::string folded = Trim(FoldImportedText(v));
+        if (folded.empty()) folded.push_back(' ');
+        v.swap(folded);
+    };
+    for (std::string* v :
+         {&e.EmployerTradeName, &e.EmployerLegalName, &e.EmployerAddr1, &e.EmployerAddr2, &e.EmployerCity})
+        fold(*v);
+    e.EmployerCityStateZip = e.EmployerCity + ", " + e.EmployerState + " " + e.EmployerZip;
+    return e;
+}
+
 void ReportSession::LoadCompanyInfo() {
     db::Query q(dbMain);
     q.setSql(R"(SELECT sCompanyName, sLegalName, sLegalAddr1, sLegalAddr2, sLegalCity, sLegalState,
@@ -32,7 +47,7 @@ FROM Company)");
         return t.empty() ? std::string(" ") : t;
     };
     for (const auto& r : q.rows()) {
-        EmployerValues& e = employer;
+        EmployerValues& e = employerAsEntered;
         e.EmployerTradeName = field(r, "sCompanyName");
         e.EmployerLegalName = field(r, "sLegalName");
         e.EmployerAddr1 = field(r, "sLegalAddr1");
@@ -45,6 +60,7 @@ FROM Company)");
         if (e.EmployerFedId == " ") e.EmployerFedId = field(r, "SSN");
         e.EmployerStateTaxId = field(r, "StateTaxId");
         e.EmployerPhone = field(r, "sPhone");
+        employer = FiledEmployerValues(e);
     }
     q.close();
 }

@@ -49,6 +49,10 @@ struct EmployerValues {
         EmployerZip, EmployerCityStateZip, EmployerFedId, EmployerStateTaxId, EmployerPhone;
 };
 
+// The employer's values as the filing files take them: the names and the
+// street and city lines folded (FoldImportedText), blank when nothing is left.
+EmployerValues FiledEmployerValues(const EmployerValues& asEntered);
+
 class ReportSession {
 public:
     // Owns its database (connected later by the start-up or a test).
@@ -66,7 +70,14 @@ public:
     VersionValues version;
     Folders folders;
     SubmitterValues submitter;
+    // The employer as the filing files take it: the names and street and
+    // city lines folded as the old import cleaned them (FoldImportedText),
+    // so every builder writes what its layout allows.
     EmployerValues employer;
+    // The same values as QuickBooks or the Employer window gave them,
+    // punctuation and all: what people read on the printed reports and
+    // forms and in folder names.
+    EmployerValues employerAsEntered;
     QuarterTotals qtr;
 
     // The parameter rows of the chosen report.

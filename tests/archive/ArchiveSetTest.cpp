@@ -335,7 +335,7 @@ TEST_F(ArchiveSetTest, ARestoreWhoseSettingsCannotBeWrittenChangesNoTable) {
         << ui.messages.back().text;
     EXPECT_EQ(world(), before);
     EXPECT_FALSE(board->ArchiveMode);
-    EXPECT_EQ(board->employer.EmployerTradeName, "Pipe | \"Quote\" Co");
+    EXPECT_EQ(board->employerAsEntered.EmployerTradeName, "Pipe | \"Quote\" Co");
 
     // With the settings file writable again the same restore completes.
     ui.answers = {true, false};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,67 @@ TEST(TextCleaners, CleanImportText) {
         {"Harbor & Sons, Inc.", "Harbor Sons Inc"},  // "&" goes with one of its blanks
     };
     for (const auto& c : cases) EXPECT_EQ(CleanImportText(c.in), c.out) << c.in;
+}
+
+// The import keeps a name or address as people read it; the filing files
+// fold it back to exactly what the import used to store, so they are
+// written as before.
+TEST(TextCleaners, KeptTextsFoldToWhatTheImportCleanedBefore) {
+    const std::vector<Case> kept = {
+        {"Bluestone Provisions, Inc.", "Bluestone Provisions, Inc."},
+        {"P.O. Box 12", "P.O. Box 12"},
+        {"Wholesale/Distributor Sample File", "Wholesale/Distributor Sample File"},
+        {"ACME{2}, Inc.", "ACME, Inc."},  // the note goes
+        {"  Line\r\nbreak\t ", "Line break"},
+        {"Pe\u00A4a", "Pe\u00F1a"},
+        {"", " "},
+        {"{note}", " "},
+    };
+    for (const Case& c : kept) EXPECT_EQ(KeepImportText(c.in), c.out) << c.in;
+
+    // Texts that try the steps where keeping and folding could part: notes
+    // kept inside a text, signs between blanks, control characters, letters
+    // of other scripts, signs no filing file writes.
+    const std::vector<std::string> inputs = {"Bluestone Provisions, Inc.",
+                                             "A{1}B{2}C",
+                                             "x{y}z}",
+                                             "{a}{b}",
+                                             "Smith & Sons",
+                                             "Smith  &  Sons",
+                                             " . , ",
+                                             "A . \u00A9 B",
+                                             "A \u00A9 .B",
+                                             "O'Malley-\u00D8deg\u00E5rd",
+                                             "\u041C\u0438\u0440 & Co.",
+                                             "a\x01\x02b",
+                                             "\t",
+                                             "P.O.\tBox\n\n12",
+                                             "#12-B, Bldg. =7=",
+                                             "\u00A4\u00A5",
+                                             "\u00D7 x \u00F7",
+                                             "a`b\\c",
+                                             "{}"};
+    for (const std::string& in : inputs) EXPECT_EQ(FoldImportedText(KeepImportText(in)), CleanImportText(in)) << in;
+    std::mt19937 random(2026);
+    const std::vector<std::string> pieces = {
+        "A", "z", "7", " ", "  ", ".",  ",",  "'",  "/",    "\\",     "_",      "=",      "`",      "&",      "-",
+        "#", "(", ")", "{", "}",  "\t", "\n", "\r", "\x7F", "\u00A4", "\u00F1", "\u00A9", "\u00D7", "\u03A3", "\u0301"};
+    for (int i = 0; i < 20000; ++i) {
+        std::string in;
+        const int n = static_cast<int>(random() % 12);
+        for (int k = 0; k < n; ++k) in += pieces[random() % pieces.size()];
+        ASSERT_EQ(FoldImportedText(KeepImportText(in)), CleanImportText(in)) << "\"" << in << "\"";
+    }
+
+    // A text an earlier version cleaned already is filed as it stands; an
+    // empty one stays empty.
+    for (const std::string& in : inputs) {
+        const std::string old = CleanImportText(in);
+        EXPECT_EQ(FoldImportedText(old), old.empty() ? std::string() : old) << in;
+    }
+    EXPECT_EQ(FoldImportedText(""), "");
+    // A name typed into the Employer window is folded the same way.
+    EXPECT_EQ(FoldImportedText(" Smith & O'Neil, Inc.\n"), "Smith ONeil Inc");
 }
 
 TEST(TextCleaners, CleanImportTextNoParens) {

@@ -129,7 +129,9 @@ TEST_F(EditCompanyTest, SaveUpdatesTheRowAndTheEmployerValues) {
     field(ed.form, "s1_sLegalName") = "Smith & O'Neil, Inc.";
     field(ed.form, "s1_sFederalNum") = "22-2222222";
     ASSERT_TRUE(ed.btnSaveClick());
-    EXPECT_EQ(board->employer.EmployerLegalName, "Smith & O'Neil, Inc.");
+    EXPECT_EQ(board->employerAsEntered.EmployerLegalName, "Smith & O'Neil, Inc.");
+    // The filing files take it folded as they always took a loaded name.
+    EXPECT_EQ(board->employer.EmployerLegalName, "Smith ONeil Inc");
     EXPECT_EQ(board->employer.EmployerFedId, "22-2222222");
     // Columns not on the form stay.
     EXPECT_EQ(db::scalar(db, "SELECT StateTaxId FROM Company WHERE Id = 1").asString(), "ST9");
@@ -162,7 +164,7 @@ TEST_F(EditCompanyTest, SaveOnANewDatabaseCreatesRowOne) {
     ASSERT_TRUE(ed.btnSaveClick());
     EXPECT_EQ(db::scalar(db, "SELECT COUNT(*) FROM Company").asInt(), 1);
     EXPECT_EQ(db::scalar(db, "SELECT sLegalName FROM Company WHERE Id = 1").asString(), "New Co");
-    EXPECT_EQ(board->employer.EmployerLegalName, "New Co");
+    EXPECT_EQ(board->employerAsEntered.EmployerLegalName, "New Co");
 }
 
 // ---- Payroll editor ----------------------------------------------------------

@@ -61,7 +61,9 @@ TEST_F(FireTest, EveryKindOfTheSampleVendorsGivesAPublication1220File) {
         const std::string& a = f.records[1];
         EXPECT_EQ(at(a, kAType, 2), kind == "1099-NEC" ? "NE" : kind == "1099-MISC" ? "A " : "6 ");
         EXPECT_EQ(at(a, kATin, 9), "512345678");
-        EXPECT_EQ(trimRight(at(a, kAName, 40)), "SMITH & SONS INC");  // "," and "." are no name signs
+        // The employer's name as the filing files have always taken a loaded
+        // one: its signs folded away, "&" too.
+        EXPECT_EQ(trimRight(at(a, kAName, 40)), "SMITH SONS INC");
         EXPECT_EQ(at(a, kATransferAgent, 1), "0");
         EXPECT_EQ(trimRight(at(a, kAAddress, 40)), "400 HARBOR RD");
         EXPECT_EQ(trimRight(at(a, kACity, 40)), "DOVER");

@@ -63,7 +63,7 @@ TEST_F(LargeFileTest, FilesNamedPayAreLoadedInOrderAndTheSessionEndsFirst) {
                                          "Adding payroll item list...",
                                          "Accessing data from QuickBooks...",
                                          "Adding company data...",
-                                         "Adding company - Harbor Sons Inc",
+                                         "Adding company - Harbor & Sons, Inc.",
                                          "Adding employee data...",
                                          "Adding payroll data...",
                                          "Loading file Payroll2.CSV...",

@@ -33,7 +33,7 @@ TEST_F(LoadRunTest, PayrollAnd1099RunWritesEveryLineInOrderAndFillsTheTables) {
         "Adding payroll item list...",
         "Accessing data from QuickBooks...",
         "Adding company data...",
-        "Adding company - Harbor Sons Inc",
+        "Adding company - Harbor & Sons, Inc.",
         "Adding employee data...",
         "Adding payroll data...",
         "Adding vendor data...",
@@ -61,11 +61,12 @@ TEST_F(LoadRunTest, PayrollAnd1099RunWritesEveryLineInOrderAndFillsTheTables) {
         expected.push_back(line);
     EXPECT_EQ(logLines, expected);
 
-    // Company: cleaned texts, postal code and EIN as QuickBooks gives them.
+    // Company: names, street lines, postal code and EIN as QuickBooks gives
+    // them, punctuation and all; the filing files fold them.
     EXPECT_EQ(value("SELECT sCompanyName || '|' || sLegalAddr1 || '|' || sLegalZip || '|' || sFederalNum || '|' "
                     "|| sLegalState FROM Company WHERE Id = 1")
                   .asString(),
-              "Harbor Sons Inc|100 Pier St|10001-1234|12-3456789|NY");  // no double blank where "&" stood
+              "Harbor & Sons, Inc.|100 Pier St.|10001-1234|12-3456789|NY");
 
     // Employees: Cara has no payroll line in 2021 and is deleted; the
     // others keep the keys of their list positions.
@@ -221,9 +222,9 @@ TEST_F(LoadRunTest, APayeeNameKeepsItsSignsAndLettersAndStillMatchesItsSummaryRo
               "O'Malley-Ødegård Plumbing|O'Malley-Ødegård Plumbing (LLP)");
     EXPECT_EQ(value("SELECT Box7 FROM Misc1099 WHERE Id = 2").asCurrency(), Currency::parse("1250"));
     // The name line is the name as kept, so the forms leave the repeat out;
-    // an address line is cleaned as before.
+    // an address line is kept as QuickBooks gives it.
     EXPECT_EQ(value("SELECT Add1 = Name FROM Vendor WHERE Id = 2").asInt(), 1);
-    EXPECT_EQ(value("SELECT Add2 FROM Vendor WHERE Id = 2").asString(), "Suite 4 Bldg B");
+    EXPECT_EQ(value("SELECT Add2 FROM Vendor WHERE Id = 2").asString(), "Suite 4, Bldg. B");
 
     Edit1099Editor ed(*board);
     ed.FormCreate();

@@ -217,7 +217,7 @@ TEST_F(OfficeCasesTest, ACompanyWithoutLegalAddressOrEinKeepsWhatItHasAndSaysWha
     xml.replace(xml.find("<EIN>12-3456789</EIN>"), 21, "");
     writeFile(dir / "company.qbxml", xml);
     ASSERT_EQ(run().outcome, LoadQBOutcome::Loaded) << logText();
-    EXPECT_EQ(value("SELECT sCompanyName FROM Company").asString(), "Harbor Sons Inc");
+    EXPECT_EQ(value("SELECT sCompanyName FROM Company").asString(), "Harbor & Sons, Inc.");
     EXPECT_EQ(value("SELECT sLegalName FROM Company").asString(), "Harbor and Sons Incorporated");
     EXPECT_EQ(value("SELECT sPhone FROM Company").asString(), "212-555-0100");
     EXPECT_TRUE(
@@ -287,7 +287,7 @@ TEST_F(OfficeCasesTest, ListsThatLookLikeAnotherEmployersAreQuestionedBeforeThey
     ASSERT_FALSE(ui.questions.empty());
     const std::string& q = ui.questions.back();
     EXPECT_NE(q.find("\"Silver Creek\", the company file open in QuickBooks"), std::string::npos) << q;
-    EXPECT_NE(q.find("unemployment account numbers NY 4, CO 6, which are those of Harbor Sons Inc, the employer "
+    EXPECT_NE(q.find("unemployment account numbers NY 4, CO 6, which are those of Harbor & Sons, Inc., the employer "
                      "loaded before"),
               std::string::npos)
         << q;

@@ -58,7 +58,7 @@ TEST_F(ReplaceQuestionTest, ALoadOverLoadedDataAsksAndNoKeepsEverything) {
     // The W-2 year the payroll makes is named too: an archive would hold it.
     const std::string named =
         "Loading from QuickBooks replaces all loaded data. What is loaded now goes: Harbor "
-        "Sons Inc (12-3456789): " +
+        "& Sons, Inc. (12-3456789): " +
         std::to_string(employees) + " employees, " + GroupedCount(lines) + " payroll lines of 2021, " +
         std::to_string(rows1099) + " 1099 rows and the W-2 forms of ";
     EXPECT_EQ(ui.questions[0].substr(0, named.size()), named) << ui.questions[0];

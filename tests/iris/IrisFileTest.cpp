@@ -154,7 +154,7 @@ TEST_F(IrisTest, ARecipientIsFiledByItsTinTypeNameAndAddress) {
     pugi::xml_node header = doc.document_element().child("IRSubmission1Grp").child("IRSubmission1Header");
     EXPECT_STREQ(header.child("IssuerDetail").child_value("TIN"), "512345678");
     EXPECT_STREQ(header.child("IssuerDetail").child("BusinessName").child_value("BusinessNameLine1Txt"),
-                 "Smith & Sons Inc");
+                 "Smith Sons Inc");  // folded as a loaded employer's name always was
     EXPECT_STREQ(header.child_value("CFSFElectionInd"), "1");
     pugi::xml_node manifest = doc.document_element().child("IRTransmissionManifest");
     EXPECT_STREQ(manifest.child("TransmitterGrp").child_value("TransmitterControlCd"), "12ABC");

@@ -27,8 +27,9 @@ protected:
         board->txtYear.text = "2026";
     }
     void employer(const std::string& name, const std::string& fedId) {
-        board->employer.EmployerLegalName = name;
-        board->employer.EmployerFedId = fedId;
+        board->employerAsEntered.EmployerLegalName = name;
+        board->employerAsEntered.EmployerFedId = fedId;
+        board->employer = FiledEmployerValues(board->employerAsEntered);
     }
     // The proposal, and the file written where the clerk chose.
     fs::path proposed() const { return ProposedReportFolder(*board); }

@@ -284,8 +284,12 @@ TEST_F(StateProcess, TheElectronicFileRowsAreCheckedAtExportNotAtProcess) {
     };
     const std::vector<Case> cases = {
         {5, "CA", "Wage Plan Code", "",
-         "You must enter a Wage Plan Code! See Help for details. Also, the account number should be in the following "
-         "format 123-4567-8"},
+         "You must enter a Wage Plan Code! Type it in the \"Wage Plan Code\" row of the grid. It is the California "
+         "EDD's one-letter code that tells which benefits the employees' wages count for: S when \"total subject "
+         "wages can be used for both State Unemployment Insurance (UI) and State Disability Insurance (SDI) benefit "
+         "purposes\", the most common; U, A, R, J, L or P as the EDD's information sheet \"Reporting Wage Plan "
+         "Codes\" correlates them with your employer account (Help, \"Rows a state's file asks for at Export\", "
+         "lists them). Also, the account number should be in the following format 123-4567-8"},
         {15, "IL", "Account No.", "123456", "The Account No. can only be 7 characters!"},
         {18, "KY", "Account No.", "00123456",
          "The account no. needs to be 6 characters and NOT include the leading 00!"},

@@ -29,7 +29,7 @@ BuildFileInputs inputs(int report, std::map<std::string, std::string> params = {
     in.report = report;
     in.quarter = 3;
     in.year = "2021";
-    in.employerLegalName = "Acme Tool";
+    in.employerLegalName = in.employerLegalNameFiled = "Acme Tool";
     in.employerFedId = "98-7654321";
     in.timeStamp = "202201311530";
     in.param = [params](std::string_view caption) {
@@ -254,7 +254,7 @@ TEST(BuildFileProposal, NamePartsFromOutsideValuesAreSafeFileNames) {
     const std::filesystem::path folder = "/data/out";
     auto nameOf = [&](int report, std::map<std::string, std::string> params, std::string legal = "Acme Tool") {
         BuildFileInputs in = inputs(report, std::move(params));
-        in.employerLegalName = std::move(legal);
+        in.employerLegalNameFiled = std::move(legal);
         FileProposal p = ProposeFilingFile(in, folder);
         std::filesystem::path target = TargetFile(p, p.path);
         EXPECT_EQ(target.parent_path(), folder) << target;

@@ -141,6 +141,7 @@ protected:
         e.EmployerState = "NV";
         e.EmployerZip = "89501";
         e.EmployerFedId = "98-7654321";
+        board->employerAsEntered = e;
         db::execSql(db,
                     "INSERT INTO Company (sLegalName, sLegalAddr1, sLegalAddr2, sLegalCity, sLegalState, sLegalZip, "
                     "sFederalNum) VALUES ('Acme Tool & Die', '500 Forge Rd', 'Unit B', 'Reno', 'NV', '89501', "

@@ -228,6 +228,12 @@ TfrmEditCompany::TfrmEditCompany(Board& board, QWidget* parent) : QDialog(parent
         model.board.ui.showMessage(MessageKind::Error, db::CauseText(e));
     }
     ShowBoundForm(model.form, this);
+    // The boxes a filing file cannot do without, in the window's order.
+    std::vector<RequiredBox> required;
+    for (const char* name : {"s1_sCompanyName", "s1_sLegalName", "s1_sLegalAddr1", "s1_sLegalCity", "s1_sLegalState",
+                             "s1_sLegalZip", "s1_sPhone", "s1_sFederalNum"})
+        required.push_back({findChild<QLineEdit*>(QString::fromLatin1(name)), {}});
+    FocusFirstEmpty(this, std::move(required));
     FitToContents(this);
     connect(btnSave, &QPushButton::clicked, this, [this] {
         ReadBoundForm(model.form, this);

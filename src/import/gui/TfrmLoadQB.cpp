@@ -193,6 +193,11 @@ TfrmLoadQB::TfrmLoadQB(Board& board, QWidget* parent) : QDialog(parent), board_(
         if (!o.summary1099Path.empty()) txt1099_->setText(q(o.summary1099Path));
     }
 
+    // The lists the ticked boxes load.
+    FocusFirstEmpty(this, {{txtQBItemList_, [this] { return chkPayroll_->isChecked(); }},
+                           {txtPayDetail_, [this] { return chkPayroll_->isChecked() && chkBigFile_->isChecked(); }},
+                           {txt1099_, [this] { return chk1099_->isChecked(); }}});
+
     if (QScreen* s = (parent ? parent->screen() : QApplication::primaryScreen())) {
         QRect r = s->availableGeometry();
         move(r.center() - rect().center());

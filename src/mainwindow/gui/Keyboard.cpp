@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTableWidgetItem>
+#include <QTimer>
 
 namespace taxloom {
 
@@ -78,7 +79,40 @@ bool holds(const QWidget* area, const QWidget* w) {
     return false;
 }
 
+// Puts the focus on the first empty required box whenever the window shows.
+class FirstEmptyFocus : public QObject {
+public:
+    FirstEmptyFocus(QWidget* window, std::vector<RequiredBox> required)
+        : QObject(window), required_(std::move(required)) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched == parent()) {
+            for (const RequiredBox& r : required_) {
+                QLineEdit* box = r.box;
+                if (!box || box->isHidden() || !box->isEnabled() || (r.applies && !r.applies())) continue;
+                if (!box->text().trimmed().isEmpty()) continue;
+                // After the show, so that the dialog's own first focus does
+                // not take it back.
+                QTimer::singleShot(0, box, [box] { box->setFocus(Qt::OtherFocusReason); });
+                box->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+        }
+        return false;
+    }
+
+private:
+    std::vector<RequiredBox> required_;
+};
+
 }  // namespace
+
+void FocusFirstEmpty(QWidget* window, std::vector<RequiredBox> required) {
+    new FirstEmptyFocus(window, std::move(required));
+}
 
 void ChooseWithKeys(QListWidget* list, std::function<void(QListWidgetItem*)> choose) {
     list->installEventFilter(new ChooseFilter(list, std::move(choose)));

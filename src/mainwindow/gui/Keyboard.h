@@ -43,6 +43,18 @@ void EnterPressesFocusedButton();
 // and typing have a visible place to act on.
 void ShowFocusOfGrid(QTableWidget* grid);
 
+// Each time `window` is shown, the focus goes to the first box of
+// `required` (in the order the clerk fills them) that is empty, so that
+// typing starts where the window needs something. A box that is hidden or
+// disabled is passed over, and so is one whose `applies` (when given) says
+// it is not required now; when every required box holds a value, the window
+// keeps its own first focus.
+struct RequiredBox {
+    QLineEdit* box;
+    std::function<bool()> applies;
+};
+void FocusFirstEmpty(QWidget* window, std::vector<RequiredBox> required);
+
 // Tab visits the widgets in this order (null entries are passed over).
 void SetTabOrder(const std::vector<QWidget*>& chain);
 

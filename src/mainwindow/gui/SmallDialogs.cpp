@@ -14,6 +14,7 @@
 #include "mainwindow/gui/Pictures.h"
 #include "mainwindow/gui/TfrmMain.h"
 #include "mainwindow/gui/FitToContents.h"
+#include "mainwindow/gui/Keyboard.h"
 #include "mainwindow/gui/WidgetNames.h"
 
 namespace taxloom {
@@ -105,6 +106,10 @@ TfrmOptions::TfrmOptions(Board& board, QWidget* parent) : QDialog(parent), board
         }
         form->addRow(label, line);
     }
+    std::vector<RequiredBox> required;
+    for (const auto& b : boxes)
+        if (!SubmitterBoxRequirement(b.name).empty()) required.push_back({boxes_[b.name], {}});
+    FocusFirstEmpty(this, std::move(required));
     auto* note = new QLabel(QStringLiteral("* required: the Company always; the Submitter EIN, SSA BSO User ID and "
                                            "Email for the W-2 files (the EIN also for the state UI files that name "
                                            "their transmitter); the TCC No. for the electronic 1099 file."),

@@ -17,6 +17,7 @@
 #include "mainwindow/UserFolders.h"
 #include "mainwindow/gui/FileDialogs.h"
 #include "mainwindow/gui/FitToContents.h"
+#include "mainwindow/gui/Keyboard.h"
 #include "mainwindow/gui/WidgetNames.h"
 #include "platform/ini/IniFile.h"
 
@@ -121,6 +122,7 @@ TfrmBuildW2::TfrmBuildW2(Board& board, QWidget* parent, std::filesystem::path de
     lblMsg->setText(q(proposal_.hint));
     chkStates->setVisible(proposal_.statesVisible);
     chkStates->setChecked(proposal_.statesVisible && KeptStatesChoice(board_, proposal_.statesChecked));
+    FocusFirstEmpty(this, {{txtPath, {}}});
     FitToContents(this);
 
     connect(chkStates, &QCheckBox::clicked, this, [this](bool checked) { KeepStatesChoice(board_, checked); });

@@ -123,7 +123,7 @@ FileProposal ProposeFilingFile(const BuildFileInputs& in, const std::filesystem:
     };
     // Names made of outside values.
     {
-        std::string co = SafeFileNamePart(in.employerLegalName) + "0" + q + yyyy + ".wdf";
+        std::string co = SafeFileNamePart(in.employerLegalNameFiled) + "0" + q + yyyy + ".wdf";
         records[6] = {co, "", "Colorado " + co + " is complete", {"CO-"}};
         std::string fl = "UCT6" + yy + "0" + q + ".txt";
         records[10] = {fl, "", "Florida " + fl + " is complete", {"FL-"}};

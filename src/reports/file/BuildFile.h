@@ -40,11 +40,12 @@ enum class FilingFileKind {
 // What the window reads from the main window when it opens
 // (BuildFileInputsFromBoard, mainwindow/BuildFileOfBoard.h).
 struct BuildFileInputs {
-    int report = 0;          // CurrentReport
-    int quarter = 0;         // 1..4; 0 when none is chosen
-    std::string year;        // the year as typed
-    std::string reportName;  // CurrentStateName of a state report
-    std::string employerLegalName, employerFedId;
+    int report = 0;                                // CurrentReport
+    int quarter = 0;                               // 1..4; 0 when none is chosen
+    std::string year;                              // the year as typed
+    std::string reportName;                        // CurrentStateName of a state report
+    std::string employerLegalName, employerFedId;  // as entered, punctuation and all (folder names)
+    std::string employerLegalNameFiled;            // as the records name the employer (Colorado's file name)
     bool useEFW2Format = false;
     bool useICESAFormat = false;
     std::string timeStamp;                               // TimeStampText when the window opened (Iowa W-2 name)

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "datastore/TextCleaners.h"
 #include "datastore/Values.h"
 #include "layouts/FieldFormat.h"
 #include "layouts/YearRules.h"
@@ -461,19 +462,32 @@ private:
             {"ReturnType", {":ReturnType", ""}},
             {"AmtCodes", {":AmtCodes", ""}},
             // Both name lines are given the whole name (see buildT).
-            {"PayerName", {"sLegalName", ""}},
-            {"PayerName2", {"sLegalName", ""}},
+            {"PayerName", {":PayerName", ""}},
+            {"PayerName2", {":PayerName", ""}},
             {"TransAgentInd", {"0", ""}},
-            {"PayerShipAdd", {"sLegalAddr1", ""}},
-            {"PayerCity", {"sLegalCity", ""}},
+            {"PayerShipAdd", {":PayerAdd", ""}},
+            {"PayerCity", {":PayerCity", ""}},
             {"PayerState", {"sLegalState", ""}},
             {"PayerZip", {"sLegalZip", ""}},
             {"PayerPh", {"sPhone", ""}},
             {"RecSeqNo", {"2", ""}},
         };
+        // The employer's name and address as the file writes them: folded.
+        std::string name, street, city;
+        db::Query c(db_);
+        c.setSql("SELECT sLegalName, sLegalAddr1, sLegalCity FROM Company ORDER BY Id LIMIT 1").open();
+        if (!c.isEmpty()) {
+            name = FoldImportedText(c.fieldByName("sLegalName").asString());
+            street = FoldImportedText(c.fieldByName("sLegalAddr1").asString());
+            city = FoldImportedText(c.fieldByName("sLegalCity").asString());
+        }
+        c.close();
         db::Query q(db_);
         q.setSql("SELECT " + selectList(db_, "A-1099Misc", cols) + "\nFROM Company\nORDER BY Id\nLIMIT 1");
-        q.bind(":TaxYear", p_.taxYear)
+        q.bind(":PayerName", name)
+            .bind(":PayerAdd", street)
+            .bind(":PayerCity", city)
+            .bind(":TaxYear", p_.taxYear)
             .bind(":FedState", p_.combined ? "1" : " ")
             .bind(":PayerTIN", Required(b_.employer, &EmployerValues::EmployerFedId))
             .bind(":LastFiling", p_.lastFiling ? "1" : " ")
@@ -510,12 +524,15 @@ private:
         q.open();
         for (const db::Row& row : q.rows()) {
             auto t = [&](const char* c) { return Trim(row[c].asString()); };
+            // Street and city lines are kept as QuickBooks gives them; the
+            // file takes them folded.
+            auto folded = [&](const char* c) { return Trim(FoldImportedText(t(c))); };
             const std::string first = t("FirstName"), last = t("LastName");
             const std::string who =
                 "payee \"" + (t("Name").empty() ? Trim(first + " " + last) : t("Name")) + "\" (vendor " + t("Id") + ")";
             std::string street;
             for (const std::string& l :
-                 StreetLines({t("Add1"), t("Add2"), t("Add3"), t("Add4")},
+                 StreetLines({folded("Add1"), folded("Add2"), folded("Add3"), folded("Add4")},
                              {t("Name"), t("CompanyName"), first + " " + last, first + " " + t("MI") + " " + last}))
                 street += (street.empty() ? "" : " ") + l;
             if (street.empty())
@@ -525,7 +542,7 @@ private:
             if (street.size() > 40)
                 throw FireBuildError("the street address of " + who + ", \"" + street +
                                      "\", is longer than the 40 positions of the payee record");
-            std::string foreign = " ", city = t("City"), state = t("State"), zip = t("Zip");
+            std::string foreign = " ", city = folded("City"), state = t("State"), zip = t("Zip");
             if (!IsUnitedStates(row["Country"].asString())) {
                 const CountryCode* c = CountryOf(row["Country"].asString());
                 std::string line;

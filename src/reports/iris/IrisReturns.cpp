@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "datastore/TextCleaners.h"
 #include "datastore/Values.h"
 #include "session/ReportSession.h"
 #include "session/TypedValues.h"
@@ -260,12 +261,14 @@ IrisReturns CollectIrisReturns(ReportSession& b, bool fileUnderThreshold) {
                 TwoLines(FilingText(shown, TextKind::BusinessName, "The name of " + p.who), kBusinessLine,
                          "The name of " + p.who);
         }
-        p.address =
-            addressOf({row["Add1"].asString(), row["Add2"].asString(), row["Add3"].asString(), row["Add4"].asString()},
-                      {name, row["CompanyName"].asString(), first + " " + last,
-                       first + " " + Trim(row["MI"].asString()) + " " + last},
-                      row["City"].asString(), row["State"].asString(), row["Zip"].asString(), row["Country"].asString(),
-                      "The " + p.who + "'s");
+        // Street and city lines are kept as QuickBooks gives them; the
+        // files take them folded.
+        auto folded = [&](const char* c) { return FoldImportedText(row[c].asString()); };
+        p.address = addressOf({folded("Add1"), folded("Add2"), folded("Add3"), folded("Add4")},
+                              {name, row["CompanyName"].asString(), first + " " + last,
+                               first + " " + Trim(row["MI"].asString()) + " " + last},
+                              folded("City"), row["State"].asString(), row["Zip"].asString(), row["Country"].asString(),
+                              "The " + p.who + "'s");
         p.state = p.address.state;
 
         p.directSales = row["DirectSales"].asBool() && r.form != Form1099::Int;

@@ -65,7 +65,7 @@ TEST_F(EditorWindowsTest, EmployerWindowSavesAndRefreshesTheEmployer) {
         click(w, "btnSave");
     });
     board->hooks.TfrmEditCompany(*board);
-    EXPECT_EQ(board->employer.EmployerLegalName, "Smith & O'Neil");
+    EXPECT_EQ(board->employerAsEntered.EmployerLegalName, "Smith & O'Neil");
     EXPECT_EQ(db::scalar(db, "SELECT sLegalName FROM Company WHERE Id = 1").asString(), "Smith & O'Neil");
 }
 

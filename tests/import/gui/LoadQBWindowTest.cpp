@@ -265,7 +265,7 @@ TEST_F(LoadQBWindowTest, RunShowsTheLogWithTheControlsDisabledAndCloseWritesTheS
     EXPECT_EQ(child<QLabel>(w, "lblInstr")->text(), QStringLiteral("Log:"));
     QString log = child<QTextBrowser>(w, "memInstr")->toPlainText();
     EXPECT_TRUE(log.startsWith(QStringLiteral("Create the session...\n"))) << log.toStdString();
-    EXPECT_TRUE(log.contains(QStringLiteral("Adding company - Harbor Sons Inc\n"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Adding company - Harbor & Sons, Inc.\n"))) << log.toStdString();
     EXPECT_TRUE(log.endsWith(QStringLiteral("The Data is LOADED! Close this form and select a report...")))
         << log.toStdString();
     EXPECT_TRUE(w.lastResult().completed());

@@ -26,6 +26,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -326,7 +327,7 @@ TEST_F(Keyboard, EscapeSavesNothingAndEnterSaves) {
         EXPECT_FALSE(w.isVisible());
     }
     EXPECT_EQ(db::scalar(db, "SELECT sLegalName FROM Company").asString(), legal);
-    EXPECT_EQ(board->employer.EmployerLegalName, legal);
+    EXPECT_EQ(board->employerAsEntered.EmployerLegalName, legal);
     {
         TfrmEditCompany w(*board);
         activate(&w);
@@ -630,6 +631,110 @@ TEST_F(Keyboard, EnterPressesTheFocusedButtonAndWindowsOpenWhereTheClerkStarts) 
         EXPECT_EQ(nameOf(QApplication::focusWidget()), nameOf(child<QWidget>(&w, "lstPeople")));
         w.findChild<QComboBox*>(QStringLiteral("veParamW2File"))->setCurrentText(QStringLiteral("Social Security"));
         w.close();
+    }
+}
+
+// A window with required boxes opens with the focus on the first of them
+// that is empty, whatever the box the window would start in otherwise.
+TEST_F(Keyboard, AWindowOpensOnItsFirstEmptyRequiredBox) {
+    auto submitter = [&](std::map<std::string, std::string> data) {
+        IniFile ini(board->folders.IniPath);
+        ini.setAutoSave(false);
+        for (const char* key :
+             {"Company", "Preparer", "Add1", "City", "State", "Zip", "Phone", "Email", "EIN", "PIN", "TCC"})
+            ini.writeString("Data", key, data.count(key) ? data[key] : std::string("x"));
+        ini.save();
+    };
+    auto employer = [&](const char* assignments) {
+        db::execSql(db,
+                    "UPDATE Company SET sCompanyName = 'Smith and Sons', sLegalName = 'Smith & Sons, Inc.', "
+                    "sLegalAddr1 = '400 Harbor Rd', sLegalAddr2 = 'Suite 2', sLegalCity = 'Dover', sLegalState = 'DE', "
+                    "sLegalZip = '19901', sPhone = '302-555-0100', sFederalNum = '51-2345678' WHERE Id = 1");
+        db::execSql(db, std::string("UPDATE Company SET ") + assignments + " WHERE Id = 1");
+        board->LoadCompanyInfo();
+    };
+    // A box left empty after the window filled it.
+    auto emptied = [](std::unique_ptr<QDialog> w, std::initializer_list<const char*> boxes) {
+        for (const char* b : boxes) w->findChild<QLineEdit*>(QString::fromLatin1(b))->clear();
+        return w;
+    };
+    struct Case {
+        const char* what;
+        std::function<std::unique_ptr<QDialog>()> open;
+        const char* focus;  // null: none of the required boxes
+    };
+    const std::vector<Case> cases = {
+        {"Employer, address and city empty",
+         [&] {
+             employer("sLegalAddr1 = '', sLegalCity = ''");
+             return std::make_unique<TfrmEditCompany>(*board);
+         },
+         "s1_sLegalAddr1"},
+        {"Employer, legal name and federal id empty",
+         [&] {
+             employer("sLegalName = '', sFederalNum = ''");
+             return std::make_unique<TfrmEditCompany>(*board);
+         },
+         "s1_sLegalName"},
+        {"Employer, only the second address line empty",
+         [&] {
+             employer("sLegalAddr2 = ''");
+             return std::make_unique<TfrmEditCompany>(*board);
+         },
+         nullptr},
+        {"Submitter, the e-mail address and the TCC empty",
+         [&] {
+             submitter({{"Email", ""}, {"TCC", ""}});
+             return std::make_unique<TfrmOptions>(*board);
+         },
+         "txtEmail"},
+        {"Submitter, the company empty",
+         [&] {
+             submitter({{"Company", " "}, {"PIN", ""}});
+             return std::make_unique<TfrmOptions>(*board);
+         },
+         "txtCompany"},
+        {"Submitter, only the contact empty",
+         [&] {
+             submitter({{"Preparer", ""}});
+             return std::make_unique<TfrmOptions>(*board);
+         },
+         nullptr},
+        {"Load, the 1099 Summary of a ticked Load 1099 empty",
+         [&] {
+             auto w = std::make_unique<TfrmLoadQB>(*board);
+             w->findChild<QCheckBox*>(QStringLiteral("chkWebConnector"))->setChecked(false);
+             auto* load1099 = w->findChild<QCheckBox*>(QStringLiteral("chk1099"));
+             if (!load1099->isChecked()) load1099->click();
+             return emptied(std::move(w), {"txt1099"});
+         },
+         "txt1099"},
+        {"Build File, the path empty",
+         [&] { return emptied(std::make_unique<TfrmBuildW2>(*board, nullptr, dir), {"txtPath"}); }, "txtPath"},
+    };
+    const std::set<std::string> requiredBoxes = {"s1_sCompanyName", "s1_sLegalName", "s1_sLegalAddr1", "s1_sLegalCity",
+                                                 "s1_sLegalState",  "s1_sLegalZip",  "s1_sPhone",      "s1_sFederalNum",
+                                                 "txtCompany",      "txtEmail",      "txtEIN",         "txtPIN",
+                                                 "txtTCC"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<QDialog> w = c.open();
+        activate(w.get());
+        QTest::qWait(5);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        if (c.focus) {
+            EXPECT_EQ(nameOf(focus), nameOf(child<QWidget>(w.get(), c.focus)));
+        } else {
+            // Every required box holds a value: an empty box that is not
+            // required is no reason to move.
+            auto* line = qobject_cast<QLineEdit*>(focus);
+            EXPECT_TRUE(!line || !line->text().isEmpty() || !requiredBoxes.count(focus->objectName().toStdString()))
+                << nameOf(focus);
+            EXPECT_FALSE(line && line->text().trimmed().isEmpty())
+                << "the window opened on the empty " << nameOf(focus);
+        }
+        w->hide();
     }
 }
 
