@@ -178,7 +178,7 @@ int road(int employees, const fs::path& base, bool again) {
             o.payDetailPath = (dir / "large").string();
             std::vector<std::string> log;
             import::LoadQBSink sink;
-            std::string quickBooksPhase;
+            std::string quickBooksPhase, listsPhase;
             // The stand-in reads the company file as the session begins and
             // answers the requests of the data step.
             const bench::Stopwatch importWatch;
@@ -186,6 +186,14 @@ int road(int employees, const fs::path& base, bool again) {
             sink.log = [&](const std::string& line) {
                 log.push_back(line);
                 const Elapsed now = importWatch.elapsed();
+                // The lists are read and checked before QuickBooks is
+                // reached: their memory is told apart from the stand-in's.
+                if (line.rfind("Create the session", 0) == 0 && currentSampler) {
+                    char text[96];
+                    std::snprintf(text, sizeof text, "; the lists read and checked: own memory %.1f MiB",
+                                  currentSampler->anonMiB());
+                    listsPhase = text;
+                }
                 if (line.rfind("Begin the session", 0) == 0) begin = now;
                 if (line.rfind("Get the company file name", 0) == 0) opened = now;
                 if (line.rfind("Accessing data", 0) == 0) asked = now;
@@ -215,7 +223,7 @@ int road(int employees, const fs::path& base, bool again) {
             char wait[80];
             std::snprintf(wait, sizeof wait, " (%.1f s of it waiting for QuickBooks)", quickBooksWait.wall);
             return std::to_string(db::scalar(db, "SELECT count(*) FROM QBPayroll").asInt()) + " lines" + wait +
-                   quickBooksPhase;
+                   listsPhase + quickBooksPhase;
         });
 
     InstallQuarterlyProcessing(b);

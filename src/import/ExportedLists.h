@@ -139,6 +139,7 @@ struct PayrollReportRow {
     std::string PayrollItem;
     std::optional<Currency> Hours;  // only with "Hours Worked"
     std::optional<Currency> Amt;
+    std::size_t line = 0;  // where the line begins in its file
 };
 
 // Reads one payroll report file (a Payroll Item Detail report). Its columns
@@ -154,7 +155,9 @@ struct PayrollReportRow {
 // that is no amount, has more than two decimals (four for hours) or cannot
 // be held exactly; a "Total ..." or "TOTAL" row that disagrees with the
 // lines it adds up; a file whose last row is not the "TOTAL" row (a file
-// cut short).
+// cut short); a line with an amount but no payroll item, whose amount would
+// be lost, but for the net pay line QuickBooks writes for a paycheck paid by
+// direct deposit (of the type "Direct Deposit"), which is no wage.
 std::size_t ReadPayrollReportFile(std::string_view text, bool hours, int loadYear, const std::string& fileName,
                                   const std::function<void(const PayrollReportRow&)>& row);
 

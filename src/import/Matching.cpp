@@ -138,11 +138,6 @@ std::size_t widthOf(const char* table, const char* field) {
     throw std::logic_error(std::string("no field ") + field + " in " + table);
 }
 
-struct ItemInfo {
-    std::optional<std::string> taxTrack, type, state;
-    bool withholding() const { return taxTrack && *taxTrack == "SWH"; }
-};
-
 std::optional<std::string> textOf(const db::Value& v) {
     if (v.isNull()) return std::nullopt;
     return v.asString();
@@ -154,6 +149,101 @@ void keepSmaller(const std::string*& kept, const std::optional<std::string>& can
 }
 
 }  // namespace
+
+ListedItems ReadListedItems(db::Database& db) {
+    ListedItems listed;
+    db::Query q(db);
+    q.setSql(kItemsOfTheRun);
+    q.forEach([&](const db::Row& r) {
+        listed[r.at(0).asString()] = ListedItem{textOf(r.at(1)), textOf(r.at(2)), textOf(r.at(3))};
+    });
+    return listed;
+}
+
+PaycheckStates::PaycheckStates(ListedItems items) : items_(std::move(items)), states_(1) {}
+
+bool PaycheckStates::wages(const std::optional<std::string>& taxTrack) {
+    // The types every state counts as unemployment wages.
+    return taxTrack && (*taxTrack == "Compensation" || *taxTrack == "Reported Tips" || *taxTrack == "Fringe Benefits");
+}
+
+std::uint8_t PaycheckStates::stateIndex(const std::optional<std::string>& state) {
+    if (!state) return 0;
+    for (std::size_t i = 1; i < states_.size(); ++i)
+        if (states_[i] == *state) return static_cast<std::uint8_t>(i);
+    if (states_.size() > kStateMask) throw std::length_error("too many distinct states in one load");
+    states_.push_back(*state);
+    return static_cast<std::uint8_t>(states_.size() - 1);
+}
+
+const ListedItem* PaycheckStates::itemOf(const PayrollLines& run, std::uint32_t item) {
+    if (item >= itemOf_.size()) {
+        itemOf_.resize(run.items().size(), nullptr);
+        itemState_.resize(run.items().size(), 0);
+        for (std::uint32_t id = itemsChecked_; id < run.items().size(); ++id) {
+            auto it = items_.find(run.items().at(id));
+            if (it == items_.end()) continue;
+            itemOf_[id] = &it->second;
+            itemState_[id] = stateIndex(it->second.state);
+        }
+        itemsChecked_ = static_cast<std::uint32_t>(std::max<std::size_t>(run.items().size(), 1));
+    }
+    return item < itemOf_.size() ? itemOf_[item] : nullptr;
+}
+
+std::uint16_t PaycheckStates::note(const PayrollLines& run, std::uint32_t name, std::uint32_t date, std::uint32_t item,
+                                   bool hasAmt, std::int64_t amt, std::uint16_t file) {
+    if (name == 0 || date == 0) return file;
+    const ListedItem* listed = itemOf(run, item);
+    if (name >= byName_.size()) byName_.resize(run.names().size());
+    auto& checks = byName_[name];
+    auto at = std::lower_bound(checks.begin(), checks.end(), date,
+                               [](const Entry& e, std::uint32_t d) { return e.date < d; });
+    if (at == checks.end() || at->date != date) at = checks.insert(at, Entry{date, file, 0, 0});
+    if (!listed) {
+        at->w2State |= kUnlisted;
+        return at->file;
+    }
+    // The smaller code of two, as the texts compare.
+    auto keepSmaller = [&](std::uint8_t& kept, std::uint8_t candidate) {
+        const std::uint8_t now = kept & kStateMask;
+        if (candidate && (!now || states_[candidate] < states_[now]))
+            kept = static_cast<std::uint8_t>((kept & kWages) | candidate);
+    };
+    if (listed->withholding()) keepSmaller(at->w2State, itemState_[item]);
+    else keepSmaller(at->state, itemState_[item]);
+    if (hasAmt && amt != 0 && wages(listed->taxTrack)) at->state |= kWages;
+    return at->file;
+}
+
+const PaycheckStates::Entry* PaycheckStates::find(std::uint32_t name, std::uint32_t date) const {
+    if (name >= byName_.size()) return nullptr;
+    const auto& checks = byName_[name];
+    auto at = std::lower_bound(checks.begin(), checks.end(), date,
+                               [](const Entry& e, std::uint32_t d) { return e.date < d; });
+    return at == checks.end() || at->date != date ? nullptr : &*at;
+}
+
+PaycheckStates::States PaycheckStates::of(std::uint32_t name, std::uint32_t date) const {
+    States s;
+    if (const Entry* e = find(name, date)) {
+        if (e->state & kStateMask) s.state = &states_[e->state & kStateMask];
+        if (e->w2State & kStateMask) s.w2State = &states_[e->w2State & kStateMask];
+    }
+    return s;
+}
+
+bool PaycheckStates::wagesWithoutState(std::uint32_t name, std::uint32_t date) const {
+    const Entry* e = find(name, date);
+    return e && e->state == kWages && !(e->w2State & kUnlisted);
+}
+
+std::size_t PaycheckStates::countWagesWithoutState() const {
+    std::size_t n = 0;
+    for (const auto& checks : byName_)
+        for (const auto& e : checks) n += e.state == kWages && !(e.w2State & kUnlisted);
+    return n;
+}
 
 PayrollStage::PayrollStage(db::Database& db)
     : insert_(db, R"(INSERT INTO wrkBigPayFile (TrxDt, EmpName, PayrollItem, Hours, Amt)
@@ -218,9 +308,8 @@ PayrollLines::Texts::Seen PayrollLines::Texts::seen(std::string_view text) {
 PayrollLines::PayrollLines()
     : names_(widthOf("wrkBigPayFile", "EmpName")), items_(widthOf("wrkBigPayFile", "PayrollItem")) {}
 
-void PayrollLines::add(const std::optional<std::string_view>& trxDt, const std::optional<std::string_view>& empName,
-                       std::string_view payrollItem, const std::optional<Currency>& hours,
-                       const std::optional<Currency>& amt) {
+PayrollLines::Ids PayrollLines::ids(const std::optional<std::string_view>& trxDt,
+                                    const std::optional<std::string_view>& empName, std::string_view payrollItem) {
     const Texts::Seen name = empName ? names_.seen(*empName) : Texts::Seen{0, true};
     const Texts::Seen item = items_.seen(payrollItem);
     std::uint32_t nameId = name.id, itemId = item.id;
@@ -237,6 +326,13 @@ void PayrollLines::add(const std::optional<std::string_view>& trxDt, const std::
     const std::uint32_t dateId = trxDt ? dates_.seen(*trxDt).id : 0;
     // Numbers of items above the flags would be mistaken for them.
     if (itemId > kItemMask) throw std::length_error("too many distinct payroll items in one load");
+    return Ids{dateId, nameId, itemId};
+}
+
+void PayrollLines::add(const std::optional<std::string_view>& trxDt, const std::optional<std::string_view>& empName,
+                       std::string_view payrollItem, const std::optional<Currency>& hours,
+                       const std::optional<Currency>& amt) {
+    const auto [dateId, nameId, itemId] = ids(trxDt, empName, payrollItem);
     // A new block is left uninitialised: each line is written once, here.
     if (size_ % kBlock == 0) {
         blocks_.emplace_back(new Stored[kBlock]);
@@ -326,10 +422,10 @@ struct PayrollMatcher::State {
 
     db::Database::Transaction tx;
     // The item of each name (the last listed when a name is listed twice).
-    std::unordered_map<std::string, ItemInfo> listed;
+    ListedItems listed;
     std::unordered_map<std::string, db::Value> keys;
     // By the numbers of the run's texts, as far as they have been looked up.
-    std::vector<const ItemInfo*> itemOf;
+    std::vector<const ListedItem*> itemOf;
     std::vector<const db::Value*> keyOf;
     std::uint32_t namesChecked = 1, itemsChecked = 1;
     db::Table payroll;
@@ -347,13 +443,7 @@ struct PayrollMatcher::State {
 PayrollMatcher::PayrollMatcher(db::Query& query, bool tally) : query_(query) {
     db::Database& db = query.database();
     s_ = std::make_unique<State>(db, tally);
-    {
-        db::Query q(db);
-        q.setSql(kItemsOfTheRun);
-        q.forEach([&](const db::Row& r) {
-            s_->listed[r.at(0).asString()] = ItemInfo{textOf(r.at(1)), textOf(r.at(2)), textOf(r.at(3))};
-        });
-    }
+    s_->listed = ReadListedItems(db);
     {
         db::Query q(db);
         q.setSql(kEmployeeKeys);
@@ -372,7 +462,9 @@ PayrollMatcher::~PayrollMatcher() = default;
 
 void PayrollMatcher::abandon() { s_->tx.rollback(); }
 
-void PayrollMatcher::write(const PayrollLines& run) {
+const ListedItems& PayrollMatcher::items() const { return s_->listed; }
+
+void PayrollMatcher::write(const PayrollLines& run, const PaycheckStates* known) {
     State& s = *s_;
     // The texts that came since the last write: their items and employees.
     s.itemOf.resize(run.items().size(), nullptr);
@@ -402,13 +494,14 @@ void PayrollMatcher::write(const PayrollLines& run) {
     };
     auto paycheckKey = [](const PayrollLines::Line& l) { return std::uint64_t{l.name} << 32 | l.date; };
     std::unordered_map<std::uint64_t, Paycheck> paychecks;
-    run.forEachLine([&](const PayrollLines::Line& l) {
-        const ItemInfo* item = s.itemOf[l.item];
-        if (!item || l.name == 0 || l.date == 0) return;
-        Paycheck& p = paychecks[paycheckKey(l)];
-        if (item->withholding()) keepSmaller(p.w2State, item->state);
-        else keepSmaller(p.state, item->state);
-    });
+    if (!known)
+        run.forEachLine([&](const PayrollLines::Line& l) {
+            const ListedItem* item = s.itemOf[l.item];
+            if (!item || l.name == 0 || l.date == 0) return;
+            Paycheck& p = paychecks[paycheckKey(l)];
+            if (item->withholding()) keepSmaller(p.w2State, item->state);
+            else keepSmaller(p.state, item->state);
+        });
 
     // The row trigger that cuts texts too long for their fields is set aside
     // while every text of the run fits, which is the rule: it would cut
@@ -426,12 +519,16 @@ void PayrollMatcher::write(const PayrollLines& run) {
             ++s.unmatched.rows;
             return;
         }
-        const ItemInfo* item = s.itemOf[l.item];
+        const ListedItem* item = s.itemOf[l.item];
         const std::string* state = nullptr;
         const std::string* w2State = nullptr;
         if (l.date == 0) {
             // A line without a date keeps the state of its own item.
             if (item && item->state) (item->withholding() ? w2State : state) = &*item->state;
+        } else if (known) {
+            const auto p = known->of(l.name, l.date);
+            state = p.state;
+            w2State = p.w2State;
         } else {
             auto p = paychecks.find(paycheckKey(l));
             if (p != paychecks.end()) {

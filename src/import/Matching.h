@@ -74,6 +74,13 @@ public:
     // their columns as the table would cut them.
     void add(const std::optional<std::string_view>& trxDt, const std::optional<std::string_view>& empName,
              std::string_view payrollItem, const std::optional<Currency>& hours, const std::optional<Currency>& amt);
+    // The numbers of a line's texts, as add() would keep them, without
+    // keeping the line.
+    struct Ids {
+        std::uint32_t date, name, item;
+    };
+    Ids ids(const std::optional<std::string_view>& trxDt, const std::optional<std::string_view>& empName,
+            std::string_view payrollItem);
     std::size_t size() const { return size_; }
     // Lets the lines go (their texts stay).
     void releaseLines() {
@@ -189,6 +196,75 @@ struct WrittenPayroll {
     std::vector<std::pair<std::string, std::int64_t>> unlistedItems;
 };
 
+// A payroll item as the lines take it from the Payroll Item Listing.
+struct ListedItem {
+    std::optional<std::string> taxTrack, type, state;
+    bool withholding() const { return taxTrack && *taxTrack == "SWH"; }
+    bool operator==(const ListedItem& o) const { return taxTrack == o.taxTrack && type == o.type && state == o.state; }
+};
+// The items by name: the last listed where a name is listed twice.
+using ListedItems = std::unordered_map<std::string, ListedItem>;
+// The items of wrkQBPI, as the matching reads them.
+ListedItems ReadListedItems(db::Database& db);
+
+// The states of every paycheck of a run (the lines of one employee and pay
+// date), gathered in a first pass over the lines, so that a second pass can
+// write them in batches of any size: the "Large File" reports come grouped
+// by payroll item, and a paycheck's unemployment line may come last. A
+// paycheck takes the smallest state of its items whose tax tracking is not
+// "SWH" and the smallest W-2 state of its "SWH" items. Each paycheck is a
+// few bytes; the lines themselves are not kept.
+class PaycheckStates {
+public:
+    explicit PaycheckStates(ListedItems items);
+
+    // Whether an item's tax tracking makes its lines wages in every state's
+    // unemployment report.
+    static bool wages(const std::optional<std::string>& taxTrack);
+
+    // One line of list `file` (numbered by the caller), by the numbers of
+    // its texts in `run`; a line without a name or a date belongs to no
+    // paycheck. Returns the list in which the line's paycheck was first
+    // seen.
+    std::uint16_t note(const PayrollLines& run, std::uint32_t name, std::uint32_t date, std::uint32_t item, bool hasAmt,
+                       std::int64_t amt, std::uint16_t file);
+
+    struct States {
+        const std::string* state = nullptr;
+        const std::string* w2State = nullptr;
+    };
+    States of(std::uint32_t name, std::uint32_t date) const;
+    // Whether the paycheck has wages and no state, every line of it of an
+    // item of the listing: its wages would be in no state's unemployment
+    // report. (Lines of items the listing lacks are named apart: the
+    // listing may have been cut short.)
+    bool wagesWithoutState(std::uint32_t name, std::uint32_t date) const;
+    // The paychecks of which that is true.
+    std::size_t countWagesWithoutState() const;
+    const ListedItems& items() const { return items_; }
+    // The item of a text number of `run`, nothing where the listing lacks it.
+    const ListedItem* itemOf(const PayrollLines& run, std::uint32_t item);
+
+private:
+    struct Entry {
+        std::uint32_t date;
+        std::uint16_t file;
+        std::uint8_t state;    // index into states_, 0 for none; the top bit: it has wages
+        std::uint8_t w2State;  // the same; the top bit: a line's item is not listed
+    };
+    static constexpr std::uint8_t kWages = 0x80, kUnlisted = 0x80, kStateMask = 0x7f;
+    const Entry* find(std::uint32_t name, std::uint32_t date) const;
+    std::uint8_t stateIndex(const std::optional<std::string>& state);
+
+    ListedItems items_;
+    std::vector<const ListedItem*> itemOf_;
+    std::vector<std::uint8_t> itemState_;  // per item number: its state's index
+    std::uint32_t itemsChecked_ = 1;
+    std::vector<std::string> states_;  // [0] unused
+    // Per name number, its paychecks in the order of their date numbers.
+    std::vector<std::vector<Entry>> byName_;
+};
+
 // The matching of MatchPayrollLines for lines that come a period at a time
 // (the payroll report asked for in parts): each write matches and writes
 // the lines `run` holds, which the caller then lets go (releaseLines) and
@@ -206,8 +282,12 @@ public:
     PayrollMatcher(const PayrollMatcher&) = delete;
     PayrollMatcher& operator=(const PayrollMatcher&) = delete;
 
-    // Writes every line `run` holds now.
-    void write(const PayrollLines& run);
+    // Writes every line `run` holds now; with `paychecks`, each line takes
+    // the states found for its paycheck there, else those of the lines of
+    // its paycheck that `run` holds.
+    void write(const PayrollLines& run, const PaycheckStates* paychecks = nullptr);
+    // The items the matching reads from the Payroll Item Listing.
+    const ListedItems& items() const;
     // The indexes built, every employee without payroll lines deleted, the
     // transaction committed. Returns the lines that matched no employee
     // (the first five names in the order they came); `written`, when

@@ -95,6 +95,12 @@ const std::vector<Row> kPayroll = {
     {Row::Line, {"", "Paycheck", "01/15/2021", "Ana O'Neil", "Federal Withholding", "1001", "", "", "=-1250.55"}},
     {Row::Line, {"", "Paycheck", "01/15/2021", "Ben Cole", "Federal Withholding", "1002", "", "", "=-300.00"}},
     {Row::Subtotal, {"Total Federal Withholding", "", "", "", "", "", "", "", "=-1550.55"}},
+    // Past the wage base the unemployment line is 0.00, but it is there.
+    {Row::Heading, {"NY - Unemployment Company", "", "", "", "", "", "", "", ""}},
+    {Row::Line, {"", "Paycheck", "01/15/2021", "Ana O'Neil", "NY - Unemployment Company", "1001", "", "", "=0.00"}},
+    {Row::Line, {"", "Paycheck", "01/29/2021", "Ana O'Neil", "NY - Unemployment Company", "1003", "", "", "=0.00"}},
+    {Row::Line, {"", "Paycheck", "01/15/2021", "Ben Cole", "NY - Unemployment Company", "1002", "", "", "=0.00"}},
+    {Row::Subtotal, {"Total NY - Unemployment Company", "", "", "", "", "", "", "", "=0.00"}},
     {Row::Total, {"TOTAL", "", "", "", "", "", "", "=160.00", "=1238017.34"}},
 };
 const char* const kPayrollLines =
@@ -102,7 +108,10 @@ const char* const kPayrollLines =
     "2021-01-29|Ana O'Neil|Salary|80.00|2500.00\n"
     "2021-01-15|Ben Cole|Prime d'\xC3\xA9t\xC3\xA9||1234567.89\n"
     "2021-01-15|Ana O'Neil|Federal Withholding||-1250.55\n"
-    "2021-01-15|Ben Cole|Federal Withholding||-300.00\n";
+    "2021-01-15|Ben Cole|Federal Withholding||-300.00\n"
+    "2021-01-15|Ana O'Neil|NY - Unemployment Company||0.00\n"
+    "2021-01-29|Ana O'Neil|NY - Unemployment Company||0.00\n"
+    "2021-01-15|Ben Cole|NY - Unemployment Company||0.00\n";
 
 std::string linesOf(std::string_view text) {
     std::string s;
@@ -202,7 +211,7 @@ TEST_F(ExportShapeTest, AListOfEveryTraitLoadsAsThePlainOne) {
     };
     const std::string plain = load(Traits{});
     EXPECT_EQ(load(Traits::of((1 << Traits::kCount) - 1)), plain);
-    EXPECT_EQ(count("QBPayroll"), 5);
+    EXPECT_EQ(count("QBPayroll"), 8);
     EXPECT_EQ(value("SELECT money_text(sum(Amt)) FROM QBPayroll").asString(), "1238017.34");
     EXPECT_EQ(
         value("SELECT count(*) FROM QBPayroll WHERE PayrollItem = ?", {db::Value("Prime d'\xC3\xA9t\xC3\xA9")}).asInt(),

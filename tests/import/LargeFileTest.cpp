@@ -1,5 +1,7 @@
 // "Large File": the payroll report files of a folder in place of the
 // report from QuickBooks.
+#include <map>
+
 #include "ImportFixture.h"
 #include "import/LoadSummary.h"
 
@@ -35,6 +37,9 @@ protected:
                       : ",Paycheck,01/15/2021,Ben Cole,Hourly,1002,,1000.00\r\n";
         pay2 += hours ? ",Paycheck,01/15/2021,Ben Cole,CO Withholding,1002,,,-40.00\r\n"
                       : ",Paycheck,01/15/2021,Ben Cole,CO Withholding,1002,,-40.00\r\n";
+        // Past the wage base QuickBooks still writes the unemployment line.
+        pay2 += hours ? ",Paycheck,01/15/2021,Ben Cole,CO - Unemployment,1002,,,0.00\r\n"
+                      : ",Paycheck,01/15/2021,Ben Cole,CO - Unemployment,1002,,0.00\r\n";
         pay2 += hours ? "TOTAL,,,,,,,,960.00\r\n" : "TOTAL,,,,,,,960.00\r\n";
         writeFile(large / "Payroll2.CSV", pay2);
         writeFile(large / "other.csv", "not a payroll file (1.00)\r\n");
@@ -77,13 +82,13 @@ TEST_F(LargeFileTest, FilesNamedPayAreLoadedInOrderAndTheSessionEndsFirst) {
     EXPECT_EQ(processor->requests().back().find("PayrollDetailReportQueryRq"), std::string::npos);
     EXPECT_EQ(processor->calls().back(), qbfc::ScriptedProcessor::kCloseConnection);
 
-    EXPECT_EQ(count("QBPayroll"), 4);
+    EXPECT_EQ(count("QBPayroll"), 5);
     EXPECT_EQ(count("QBPayroll", "Hours IS NOT NULL"), 0);
     EXPECT_EQ(value("SELECT Amt FROM QBPayroll WHERE PayrollItem = 'Salary'").asCurrency(), Currency::parse("2500"));
     EXPECT_EQ(value("SELECT TrxDt FROM QBPayroll WHERE PayrollItem = 'NY - Unemployment Company'").asString(),
               "2021-01-15");
     EXPECT_EQ(count("QBPayroll", "EmpId = 1 AND State = 'NY'"), 2);
-    EXPECT_EQ(count("QBPayroll", "EmpId = 2 AND State IS NULL AND W2State = 'CO'"), 2);
+    EXPECT_EQ(count("QBPayroll", "EmpId = 2 AND State = 'CO' AND W2State = 'CO'"), 3);
     EXPECT_EQ(count("wrkBigPayFile"), 0);
     EXPECT_FALSE(fs::exists(large / "pay1.csv"));
     EXPECT_FALSE(fs::exists(large / "Payroll2.CSV"));
@@ -107,8 +112,8 @@ TEST_F(LargeFileTest, ParenthesisedAmountsAreRefusedBeforeAnythingChanges) {
     // Quoted and with a thousands separator: the raw line ends with a
     // quote, the amount itself is in parentheses.
     for (const std::string amount : {"\"(1,234.56)\"", "(40.00)"}) {
-        std::string bad = std::string(kHeader) + ",Paycheck,01/15/2021,Ana O'Neil,Salary,1001,,2500.00\r\n" +
-                          ",Paycheck,01/15/2021,Ana O'Neil,Federal Withholding,1001,," + amount + "\r\n";
+        std::string bad = std::string(kHeader) + ",Paycheck,01/29/2021,Ana O'Neil,Salary,1001,,2500.00\r\n" +
+                          ",Paycheck,01/29/2021,Ana O'Neil,Federal Withholding,1001,," + amount + "\r\n";
         writeFile(large / "pay3.csv", bad);
         ui.messages.clear();
         EXPECT_EQ(run().outcome, LoadQBOutcome::Stopped) << amount;
@@ -123,8 +128,9 @@ TEST_F(LargeFileTest, ParenthesisedAmountsAreRefusedBeforeAnythingChanges) {
     // The same amount with a leading minus, and a name that ends with ")",
     // load.
     writeFile(large / "pay3.csv", std::string(kHeader) +
-                                      ",Paycheck,01/15/2021,Dan Eve (temp),Salary,1001,,2500.00\r\n"
-                                      ",Paycheck,01/15/2021,Ana O'Neil,Federal Withholding,1001,,\"-1,234.56\"\r\n"
+                                      ",Paycheck,01/29/2021,Dan Eve (temp),Salary,1001,,2500.00\r\n"
+                                      ",Paycheck,01/29/2021,Dan Eve (temp),NY - Unemployment Company,1001,,0.00\r\n"
+                                      ",Paycheck,01/29/2021,Ana O'Neil,Federal Withholding,1001,,\"-1,234.56\"\r\n"
                                       "TOTAL,,,,,,,1265.44\r\n");
     EXPECT_TRUE(run().completed()) << logText();
     EXPECT_EQ(value("SELECT Amt FROM QBPayroll WHERE PayrollItem = 'Federal Withholding'").asCurrency(),
@@ -153,8 +159,8 @@ TEST_F(LargeFileTest, LinesOfItemsTheListingLacksAreCountedAndNamed) {
     writeFile(options.itemListPath, items.substr(0, items.find("CO - Unemployment")));
     ASSERT_TRUE(run().completed()) << logText();
     const std::string itemLine =
-        "1 payroll line names an item that the Payroll Item Listing does not hold, so it has no state or tax "
-        "tracking: \"CO Withholding\" (1)." +
+        "2 payroll lines name items that the Payroll Item Listing does not hold, so they have no state or tax "
+        "tracking: \"CO Withholding\" (1), \"CO - Unemployment\" (1)." +
         again;
     EXPECT_TRUE(logHas(itemLine)) << logText();
     EXPECT_EQ(logLines.back(), import::kDataLoadedLine);
@@ -172,12 +178,16 @@ TEST_F(LargeFileTest, LinesOfItemsTheListingLacksAreCountedAndNamed) {
     ui.messages.clear();
     ASSERT_TRUE(run().completed()) << logText();
     const std::string stateLine =
-        "The Payroll Item Listing holds no unemployment item (type \"State Unemployment Tax\") of CO, which has 2 "
+        "The Payroll Item Listing holds no unemployment item (type \"State Unemployment Tax\") of CO, which has 3 "
         "payroll lines: its quarterly report cannot be made." +
         again;
     EXPECT_TRUE(logHas(stateLine)) << logText();
-    EXPECT_FALSE(logHasPrefix("1 payroll line names")) << logText();
-    EXPECT_TRUE(ui.hasMessage(stateLine));
+    EXPECT_TRUE(
+        logHasPrefix("1 payroll line names an item that the Payroll Item Listing does not hold, so it has "
+                     "no state or tax tracking: \"CO - Unemployment\" (1)."))
+        << logText();
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_NE(ui.messages[0].text.find(stateLine), std::string::npos) << ui.messages[0].text;
 }
 
 TEST_F(LargeFileTest, AnEmptyFolderLoadsNoPayroll) {
@@ -201,6 +211,67 @@ TEST_F(LargeFileTest, ADateThatIsNoDateIsRefusedWithItsPlace) {
     EXPECT_EQ(logLines, (std::vector<std::string>{import::kPayrollFileLogLine,
                                                   "pay1.csv, line 2, column 3 (\"Date\"): \"13/45/2021\" is not a date "
                                                   "(month/day/year). Please correct and try the load process again."}));
+}
+
+// A report file that would lose wages or load them twice is refused before
+// anything changes, naming the file, the line, the employee and the date:
+// the totals of each file agree, so nothing else would tell.
+TEST_F(LargeFileTest, ReportsThatWouldLoseOrDoubleWagesAreRefusedNamingTheirPlace) {
+    writeFiles(false);
+    ASSERT_TRUE(run().completed()) << logText();
+    fs::copy_file(importDataDir() / "items.csv", options.itemListPath);  // the load moved it to the trash
+    const std::string before = tablesText();
+    const std::string ana = ",Paycheck,01/15/2021,Ana O'Neil,";
+    const std::string paycheck = std::string(kHeader) + ana + "Salary,1001,,2500.00\r\n" + ana +
+                                 "NY Withholding,1001,,-100.00\r\n" + ana + "NY - Unemployment Company,1001,,0.00\r\n";
+    struct Case {
+        std::string name;
+        std::map<std::string, std::string> files;
+        std::string told;
+    };
+    const std::vector<Case> cases = {
+        {"a paycheck whose 0.00 unemployment line was removed",
+         {{"pay1.csv", std::string(kHeader) + ana + "Salary,1001,,2500.00\r\n" + ana +
+                           "NY Withholding,1001,,-100.00\r\nTOTAL,,,,,,,2400.00\r\n"}},
+         "pay1.csv, line 2: the paycheck of \"Ana O'Neil\" of 01/15/2021 has wages (\"Salary\" 2500.00) but no line "
+         "of an item with a state"},
+        {"a paycheck whose unemployment line comes last in another file",
+         {{"pay1.csv", std::string(kHeader) + ana + "Salary,1001,,2500.00\r\nTOTAL,,,,,,,2500.00\r\n"},
+          {"pay2.csv", std::string(kHeader) + ana + "NY - Unemployment Company,1001,,0.00\r\nTOTAL,,,,,,,0.00\r\n"}},
+         "pay2.csv, line 2: the paycheck of \"Ana O'Neil\" of 01/15/2021 is also in pay1.csv"},
+        {"a line with an amount and no payroll item",
+         {{"pay1.csv", paycheck + ",Paycheck,01/15/2021,Ana O'Neil,,1001,,4538.46\r\nTOTAL,,,,,,,6938.46\r\n"}},
+         "pay1.csv, line 5, column 5 (\"Payroll Item\"): the line of \"Ana O'Neil\" of 01/15/2021 has the amount "
+         "4538.46 but no payroll item"},
+        {"a quarter present twice",
+         {{"pay1.csv", paycheck + "TOTAL,,,,,,,2400.00\r\n"}, {"pay2.csv", paycheck + "TOTAL,,,,,,,2400.00\r\n"}},
+         "pay2.csv, line 2: the paycheck of \"Ana O'Neil\" of 01/15/2021 is also in pay1.csv: the two files hold the "
+         "same pay dates"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(large);
+        for (const auto& [name, text] : c.files) writeFile(large / name, text);
+        ui.messages.clear();
+        EXPECT_EQ(run().outcome, LoadQBOutcome::Stopped);
+        ASSERT_EQ(logLines.size(), 2u) << logText();
+        EXPECT_EQ(logLines[0], import::kPayrollFileLogLine);
+        EXPECT_EQ(logLines[1].rfind(c.told, 0), 0u) << logLines[1];
+        EXPECT_TRUE(ui.hasMessage(logLines[1]));
+        EXPECT_EQ(tablesText(), before);
+        for (const auto& [name, text] : c.files) EXPECT_EQ(readAll(large / name), text);
+    }
+
+    // What QuickBooks writes loads: a direct deposit's net pay line without
+    // an item, and a paycheck without wages and without a state (a
+    // withholding alone).
+    fs::remove_all(large);
+    writeFile(large / "pay1.csv", paycheck + ",Direct Deposit,01/15/2021,Ana O'Neil,,1001,,-2400.00\r\n" +
+                                      ",Paycheck,01/29/2021,Ana O'Neil,Federal Withholding,1001,,-5.00\r\n" +
+                                      "TOTAL,,,,,,,-5.00\r\n");
+    ASSERT_TRUE(run().completed()) << logText();
+    EXPECT_EQ(count("QBPayroll", "TrxDt = '2021-01-15' AND State = 'NY' AND W2State = 'NY'"), 3);
+    EXPECT_EQ(count("QBPayroll", "TrxDt = '2021-01-29' AND State IS NULL"), 1);
 }
 
 }  // namespace

@@ -20,13 +20,18 @@ struct sqlite3;
 namespace taxloom::db {
 
 // Every failure of the database layer; `code` is the engine's error number.
+// what() may end with the statement that failed, for the developer's log;
+// reason() is the cause alone, the text a user is shown.
 class DatabaseError : public std::runtime_error {
 public:
-    DatabaseError(int code, const std::string& message) : std::runtime_error(message), code_(code) {}
+    DatabaseError(int code, const std::string& message, std::string reason = {})
+        : std::runtime_error(message), code_(code), reason_(reason.empty() ? message : std::move(reason)) {}
     int code() const { return code_; }
+    const std::string& reason() const { return reason_; }
 
 private:
     int code_;
+    std::string reason_;
 };
 
 class Database {
@@ -118,7 +123,8 @@ public:
     // The text of a failed statement: the engine's message and the statement
     // in brackets, except where the disk is at fault (full, unreadable,
     // read-only), which is said in words naming the database file, without
-    // the statement, which tells the user nothing.
+    // the statement, which tells the user nothing. An empty statement gives
+    // the cause alone (DatabaseError::reason()).
     std::string statementErrorText(int code, std::string_view message, std::string_view statement) const;
 
 private:

@@ -3,7 +3,9 @@
 #include <charconv>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <stdexcept>
+#include <string_view>
 
 namespace taxloom::qbfc::retxml {
 
@@ -163,6 +165,63 @@ IVendorRet readVendor(const pugi::xml_node& n) {
     v.VendorTaxIdent = text(n, "VendorTaxIdent");
     v.IsVendorEligibleFor1099 = boolean(n, "IsVendorEligibleFor1099");
     return v;
+}
+
+namespace {
+
+// The elements each record's reader reads once, and the records inside it.
+struct ReadOnce {
+    std::initializer_list<const char*> fields;
+    std::initializer_list<const char*> inner;  // read as records of their own
+};
+
+const ReadOnce* readOnce(std::string_view record) {
+    static const ReadOnce kAddress{
+        {"Addr1", "Addr2", "Addr3", "Addr4", "Addr5", "City", "State", "PostalCode", "Country", "Note"}, {}};
+    static const ReadOnce kHost{
+        {"ProductName", "MajorVersion", "MinorVersion", "Country", "IsAutomaticLogin", "QBFileMode"}, {}};
+    static const ReadOnce kCompany{
+        {"IsSampleCompany", "CompanyName", "LegalCompanyName", "Address", "LegalAddress", "Phone", "Fax", "Email",
+         "CompanyWebSite", "FirstMonthFiscalYear", "FirstMonthIncomeTaxYear", "CompanyType", "EIN", "SSN", "TaxForm"},
+        {"Address", "LegalAddress"}};
+    static const ReadOnce kEmployee{
+        {"ListID",     "Name",      "IsActive",     "Salutation",      "FirstName",
+         "MiddleName", "LastName",  "JobTitle",     "EmployeeAddress", "PrintAs",
+         "Phone",      "Mobile",    "SSN",          "Email",           "EmployeeType",
+         "Gender",     "HiredDate", "ReleasedDate", "BirthDate",       "EmployeePayrollInfo"},
+        {"EmployeeAddress", "EmployeePayrollInfo"}};
+    static const ReadOnce kPayrollInfo{{"PayPeriod", "ClassRef"}, {"ClassRef"}};
+    static const ReadOnce kRef{{"ListID", "FullName"}, {}};
+    static const ReadOnce kVendor{
+        {"ListID", "Name", "IsActive", "CompanyName", "Salutation", "FirstName", "MiddleName", "LastName", "JobTitle",
+         "VendorAddress", "Phone", "AltPhone", "Fax", "Email", "Contact", "NameOnCheck", "AccountNumber",
+         "VendorTaxIdent", "IsVendorEligibleFor1099"},
+        {"VendorAddress"}};
+    if (record == "HostRet") return &kHost;
+    if (record == "CompanyRet") return &kCompany;
+    if (record == "EmployeeRet") return &kEmployee;
+    if (record == "VendorRet") return &kVendor;
+    if (record == "EmployeePayrollInfo") return &kPayrollInfo;
+    if (record == "ClassRef") return &kRef;
+    if (record == "Address" || record == "LegalAddress" || record == "EmployeeAddress" || record == "VendorAddress")
+        return &kAddress;
+    return nullptr;
+}
+
+}  // namespace
+
+pugi::xml_node repeatedField(const pugi::xml_node& record) {
+    const ReadOnce* once = readOnce(record.name());
+    if (!once) return {};
+    for (const char* field : once->fields) {
+        pugi::xml_node first = record.child(field);
+        if (!first) continue;
+        if (pugi::xml_node second = first.next_sibling(field)) return second;
+    }
+    for (const char* inner : once->inner)
+        if (pugi::xml_node n = record.child(inner))
+            if (pugi::xml_node twice = repeatedField(n)) return twice;
+    return {};
 }
 
 void readReportRow(const pugi::xml_node& row, ReportStore& store) {
