@@ -333,6 +333,17 @@ public:
     void btnPrintClick();
 
 private:
+    // The parts of btnProcessClick: the checks before each report's
+    // Process, the Process itself, and the buttons after a state quarter or
+    // a W-2 was processed (processQuarter and processW2 tell whether it ran).
+    bool rateAccepted();
+    bool processQuarter();
+    bool w2EmployeesAccepted();
+    bool w2RowsAccepted();
+    bool stateW2RowsAccepted(const std::string& w2File);
+    bool processW2();
+    void process1099();
+    void closeProcess();
     void initControls();
     void wireGrid();
     void applyStateRows(int report);  // rows and settings of a state report

@@ -105,170 +105,194 @@ void Board::ForgetProcessed() {
 void Board::btnProcessClick() {
     // Whatever runs now changes the tables the kept state's figures came from.
     processedQuarter.reset();
-    if (ReportIsUnemployment) {
-        std::string rate = Trim(txtRate.text);
-        if (rate.empty() || rate == "0") {
-            ui.showMessage(MessageKind::Error,
-                           "You must enter a valid rate other than 0. The Rate must be entered as a decimal. 1.1% "
-                           "would be .011");
-            focusRequest = "txtRate";
-            return;
-        }
-        if (!IsDecimalRateText(rate)) {
-            ui.showMessage(MessageKind::Error, RateRefusal(rate));
-            focusRequest = "txtRate";
-            return;
-        }
-        if (RateAbovePlausible(rate) &&
-            !ui.ask("The rate " + rate + " is more than " + kPlausibleRateLimit +
-                        " (20%). Unemployment rates are typed as decimals: 3.42% is 0.0342. Process with the rate " +
-                        rate + "?",
-                    DefaultAnswer::No)) {
-            focusRequest = "txtRate";
-            return;
-        }
-        qEdit.setSql("select count(*) as SSNCnt from Employee where length(sSSAN) > 2");
-        qEdit.open();
-        long long ssnCount = qEdit.fieldByName("SSNCnt").asInt();
-        qEdit.close();
-        if (ssnCount == 0 &&
-            !ui.ask("It appears that no employees have SSNs. Check to see that the option to load SSNs is set in "
-                    "QuickBooks and try loading the data again. Do you want to continue with no data?",
-                    DefaultAnswer::No))
-            return;
-        if (!runHook(hooks.ProcessUnemployment, "The quarterly computation")) return;
-        if (!UnempProcessFailed) showTotals(QuarterTotalsText(*this));
-    } else if (CurrentReport == 100) {
-        long long recCount = db::scalar(dbMain, "select count(*) as RecCnt from Employee").asInt();
-        if (recCount == 0) {
-            if (!ui.ask("It appears that there is no employee data loaded in Taxloom. Try loading the data again. Do "
-                        "you want to continue with no data?",
-                        DefaultAnswer::No))
-                return;
-        } else {
-            long long ssnCount =
-                db::scalar(dbMain, "select count(*) as SSNCnt from Employee where length(sSSAN) > 2").asInt();
-            if (ssnCount == 0 &&
-                !ui.ask("It appears that no employees have SSNs or no data exists. Check to see that the option to "
-                        "load SSNs is set in QuickBooks and try loading the data again. Do you want to continue "
-                        "with no data?",
-                        DefaultAnswer::No))
-                return;
-        }
-        // "Location Address" is the submitter's optional second address line
-        // (attention, suite, room); the delivery address is the one the
-        // file needs, so an empty location is no reason to refuse.
-        const std::initializer_list<std::string_view> required = {"Submitter EIN",
-                                                                  "SSA BSO User ID",
-                                                                  "Submitter Name",
-                                                                  "Delivery Address",
-                                                                  "City",
-                                                                  "State",
-                                                                  "Zip",
-                                                                  "Contact Name",
-                                                                  "Contact Phone",
-                                                                  "Contact E-mail",
-                                                                  "Preparer Code",
-                                                                  "Terminating Business",
-                                                                  "Employment Code",
-                                                                  "Kind of Employer",
-                                                                  "W2 File",
-                                                                  "Report To Print"};
-        if (const std::string missing = RequiredDataMessage(veRpt, required); !missing.empty()) {
-            ui.showMessage(MessageKind::Error, missing);
-            showFirstEmptyRow(required);
-            return;
-        }
-        if (const std::string problem = EmailAddressProblem(GetParamValue("Contact E-mail")); !problem.empty()) {
-            ui.showMessage(MessageKind::Error,
-                           "The Contact E-mail \"" + GetParamValue("Contact E-mail") + "\" is not valid: " + problem +
-                               ". Please click on the Edit menu and then Submitter to correct the address. Click on "
-                               "the W2 report again, after fixing it, to reload the parameters.");
-            return;
-        }
-        std::string employerEmail = GetParamValue("Employer Contact E-mail");
-        if (const std::string problem = employerEmail.empty() ? "" : EmailAddressProblem(employerEmail);
-            !problem.empty()) {
-            ui.showMessage(MessageKind::Error, "The Employer Contact E-mail \"" + employerEmail +
-                                                   "\" is not valid: " + problem + ". Please correct the address.");
-            return;
-        }
-        if (GetParamValue("Tax Year").empty()) {
-            ui.showMessage(MessageKind::Error, "You must enter a valid year!");
-            focusRequest = "veRpt";
-            return;
-        }
-        if (const std::string refusal = TaxYearRefusal(100, GetParamValue("Tax Year")); !refusal.empty()) {
-            ui.showMessage(MessageKind::Error, refusal);
-            focusRequest = "veRpt";
-            return;
-        }
-        WarnUnreadW2Codes(GetParamValue("Tax Year"));
-        const std::string w2File = GetParamValue("W2 File");
-        if (w2File == "NY") {
-            ui.showMessage(MessageKind::Information,
-                           "Use the NY unemployment electronic file for W2 electronic filing.");
-            return;
-        }
-        std::string missing;
-        if (w2File == "IA")
-            missing = RequiredDataMessage(veRpt, {"Iowa Withholding Permit Number", "Business eFile Number (BEN)"});
-        else if (w2File == "ID") missing = RequiredDataMessage(veRpt, {"Filing Cycle"});
-        else if (w2File == "MD")
-            missing =
-                RequiredDataMessage(veRpt, {"MD MW508 Rep Name", "MD MW508 Rep Title", "MD MW508 Rep Date(YYYYMMDD)",
-                                            "MD MW508 Rep Phone(just numbers)", "MD Central Reg No"});
-        if (!missing.empty()) {
-            ui.showMessage(MessageKind::Error, missing);
-            return;
-        }
-        if (w2File == "ME" && GetParamValue("Submitter EIN").size() != 11) {
-            ui.showMessage(MessageKind::Error,
-                           "The Submitter EIN field must be 11 characters (Maine account number and two digit "
-                           "suffix).");
-            return;
-        }
-        if (!runHook(hooks.ProcessW2Data, "The W2 data build")) return;
-        showTotals(W2TotalsText(dbMain));
-        if (HasOwnW2Builder(w2File)) {
-            auto it = hooks.StateW2Builders.find(w2File);
-            if (!runHook(it == hooks.StateW2Builders.end() ? BoardAction() : it->second,
-                         "The " + w2File + " W2 file builder"))
-                return;
-        }
-        SaveParamsToIni(veRpt, "Data");
-    } else if (CurrentReport == 1099) {
-        // Printing needs no e-file identity: the contact and the transmitter
-        // are asked for at Export, which writes the file.
-        const std::initializer_list<std::string_view> required = {"1099 File", "1099 Report Type",
-                                                                  "1099 Report to Print"};
-        if (const std::string missing = RequiredDataMessage(veRpt, required); !missing.empty()) {
-            ui.showMessage(MessageKind::Error, missing);
-            showFirstEmptyRow(required);
-            return;
-        }
-        // The builder refuses a "Tax Year" the year rules do not hold.
-        if (!hooks.Build1099FireFile) {
-            runHook(BoardAction(), "The 1099 file builder");
-            return;
-        }
-        PrevParamValues.Processed1099Rows.clear();
-        if (!hooks.Build1099FireFile(*this)) {
-            // The builder said why; nothing was built to print or export.
-            btnExport.enabled = btnPrint.enabled = false;
-            btnProcess.enabled = true;
-            return;
-        }
-        btnExport.enabled = btnPrint.enabled = true;
-        btnProcess.enabled = false;
-        mnuEdit1099.enabled = true;
-        PrevParamValues.Processed1099Rows = Rows1099ForProcess(veRpt);
-        SaveParamsToIni(veRpt, "1099");
-        return;
-    } else {
+    bool processed = false;
+    if (ReportIsUnemployment) processed = processQuarter();
+    else if (CurrentReport == 100) processed = processW2();
+    else if (CurrentReport == 1099) process1099();
+    if (processed) closeProcess();
+}
+
+bool Board::rateAccepted() {
+    std::string rate = Trim(txtRate.text);
+    if (rate.empty() || rate == "0") {
+        ui.showMessage(MessageKind::Error,
+                       "You must enter a valid rate other than 0. The Rate must be entered as a decimal. 1.1% "
+                       "would be .011");
+        focusRequest = "txtRate";
+        return false;
+    }
+    if (!IsDecimalRateText(rate)) {
+        ui.showMessage(MessageKind::Error, RateRefusal(rate));
+        focusRequest = "txtRate";
+        return false;
+    }
+    if (RateAbovePlausible(rate) &&
+        !ui.ask("The rate " + rate + " is more than " + kPlausibleRateLimit +
+                    " (20%). Unemployment rates are typed as decimals: 3.42% is 0.0342. Process with the rate " + rate +
+                    "?",
+                DefaultAnswer::No)) {
+        focusRequest = "txtRate";
+        return false;
+    }
+    return true;
+}
+
+bool Board::processQuarter() {
+    if (!rateAccepted()) return false;
+    qEdit.setSql("select count(*) as SSNCnt from Employee where length(sSSAN) > 2");
+    qEdit.open();
+    long long ssnCount = qEdit.fieldByName("SSNCnt").asInt();
+    qEdit.close();
+    if (ssnCount == 0 &&
+        !ui.ask("It appears that no employees have SSNs. Check to see that the option to load SSNs is set in "
+                "QuickBooks and try loading the data again. Do you want to continue with no data?",
+                DefaultAnswer::No))
+        return false;
+    if (!runHook(hooks.ProcessUnemployment, "The quarterly computation")) return false;
+    if (!UnempProcessFailed) showTotals(QuarterTotalsText(*this));
+    return true;
+}
+
+bool Board::w2EmployeesAccepted() {
+    long long recCount = db::scalar(dbMain, "select count(*) as RecCnt from Employee").asInt();
+    if (recCount == 0)
+        return ui.ask(
+            "It appears that there is no employee data loaded in Taxloom. Try loading the data again. Do "
+            "you want to continue with no data?",
+            DefaultAnswer::No);
+    long long ssnCount = db::scalar(dbMain, "select count(*) as SSNCnt from Employee where length(sSSAN) > 2").asInt();
+    return ssnCount != 0 ||
+           ui.ask(
+               "It appears that no employees have SSNs or no data exists. Check to see that the option to "
+               "load SSNs is set in QuickBooks and try loading the data again. Do you want to continue "
+               "with no data?",
+               DefaultAnswer::No);
+}
+
+bool Board::w2RowsAccepted() {
+    // "Location Address" is the submitter's optional second address line
+    // (attention, suite, room); the delivery address is the one the
+    // file needs, so an empty location is no reason to refuse.
+    const std::initializer_list<std::string_view> required = {"Submitter EIN",
+                                                              "SSA BSO User ID",
+                                                              "Submitter Name",
+                                                              "Delivery Address",
+                                                              "City",
+                                                              "State",
+                                                              "Zip",
+                                                              "Contact Name",
+                                                              "Contact Phone",
+                                                              "Contact E-mail",
+                                                              "Preparer Code",
+                                                              "Terminating Business",
+                                                              "Employment Code",
+                                                              "Kind of Employer",
+                                                              "W2 File",
+                                                              "Report To Print"};
+    if (const std::string missing = RequiredDataMessage(veRpt, required); !missing.empty()) {
+        ui.showMessage(MessageKind::Error, missing);
+        showFirstEmptyRow(required);
+        return false;
+    }
+    if (const std::string problem = EmailAddressProblem(GetParamValue("Contact E-mail")); !problem.empty()) {
+        ui.showMessage(MessageKind::Error,
+                       "The Contact E-mail \"" + GetParamValue("Contact E-mail") + "\" is not valid: " + problem +
+                           ". Please click on the Edit menu and then Submitter to correct the address. Click on "
+                           "the W2 report again, after fixing it, to reload the parameters.");
+        return false;
+    }
+    std::string employerEmail = GetParamValue("Employer Contact E-mail");
+    if (const std::string problem = employerEmail.empty() ? "" : EmailAddressProblem(employerEmail); !problem.empty()) {
+        ui.showMessage(MessageKind::Error, "The Employer Contact E-mail \"" + employerEmail +
+                                               "\" is not valid: " + problem + ". Please correct the address.");
+        return false;
+    }
+    if (GetParamValue("Tax Year").empty()) {
+        ui.showMessage(MessageKind::Error, "You must enter a valid year!");
+        focusRequest = "veRpt";
+        return false;
+    }
+    if (const std::string refusal = TaxYearRefusal(100, GetParamValue("Tax Year")); !refusal.empty()) {
+        ui.showMessage(MessageKind::Error, refusal);
+        focusRequest = "veRpt";
+        return false;
+    }
+    return true;
+}
+
+// The rows a state's own W-2 file needs beyond the federal ones.
+bool Board::stateW2RowsAccepted(const std::string& w2File) {
+    if (w2File == "NY") {
+        ui.showMessage(MessageKind::Information, "Use the NY unemployment electronic file for W2 electronic filing.");
+        return false;
+    }
+    std::string missing;
+    if (w2File == "IA")
+        missing = RequiredDataMessage(veRpt, {"Iowa Withholding Permit Number", "Business eFile Number (BEN)"});
+    else if (w2File == "ID") missing = RequiredDataMessage(veRpt, {"Filing Cycle"});
+    else if (w2File == "MD")
+        missing = RequiredDataMessage(veRpt, {"MD MW508 Rep Name", "MD MW508 Rep Title", "MD MW508 Rep Date(YYYYMMDD)",
+                                              "MD MW508 Rep Phone(just numbers)", "MD Central Reg No"});
+    if (!missing.empty()) {
+        ui.showMessage(MessageKind::Error, missing);
+        return false;
+    }
+    if (w2File == "ME" && GetParamValue("Submitter EIN").size() != 11) {
+        ui.showMessage(MessageKind::Error,
+                       "The Submitter EIN field must be 11 characters (Maine account number and two digit "
+                       "suffix).");
+        return false;
+    }
+    return true;
+}
+
+bool Board::processW2() {
+    if (!w2EmployeesAccepted() || !w2RowsAccepted()) return false;
+    WarnUnreadW2Codes(GetParamValue("Tax Year"));
+    const std::string w2File = GetParamValue("W2 File");
+    if (!stateW2RowsAccepted(w2File)) return false;
+    if (!runHook(hooks.ProcessW2Data, "The W2 data build")) return false;
+    showTotals(W2TotalsText(dbMain));
+    if (HasOwnW2Builder(w2File)) {
+        auto it = hooks.StateW2Builders.find(w2File);
+        if (!runHook(it == hooks.StateW2Builders.end() ? BoardAction() : it->second,
+                     "The " + w2File + " W2 file builder"))
+            return false;
+    }
+    SaveParamsToIni(veRpt, "Data");
+    return true;
+}
+
+void Board::process1099() {
+    // Printing needs no e-file identity: the contact and the transmitter
+    // are asked for at Export, which writes the file.
+    const std::initializer_list<std::string_view> required = {"1099 File", "1099 Report Type", "1099 Report to Print"};
+    if (const std::string missing = RequiredDataMessage(veRpt, required); !missing.empty()) {
+        ui.showMessage(MessageKind::Error, missing);
+        showFirstEmptyRow(required);
         return;
     }
-    // Closing step of the state report and the W-2.
+    // The builder refuses a "Tax Year" the year rules do not hold.
+    if (!hooks.Build1099FireFile) {
+        runHook(BoardAction(), "The 1099 file builder");
+        return;
+    }
+    PrevParamValues.Processed1099Rows.clear();
+    if (!hooks.Build1099FireFile(*this)) {
+        // The builder said why; nothing was built to print or export.
+        btnExport.enabled = btnPrint.enabled = false;
+        btnProcess.enabled = true;
+        return;
+    }
+    btnExport.enabled = btnPrint.enabled = true;
+    btnProcess.enabled = false;
+    mnuEdit1099.enabled = true;
+    PrevParamValues.Processed1099Rows = Rows1099ForProcess(veRpt);
+    SaveParamsToIni(veRpt, "1099");
+}
+
+// Closing step of the state report and the W-2.
+void Board::closeProcess() {
     if (chkElecFile.checked) btnExport.enabled = true;
     if (!chkElecFile.checked && CurrentReport != 100) btnExport.enabled = false;
     if (UnempProcessFailed) btnExport.enabled = false;

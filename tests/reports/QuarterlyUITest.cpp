@@ -152,6 +152,38 @@ TEST_F(StandardQuarter, TypedMonthCountsAreKeptByOneProcessOnly) {
     EXPECT_EQ(board->txtMo1.text, "3");
 }
 
+// The computation needs no main window: a session and the quarter as
+// requested give the figures the board shows, and leave the session's
+// totals to whoever shows them.
+TEST_F(StandardQuarter, ARequestOnASessionGivesTheBoardsFigures) {
+    ReportSession session(ui, db);
+    QuarterRequest r;
+    r.year = "2021";
+    r.quarter = 2;
+    r.rate = ".0275";
+    r.wageBase = "7,000";
+    r.state = "WA";
+    r.report = 48;
+    QuarterResult result = CalcUnempWages(session, r);
+    EXPECT_EQ(result.totals.QtrWagesTotal, M("13200.06"));
+    EXPECT_EQ(result.totals.QtrContribution, M("280.5016"));
+    EXPECT_EQ(result.totals.Page2Count, 4);
+    ASSERT_TRUE(result.monthCounts);
+    EXPECT_EQ(*result.monthCounts, (std::array<int, 3>{3, 4, 2}));
+    EXPECT_EQ(session.qtr.QtrWagesTotal, Currency());
+    EXPECT_EQ(session.employer.EmployerLegalName, "Acme Inc");
+
+    CalcUnempWages(*board);
+    EXPECT_EQ(board->qtr.QtrContribution, result.totals.QtrContribution);
+    EXPECT_EQ(board->qtr.QtrWithholdingTotal, result.totals.QtrWithholdingTotal);
+
+    // Typed counts stand: none are counted, no employee is marked.
+    r.monthCountsTyped = true;
+    result = CalcUnempWages(session, r);
+    EXPECT_FALSE(result.monthCounts);
+    EXPECT_EQ(value("SELECT count(*) FROM UITR WHERE Mo1 + Mo2 + Mo3 > 0").asInt(), 0);
+}
+
 TEST_F(StandardQuarter, IgnoreStateCountsEveryStatesWagesOnly) {
     board->chkIgnore.checked = true;
     CalcUnempWages(*board);

@@ -87,16 +87,14 @@ std::string SafeFileNamePart(std::string_view text) {
     return out.empty() ? "_" : out;
 }
 
-FileProposal ProposeFilingFile(const BuildFileInputs& in, const std::filesystem::path& defaultFolder) {
-    FileProposal p;
-    p.pathLabel = "Path and File Name:";
-    p.path = defaultFolder;
+namespace {
+
+// The reports whose file is the records of wrkFileOut, by report number;
+// some of the names are made of outside values.
+std::map<int, RecordReport> recordReports(const BuildFileInputs& in) {
     const std::string q = quarterText(in);
     const std::string yyyy = in.year;
     const std::string yy = lastTwo(in.year);
-    auto named = [&](const std::string& hintName) { p.hint = "The file will be named " + hintName + kHintTail; };
-
-    // Reports whose file is the records of wrkFileOut.
     std::map<int, RecordReport> records = {
         {2, {"UIWAGE.TXT", "UIWAGE.txt", "Alabama UIWAGE.txt file is complete", {"AL-"}}},
         {3, {"AR209B.TXT", "", ufile("Arkansas", "AR209B.TXT"), {"AR-"}}},
@@ -140,14 +138,18 @@ FileProposal ProposeFilingFile(const BuildFileInputs& in, const std::filesystem:
         std::string ut = SafeFileNamePart(param(in, "Account No.")) + "." + q + yy;
         records[45] = {ut, "", "Utah " + ut + " file is complete", {"UT-"}};
     }
+    return records;
+}
 
-    struct Other {
-        FilingFileKind kind;
-        std::string name;
-        std::string hintName;
-        std::string completion;
-    };
-    const std::map<int, Other> others = {
+// The reports whose file is assembled otherwise, by report number.
+struct OtherReport {
+    FilingFileKind kind;
+    std::string name;
+    std::string hintName;
+    std::string completion;
+};
+const std::map<int, OtherReport>& otherReports() {
+    static const std::map<int, OtherReport> others = {
         {4, {FilingFileKind::ArizonaLines, "UITAX.TXT", "UITAX.txt", "Arizona UITAX.txt file is complete"}},
         {5, {FilingFileKind::CaliforniaLines, "UIWAGE.CSV", "UIWAGE.csv", "California UIWAGE.csv file is complete"}},
         {15, {FilingFileKind::IllinoisLines, "ILUIMonthlyWage.csv", "", ufile("Illinois", "ILUIMonthlyWage.csv")}},
@@ -158,8 +160,93 @@ FileProposal ProposeFilingFile(const BuildFileInputs& in, const std::filesystem:
         {31, {FilingFileKind::Efw2, "UIWAGE.TXT", "", ufile("New Hampshire", "UIWAGE.TXT")}},
         {13, {FilingFileKind::IowaExport, "UIWage.csv", "", "The UIWage.csv file has been created"}},
     };
+    return others;
+}
+
+// From 2026 the 1099 is filed through IRIS: the A2A XML at the path, the
+// portal's CSV files beside it.
+void proposeIris(FileProposal& p, const BuildFileInputs& in) {
+    const std::string type = param(in, "1099 Report Type");
+    const std::string form = type == "A" ? "1099MISC" : type == "6" ? "1099INT" : "1099NEC";
+    p.kind = FilingFileKind::Iris;
+    p.fileName = "IRIS-" + form + "-" + SafeFileNamePart(param(in, "Tax Year")) + ".xml";
+    p.pathHoldsFileName = true;
+    p.hint = "The IRIS transmission will default to " + p.fileName +
+             "; its Taxpayer Portal CSV files are written beside it (" + p.fileName.substr(0, p.fileName.size() - 4) +
+             "-portal-1.csv, ...)";
+    p.completion = "The IRIS files are complete";
+}
+
+// The FIRE file of the 1099 before 2026.
+void proposeFire(FileProposal& p) {
+    p.kind = FilingFileKind::Records;
+    p.fileName = "IRSTax.txt";
+    p.pathHoldsFileName = true;
+    p.hint = std::string("The file name will default to IRSTax.txt") + kHintTail;
+    p.completion =
+        std::string("IRSTax.txt file is complete. Go to ") + kIrsFireSite + " to upload the file to the IRS.";
+    p.acceptedLayouts = {"T-1099", "A-1099", "B-1099", "C-1099", "K-1099", "F-1099"};
+}
+
+// The W-2 file of the "W2 File" target: the EFW2 file, or a state's own.
+void proposeW2(FileProposal& p, const BuildFileInputs& in) {
+    p.w2File = param(in, "W2 File");
+    p.pathHoldsFileName = true;
+    p.statesVisible = true;
+    p.statesChecked = p.w2File != "Social Security";
+    p.emphasis = true;
+    p.completion = std::string("W2 file is complete! Check file with latest version of AccuWage. Go to ") +
+                   kSsaEmployerSite + " and log into your BSO account for additional information.";
+    p.fileName = "W2REPORT.txt";
+    p.hint = std::string("The file name will default to W2REPORT.txt") + kHintTail;
+    if (p.w2File == "PA" || p.w2File == "MD" || p.w2File == "LA") {
+        p.kind = FilingFileKind::Records;
+        p.acceptedLayouts = {p.w2File == "PA" ? "PA-R" : p.w2File == "MD" ? "MD-R" : "LA-W2-"};
+    } else if (p.w2File == "GA") {
+        p.kind = FilingFileKind::GeorgiaW2Lines;
+        p.fileName = "W2REPORT.csv";
+        p.hint = std::string("The file name will default to W2REPORT.csv") + kHintTail;
+    } else {
+        p.kind = FilingFileKind::Efw2;
+        p.alabamaW2 = p.w2File == "AL";
+        if (p.w2File == "IA") {
+            p.fileName =
+                "IAW2-" + SafeFileNamePart(param(in, "Business eFile Number (BEN)")) + "-" + in.timeStamp + ".txt";
+            p.hint = "The file name will default to " + p.fileName + kHintTail;
+        } else if (p.w2File == "OK") {
+            p.fileName =
+                "W2_001_" + SafeFileNamePart(param(in, "Tax Year")) + "_" + SafeFileNamePart(in.employerFedId) + ".txt";
+            p.hint = "The file name will default to " + p.fileName + kHintTail;
+        }
+    }
+}
+
+// The path field holds the whole file name for every report, so that the
+// file can be renamed and the field reads the same everywhere. The name
+// keeps the proposed extension; Utah's name ends with the quarter and the
+// year, which is no extension.
+void settlePath(FileProposal& p, const BuildFileInputs& in, const std::filesystem::path& defaultFolder) {
+    if (!p.fileName.empty()) {
+        p.pathHoldsFileName = true;
+        p.path = defaultFolder / p.fileName;
+        p.browseName = p.fileName;
+        if (in.report != 45) p.requiredExtension = std::filesystem::path(p.fileName).extension().string();
+    }
+    const std::string marker = kHintTail;
+    if (p.hint.size() > marker.size() && p.hint.compare(p.hint.size() - marker.size(), marker.size(), marker) == 0)
+        p.hint = p.hint.substr(0, p.hint.size() - marker.size()) + hintTail(p.requiredExtension);
+}
+
+}  // namespace
+
+FileProposal ProposeFilingFile(const BuildFileInputs& in, const std::filesystem::path& defaultFolder) {
+    FileProposal p;
+    p.pathLabel = "Path and File Name:";
+    p.path = defaultFolder;
+    auto named = [&](const std::string& hintName) { p.hint = "The file will be named " + hintName + kHintTail; };
     static const std::set<int> generic = {1, 8, 9, 12, 22, 27, 29, 30, 42, 47, 48, 49, 51, 52};
 
+    const std::map<int, RecordReport> records = recordReports(in);
     if (auto r = records.find(in.report); r != records.end()) {
         p.kind = FilingFileKind::Records;
         p.fileName = r->second.name;
@@ -167,7 +254,7 @@ FileProposal ProposeFilingFile(const BuildFileInputs& in, const std::filesystem:
         p.acceptedLayouts = r->second.layouts;
         p.lastLineOpen = in.report == 10;
         named(r->second.hintName.empty() ? r->second.name : r->second.hintName);
-    } else if (auto o = others.find(in.report); o != others.end()) {
+    } else if (auto o = otherReports().find(in.report); o != otherReports().end()) {
         p.kind = o->second.kind;
         p.fileName = o->second.name;
         p.completion = o->second.completion;
@@ -184,72 +271,16 @@ FileProposal ProposeFilingFile(const BuildFileInputs& in, const std::filesystem:
         p.hint = std::string("The file name will default to TWCWAGES.ice") + kHintTail;
         p.completion = "Texas file is complete";
     } else if (in.report == 1099 && years::YearOf(param(in, "Tax Year")).value_or(0) >= years::FirstIrisYear()) {
-        // From 2026 IRIS: the A2A XML at the path, the portal's CSV files beside it.
-        const std::string type = param(in, "1099 Report Type");
-        const std::string form = type == "A" ? "1099MISC" : type == "6" ? "1099INT" : "1099NEC";
-        p.kind = FilingFileKind::Iris;
-        p.fileName = "IRIS-" + form + "-" + SafeFileNamePart(param(in, "Tax Year")) + ".xml";
-        p.pathHoldsFileName = true;
-        p.hint = "The IRIS transmission will default to " + p.fileName +
-                 "; its Taxpayer Portal CSV files are written beside it (" +
-                 p.fileName.substr(0, p.fileName.size() - 4) + "-portal-1.csv, ...)";
-        p.completion = "The IRIS files are complete";
+        proposeIris(p, in);
     } else if (in.report == 1099) {
-        p.kind = FilingFileKind::Records;
-        p.fileName = "IRSTax.txt";
-        p.pathHoldsFileName = true;
-        p.hint = std::string("The file name will default to IRSTax.txt") + kHintTail;
-        p.completion =
-            std::string("IRSTax.txt file is complete. Go to ") + kIrsFireSite + " to upload the file to the IRS.";
-        p.acceptedLayouts = {"T-1099", "A-1099", "B-1099", "C-1099", "K-1099", "F-1099"};
+        proposeFire(p);
     } else if (in.report == 100) {
-        p.w2File = param(in, "W2 File");
-        p.pathHoldsFileName = true;
-        p.statesVisible = true;
-        p.statesChecked = p.w2File != "Social Security";
-        p.emphasis = true;
-        p.completion = std::string("W2 file is complete! Check file with latest version of AccuWage. Go to ") +
-                       kSsaEmployerSite + " and log into your BSO account for additional information.";
-        p.fileName = "W2REPORT.txt";
-        p.hint = std::string("The file name will default to W2REPORT.txt") + kHintTail;
-        if (p.w2File == "PA" || p.w2File == "MD" || p.w2File == "LA") {
-            p.kind = FilingFileKind::Records;
-            p.acceptedLayouts = {p.w2File == "PA" ? "PA-R" : p.w2File == "MD" ? "MD-R" : "LA-W2-"};
-        } else if (p.w2File == "GA") {
-            p.kind = FilingFileKind::GeorgiaW2Lines;
-            p.fileName = "W2REPORT.csv";
-            p.hint = std::string("The file name will default to W2REPORT.csv") + kHintTail;
-        } else {
-            p.kind = FilingFileKind::Efw2;
-            p.alabamaW2 = p.w2File == "AL";
-            if (p.w2File == "IA") {
-                p.fileName =
-                    "IAW2-" + SafeFileNamePart(param(in, "Business eFile Number (BEN)")) + "-" + in.timeStamp + ".txt";
-                p.hint = "The file name will default to " + p.fileName + kHintTail;
-            } else if (p.w2File == "OK") {
-                p.fileName = "W2_001_" + SafeFileNamePart(param(in, "Tax Year")) + "_" +
-                             SafeFileNamePart(in.employerFedId) + ".txt";
-                p.hint = "The file name will default to " + p.fileName + kHintTail;
-            }
-        }
+        proposeW2(p, in);
     } else {
         p.kind = FilingFileKind::None;
         p.hint = "This report has no electronic file.";
     }
-
-    // The path field holds the whole file name for every report, so that
-    // the file can be renamed and the field reads the same everywhere. The
-    // name keeps the proposed extension; Utah's name ends with the quarter
-    // and the year, which is no extension.
-    if (!p.fileName.empty()) {
-        p.pathHoldsFileName = true;
-        p.path = defaultFolder / p.fileName;
-        p.browseName = p.fileName;
-        if (in.report != 45) p.requiredExtension = std::filesystem::path(p.fileName).extension().string();
-    }
-    const std::string marker = kHintTail;
-    if (p.hint.size() > marker.size() && p.hint.compare(p.hint.size() - marker.size(), marker.size(), marker) == 0)
-        p.hint = p.hint.substr(0, p.hint.size() - marker.size()) + hintTail(p.requiredExtension);
+    settlePath(p, in, defaultFolder);
     return p;
 }
 
