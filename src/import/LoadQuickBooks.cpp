@@ -31,6 +31,7 @@
 #include "platform/db/Delimited.h"
 #include "platform/db/Query.h"
 #include "platform/qbfc/QBSessionManager.h"
+#include "platform/qbfc/TempFile.h"
 #include "platform/shell/FreedMemory.h"
 #include "platform/shell/Trash.h"
 
@@ -304,10 +305,10 @@ private:
     // The payroll lines of the run, matched and written at its end, or a
     // batch at a time.
     PayrollLines lines_;
-    // "Large File": the states of each paycheck, the digest of each file as
-    // it was checked, and the lines the files hold.
+    // "Large File": the states of each paycheck, and the lines the files
+    // hold, waiting in a file of their own between the check and the write.
     std::optional<PaycheckStates> paychecks_;
-    std::vector<std::size_t> fileDigests_;
+    std::optional<qbfc::TempFile> spilled_;
     std::size_t largeLines_ = 0;
 
     // The rows the matching drops, told at the end of the run.
@@ -1370,13 +1371,12 @@ void Run::notePaychecks() {
     for (const auto& r : items_)
         if (r.PayrollItem) listed[*r.PayrollItem] = ListedItem{r.TaxTrack, r.Type, r.State};
     paychecks_.emplace(std::move(listed));
-    fileDigests_.clear();
+    spilled_.emplace();
     std::size_t rows = 0;
     for (std::size_t i = 0; i < payFiles_.size(); ++i) {
         const auto file = static_cast<std::uint16_t>(i);
         const std::string name = payFiles_[i].filename().string();
         const ListFileText text(payFiles_[i]);
-        fileDigests_.push_back(text.digest());
         ReadPayrollReportFile(text.text(), hours(), year_, name, [&](const PayrollReportRow& r) {
             const auto ids = lines_.ids(viewOf(r.TrxDt), viewOf(r.EmpName), r.PayrollItem);
             const std::uint16_t first = paychecks_->note(lines_, ids.name, ids.date, ids.item, r.Amt.has_value(),
@@ -1391,9 +1391,13 @@ void Run::notePaychecks() {
                                       ": the two files hold the same pay dates, whose wages would be loaded twice. "
                                       "Export each period once, remove the file that repeats one, and try the load "
                                       "process again.");
+            lines_.push(ids, r.Hours ? std::optional<std::int64_t>(r.Hours->raw()) : std::nullopt,
+                        r.Amt ? std::optional<std::int64_t>(r.Amt->raw()) : std::nullopt);
+            if (lines_.size() >= kLargeFileBatch) lines_.spill(*spilled_);
             if (++rows % 8192 == 0) b_.ui.processEvents();
         });
     }
+    lines_.spill(*spilled_);
     largeLines_ = rows;
     if (const std::size_t faulty = paychecks_->countWagesWithoutState()) refuseWagesWithoutState(faulty);
 }
@@ -1429,8 +1433,8 @@ void Run::refuseWagesWithoutState(std::size_t faulty) {
                           "load process again.");
 }
 
-// The lines of the files, read again, matched with the states of their
-// paychecks and written a batch at a time.
+// The lines of the files, as the check read them, matched with the states
+// of their paychecks and written a batch at a time.
 void Run::largeFiles() {
     // The lines of this run are written after those of an earlier load.
     firstRow_ = VarNumberOrZero(db::scalar(db_, "SELECT max(rowid) FROM QBPayroll")).asInt() + 1;
@@ -1440,33 +1444,22 @@ void Run::largeFiles() {
     // the matching reads them from the table the listing was written to.
     if (!(matcher_->items() == paychecks_->items()))
         throw std::logic_error("the payroll items written differ from those of the Payroll Item Listing read");
-    setupBar(static_cast<int>(std::min<std::size_t>(largeLines_, std::numeric_limits<int>::max())));
-    std::size_t rows = 0;
-    for (std::size_t i = 0; i < payFiles_.size(); ++i) {
-        const std::string name = payFiles_[i].filename().string();
-        progressLine("Loading file " + name + "...");
-        const ListFileText text(payFiles_[i]);
-        // The states were found from the file as it was read first.
-        if (text.digest() != fileDigests_[i])
-            throw ListRefusal(kPayrollFileLogLine, name +
-                                                       " changed while it was being loaded. Leave the payroll "
-                                                       "report files as they are during a load and try the load "
-                                                       "process again.");
-        ReadPayrollReportFile(text.text(), hours(), year_, name, [&](const PayrollReportRow& r) {
-            lines_.add(viewOf(r.TrxDt), viewOf(r.EmpName), r.PayrollItem, r.Hours, r.Amt);
-            if (lines_.size() < kLargeFileBatch) return;
-            rows += lines_.size();
-            matcher_->write(lines_, &*paychecks_);
-            lines_.releaseLines();
-            bar_.position = static_cast<int>(std::min<std::size_t>(rows, std::numeric_limits<int>::max())) - 1;
-            stepBar();
-        });
-        readFiles_.push_back(payFiles_[i]);
+    for (const auto& file : payFiles_) {
+        progressLine("Loading file " + file.filename().string() + "...");
+        readFiles_.push_back(file);
     }
-    if (lines_.size()) {
+    setupBar(static_cast<int>(std::min<std::size_t>(largeLines_, std::numeric_limits<int>::max())));
+    std::uint64_t offset = 0;
+    for (std::size_t done = 0; done < largeLines_;) {
+        const std::size_t n = std::min(kLargeFileBatch, largeLines_ - done);
+        offset = lines_.readBack(*spilled_, offset, n);
         matcher_->write(lines_, &*paychecks_);
         lines_.releaseLines();
+        done += n;
+        bar_.position = static_cast<int>(std::min<std::size_t>(done, std::numeric_limits<int>::max())) - 1;
+        stepBar();
     }
+    spilled_.reset();
     progressLine("Processing initial phase of matching...");
 }
 
