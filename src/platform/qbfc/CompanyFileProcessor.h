@@ -38,7 +38,7 @@ public:
     // through the Web Connector: an answer of the whole year would be the
     // whole report in one string, and again as the objects read from it.
     std::size_t reportPartBytes() const override { return kReportPartBytes; }
-    static constexpr std::size_t kReportPartBytes = std::size_t(32) << 20;
+    static constexpr std::size_t kReportPartBytes = std::size_t(8) << 20;
 
     // The data of the session under way (nullptr outside a session).
     const CompanyData* data() const { return data_.get(); }
