@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "mainwindow/Board.h"
+#include "mainwindow/BuildFileOfBoard.h"
 #include "reports/file/BuildFile.h"
 
 namespace taxloom::bench {

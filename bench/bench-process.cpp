@@ -48,7 +48,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 #include "synth/SyntheticEmployer.h"
-#include "reports/quarterly/ProcessDrivers.h"
+#include "mainwindow/ProcessDrivers.h"
 #include "reports/w2/W2DataBuild.h"
 
 namespace fs = std::filesystem;

@@ -53,8 +53,8 @@
 #include "platform/qbfc/QBSessionManager.h"
 #include "synth/SyntheticEmployer.h"
 #include "reports/file/BuildFile.h"
-#include "reports/quarterly/ProcessDrivers.h"
-#include "reports/w2/W2Process.h"
+#include "mainwindow/ProcessDrivers.h"
+#include "mainwindow/ExportDrivers.h"
 
 namespace fs = std::filesystem;
 using namespace taxloom;

@@ -39,7 +39,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 #include "reports/file/BuildFile.h"
-#include "reports/w2/W2Process.h"
+#include "mainwindow/ExportDrivers.h"
 
 #include "BenchW2.h"
 

@@ -1,43 +1,24 @@
 # The folders stand in one direction: the report computations and filing
 # files under src/reports/ never include the main window's headers (the main
 # window turns its controls into their plain requests and their results back
-# into its controls). Run by the test "layers":
+# into its controls), nor does what they stand on (src/session/ and the
+# folders below it). Run by the test "layers":
 #   cmake -DSOURCE_DIR=... -P CheckLayers.cmake
-#
-# `waiting` lists the files that still take the Board itself; it only ever
-# shrinks: a file not on it that includes a main-window header fails, and so
-# does a file on it that no longer does (take it off the list).
-set(waiting
-    src/reports/efw2/Efw2RecordTables.h
-    src/reports/efw2/W2RecordTables.h
-    src/reports/file/BuildFile.cpp
-    src/reports/file/RequiredValues.h
-    src/reports/file/Withholding1099.cpp
-    src/reports/file/gui/TfrmBuildW2.cpp
-    src/reports/fire/Fire1099.cpp
-    src/reports/icesa/IcesaRecordTables.cpp
-    src/reports/icesa/IcesaStateFiles.cpp
-    src/reports/iris/Iris1099.cpp
-    src/reports/iris/IrisReturns.cpp
-    src/reports/quarterly/ProcessDrivers.cpp
-    src/reports/quarterly/QuarterlyUI.cpp
-    src/reports/states/CommaFilingFiles.cpp
-    src/reports/states/OtherStateUIBuilders.cpp
-    src/reports/states/StateUIBuilders.cpp
-    src/reports/w2/StateW2Builders.cpp
-    src/reports/w2/W2Process.cpp
-    src/reports/w2/W2Process.h)
-file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/src/reports/*.h" "${SOURCE_DIR}/src/reports/*.cpp")
 set(faults "")
-foreach(f ${sources})
-  file(STRINGS "${SOURCE_DIR}/${f}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]mainwindow/")
-  list(FIND waiting "${f}" listed)
-  if(includes AND listed EQUAL -1)
-    string(APPEND faults "\n  ${f} includes ${includes}")
-  elseif(NOT includes AND NOT listed EQUAL -1)
-    string(APPEND faults "\n  ${f} no longer includes a main-window header: take it off the list in CheckLayers.cmake")
-  endif()
-endforeach()
+function(check_folders folders above)
+  foreach(dir ${folders})
+    file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/${dir}/*.h" "${SOURCE_DIR}/${dir}/*.cpp")
+    foreach(f ${sources})
+      file(STRINGS "${SOURCE_DIR}/${f}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<](${above})/")
+      if(includes)
+        string(APPEND faults "\n  ${f} includes ${includes}")
+      endif()
+    endforeach()
+  endforeach()
+  set(faults "${faults}" PARENT_SCOPE)
+endfunction()
+check_folders("src/reports;src/session;src/datastore;src/layouts;src/platform" "mainwindow|import|editing|wiring|app")
+check_folders("src/session;src/datastore;src/layouts;src/platform" "reports")
 if(faults)
-  message(FATAL_ERROR "src/reports/ must not include src/mainwindow/:${faults}")
+  message(FATAL_ERROR "src/reports/ and the folders below it must not include the folders above them:${faults}")
 endif()

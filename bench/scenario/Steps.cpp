@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "Scenario.h"
+#include "mainwindow/BuildFileOfBoard.h"
 #include "mainwindow/UserFolders.h"
 #include "platform/db/Query.h"
 #include "reports/file/BuildFile.h"

@@ -41,7 +41,7 @@
 #include "mainwindow/gui/TfrmMain.h"
 #include "platform/qbfc/CompanyFileProcessor.h"
 #include "platform/report/gui/ReportRenderer.h"
-#include "reports/file/gui/TfrmBuildW2.h"
+#include "mainwindow/gui/TfrmBuildW2.h"
 
 namespace {
 

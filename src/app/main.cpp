@@ -15,7 +15,7 @@
 #include "mainwindow/gui/QtUserInterface.h"
 #include "import/gui/TfrmLoadQB.h"
 #include "mainwindow/gui/TfrmMain.h"
-#include "reports/file/gui/TfrmBuildW2.h"
+#include "mainwindow/gui/TfrmBuildW2.h"
 #include "wiring/Wiring.h"
 
 int main(int argc, char** argv) {

@@ -11,6 +11,7 @@
 #include "datastore/ClearTables.h"
 #include "datastore/Housekeeping.h"
 #include "datastore/Values.h"
+#include "platform/db/Database.h"
 #include "platform/db/Delimited.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
@@ -331,6 +332,13 @@ void CheckArchiveEntry(const IniFile& ini, const rCompany& c, const std::string&
         throw ArchiveFileError("The archive list's entry of " + id + " (" + ArchiveListName() + ", section [" +
                                section + "]) " + why + ", so the archive is not restored");
     };
+    // The list is read by its first section of a name and a section by the
+    // first of its keys: a second one, which a later reading (or the user)
+    // may take for the archive's, leaves the entry in doubt.
+    if (ini.sectionCount(section) > 1)
+        refuse("stands twice in the list: which of the two is the archive's cannot be told");
+    if (const auto twice = ini.repeatedKeys(section); !twice.empty())
+        refuse("holds the key \"" + twice.front() + "\" twice: which of its values is the archive's cannot be told");
     // An entry of a version that writes digests without them had them
     // taken out: checked by content alone it would restore edited files.
     const auto madeBy = versionNumbers(Trim(c.TLVersion));
@@ -491,11 +499,11 @@ void ArchiveForm::btnArchiveClick() {
         // to replace it; the new one is then written beside it.
         earlier = NewestArchive(ReadArchiveList(ArchiveListPath(board)), id, content->year);
     } catch (const ArchiveRefusal& e) {
-        ArchiveStatus(e.what(), true);
-        board.ui.showMessage(MessageKind::Error, e.what());
+        ArchiveStatus(db::CauseText(e), true);
+        board.ui.showMessage(MessageKind::Error, db::CauseText(e));
         return;
     } catch (const std::exception& e) {
-        ArchiveStatus(e.what(), true);
+        ArchiveStatus(db::CauseText(e), true);
         ArchiveStatus("Archive Error!");
         return;
     }
@@ -519,7 +527,7 @@ void ArchiveForm::btnArchiveClick() {
         ArchiveStatus("Archive complete!");
     } catch (const std::exception& e) {
         // What failed and where (a full disk, a folder that cannot be written).
-        ArchiveStatus(e.what());
+        ArchiveStatus(db::CauseText(e));
         ArchiveStatus("Archive Error!");
     }
 }
@@ -611,6 +619,11 @@ void ArchiveForm::btnRestoreClick() {
         BusyCursor cursor(b.ui);
         try {
             restore(company);
+        } catch (const db::DatabaseError& e) {
+            // The tables refused what the archive holds; the restore was
+            // undone with them.
+            error = "The archive of " + company.FedId + " could not be restored: " + e.reason() +
+                    ". The data is as it was before the restore.";
         } catch (const std::exception& e) {
             error = e.what();
         }
@@ -625,7 +638,7 @@ void ArchiveForm::btnRestoreClick() {
             showCurrentCompany();
             fillList();
         } catch (const std::exception& e) {
-            ArchiveStatus(e.what());
+            ArchiveStatus(db::CauseText(e));
         }
         b.ui.processEvents();
         btnRestore.enabled = false;
@@ -743,8 +756,7 @@ void ArchiveForm::restore(const rCompany& company) {
     try {
         b.StoreEmployerParams(veParam, "Data");
     } catch (const std::exception& e) {
-        ArchiveStatus("The W-2 rows given for the restore could not be kept in the settings file: " +
-                      std::string(e.what()));
+        ArchiveStatus("The W-2 rows given for the restore could not be kept in the settings file: " + db::CauseText(e));
     }
     // The data loaded now is of the archive's year: the W-2's Tax Year
     // and a later archive follow it.

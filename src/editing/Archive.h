@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "mainwindow/Board.h"
-#include "mainwindow/ParamGrid.h"
+#include "session/ParamGrid.h"
 
 namespace taxloom {
 

@@ -13,6 +13,7 @@
 #include "datastore/TableDefs.h"
 #include "platform/db/Delimited.h"
 #include "platform/db/TextFit.h"
+#include "platform/money/Currency.h"
 #include "platform/shell/Utf8.h"
 
 namespace taxloom {
@@ -74,12 +75,12 @@ std::string typeError(db::FieldType type) {
         case db::FieldType::SmallInt:
             return "which is not a whole number from -32768 to 32767";
         case db::FieldType::Integer:
-            return "which is not a whole number";
+            return "which is not a whole number of at most 18 digits";
         case db::FieldType::Boolean:
             return "which is not 0 or 1";
         case db::FieldType::Currency:
         case db::FieldType::Float:
-            return "which is not an amount";
+            return "which is not an amount (at most 15 digits before the point, below 922337203685477)";
         case db::FieldType::Date:
             return "which is not a date written yyyy-mm-dd";
     }
@@ -242,6 +243,11 @@ std::int64_t CheckArchiveText(const std::string& table, std::string_view text, c
                                    " is missing");
 
     std::unordered_map<std::string, std::size_t> rows;
+    // Each amount column's gains and losses added up apart, in cents as the
+    // W-2 totals add them: in any order they must stay within the largest
+    // total an amount sum holds (9,223,372,036,854.77).
+    constexpr __int128 kLargestTotalCents = INT64_MAX / 10000;
+    std::vector<std::pair<__int128, __int128>> sums(columns.size());
     for (std::size_t r = 1; r < records.size(); ++r) {
         const ArchiveRecord& rec = records[r];
         if (rec.fields.size() != columns.size())
@@ -263,7 +269,24 @@ std::int64_t CheckArchiveText(const std::string& table, std::string_view text, c
                                            "file is damaged");
                 if (auto why = db::whyTextDoesNotFit(*columns[k], f.text, "the field \"" + columns[k]->name + "\""))
                     throw ArchiveFileError(at(fileName, rec.line) + *why);
+                // The archive writes no byte-order mark: one inside a text is
+                // another file joined on, and an invisible letter in a name.
+                if (f.text.find("\xEF\xBB\xBF") != std::string::npos)
+                    throw ArchiveFileError(at(fileName, rec.line) + "the field \"" + columns[k]->name +
+                                           "\" holds a byte-order mark (U+FEFF), which the archive writes in no "
+                                           "text: the file is damaged");
             }
+            const db::FieldType type = columns[k]->type;
+            if (f.null() || (type != db::FieldType::Currency && type != db::FieldType::Float)) continue;
+            const auto amount = Currency::parse(f.text);
+            if (!amount) continue;
+            auto& [gains, losses] = sums[k];
+            (amount->raw() < 0 ? losses : gains) += amount->roundedCents();
+            if (gains > kLargestTotalCents || losses < -kLargestTotalCents)
+                throw ArchiveFileError(at(fileName, rec.line) + "the amounts of the field \"" + columns[k]->name +
+                                       "\" add up, with this line's, to more than the largest total the W-2 "
+                                       "records hold (9,223,372,036,854.77): no W-2 year holds such sums, so the "
+                                       "file is damaged");
         }
         // The archive writes each row once: a row twice would count its
         // wages and taxes twice. (The employer's file holds one row, which

@@ -1,4 +1,5 @@
 #include "editing/Edit1099Company.h"
+#include "mainwindow/Road1099.h"
 
 #include <cctype>
 #include <exception>
@@ -150,7 +151,7 @@ bool Edit1099Editor::saveTag(int tag, const char* table, const char* done) {
     try {
         BuildUpdateSQL(form, tag, 0, table).exec(board.qEdit);
     } catch (const std::exception& e) {
-        board.ui.showMessage(MessageKind::Error, e.what());
+        board.ui.showMessage(MessageKind::Error, db::CauseText(e));
         return false;
     }
     ShowEdit1099Status(done, "nc");
@@ -221,7 +222,7 @@ bool EditCompanyEditor::btnSaveClick() {
         tx.commit();
     } catch (const std::exception& e) {
         key->text = keyBefore;  // a failed insert has not made the row
-        board.ui.showMessage(MessageKind::Error, e.what());
+        board.ui.showMessage(MessageKind::Error, db::CauseText(e));
         return false;
     }
     board.LoadCompanyInfo();

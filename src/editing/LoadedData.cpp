@@ -7,6 +7,7 @@
 #include "editing/ArchiveFiles.h"
 #include "layouts/YearRules.h"
 #include "mainwindow/Board.h"
+#include "platform/db/Database.h"
 #include "platform/db/Delimited.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
@@ -145,7 +146,7 @@ ORDER BY Yr)")
     try {
         d.content = PrepareArchiveContent(b);
     } catch (const std::exception& e) {
-        d.archiveRefusal = e.what();
+        d.archiveRefusal = db::CauseText(e);
         return d;
     }
     d.w2Forms = d.content->w2Forms;
@@ -229,8 +230,9 @@ bool ConfirmReplacingLoadedData(Board& b, const std::string& step, bool* archive
         WriteArchive(b, id, Trim(d.employer), *d.content, replace ? &*d.archive : nullptr);
         b.ShowStatus("The W-2 data of " + who + " for " + d.w2Year + " was archived: " + W2FormsText(d.w2Forms));
     } catch (const std::exception& e) {
-        b.ui.showMessage(MessageKind::Error,
-                         "The W-2 data of " + who + " could not be archived, so nothing was replaced: " + e.what());
+        b.ui.showMessage(
+            MessageKind::Error,
+            "The W-2 data of " + who + " could not be archived, so nothing was replaced: " + db::CauseText(e));
         return false;
     }
     if (archived) *archived = true;

@@ -6,7 +6,7 @@
 #include "datastore/EditorBinding.h"
 #include "datastore/Values.h"
 #include "platform/db/Query.h"
-#include "reports/quarterly/QuarterlyUI.h"
+#include "mainwindow/QuarterOfBoard.h"
 
 namespace taxloom {
 

@@ -13,6 +13,7 @@
 #include "platform/db/Query.h"
 #include "platform/money/Currency.h"
 #include "platform/report/DisplayFormat.h"
+#include "platform/db/Database.h"
 
 namespace taxloom {
 
@@ -57,7 +58,7 @@ void reportingErrors(Board& board, Fn&& fn) {
         fn();
     } catch (const std::exception& e) {
         board.ShowStatus("");
-        board.ui.showMessage(MessageKind::Error, e.what());
+        board.ui.showMessage(MessageKind::Error, db::CauseText(e));
         return;
     }
     // The preview has closed: "Printing the report..." is over.

@@ -8,6 +8,7 @@
 #include "platform/db/RowReader.h"
 #include "platform/ini/IniFile.h"
 #include "reports/w2/W2ItemCodes.h"
+#include "platform/db/Database.h"
 
 namespace taxloom {
 
@@ -84,7 +85,7 @@ bool W2CodesEditor::save() {
         IniFile ini(board_.iniPath());
         WriteW2Codes(ini, employerId_, codes);
     } catch (const std::exception& e) {
-        board_.ui.showMessage(MessageKind::Error, std::string("The W-2 codes were not saved: ") + e.what());
+        board_.ui.showMessage(MessageKind::Error, std::string("The W-2 codes were not saved: ") + db::CauseText(e));
         return false;
     }
     board_.ui.showMessage(MessageKind::Information,

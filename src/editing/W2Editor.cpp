@@ -9,6 +9,7 @@
 #include "platform/db/Query.h"
 #include "reports/efw2/Efw2RecordTables.h"
 #include "reports/efw2/W2RecordTables.h"
+#include "platform/db/Database.h"
 
 namespace taxloom {
 
@@ -671,7 +672,7 @@ bool W2Editor::FormCloseQuery() {
             // All or nothing: the staged rows and the record tables are as
             // they were, and the window stays open.
             ShowW2EditStatus("", "nc");
-            board.ui.showMessage(MessageKind::Error, e.what());
+            board.ui.showMessage(MessageKind::Error, db::CauseText(e));
             return false;
         }
         if (board.CurrentReport != kW2EditNewYorkReport) {

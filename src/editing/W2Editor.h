@@ -18,7 +18,7 @@
 #include "datastore/EditorBinding.h"
 #include "editing/SavedFields.h"
 #include "mainwindow/Board.h"
-#include "mainwindow/ParamGrid.h"
+#include "session/ParamGrid.h"
 
 namespace taxloom {
 

@@ -10,6 +10,7 @@
 #include "mainwindow/Board.h"
 #include "platform/db/Query.h"
 #include "platform/money/Currency.h"
+#include "platform/db/Database.h"
 
 namespace taxloom {
 
@@ -403,7 +404,7 @@ void reportingErrors(Board& board, Fn&& fn) {
     try {
         fn();
     } catch (const std::exception& e) {
-        board.ui.showMessage(MessageKind::Error, e.what());
+        board.ui.showMessage(MessageKind::Error, db::CauseText(e));
     }
 }
 }  // namespace

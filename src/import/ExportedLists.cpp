@@ -145,9 +145,27 @@ Header findHeader(CsvReader& reader, CsvReader::Record& rec, const ListPlace& pl
                   const std::string& missing) {
     bool any = false;
     std::vector<std::string> above;
+    // The first row of several columns with a character outside ASCII in
+    // one: QuickBooks names its columns in plain letters, so when no header
+    // is found this is where a byte of it was broken.
+    std::string brokenAt;
     while (nextRecord(reader, rec, place)) {
         any = true;
         if (!isHeader(rec)) {
+            if (brokenAt.empty() && std::count_if(rec.begin(), rec.end(), filled) >= 3)
+                for (std::size_t i = 0; i < rec.size() && brokenAt.empty(); ++i) {
+                    if (!filled(rec[i])) continue;
+                    const std::string& cell = *rec[i];
+                    const auto odd = std::find_if(cell.begin(), cell.end(),
+                                                  [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+                    if (odd == cell.end()) continue;
+                    auto end = odd + 1;
+                    while (end != cell.end() && (static_cast<unsigned char>(*end) & 0xC0) == 0x80) ++end;
+                    brokenAt = place.at(reader.line(), i, "") + "\"" + cell + "\" holds \"" + std::string(odd, end) +
+                               "\", which no column name of the list holds: a byte of the line that names the columns "
+                               "was changed or damaged, so its columns cannot be told. Please export the report "
+                               "again and try the load process again.";
+                }
             std::string row;
             for (const auto& f : rec)
                 if (filled(f)) row += (row.empty() ? "" : " ") + std::string(trimmed(*f));
@@ -167,6 +185,7 @@ Header findHeader(CsvReader& reader, CsvReader::Record& rec, const ListPlace& pl
         return h;
     }
     if (!any) throw ListFileError(place.file + " holds no line: export the report from QuickBooks again");
+    if (!brokenAt.empty()) place.refuse(brokenAt);
     place.refuse(place.file + ": no line names the columns " + missing + kCorrect);
 }
 
@@ -410,6 +429,16 @@ bool CsvReader::next(Record& rec) {
                                      db::controlCharacterName(static_cast<unsigned char>((*f)[at])) + " at character " +
                                      std::to_string(db::textLength(std::string_view(*f).substr(0, at)) + 1) +
                                      ", which is part of no name, item or amount: the file is damaged");
+        // U+FEFF belongs only before the first byte, as the byte-order mark:
+        // inside a name it is an invisible letter that matches no employee,
+        // item or vendor, and it marks another file joined on.
+        if (const std::size_t at = f->find("\xEF\xBB\xBF"); at != std::string::npos)
+            throw CsvFormatError(recordLine_,
+                                 "column " + std::to_string(count) + " holds " + db::shownText(*f) +
+                                     ", with a byte-order mark (U+FEFF) at character " +
+                                     std::to_string(db::textLength(std::string_view(*f).substr(0, at)) + 1) +
+                                     ", which QuickBooks writes only before the file's first line: the file was "
+                                     "joined from pieces or changed");
         if (f->empty()) f.reset();
         if (pos_ >= n) break;
         char c = text_[pos_];
@@ -700,6 +729,20 @@ bool namesABox(std::string_view cell) {
     return false;
 }
 
+// Whether a heading names its box as the report does: "Box", a number of
+// one or two digits (a letter may follow: "Box 15a") and a colon.
+bool headsABox(std::string_view heading) {
+    for (std::size_t at = heading.find("Box "); at != std::string_view::npos; at = heading.find("Box ", at + 1)) {
+        std::size_t p = at + 4;
+        const std::size_t digits = p;
+        while (p < heading.size() && std::isdigit(static_cast<unsigned char>(heading[p]))) ++p;
+        if (p == digits || p - digits > 2) continue;
+        if (p < heading.size() && std::islower(static_cast<unsigned char>(heading[p]))) ++p;
+        if (p < heading.size() && heading[p] == ':') return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 namespace {
@@ -741,6 +784,16 @@ Summary1099Layout Read1099SummaryHeader(const CsvReader::Record& header) {
             layout.columns.push_back(std::nullopt);
             layout.header += ",Uncategorized";
         } else if (payment) {
+            // The report heads each payment "Box 7: Nonemployee
+            // Compensation"; a heading whose box word, number or colon is
+            // changed ("Cox 1: Rents", "Box 78 Nonemployee Compensation") is
+            // no heading of the report, and its box would only be guessed
+            // from the words.
+            if (!headsABox(h))
+                refuse("The 1099 Summary file has the column \"" + h +
+                       "\", which is not a heading the report writes: the report names each payment's box as \"Box\", "
+                       "its number and a colon (\"Box 1: Rents\"), so the file was changed after QuickBooks saved "
+                       "it. Please export the report again and try the load process again.");
             if (std::find(seen.begin(), seen.end(), *payment) != seen.end())
                 refuse("The 1099 Summary file has two columns of " + std::string(years::InfoOf(*payment).title) +
                        " (the second is \"" + h + "\")." + again);
@@ -822,6 +875,13 @@ std::vector<Summary1099Row> Read1099Summary(std::string_view text, Summary1099La
         const std::size_t line = reader.line();
         lastLine = line;
         if (allEmpty(rec)) continue;
+        // The TOTAL row closes the report: a row after it (a second TOTAL
+        // among them) was added to the file.
+        if (lastWasTotal)
+            place.refuse(place.at(line) +
+                         "a row after the TOTAL row, which closes the report: rows were added or repeated after "
+                         "QuickBooks saved the file. Please export the report again and try the load process "
+                         "again.");
         checkShape(rec, h, line, place);
         Summary1099Row r;
         r.Name = textAt(rec, 0);

@@ -10,20 +10,9 @@
 
 namespace taxloom {
 
-Board::Board(UserInterface& userInterface)
-    : ui(userInterface),
-      dbMain(*new db::Database),
-      qEdit(dbMain),
-      qData(dbMain),
-      qFile(dbMain),
-      qOut(dbMain),
-      qReport(dbMain),
-      ownedDb_(&dbMain) {
-    initControls();
-}
+Board::Board(UserInterface& userInterface) : ReportSession(userInterface) { initControls(); }
 
-Board::Board(UserInterface& userInterface, db::Database& database)
-    : ui(userInterface), dbMain(database), qEdit(dbMain), qData(dbMain), qFile(dbMain), qOut(dbMain), qReport(dbMain) {
+Board::Board(UserInterface& userInterface, db::Database& database) : ReportSession(userInterface, database) {
     initControls();
 }
 
@@ -137,7 +126,7 @@ std::string Board::currentYearText() const { return std::to_string(static_cast<i
 
 void Board::ShowStatus(const std::string& text) {
     stbMain.text = "  " + text;
-    ui.showStatus(text);
+    ReportSession::ShowStatus(text);
 }
 
 void Board::TogglePanels(Panel& clicked, Panel& other, ListView& show, ListView& hide) {
@@ -334,23 +323,6 @@ void Board::txtYearExit() {
     ShowStatus(status);
 }
 
-bool IsDecimalRateText(const std::string& text) {
-    const std::string t = Trim(text);
-    if (!Decimal::parse(t)) return false;
-    // The set-up writes rates as "0.034"; users type ".034". Both are decimals.
-    return t.rfind(".", 0) == 0 || t.rfind("0.", 0) == 0;
-}
-
-std::string RateRefusal(const std::string& text) {
-    return "\"" + Trim(text) + "\" is not a valid rate: type it as a decimal such as 0.0342 (1.1% is .011).";
-}
-
-bool RateAbovePlausible(const std::string& text) {
-    const auto rate = Decimal::parse(Trim(text));
-    const auto limit = Decimal::parse(kPlausibleRateLimit);
-    return rate && limit && rate->toDouble() > limit->toDouble();
-}
-
 void Board::txtRateExit() {
     if (!txtRate.modified) return;
     if (!Trim(txtRate.text).empty() && !IsDecimalRateText(txtRate.text)) {
@@ -479,10 +451,5 @@ void Board::mnuCheckforUpdatesClick() { openHelp(HelpPage::Updates); }
 void Board::Exit1Click() { closeRequested = true; }
 
 // ---- Helpers ---------------------------------------------------------------
-
-std::string SSWageBaseOfYear(int year) {
-    const years::SocialSecurityYear* y = years::SocialSecurityOf(year);
-    return y ? y->wageBase.toGeneral() : std::string();
-}
 
 }  // namespace taxloom

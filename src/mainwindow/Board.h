@@ -15,10 +15,12 @@
 #include <vector>
 
 #include "mainwindow/HelpPages.h"
-#include "mainwindow/ParamGrid.h"
+#include "session/ParamGrid.h"
 #include "mainwindow/ProcessedTotals.h"
-#include "mainwindow/QuarterTotals.h"
-#include "mainwindow/UserInterface.h"
+#include "session/QuarterTotals.h"
+#include "session/ReportSession.h"
+#include "session/TypedValues.h"
+#include "session/UserInterface.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 
@@ -77,36 +79,6 @@ struct MenuItem {
     bool checked = false;
     // What a greyed item waits for, shown while it is disabled.
     std::string waitsFor;
-};
-
-struct VersionValues {
-    std::string AppVersion;  // "25.1.0.788"
-    std::string AppCaption;  // "Taxloom25"
-    // The year this version was first written for. The W-2 and 1099 "Tax
-    // Year" is any year of the year rules (layouts/YearRules.h) instead.
-    std::string ProgramYear;  // "2021"
-    int MaxQBVersion = 0;     // 32
-    static constexpr int Build = 788;
-};
-
-struct Folders {
-    std::filesystem::path AppPath;     // folder of the running program
-    std::filesystem::path BaseDir;     // <home>/Corvell Software/
-    std::filesystem::path DataDir;     // BaseDir/Taxloom Data/
-    std::filesystem::path ReportsDir;  // AppPath/Reports/
-    std::filesystem::path ArchiveDir;  // BaseDir/Taxloom Archive/
-    std::filesystem::path IniPath;     // BaseDir/Taxloom.ini
-    std::filesystem::path TempDir;     // private folder of the session
-};
-
-struct SubmitterValues {
-    std::string SubmitterCompany, SubmitterContact, SubmitterAddr1, SubmitterAddr2, SubmitterCity, SubmitterState,
-        SubmitterZip, SubmitterPhone, SubmitterEIN, SubmitterPIN, SubmitterTCC, SubmitterEmail;
-};
-
-struct EmployerValues {
-    std::string EmployerLegalName, EmployerTradeName, EmployerAddr1, EmployerAddr2, EmployerCity, EmployerState,
-        EmployerZip, EmployerCityStateZip, EmployerFedId, EmployerStateTaxId, EmployerPhone;
 };
 
 class Board;
@@ -178,53 +150,31 @@ class ParamGrid;
 // the e-file identities that Export alone asks for and the report to print.
 std::string Rows1099ForProcess(const ParamGrid& grid);
 
-class Board {
+class Board : public ReportSession {
 public:
     // Owns its database (connected later by the start-up or a test).
     explicit Board(UserInterface& ui);
     // Works on a database that somebody else owns.
     Board(UserInterface& ui, db::Database& database);
-    Board(const Board&) = delete;
-    Board& operator=(const Board&) = delete;
-
-    UserInterface& ui;
-    db::Database& dbMain;
-    db::Query qEdit, qData, qFile, qOut, qReport;
 
     // ---- Values of the main window's module --------------------------------
-    VersionValues version;
-    Folders folders;
-    SubmitterValues submitter;
-    EmployerValues employer;
-    QuarterTotals qtr;
     BoardHooks hooks;
 
     int DataSource = 0;
     bool ArchiveMode = false;
     bool MonthCountsEdited = false;
-    bool W2Processed = false;
-    // The clerk's answer at the 1099 Process: whether the payees paid less
-    // than the year's threshold are filed too.
-    bool File1099UnderThreshold = true;
     bool ParamChangeSuspended = false;
     bool UnempProcessFailed = false;
 
-    int CurrentReport = 0;
     int UnempReportId = 0;
-    bool ReportIsUnemployment = false;
-    bool UseEFW2Format = false;
-    bool UseICESAFormat = false;
     bool ShowReportAdjust = false;
-    std::string CurrentState, CurrentStateName, StateAccountNo;
     // Where the state quarter's wage base in txtExcess came from: the
     // employer's unemployment item ("Limit"), the year rules' published base
     // of the year (refilled when the year changes), or the user's typing.
     enum class WageBaseFrom { Employer, Published, Typed };
     WageBaseFrom wageBaseFrom = WageBaseFrom::Published;
     std::string wageBaseFilled;  // what the last fill wrote into txtExcess
-    std::string StateNumCode, TaxEntityCode;
     PrevParamValuesT PrevParamValues;
-    int RSRecordCount = 0;
     int Mo1Count = 0, Mo2Count = 0, Mo3Count = 0;
     std::string W2SummaryLevel;
 
@@ -234,7 +184,6 @@ public:
     ListView lvUnemploy, lvYearly;
     Control grpLoad, btnLoadFile, lblQBLoad, lblName, cboFile, lblLateYr, txtLateYr;
     Control lblVal;
-    ParamGrid veRpt;
     Control grpPrint, cboQtr, txtYear, txtRate, txtExcess;
     Control grpEmployee, txtMo1, txtMo2, txtMo3;
     Control lblReport, cboReport;
@@ -275,7 +224,7 @@ public:
     std::string currentYearText() const;
 
     // ---- Main window (status, lists, report choice, field events) ----------
-    void ShowStatus(const std::string& text);
+    void ShowStatus(const std::string& text) override;
     void TogglePanels(Panel& clicked, Panel& other, ListView& show, ListView& hide);
     void LoadStateList(char mode);  // 'A' every visible state, 'Q' those in the payroll
     void ResetMainLists();
@@ -346,7 +295,7 @@ public:
     void AddICESARows(bool contact, bool suffix, bool employmentType, bool filingType, bool taxType, bool plantNo);
     void ResetReportControls();
     void SetParamCaption(const std::string& name);
-    void LoadCompanyInfo();
+    void LoadCompanyInfo() override;
     void LoadParamsFromIni(ParamGrid& grid, const std::string& section);
     void SaveParamsToIni(const ParamGrid& grid, const std::string& section);
     // The rows of `grid` as the facts of the employer loaded now (a
@@ -361,8 +310,6 @@ public:
     std::string DefaultTaxYear() const;
     // The user's edit of a row's value (runs the change hooks, then the check).
     void veRptEdit(size_t row, const std::string& value);
-    // Shortcut for this window's grid.
-    std::string GetParamValue(std::string_view caption) const { return taxloom::GetParamValue(veRpt, caption); }
 
     // ---- Process, Export, Print --------------------------------------------
     void btnProcessClick();
@@ -385,9 +332,6 @@ public:
     bool ExportReport();
     void btnPrintClick();
 
-    // ---- Settings file -----------------------------------------------------
-    std::filesystem::path iniPath() const { return folders.IniPath; }
-
 private:
     void initControls();
     void wireGrid();
@@ -395,16 +339,7 @@ private:
     bool runHook(const BoardAction& hook, const std::string& what);
     void openHelp(HelpPage page);
     void openHelpFile(const std::filesystem::path& page, const std::string& anchor);
-    std::unique_ptr<db::Database> ownedDb_;
 };
-
-// The Social Security wage base of a tax year ("" for a year the year rules
-// do not hold).
-std::string SSWageBaseOfYear(int year);
-
-// Why a W-2 (report 100) or 1099 "Tax Year" cannot be filed: not a year the
-// year rules cover (the message names the years they do); "" when it can.
-std::string TaxYearRefusal(int report, const std::string& taxYear);
 
 // The rate text of an unemployment tax item's amount ("3.4%" -> "0.034");
 // throws std::invalid_argument for text that is not a number.
@@ -415,16 +350,5 @@ std::string RateFromItemAmount(const std::string& amount);
 // W-2 builder after the W-2 data build.
 bool HasOwnUIBuilder(int report);
 bool HasOwnW2Builder(const std::string& w2File);
-
-// Whether the rate field's text is a decimal rate (".011" or "0.011"),
-// a number throughout.
-bool IsDecimalRateText(const std::string& text);
-// The refusal of a rate that is no decimal, with the form expected.
-std::string RateRefusal(const std::string& text);
-// The highest rate taken without a question: unemployment contribution
-// rates are a few percent, so a rate above this is a percentage typed as a
-// decimal (".5" for half a percent) more often than a real rate.
-inline constexpr const char* kPlausibleRateLimit = "0.2";
-bool RateAbovePlausible(const std::string& text);
 
 }  // namespace taxloom

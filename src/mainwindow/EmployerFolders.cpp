@@ -1,4 +1,5 @@
 #include "mainwindow/EmployerFolders.h"
+#include "mainwindow/BuildFileOfBoard.h"
 
 #include <cctype>
 

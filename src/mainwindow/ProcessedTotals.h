@@ -5,7 +5,7 @@
 // box totals.
 #include <string>
 
-#include "mainwindow/QuarterTotals.h"
+#include "session/QuarterTotals.h"
 
 namespace taxloom {
 

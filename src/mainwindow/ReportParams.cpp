@@ -312,31 +312,7 @@ WHERE Type = 'State Unemployment Tax'
 }
 
 void Board::LoadCompanyInfo() {
-    db::Query q(dbMain);
-    q.setSql(R"(SELECT sCompanyName, sLegalName, sLegalAddr1, sLegalAddr2, sLegalCity, sLegalState,
-       sLegalZip, sFederalNum, StateTaxId, sPhone, SSN
-FROM Company)");
-    q.open();
-    auto field = [](const db::Row& r, const char* name) {
-        std::string t = Trim(r[name].asString());
-        return t.empty() ? std::string(" ") : t;
-    };
-    for (const auto& r : q.rows()) {
-        EmployerValues& e = employer;
-        e.EmployerTradeName = field(r, "sCompanyName");
-        e.EmployerLegalName = field(r, "sLegalName");
-        e.EmployerAddr1 = field(r, "sLegalAddr1");
-        e.EmployerAddr2 = field(r, "sLegalAddr2");
-        e.EmployerCity = field(r, "sLegalCity");
-        e.EmployerState = field(r, "sLegalState");
-        e.EmployerZip = field(r, "sLegalZip");
-        e.EmployerCityStateZip = e.EmployerCity + ", " + e.EmployerState + " " + e.EmployerZip;
-        e.EmployerFedId = field(r, "sFederalNum");
-        if (e.EmployerFedId == " ") e.EmployerFedId = field(r, "SSN");
-        e.EmployerStateTaxId = field(r, "StateTaxId");
-        e.EmployerPhone = field(r, "sPhone");
-    }
-    q.close();
+    ReportSession::LoadCompanyInfo();
     // The caption names the employer whose values these are.
     RefreshCaption();
 }
@@ -531,20 +507,6 @@ void Board::veRptValidate(const std::string& caption, const std::string& value) 
 std::string Board::DefaultTaxYear() const {
     const std::string load = Trim(txtLateYr.text);
     return years::YearOf(load) ? load : currentYearText();
-}
-
-std::string TaxYearRefusal(int report, const std::string& taxYear) {
-    const bool w2 = report == 100;
-    const std::pair<int, int> covered = w2 ? years::W2Years() : years::Form1099Years();
-    const auto year = years::YearOf(taxYear);
-    if (year && covered.first <= *year && *year <= covered.second) return {};
-    // A year after the rules is one whose forms are not in them yet: the
-    // clerk learns it is the program, not the typing.
-    const std::string later =
-        year && *year > covered.second ? ", and the forms of " + std::to_string(*year) + " are not in them yet" : "";
-    return std::string("The ") + (w2 ? "W-2" : "1099") + " Tax Year \"" + Trim(taxYear) +
-           "\" is not a year of this program's year rules: they cover " + years::YearsText(covered) + later +
-           ". Enter one of those years.";
 }
 
 void Board::veRptEdit(size_t row, const std::string& value) {

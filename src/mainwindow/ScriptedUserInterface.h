@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "mainwindow/UserInterface.h"
+#include "session/UserInterface.h"
 
 namespace taxloom {
 

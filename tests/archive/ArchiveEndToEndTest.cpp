@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "editing/Archive.h"
+#include "mainwindow/StateFilesOfBoard.h"
 #include "efw2file/W2Employer.h"
 #include "platform/db/Table.h"
 #include "reports/w2/StateW2Builders.h"

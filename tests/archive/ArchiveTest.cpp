@@ -508,6 +508,50 @@ TEST_F(ArchiveTest, DamagedArchivesAreRefusedAndChangeNothing) {
              rewrite(file(d, "-Emp.bak"), [&](std::string t) { return replaceAll(t, "\"Erie\"", "\"Er\xE9ie\""); });
          },
          changed, "12-3456789-Emp.bak, line 4: the field \"sCity\" holds a byte that is not UTF-8"},
+        // A section or a key of the list twice: only the first is read,
+        // and which is the archive's cannot be told.
+        {"a key of the entry twice",
+         [&](auto&, auto&) {
+             rewrite(dir / "Archive.ini", [](std::string t) {
+                 const size_t at = t.find("[12-3456789]\r\n") + 14;
+                 return t.insert(t.find("\r\n[", at) == std::string::npos ? t.size() : t.find("\r\n[", at) + 2,
+                                 "TaxYear=2020\r\n");
+             });
+         },
+         "holds the key \"TaxYear\" twice", "holds the key \"TaxYear\" twice"},
+        {"the entry twice",
+         [&](auto&, auto&) {
+             rewrite(dir / "Archive.ini", [](std::string t) {
+                 const size_t at = t.find("[12-3456789]");
+                 const size_t next = t.find("\r\n[", at);
+                 return t + "\r\n" + t.substr(at, next == std::string::npos ? std::string::npos : next + 2 - at);
+             });
+         },
+         "stands twice in the list", "stands twice in the list"},
+        // Amounts that each fit but together pass the largest amount the
+        // W-2 totals can hold.
+        {"amounts adding up past the largest amount",
+         [&](auto& d, auto&) {
+             rewrite(file(d, "-RW.bak"),
+                     [&](std::string t) { return replaceAll(t, "|52345.68|", "|9223372036854.78|"); });
+         },
+         "12-3456789-RW.bak is not the file that was archived",
+         "12-3456789-RW.bak, line 2: the amounts of the field \"SSWages\" add up, with this line's, to more than the "
+         "largest total the W-2 records hold"},
+        {"an employee key too large for the table",
+         [&](auto& d, auto&) {
+             rewrite(file(d, "-Emp.bak"),
+                     [&](std::string t) { return replaceAll(t, "\r\n9|", "\r\n9223372036854775807|"); });
+         },
+         changed,
+         "12-3456789-Emp.bak, line 4: the field \"nKey\" holds \"9223372036854775807\", which is not a whole "
+         "number of at most 18 digits"},
+        {"a byte-order mark inside a text",
+         [&](auto& d, auto&) {
+             rewrite(file(d, "-Emp.bak"),
+                     [&](std::string t) { return replaceAll(t, "\"Erie\"", "\"Er\xEF\xBB\xBFie\""); });
+         },
+         changed, "12-3456789-Emp.bak, line 4: the field \"sCity\" holds a byte-order mark (U+FEFF)"},
         {"a version newer than the program",
          [&](auto&, auto& ini) { ini.writeString("12-3456789", "TLVersion", "99.0.0.1"); },
          "has been changed since the archive was made",
@@ -586,6 +630,11 @@ TEST_F(ArchiveTest, AFailureInTheRecordRebuildUndoesTheWholeRestore) {
     EXPECT_EQ(f->memInstr.back(), "Restore Error!");
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_NE(ui.messages[0].text.find("no space left on the disk"), std::string::npos) << ui.messages[0].text;
+    // The cause in words, never the statement the tables refused.
+    EXPECT_NE(ui.messages[0].text.find("could not be restored"), std::string::npos) << ui.messages[0].text;
+    EXPECT_NE(ui.messages[0].text.find("The data is as it was before the restore."), std::string::npos);
+    for (const char* sql : {"INSERT", "SELECT", "["})
+        EXPECT_EQ(ui.messages[0].text.find(sql), std::string::npos) << ui.messages[0].text;
     EXPECT_EQ(snapshotAll(), before);
     EXPECT_FALSE(board->ArchiveMode);
     EXPECT_EQ(slurp(board->iniPath()), iniBefore);

@@ -80,6 +80,9 @@ TEST_F(DbLayer, SumsAndMoneyFunctionsRefuseAnAmountOverflow) {
             ADD_FAILURE() << sql;
         } catch (const db::DatabaseError& e) {
             EXPECT_NE(std::string(e.what()).find("amount overflow"), std::string::npos) << sql << ": " << e.what();
+            // What the user is told is the cause alone, never the statement.
+            EXPECT_EQ(e.reason().rfind("amount overflow", 0), 0u) << e.reason();
+            EXPECT_EQ(db::CauseText(e).find("SELECT"), std::string::npos) << db::CauseText(e);
         }
     }
 }

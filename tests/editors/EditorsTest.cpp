@@ -8,7 +8,7 @@
 #include "editing/Edit1099Company.h"
 #include "editing/PayrollEditor.h"
 #include "platform/db/Query.h"
-#include "reports/quarterly/QuarterlyUI.h"
+#include "mainwindow/QuarterOfBoard.h"
 #include "support/TableSnapshot.h"
 
 namespace taxloom::testing {

@@ -10,7 +10,7 @@
 #include "datastore/CreateTables.h"
 #include "datastore/TableDefs.h"
 #include "mainwindow/Board.h"
-#include "mainwindow/ParamGrid.h"
+#include "session/ParamGrid.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "reports/efw2/Efw2RecordTables.h"

@@ -4,7 +4,7 @@
 #include "Efw2FileCheck.h"
 #include "W2Employer.h"
 #include "editing/PayrollEditor.h"
-#include "reports/quarterly/ProcessDrivers.h"
+#include "mainwindow/ProcessDrivers.h"
 
 namespace taxloom::test {
 namespace {

@@ -14,13 +14,14 @@
 #include <unistd.h>
 
 #include "datastore/CreateTables.h"
+#include "mainwindow/BuildFileOfBoard.h"
 #include "import/LoadQuickBooks.h"
 #include "mainwindow/Board.h"
 #include "mainwindow/ScriptedUserInterface.h"
 #include "platform/db/Query.h"
 #include "platform/qbfc/CompanyFileProcessor.h"
 #include "reports/file/BuildFile.h"
-#include "reports/w2/W2Process.h"
+#include "mainwindow/ExportDrivers.h"
 
 namespace taxloom::test {
 

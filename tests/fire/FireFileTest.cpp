@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "../mainwindow/BoardFixture.h"
+#include "mainwindow/Road1099.h"
+#include "mainwindow/BuildFileOfBoard.h"
 #include "../mainwindow/ProgressCheck.h"
 #include "FireFixture.h"
 #include "Pub1220Check.h"

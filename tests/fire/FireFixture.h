@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../mainwindow/BoardFixture.h"
+#include "mainwindow/BuildFileOfBoard.h"
 #include <fstream>
 #include <sstream>
 

@@ -5,8 +5,10 @@
 #include <ctime>
 
 #include "reports/file/BuildFile.h"
+#include "mainwindow/BuildFileOfBoard.h"
 #include "reports/icesa/IcesaRecordTables.h"
-#include "reports/w2/W2Process.h"
+#include "mainwindow/ExportDrivers.h"
+#include "mainwindow/QuarterOfBoard.h"
 #include "statefiles/StateFileFixture.h"
 
 namespace taxloom::statefiles {
@@ -27,7 +29,7 @@ protected:
         board->qtr.UIRate = *Decimal::parse(".027");
         board->employer.EmployerZip = "89501-1234";
         InstallW2Processing(*board);
-        InstallIcesaExport(*board);
+        RegisterIcesaExport();
     }
 
     void setReport(int report, const char* state) {
@@ -281,7 +283,7 @@ TEST_F(IcesaFile, AFailedExportLeavesNoRecordsAndTheFileIsRefused) {
     board->AddICESARows(true, false, false, false, false, false);
     AddParamRow(board->veRpt, "Interest Due", "ten");
     // Records of an earlier export must not survive into this file.
-    ASSERT_TRUE(ExportIcesaUnemploymentFile(*board) == false);
+    ASSERT_TRUE(ExportIcesaUnemploymentFile(*board, QuarterRequestOf(*board)) == false);
     EXPECT_TRUE(
         ui.hasMessage("There was an error building the unemployment file:\nThe row \"Interest Due\" (\"ten\") is "
                       "not an amount."))
@@ -303,7 +305,7 @@ TEST_F(IcesaFile, AFailedExportLeavesNoRecordsAndTheFileIsRefused) {
         const SubmitterValues kept = board->submitter;
         board->submitter.*box = " ";
         ui.messages.clear();
-        EXPECT_FALSE(ExportIcesaUnemploymentFile(*board));
+        EXPECT_FALSE(ExportIcesaUnemploymentFile(*board, QuarterRequestOf(*board)));
         ASSERT_FALSE(ui.messages.empty());
         EXPECT_NE(ui.messages.back().text.find(named), std::string::npos) << ui.messages.back().text;
         EXPECT_EQ(db::scalar(db, "SELECT count(*) FROM [ICESA-A]").asInt(), 0);
@@ -312,7 +314,7 @@ TEST_F(IcesaFile, AFailedExportLeavesNoRecordsAndTheFileIsRefused) {
 
     // No quarter: refused before anything is filled.
     board->cboQtr.itemIndex = -1;
-    EXPECT_FALSE(ExportIcesaUnemploymentFile(*board));
+    EXPECT_FALSE(ExportIcesaUnemploymentFile(*board, QuarterRequestOf(*board)));
     EXPECT_TRUE(ui.hasMessage("You must select a quarter!"));
 }
 

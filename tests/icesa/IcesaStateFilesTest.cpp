@@ -5,6 +5,8 @@
 // wages, totals equal to the sums of the employee records, counts and the
 // order of the records.
 #include "reports/file/BuildFile.h"
+#include "mainwindow/BuildFileOfBoard.h"
+#include "mainwindow/StateFilesOfBoard.h"
 #include "reports/icesa/IcesaStateFiles.h"
 #include "statefiles/StateFileFixture.h"
 #include "wiring/Wiring.h"
@@ -20,7 +22,7 @@ protected:
                           std::map<char, size_t> lengths) {
         board->CurrentReport = report;
         board->UseICESAFormat = board->UseEFW2Format = true;
-        StateFileResult r = builder(*board);
+        StateFileResult r = RunStateBuilder(*board, builder);
         EXPECT_TRUE(r.ok) << r.message << ": " << r.detail;
         EXPECT_FALSE(board->UseICESAFormat);
         EXPECT_FALSE(board->UseEFW2Format);
@@ -167,7 +169,7 @@ TEST_F(IcesaStates, KentuckyLastDayOfEachQuarter) {
     for (int q = 0; q < 4; ++q) {
         SCOPED_TRACE("quarter " + std::to_string(q + 1));
         board->cboQtr.itemIndex = q;
-        StateFileResult r = BuildKYUnempFile(*board);
+        StateFileResult r = RunStateBuilder(*board, &BuildKYUnempFile);
         ASSERT_TRUE(r.ok) << r.detail;
         const std::string a = db::scalar(db, "SELECT Record FROM wrkFileOut WHERE FileName = 'KY-ICESA-A'").asString();
         EXPECT_EQ(a.substr(242, 8), expected[q]);
@@ -177,7 +179,7 @@ TEST_F(IcesaStates, KentuckyLastDayOfEachQuarter) {
 TEST_F(IcesaStates, KentuckyWithoutASurchargeRateWritesNothing) {
     param("Surcharge Rate(%)", "");
     board->CurrentReport = 18;
-    StateFileResult r = BuildKYUnempFile(*board);
+    StateFileResult r = RunStateBuilder(*board, &BuildKYUnempFile);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.message, "There was an error building Kentucky data");
     EXPECT_EQ(db::scalar(db, "SELECT count(*) FROM wrkFileOut").asInt(), 0);
@@ -473,7 +475,7 @@ TEST_F(IcesaStates, ATransmitterRecordWithoutTheFirmOrItsIdIsRefusedNamingTheBox
         const SubmitterValues kept = board->submitter;
         board->submitter.*c.box = " ";
         board->CurrentReport = c.report;
-        StateFileResult r = c.builder(*board);
+        StateFileResult r = RunStateBuilder(*board, c.builder);
         EXPECT_FALSE(r.ok);
         EXPECT_NE(r.detail.find(c.named), std::string::npos) << r.detail;
         EXPECT_EQ(db::scalar(db, "SELECT count(*) FROM wrkFileOut").asInt(), 0);

@@ -523,6 +523,113 @@ TEST_F(DamagedInputTest, EachDamageIsRefusedWithItsPlaceAndChangesNothing) {
          },
          false,
          {"company.qbxml: byte 0 (line 1): the file is written in UTF-8", "names the encoding \"UTF-16\""}},
+        // QuickBooks writes one ListID in a record, no document type, no
+        // byte-order mark inside the text and nothing after </QBXML>: each
+        // of these is a changed file, never read past.
+        {"company file with a ListID twice in one employee",
+         [&](DamagedInputTest&) { putXml("<ListID>E1</ListID>", "<ListID>E1</ListID><ListID>E7</ListID>"); },
+         false,
+         {"company.qbxml: byte ",
+          "a second <ListID> in the <EmployeeRet> \"Ana O'Neil\", where QuickBooks writes one"}},
+        {"company file with a city twice in a vendor's address",
+         [&](DamagedInputTest&) { putXml("<City>Albany</City>", "<City>Albany</City><City>Troy</City>"); },
+         false,
+         {"company.qbxml: byte ", "a second <City> in the <VendorAddress> of the <VendorRet> \""}},
+        {"company file with a second employee of one name after the first",
+         [&](DamagedInputTest&) {
+             const auto from = companyXml.find("<EmployeeRet>");
+             std::string twin = companyXml.substr(from, companyXml.find("</EmployeeRet>") + 14 - from);
+             twin.replace(twin.find("<ListID>E1<"), 11, "<ListID>E9<");
+             putXml("</EmployeeQueryRs>", twin + "</EmployeeQueryRs>");
+         },
+         false,
+         {"company.qbxml: employee 1 and employee 5 are both named \"Ana O'Neil\""}},
+        {"company file with a document type declaring an entity it uses",
+         [&](DamagedInputTest&) {
+             putXml("<QBXML>", "<!DOCTYPE QBXML [<!ENTITY co \"Harbor\">]>\n<QBXML>");
+             putXml("Harbor &amp; Sons", "&co; &amp; Sons");
+         },
+         false,
+         {"company.qbxml: byte 64 (line 3): a document type declaration (<!DOCTYPE ...>), which QuickBooks never "
+          "writes"}},
+        {"company file in UTF-16 without its byte-order mark or declaration",
+         [&](DamagedInputTest&) {
+             std::string utf16;
+             for (char c : companyXml.substr(companyXml.find("<QBXML>"))) utf16 += std::string{c, '\0'};
+             writeFile(dir / "company.qbxml", utf16);
+         },
+         false,
+         {"company.qbxml: byte 0 (line 1): the file is written in UTF-16LE without the byte-order mark and XML "
+          "declaration"}},
+        {"company file with a byte-order mark inside a name",
+         [&](DamagedInputTest&) {
+             putXml("<Name>Dan Eve</Name>",
+                    "<Name>Dan \xEF\xBB\xBF"
+                    "Eve</Name>");
+         },
+         false,
+         {"company.qbxml: byte ", "(line 90): the character U+FEFF (a byte-order mark) inside the file"}},
+        {"company file with a byte-order mark in a report cell",
+         [&](DamagedInputTest&) {
+             putXml("value=\"1500.00\"",
+                    "value=\"\xEF\xBB\xBF"
+                    "1500.00\"");
+         },
+         false,
+         {"company.qbxml: byte ", "(line 116): the character U+FEFF (a byte-order mark) inside the file"}},
+        {"company file with a byte-order mark written as a reference",
+         [&](DamagedInputTest&) { putXml("<Name>Dan Eve</Name>", "<Name>Dan&#xFEFF;Eve</Name>"); },
+         false,
+         {"company.qbxml: byte ", "the character reference \"&#xFEFF;\" stands for U+FEFF"}},
+        {"company file with a second document after its end",
+         [&](DamagedInputTest&) { putXml("</QBXML>", "</QBXML>\n<QBXML></QBXML>"); },
+         false,
+         {"company.qbxml: byte ", "an element <QBXML> after the end of <QBXML>, where the file ends"}},
+        {"company file with text after its end",
+         [&](DamagedInputTest&) { putXml("</QBXML>", "</QBXML>\r\ngarbage\r\n"); },
+         false,
+         {"company.qbxml: byte ", "\"garbage\" after the end of <QBXML>, where the file ends"}},
+        {"1099 Summary with its TOTAL row twice",
+         [&](DamagedInputTest&) {
+             writeFile(options.summary1099Path, summary + "TOTAL,650.00,\"2,150.50\",\"2,800.50\"\r\n");
+         },
+         false,
+         {"Error in 1099 Summary file", "1099.csv, line 7: a row after the TOTAL row, which closes the report"}},
+        {"1099 Summary with a payee after its TOTAL row",
+         [&](DamagedInputTest&) { writeFile(options.summary1099Path, summary + "Late Payee,5.00,,5.00\r\n"); },
+         false,
+         {"1099.csv, line 7: a row after the TOTAL row"}},
+        // A broken byte in the line that names the columns is told where it
+        // is, not as a list of another kind.
+        {"item listing whose header holds a broken byte",
+         [&](DamagedInputTest&) {
+             writeFile(options.itemListPath, replaced(items, "Payroll Item,", "Payroll \xFFItem,"));
+         },
+         false,
+         {"Error in payroll item file",
+          "items.csv, line 1, column 1: \"Payroll \xC3\xBFItem\" holds \"\xC3\xBF\", which no column name of the list "
+          "holds"}},
+        {"1099 Summary with a byte-order mark inside a payee",
+         [&](DamagedInputTest&) {
+             writeFile(options.summary1099Path, replaced(summary, "\"Dee O'Hara", "\"Dee\xEF\xBB\xBF O'Hara"));
+         },
+         false,
+         {"Error in 1099 Summary file", "1099.csv, line 3: column 1 holds",
+          "with a byte-order mark (U+FEFF) at character 4"}},
+        {"1099 Summary heading \"Cox 1: Rents\"",
+         [&](DamagedInputTest&) {
+             writeFile(options.summary1099Path, replaced(summary, "Box 1: Rents", "Cox 1: Rents"));
+         },
+         false,
+         {"Error in 1099 Summary file",
+          "1099.csv, line 1: The 1099 Summary file has the column \"Cox 1: Rents\", which is not a heading the report "
+          "writes"}},
+        {"1099 Summary heading \"Box 78 Nonemployee Compensation\"",
+         [&](DamagedInputTest&) {
+             writeFile(options.summary1099Path, replaced(summary, "Box 7: Nonemployee", "Box 78 Nonemployee"));
+         },
+         false,
+         {"1099.csv, line 1: The 1099 Summary file has the column \"Box 78 Nonemployee Compensation\", which is not"}},
         // A line lost inside the host record is the file's damage, not a
         // qbXML version this QuickBooks lacks.
         {"company file with the line of its own qbXML version deleted from the host",
@@ -591,6 +698,33 @@ TEST_F(DamagedInputTest, EachDamageIsRefusedWithItsPlaceAndChangesNothing) {
         fs::create_directories(large);
         companyXml = goodXml;
         writeFile(dir / "company.qbxml", companyXml);
+    }
+}
+
+// A company file in UTF-16 whose XML declaration says so loads the same
+// rows whether or not its byte-order mark is there (the declaration's
+// "<?" tells the byte order), in either byte order.
+TEST_F(DamagedInputTest, AUtf16FileLoadsTheSameRowsWithOrWithoutItsMark) {
+    loadOnce();
+    std::string utf8 = companyXml;  // ASCII: each byte is one UTF-16 unit
+    utf8.replace(utf8.find("encoding=\"utf-8\""), 16, "encoding=\"UTF-16\"");
+    struct Form {
+        const char* name;
+        std::string mark;
+        bool littleEndian;
+    };
+    for (const Form& f :
+         {Form{"little-endian with its mark", "\xFF\xFE", true}, Form{"little-endian without its mark", "", true},
+          Form{"big-endian without its mark", "", false}}) {
+        SCOPED_TRACE(f.name);
+        std::string utf16 = f.mark;
+        for (char c : utf8) utf16 += f.littleEndian ? std::string{c, '\0'} : std::string{'\0', c};
+        writeFile(dir / "company.qbxml", utf16);
+        writeFile(options.itemListPath, readAll(importDataDir() / "items.csv"));
+        writeFile(options.summary1099Path, readAll(importDataDir() / "1099.csv"));
+        freshProcessor();
+        ASSERT_TRUE(run().completed()) << logText();
+        EXPECT_EQ(tablesText(), snapshot);
     }
 }
 

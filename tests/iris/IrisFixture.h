@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../fire/FireFixture.h"
+#include "mainwindow/BuildFileOfBoard.h"
 
 namespace taxloom::testing {
 

@@ -6,6 +6,8 @@
 #include <ctime>
 
 #include "mainwindow/Board.h"
+#include "mainwindow/BuildFileOfBoard.h"
+#include "mainwindow/StateFilesOfBoard.h"
 #include "reports/file/BuildFile.h"
 #include "reports/states/OtherStateUIBuilders.h"
 #include "statefiles/StateFileFixture.h"
@@ -26,7 +28,7 @@ protected:
     FilingFile exportFile(int report, StateFileBuilderFn builder, const std::string& name,
                           const std::vector<size_t>& lengths) {
         board->CurrentReport = report;
-        StateFileResult r = builder(*board);
+        StateFileResult r = RunStateBuilder(*board, builder);
         EXPECT_TRUE(r.ok) << r.message << ": " << r.detail;
         BuildFileInputs in = BuildFileInputsFromBoard(*board);
         FileProposal p = ProposeFilingFile(in, dir);
@@ -250,7 +252,7 @@ TEST_F(OtherStates, FloridaRecordsOfEveryKindAndTheLastLineOpen) {
     db::execSql(db, "UPDATE Page2 SET SSN = replace(SSN, '-', '')");
     computeTotals();
     board->CurrentReport = 10;
-    StateFileResult r = BuildFLUnempFile(*board);
+    StateFileResult r = RunStateBuilder(*board, &BuildFLUnempFile);
     ASSERT_TRUE(r.ok) << r.detail;
     EXPECT_EQ(r.message, "Unemployment file has been built successfully");
     EXPECT_EQ(seqNos(), (std::vector<std::int64_t>{1, 2, 3, 4, 5, 6, 7, 8, 10, 11}));
@@ -305,7 +307,7 @@ TEST_F(OtherStates, FloridaWithoutAnEmployerIdIsRefusedBeforeAnyRecord) {
     for (const char* fein : {"", "   "}) {
         param("Employer FEIN", fein);
         db::execSql(db, "INSERT INTO wrkFileOut (SeqNo, FileName, Record) VALUES (1, 'NY-RA', 'old')");
-        StateFileResult r = BuildFLUnempFile(*board);
+        StateFileResult r = RunStateBuilder(*board, &BuildFLUnempFile);
         EXPECT_FALSE(r.ok);
         EXPECT_NE(r.detail.find("Employer FEIN"), std::string::npos) << r.detail;
         EXPECT_EQ(db::scalar(db, "SELECT count(*) FROM wrkFileOut").asInt(), 0);
@@ -316,7 +318,7 @@ TEST_F(OtherStates, FloridaAmountsDueThatAreNotNumbersFailBeforeAnyRecord) {
     param("Interest Due", "n/a");
     param("Penalty Due", "0");
     db::execSql(db, "INSERT INTO wrkFileOut (SeqNo, FileName, Record) VALUES (1, 'NY-RA', 'old')");
-    StateFileResult r = BuildFLUnempFile(*board);
+    StateFileResult r = RunStateBuilder(*board, &BuildFLUnempFile);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.message, "There was an error in the unemployment processing");
     EXPECT_NE(r.detail.find("Interest Due"), std::string::npos);
@@ -385,11 +387,11 @@ TEST_F(OtherStates, PennsylvaniaPaddedCommaRecordsAndContribution) {
 TEST_F(OtherStates, PennsylvaniaContributionOfTenThousandAtThePublishedRate) {
     board->txtRate.text = ".0307";
     board->qtr.QtrTaxableTotal = *Currency::parse("10000.00");
-    ASSERT_TRUE(BuildPAUnempFile(*board).ok);
+    ASSERT_TRUE(RunStateBuilder(*board, &BuildPAUnempFile).ok);
     std::string e = db::scalar(db, "SELECT Record FROM wrkFileOut WHERE FileName = 'PA-CSV-E'").asString();
     EXPECT_EQ(e.substr(e.size() - 13), "0000000030700");
     board->txtRate.text = "three percent";
-    StateFileResult r = BuildPAUnempFile(*board);
+    StateFileResult r = RunStateBuilder(*board, &BuildPAUnempFile);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(db::scalar(db, "SELECT count(*) FROM wrkFileOut").asInt(), 0);
 }
@@ -401,7 +403,7 @@ TEST_F(OtherStates, NewMexicoCommaRecordsWithoutPadding) {
     db::execSql(db, "UPDATE Page2 SET Weeks = '1' WHERE Id = 5");
     board->btnPrint.enabled = false;
     board->CurrentReport = 33;
-    ASSERT_TRUE(BuildNMUnempFile(*board).ok);
+    ASSERT_TRUE(RunStateBuilder(*board, &BuildNMUnempFile).ok);
     EXPECT_FALSE(board->btnPrint.enabled);
     BuildFileInputs in = BuildFileInputsFromBoard(*board);
     FileProposal p = ProposeFilingFile(in, dir);

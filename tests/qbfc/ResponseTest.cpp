@@ -176,18 +176,36 @@ TEST(QbfcResponse, ReportWithoutRows) {
     EXPECT_EQ(empty->ReportData()->ORReportDataList.Count(), 0);
 }
 
+// Each is refused with the response it stands in and, for bad XML, the
+// byte where it stands.
 TEST(QbfcResponse, UnreadableResponsesFailWithAResultCode) {
-    for (const std::string& bad :
-         {std::string("not xml"), std::string("<QBXML><Other/></QBXML>"),
-          envelope("<HostQueryRs statusSeverity=\"Info\"/>"), envelope("<HostQueryRs statusCode=\"x1\"/>"),
-          envelope("<PayrollDetailReportQueryRs statusCode=\"0\"><ReportRet><ReportData><DataRow>"
-                   "<ColData value=\"1\"/></DataRow></ReportData></ReportRet></PayrollDetailReportQueryRs>"),
-          envelope("<PayrollDetailReportQueryRs statusCode=\"0\"><ReportRet><ReportData><DataRow>")}) {
+    const std::string rowOpen =
+        "<PayrollDetailReportQueryRs requestID=\"4\" statusCode=\"0\"><ReportRet><ReportData><DataRow>";
+    for (const auto& [bad, told] : std::vector<std::pair<std::string, std::string>>{
+             {"not xml", "byte 7: bad XML"},
+             {"<QBXML><Other/></QBXML>", "no QBXMLMsgsRs"},
+             {envelope("<HostQueryRs statusSeverity=\"Info\"/>"), "HostQueryRs without statusCode"},
+             {envelope("<HostQueryRs statusCode=\"x1\"/>"), "HostQueryRs with statusCode \"x1\""},
+             {envelope(rowOpen + "<ColData value=\"1\"/></DataRow></ReportData></ReportRet>"
+                                 "</PayrollDetailReportQueryRs>"),
+              "the <PayrollDetailReportQueryRs> answering request 4: a report cell <ColData> without a numeric colID"},
+             {envelope(rowOpen + "<ColData colID=\"1\" value=\"1\"></DataRow></ReportData></ReportRet>"
+                                 "</PayrollDetailReportQueryRs>"),
+              "the <PayrollDetailReportQueryRs> answering request 4: byte "},
+             {envelope(rowOpen), "byte 135: <ReportData> without its end tag"},
+             {envelope("<EmployeeQueryRs requestID=\"3\" statusCode=\"0\"><EmployeeRet><ListID>E1</ListID>"
+                       "<Name>Ana</Name><ListID>E2</ListID></EmployeeRet></EmployeeQueryRs>"),
+              "the <EmployeeQueryRs> answering request 3: a second <ListID> in a <EmployeeRet>"},
+             {envelope("") + "\r\n<QBXML></QBXML>", "a second element <QBXML> after the answer's end"},
+             {envelope("") + "\r\njunk", "text after </QBXML>, where the answer ends"},
+             {"<?xml version=\"1.0\"?>\n<!DOCTYPE QBXML [<!ENTITY n \"Ana\">]>\n" + envelope("").substr(22),
+              "byte 22: a document type declaration"}}) {
         try {
             IMsgSetResponse::fromXml(bad);
             ADD_FAILURE() << "accepted: " << bad;
         } catch (const QBError& e) {
             EXPECT_EQ(e.code(), hr::kUnexpected) << bad;
+            EXPECT_NE(std::string(e.what()).find(told), std::string::npos) << e.what();
         }
     }
 }

@@ -5,7 +5,7 @@
 
 #include "../mainwindow/ProgressCheck.h"
 #include "PayrollFixture.h"
-#include "reports/quarterly/ProcessDrivers.h"
+#include "mainwindow/ProcessDrivers.h"
 
 namespace taxloom::testing {
 namespace {

@@ -10,7 +10,7 @@
 #include "platform/db/RowReader.h"
 #include "platform/db/Table.h"
 #include "reports/quarterly/QuarterLines.h"
-#include "reports/quarterly/QuarterlyUI.h"
+#include "mainwindow/QuarterOfBoard.h"
 #include "support/TableSnapshot.h"
 
 namespace taxloom::testing {

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "PayrollFixture.h"
-#include "reports/quarterly/ProcessDrivers.h"
-#include "reports/quarterly/QuarterlyUI.h"
+#include "mainwindow/ProcessDrivers.h"
+#include "mainwindow/QuarterOfBoard.h"
 
 namespace taxloom::testing {
 namespace {
@@ -338,7 +338,7 @@ TEST_F(StandardQuarter, OnePassOverTheQuarterGivesWhatEachStatementOfItsOwnGives
         const std::string taken =
             text("SELECT Id || ':' || money_text(Amt2, 4) AS x FROM UITR WHERE Amt2 <> 0 ORDER BY Id");
         db::execSql(db, "DELETE FROM UITRQtr");
-        const BoundStatement wageStatement = UIGrossWageSQL(*board, "4/1/2021", "6/30/2021", 48);
+        const BoundStatement wageStatement = UIGrossWageSQL(QuarterRequestOf(*board), "4/1/2021", "6/30/2021", 48);
         db::execSql(db, wageStatement.sql, wageStatement.params);
         EXPECT_EQ(taken, text("SELECT Id || ':' || money_text(Amount, 4) AS x FROM UITRQtr\n"
                               "WHERE Id IN (SELECT Id FROM UITR) AND Amount <> 0 ORDER BY Id"));
@@ -390,22 +390,21 @@ TEST_F(StandardQuarter, OnePassOverTheQuarterGivesWhatEachStatementOfItsOwnGives
 }
 
 TEST_F(StandardQuarter, LeapYearFebruaryEndsOnThe29th) {
-    board->txtYear.text = "2024";
     wages(5, "2024-02-29", "WA", "10");
     wages(4, "2024-03-01", "WA", "10");
-    EXPECT_EQ(CountPaidInMonth(*board, 2), 1);
-    EXPECT_EQ(CountPaidInMonth(*board, 3), 1);
+    EXPECT_EQ(CountPaidInMonth(db, "WA", 2024, 2), 1);
+    EXPECT_EQ(CountPaidInMonth(db, "WA", 2024, 3), 1);
 }
 
 TEST_F(StandardQuarter, FillUitrMonthsKeepsMarksOfEmployeesWithoutLines) {
     CalcUnempWages(*board);
     db::execSql(db, "UPDATE UITR SET Mo1 = 1 WHERE Id = 4");
     db::execSql(db, "UPDATE UITR SET Mo3 = 1 WHERE Id = 2");
-    FillUitrMonths(*board, "Amt2", "WA");
+    FillUitrMonths(db, 2021, "Amt2", "WA");
     EXPECT_EQ(value("SELECT Mo1 FROM UITR WHERE Id = 4").asInt(), 1);
     EXPECT_EQ(value("SELECT Mo2 FROM UITR WHERE Id = 5").asInt(), 1);
     // Nobody is paid in the third quarter: each month clears its mark.
-    FillUitrMonths(*board, "Amt3", "WA");
+    FillUitrMonths(db, 2021, "Amt3", "WA");
     EXPECT_EQ(value("SELECT count(*) FROM UITR WHERE Mo1 + Mo2 + Mo3 > 0").asInt(), 0);
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "reports/file/BuildFile.h"
+#include "mainwindow/StateFilesOfBoard.h"
 #include "reports/states/StateUIBuilders.h"
 #include "statefiles/StateFileFixture.h"
 
@@ -358,7 +359,7 @@ TEST_F(RecordFile, RefusesRecordsOfAnotherReportAndAnEmptyTable) {
 
     param("Account No.", "1234567");
     board->CurrentReport = 2;
-    ASSERT_TRUE(BuildALUnempFile(*board));
+    ASSERT_TRUE(RunStateBuilder(*board, &BuildALUnempFile));
     for (int other : {34, 35, 19, 46, 1099}) {
         BuildFileResult r = build(other, dir);
         EXPECT_FALSE(r.ok) << other;

@@ -3,6 +3,7 @@
 // bound outside values, failures that leave no records behind and stop
 // Export before the Build File window.
 #include "layouts/FieldFormat.h"
+#include "mainwindow/StateFilesOfBoard.h"
 #include "layouts/RecordWriter.h"
 #include "reports/states/StateUIBuilders.h"
 #include "statefiles/StateFileFixture.h"
@@ -62,7 +63,7 @@ TEST_F(Builders, RecordPlansNumberTheRecordsAfterTheCount) {
         {&BuildVAUnempFile, {{1, "VA-RE"}, {2, "VA-RS"}, {6, "VA-RS"}}},
     };
     for (const auto& plan : plans) {
-        ASSERT_TRUE(plan.fn(*board));
+        ASSERT_TRUE(RunStateBuilder(*board, plan.fn));
         auto o = out();
         std::map<std::int64_t, std::string> bySeq;
         for (const auto& r : o) {
@@ -96,7 +97,7 @@ TEST_F(Builders, PatternClearsFlagsEnablesPrintAndShowsItsTexts) {
         board->UseICESAFormat = true;
         board->btnPrint.enabled = false;
         ui.statuses.clear();
-        StateFileResult r = c.fn(*board);
+        StateFileResult r = RunStateBuilder(*board, c.fn);
         ASSERT_TRUE(r) << r.detail;
         EXPECT_EQ(r.message, c.completion);
         EXPECT_EQ(board->UseEFW2Format, c.efw2);
@@ -113,7 +114,7 @@ TEST_F(Builders, AlabamaWritesEqualRowsOnceButCountsBoth) {
     db::execSql(db,
                 "INSERT INTO Page2 (RecNo, Id, SSN, FirstName, MI, LastName, Amt) "
                 "SELECT 99, Id, SSN, FirstName, MI, LastName, Amt FROM Page2 WHERE Id = 3");
-    ASSERT_TRUE(BuildALUnempFile(*board));
+    ASSERT_TRUE(RunStateBuilder(*board, &BuildALUnempFile));
     auto o = out();
     int rs = 0;
     for (const auto& r : o) rs += r.fileName == "AL-RS";
@@ -126,7 +127,7 @@ TEST_F(Builders, LouisianaRoundsToWholeDollarsAndWritesTheHourlyRate) {
     db::execSql(db, "UPDATE Page2 SET Amt = 1234.50, Excess = 0 WHERE Id = 3");
     db::execSql(db, "UPDATE UITR SET Rate = '12.5' WHERE Id = 3");
     db::execSql(db, "UPDATE UITR SET Rate = '' WHERE Id = 5");
-    ASSERT_TRUE(BuildLAUnempFile(*board));
+    ASSERT_TRUE(RunStateBuilder(*board, &BuildLAUnempFile));
     auto o = out();
     EXPECT_EQ(at(o[2].record, 203, 213), "00000123500");
     EXPECT_EQ(at(o[2].record, 360, 366), "0125000");
@@ -139,7 +140,7 @@ TEST_F(Builders, NevadaDerivedValues) {
     param("Terminating Business", "No", "YesNo");
     db::execSql(db, "DELETE FROM Page2");
     computeTotals();
-    ASSERT_TRUE(BuildNVUnempFile(*board));
+    ASSERT_TRUE(RunStateBuilder(*board, &BuildNVUnempFile));
     auto o = out();
     ASSERT_EQ(o.size(), 4u);  // RA, RE, summary, RF
     EXPECT_EQ(at(o[0].record, 500, 500), "L");
@@ -155,7 +156,7 @@ TEST_F(Builders, NevadaDerivedValues) {
 TEST_F(Builders, SouthCarolinaWithoutWagesAndVirginiaWithoutSSN) {
     param("Account No.", "123456-7");
     db::execSql(db, "UPDATE Page2 SET SSN = '' WHERE Id = 3");
-    ASSERT_TRUE(BuildVAUnempFile(*board));
+    ASSERT_TRUE(RunStateBuilder(*board, &BuildVAUnempFile));
     auto o = out();
     EXPECT_EQ(at(o[1].record, 49, 53), "ADAMS");
     EXPECT_EQ(at(o[1].record, 10, 18), "999999999");
@@ -164,7 +165,7 @@ TEST_F(Builders, SouthCarolinaWithoutWagesAndVirginiaWithoutSSN) {
     board->cboQtr.itemIndex = 0;
     db::execSql(db, "DELETE FROM Page2");
     computeTotals();
-    ASSERT_TRUE(BuildSCUnempFile(*board));
+    ASSERT_TRUE(RunStateBuilder(*board, &BuildSCUnempFile));
     o = out();
     ASSERT_EQ(o.size(), 4u);
     EXPECT_EQ(at(o[1].record, 319, 321), "003");
@@ -180,7 +181,7 @@ TEST_F(Builders, UtahRateIsWrittenFromTheParsedRate) {
     for (const char* bad : {".0275", "abc", "", "-.027"}) EXPECT_THROW(UtahRateDigits(bad), BuildStepError) << bad;
 
     board->txtRate.text = ".0275";
-    StateFileResult r = BuildUTUnempFile(*board);
+    StateFileResult r = RunStateBuilder(*board, &BuildUTUnempFile);
     EXPECT_FALSE(r);
     EXPECT_NE(r.detail.find("thousandths"), std::string::npos) << r.detail;
 }
@@ -191,11 +192,11 @@ TEST_F(Builders, OutsideValuesAreBoundNotSpliced) {
     board->txtYear.text = "2021' OR '1'='1";
     for (auto fn : {&BuildALUnempFile, &BuildORUnempFile, &BuildUTUnempFile, &BuildVAUnempFile, &BuildSCUnempFile,
                     &BuildNVUnempFile, &BuildLAUnempFile, &BuildNYUnempFile}) {
-        StateFileResult r = fn(*board);
+        StateFileResult r = RunStateBuilder(*board, fn);
         EXPECT_TRUE(r) << r.detail;
         EXPECT_TRUE(db.tableExists("Page2"));
     }
-    ASSERT_TRUE(BuildALUnempFile(*board));
+    ASSERT_TRUE(RunStateBuilder(*board, &BuildALUnempFile));
     auto o = out();
     ASSERT_EQ(o.size(), 7u);
     // The account is written as a value (its punctuation removed by the field rules).
@@ -209,7 +210,7 @@ TEST_F(Builders, ASubmitterRecordWithoutTheFirmIsRefusedNamingTheBox) {
     board->submitter.SubmitterCompany = " ";
     ASSERT_FALSE(board->submitter.SubmitterContact.empty());
     for (auto fn : {&BuildALUnempFile, &BuildSCUnempFile, &BuildNVUnempFile, &BuildLAUnempFile, &BuildNYUnempFile}) {
-        StateFileResult r = fn(*board);
+        StateFileResult r = RunStateBuilder(*board, fn);
         EXPECT_FALSE(r);
         EXPECT_NE(r.detail.find("box \"Company\""), std::string::npos) << r.detail;
         EXPECT_TRUE(out().empty());
@@ -217,11 +218,11 @@ TEST_F(Builders, ASubmitterRecordWithoutTheFirmIsRefusedNamingTheBox) {
 }
 
 TEST_F(Builders, AFailureLeavesNoRecordsAndReportsItsErrorText) {
-    ASSERT_TRUE(BuildALUnempFile(*board));
+    ASSERT_TRUE(RunStateBuilder(*board, &BuildALUnempFile));
     ASSERT_FALSE(out().empty());
     // The employee query fails half-way through the file.
     db.exec("DROP TABLE UITR");
-    StateFileResult r = BuildALUnempFile(*board);
+    StateFileResult r = RunStateBuilder(*board, &BuildALUnempFile);
     EXPECT_FALSE(r);
     EXPECT_EQ(r.message, "There was an error building the unemployment file");
     EXPECT_FALSE(r.detail.empty());
@@ -232,7 +233,7 @@ TEST_F(Builders, AFailureLeavesNoRecordsAndReportsItsErrorText) {
 
     // A quarter that is not chosen fails the same way, with the processing texts.
     board->cboQtr.itemIndex = -1;
-    r = BuildNVUnempFile(*board);
+    r = RunStateBuilder(*board, &BuildNVUnempFile);
     EXPECT_FALSE(r);
     EXPECT_EQ(r.message, "There was an error in the unemployment processing");
     EXPECT_FALSE(board->UseEFW2Format);

@@ -5,6 +5,8 @@
 // identifiers, EIN, account, SSN, names, wages, excess and taxable wages,
 // totals equal to the sums of the employee records, and record counts.
 #include "reports/file/BuildFile.h"
+#include "mainwindow/BuildFileOfBoard.h"
+#include "mainwindow/StateFilesOfBoard.h"
 #include "reports/states/StateUIBuilders.h"
 #include "statefiles/StateFileFixture.h"
 
@@ -20,7 +22,7 @@ protected:
     // Runs the builder and the Build File writer with the proposed path.
     FilingFile exportFile(int report, StateFileBuilderFn builder, const std::string& expectedName) {
         board->CurrentReport = report;
-        StateFileResult r = builder(*board);
+        StateFileResult r = RunStateBuilder(*board, builder);
         EXPECT_TRUE(r.ok) << r.message << ": " << r.detail;
         BuildFileInputs in = BuildFileInputsFromBoard(*board);
         FileProposal p = ProposeFilingFile(in, dir);
@@ -369,7 +371,7 @@ TEST_F(EightStates, ContactFieldsAreDigitsOrRefused) {
         param("Account No.", "1234.56-01");
         param(r.row, r.value);
         board->CurrentReport = 34;
-        StateFileResult result = BuildNVUnempFile(*board);
+        StateFileResult result = RunStateBuilder(*board, &BuildNVUnempFile);
         EXPECT_FALSE(result.ok);
         for (const auto& n : r.named) EXPECT_NE(result.detail.find(n), std::string::npos) << result.detail;
         EXPECT_EQ(db::scalar(db, "SELECT count(*) FROM wrkFileOut").asInt(), 0);
@@ -382,13 +384,13 @@ TEST_F(EightStates, RequiredValuesLeftEmptyNameWhereTheyAreTyped) {
     commonParams();
     param("Submitter EIN", " ");
     board->CurrentReport = 35;
-    StateFileResult r = BuildNYUnempFile(*board);
+    StateFileResult r = RunStateBuilder(*board, &BuildNYUnempFile);
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.detail.find("row \"Submitter EIN\""), std::string::npos) << r.detail;
 
     commonParams();
     board->employer.EmployerFedId = " ";
-    r = BuildNYUnempFile(*board);
+    r = RunStateBuilder(*board, &BuildNYUnempFile);
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.detail.find("Employer window (Edit menu, Employer), box \"Federal ID\""), std::string::npos)
         << r.detail;

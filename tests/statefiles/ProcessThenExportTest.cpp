@@ -2,7 +2,9 @@
 // Export builds the records and the Build File writer puts them on disk;
 // the file's totals agree with its employee records and with the quarter.
 #include "reports/file/BuildFile.h"
-#include "reports/quarterly/ProcessDrivers.h"
+#include "mainwindow/BuildFileOfBoard.h"
+#include "mainwindow/StateFilesOfBoard.h"
+#include "mainwindow/ProcessDrivers.h"
 #include "reports/states/StateUIBuilders.h"
 #include "statefiles/StateFileFixture.h"
 

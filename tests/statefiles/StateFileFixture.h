@@ -17,7 +17,7 @@
 
 #include "datastore/CreateTables.h"
 #include "mainwindow/Board.h"
-#include "mainwindow/ParamGrid.h"
+#include "session/ParamGrid.h"
 #include "mainwindow/ScriptedUserInterface.h"
 #include "platform/db/Query.h"
 #include "platform/money/Currency.h"

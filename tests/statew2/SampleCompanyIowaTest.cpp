@@ -3,6 +3,7 @@
 // file against the company's own Iowa withholding lines.
 
 #include "efw2file/Efw2FileCheck.h"
+#include "mainwindow/StateFilesOfBoard.h"
 #include "efw2file/W2Employer.h"
 #include "reports/w2/StateW2Builders.h"
 

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "efw2file/Efw2FileCheck.h"
+#include "mainwindow/StateFilesOfBoard.h"
 #include "efw2file/W2Employer.h"
 #include "reports/w2/StateW2Builders.h"
 
@@ -147,7 +148,7 @@ TEST_F(StateW2, PennsylvaniaFileRecordsNumberingAndTotals) {
     set("Tax Jurisdiction Code", "W-2");
     set("Contact E-mail", "ann.lee@my-firm.com");
     threeOf("PA", "12-345678");
-    StateFileResult r = BuildPAW2File(*board);
+    StateFileResult r = RunStateW2Builder(*board, &BuildPAW2File);
     ASSERT_TRUE(r) << r.detail;
     EXPECT_EQ(ui.statuses.back(), "W2 processing complete");
     EXPECT_TRUE(board->UseEFW2Format);
@@ -404,7 +405,7 @@ TEST_F(StateW2, LouisianaWithAndWithoutItsAccount) {
     threeOf("LA", "LA-1234567");
     db::execSql(db, "UPDATE [W2-RW] SET FedWages = 0");  // Louisiana reads no wage row
     db::execSql(db, "DELETE FROM [W2-RW] WHERE EmpKey = 12");
-    ASSERT_TRUE(BuildLAW2File(*board));
+    ASSERT_TRUE(RunStateW2Builder(*board, &BuildLAW2File));
     auto recs = records();
     EXPECT_EQ(layouts(recs), (V{"LA-W2-RA@1", "LA-W2-RE@2", "LA-W2-RS@3", "LA-W2-RS@4", "LA-W2-RS@5"}));
     expectLengths(recs);
@@ -431,7 +432,7 @@ TEST_F(StateW2, LouisianaWithAndWithoutItsAccount) {
 
     // No Louisiana account: the records are built with a blank account.
     db::execSql(db, "UPDATE [W2-RS] SET AcctNo = NULL");
-    ASSERT_TRUE(BuildLAW2File(*board));
+    ASSERT_TRUE(RunStateW2Builder(*board, &BuildLAW2File));
     recs = records();
     ASSERT_EQ(recs.size(), 5u);
     for (int i = 2; i < 5; ++i) EXPECT_EQ(recs[i].at(248, 267), std::string(20, ' '));
@@ -453,7 +454,7 @@ TEST_F(StateW2, IdahoRecordsAndBalanceDue) {
     // The tax sum 1000.00 over the three lines.
     db::execSql(db, "UPDATE [W2-RS] SET IncomeTax = 1000 - 76.77 - 0.05 WHERE EmpKey = 10");
 
-    ASSERT_TRUE(BuildIDW2File(*board));
+    ASSERT_TRUE(RunStateW2Builder(*board, &BuildIDW2File));
     auto recs = records();
     EXPECT_EQ(layouts(recs), (V{"ID-RS@1", "ID-RS@2", "ID-RS@3", "ID-RV@4"}));
     expectLengths(recs);
@@ -495,12 +496,12 @@ TEST_F(StateW2, IdahoRecordsAndBalanceDue) {
 
     // Quarterly: the split-monthly payments do not count.
     set("Filing Cycle", "Quarterly");
-    ASSERT_TRUE(BuildIDW2File(*board));
+    ASSERT_TRUE(RunStateW2Builder(*board, &BuildIDW2File));
     EXPECT_EQ(records()[3].at(87, 98), "00000180000 ");
 
     // Payments above the tax: the balances carry their sign.
     set("Total withholding payments during year", "-1200");
-    ASSERT_TRUE(BuildIDW2File(*board));
+    ASSERT_TRUE(RunStateW2Builder(*board, &BuildIDW2File));
     const Rec over = records()[3];
     EXPECT_EQ(over.at(87, 98), "00000020000-");    // -200.00
     EXPECT_EQ(over.at(121, 132), "00000018750-");  // -187.50
@@ -521,7 +522,7 @@ TEST_F(StateW2, GeorgiaRecordsWithTheEmployerPart) {
     db::execSql(db, "UPDATE Company SET sLegalName = 'O''Hara Feed'");
     board->LoadCompanyInfo();
     threeOf("GA", "GA-1");
-    StateFileResult r = BuildGAW2File(*board);
+    StateFileResult r = RunStateW2Builder(*board, &BuildGAW2File);
     ASSERT_TRUE(r) << r.detail;
     EXPECT_EQ(r.message, "W2 processing complete");
     auto recs = records();
@@ -552,13 +553,13 @@ TEST_F(StateW2, GeorgiaRecordsWithTheEmployerPart) {
 TEST_F(StateW2, MissingStateAccountOrBadAmountFailsAndLeavesNoRecords) {
     struct Case {
         std::string code;
-        StateFileBuilderFn fn;
+        StateW2BuilderFn fn;
         std::string error;
         bool efw2After;
     };
     const std::vector<Case> cases = {
         {"PA", &BuildPAW2File, "There was an error in the W2 processing", false},
-        {"MD", [](Board& b) { return BuildMDW2File(b); }, "There was an error in the W2 processing", false},
+        {"MD", [](ReportSession& b) { return BuildMDW2File(b); }, "There was an error in the W2 processing", false},
         {"ID", &BuildIDW2File, "There was an error in the W2 processing", true},
     };
     // Two ways to have no account: no line of the state at all (the MD and
@@ -583,7 +584,7 @@ TEST_F(StateW2, MissingStateAccountOrBadAmountFailsAndLeavesNoRecords) {
             // Records of an earlier run must not survive a failed one.
             db::execSql(db, "INSERT INTO wrkFileOut (SeqNo, FileName, EmpKey, Record) VALUES (1, 'XX-RS', 0, 'old')");
             threeOf(l.ofTheState ? c.code : "NJ", l.ofTheState ? "" : "NJ-456");
-            StateFileResult r = c.fn(*board);
+            StateFileResult r = RunStateW2Builder(*board, c.fn);
             EXPECT_FALSE(r);
             EXPECT_EQ(r.message, c.error);
             std::string named = l.named;
@@ -603,7 +604,7 @@ TEST_F(StateW2, MissingStateAccountOrBadAmountFailsAndLeavesNoRecords) {
     set("Filing Cycle", "Quarterly");
     set("Penalty for late filing", "ten");
     threeOf("ID", "123");
-    StateFileResult r = BuildIDW2File(*board);
+    StateFileResult r = RunStateW2Builder(*board, &BuildIDW2File);
     EXPECT_FALSE(r);
     EXPECT_NE(r.detail.find("Penalty for late filing"), std::string::npos) << r.detail;
     EXPECT_EQ(db::scalar(db, "SELECT count(*) FROM wrkFileOut").asInt(), 0);
@@ -626,7 +627,7 @@ TEST_F(StateW2, TotalRecordsOfIowaIllinoisIndianaAndOklahoma) {
     board->RSRecordCount = 3;
     board->UseEFW2Format = true;
     ui.statuses.clear();
-    ASSERT_TRUE(BuildIAW2File(*board));
+    ASSERT_TRUE(RunStateW2Builder(*board, &BuildIAW2File));
     auto recs = records();
     EXPECT_EQ(layouts(recs), (V{"IA-RV@1"}));
     expectLengths(recs);
@@ -640,17 +641,17 @@ TEST_F(StateW2, TotalRecordsOfIowaIllinoisIndianaAndOklahoma) {
     EXPECT_TRUE(board->UseEFW2Format);  // left as it was
     EXPECT_EQ(ui.statuses, (V{"Building RV record..."}));
     set("Business eFile Number (BEN)", "1234567");
-    ASSERT_TRUE(BuildIAW2File(*board));
+    ASSERT_TRUE(RunStateW2Builder(*board, &BuildIAW2File));
     EXPECT_EQ(records()[0].at(40, 47), "01234567");
     set("Business eFile Number (BEN)", "12-34");
-    StateFileResult bad = BuildIAW2File(*board);
+    StateFileResult bad = RunStateW2Builder(*board, &BuildIAW2File);
     EXPECT_FALSE(bad);
     EXPECT_EQ(bad.message, "There was an error in the IA W2 processing");
 
     // Illinois.
     db::execSql(db, "UPDATE [W2-RS] SET State = 'IL' WHERE State = 'IA'");
     choose("IL");
-    ASSERT_TRUE(BuildILW2File(*board));
+    ASSERT_TRUE(RunStateW2Builder(*board, &BuildILW2File));
     recs = records();
     EXPECT_EQ(layouts(recs), (V{"IL-RV@1"}));
     EXPECT_EQ(recs[0].at(1, 39),
@@ -662,7 +663,7 @@ TEST_F(StateW2, TotalRecordsOfIowaIllinoisIndianaAndOklahoma) {
     // Indiana, first without local lines, then with county tax.
     db::execSql(db, "UPDATE [W2-RS] SET State = 'IN' WHERE State = 'IL'");
     choose("IN");
-    ASSERT_TRUE(BuildINW2File(*board));
+    ASSERT_TRUE(RunStateW2Builder(*board, &BuildINW2File));
     recs = records();
     EXPECT_EQ(recs[0].at(1, 4), "RV18");
     EXPECT_EQ(recs[0].at(5, 17), "0000000000300");  // the count in an amount field
@@ -671,7 +672,7 @@ TEST_F(StateW2, TotalRecordsOfIowaIllinoisIndianaAndOklahoma) {
     local(10, "IN", "Marion", "1000", "20.20");
     local(11, "IN", "Allen", "2500.50", "37.51");
     local(99, "IN", "Allen", "777", "9.99");  // no employee row: no RS record, not totalled
-    ASSERT_TRUE(BuildINW2File(*board));
+    ASSERT_TRUE(RunStateW2Builder(*board, &BuildINW2File));
     EXPECT_EQ(records()[0].at(31, 43), "0000000005771");
 
     // Oklahoma: each employee's local amounts once, however many localities.
@@ -680,7 +681,7 @@ TEST_F(StateW2, TotalRecordsOfIowaIllinoisIndianaAndOklahoma) {
     local(10, "OK", "Tulsa", "1000", "5.00");
     choose("OK");
     ui.statuses.clear();
-    ASSERT_TRUE(BuildOKW2File(*board));
+    ASSERT_TRUE(RunStateW2Builder(*board, &BuildOKW2File));
     recs = records();
     EXPECT_EQ(layouts(recs), (V{"OK-RV@1"}));
     expectLengths(recs);

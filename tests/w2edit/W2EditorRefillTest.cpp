@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "editing/W2Editor.h"
+#include "mainwindow/StateFilesOfBoard.h"
 #include "efw2file/W2Employer.h"
 #include "reports/w2/StateW2Builders.h"
 #include "support/TableSnapshot.h"

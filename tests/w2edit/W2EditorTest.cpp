@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "editing/W2Editor.h"
+#include "mainwindow/StateFilesOfBoard.h"
 #include "mainwindow/BoardFixture.h"
 #include "platform/db/Query.h"
 #include "reports/w2/StateW2Builders.h"

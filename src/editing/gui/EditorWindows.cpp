@@ -22,7 +22,8 @@
 #include "mainwindow/gui/WidgetNames.h"
 #include "mainwindow/gui/FitToContents.h"
 #include "mainwindow/gui/Keyboard.h"
-#include "reports/quarterly/QuarterlyUI.h"
+#include "mainwindow/QuarterOfBoard.h"
+#include "platform/db/Database.h"
 
 namespace taxloom {
 
@@ -150,7 +151,7 @@ TfrmEdit1099::TfrmEdit1099(Board& board, QWidget* parent) : QDialog(parent), mod
         try {
             model.lstPeopleClick(lstPeople_->row(item));
         } catch (const std::exception& e) {
-            model.board.ui.showMessage(MessageKind::Error, e.what());
+            model.board.ui.showMessage(MessageKind::Error, db::CauseText(e));
         }
         // Choosing a payee shows the first page; a save keeps the page in view.
         pgMain_->setCurrentIndex(model.pgMainPage);
@@ -176,7 +177,7 @@ void TfrmEdit1099::FormShow() {
     try {
         model.FormCreate();
     } catch (const std::exception& e) {
-        model.board.ui.showMessage(MessageKind::Error, e.what());
+        model.board.ui.showMessage(MessageKind::Error, db::CauseText(e));
     }
     lstPeople_->clear();
     for (const auto& p : model.lstPeople) lstPeople_->addItem(qs(p.text));
@@ -224,7 +225,7 @@ TfrmEditCompany::TfrmEditCompany(Board& board, QWidget* parent) : QDialog(parent
     try {
         model.FormCreate();
     } catch (const std::exception& e) {
-        model.board.ui.showMessage(MessageKind::Error, e.what());
+        model.board.ui.showMessage(MessageKind::Error, db::CauseText(e));
     }
     ShowBoundForm(model.form, this);
     FitToContents(this);
@@ -375,7 +376,7 @@ TfrmEdit::TfrmEdit(Board& board, QWidget* parent) : QDialog(parent), model(board
             try {
                 fn();
             } catch (const std::exception& e) {
-                model.board.ui.showMessage(MessageKind::Error, e.what());
+                model.board.ui.showMessage(MessageKind::Error, db::CauseText(e));
             }
             syncToWidgets();
         };
@@ -402,7 +403,7 @@ bool TfrmEdit::FormCreate() {
     try {
         ok = model.FormCreate();
     } catch (const std::exception& e) {
-        model.board.ui.showMessage(MessageKind::Error, e.what());
+        model.board.ui.showMessage(MessageKind::Error, db::CauseText(e));
     }
     syncToWidgets();
     // Every employee's name shows whole in the list.
@@ -503,7 +504,7 @@ bool TfrmEdit::leave(QObject* box) {
         model.focusRequest = ss(n);
         ok = false;
     } catch (const std::exception& e) {
-        model.board.ui.showMessage(MessageKind::Error, e.what());
+        model.board.ui.showMessage(MessageKind::Error, db::CauseText(e));
         if (auto* w = qobject_cast<QWidget*>(box)) model.focusRequest = ss(w->objectName());
         ok = false;
     }

@@ -23,6 +23,7 @@
 #include "mainwindow/gui/FitToContents.h"
 #include "mainwindow/gui/Keyboard.h"
 #include "mainwindow/gui/WidgetNames.h"
+#include "platform/db/Database.h"
 
 namespace taxloom {
 
@@ -133,7 +134,7 @@ void TfrmW2FileSave::btnCreateClick() {
             KeepReportFolder(board_, file);
         } catch (const std::exception& e) {
             lblMsg_->setText(QString::fromLatin1(kBanner));
-            error = e.what();
+            error = db::CauseText(e);
         }
         btnCreate_->setEnabled(true);
     }

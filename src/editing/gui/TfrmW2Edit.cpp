@@ -29,6 +29,7 @@
 #include "mainwindow/gui/Keyboard.h"
 #include "mainwindow/gui/FitToContents.h"
 #include "mainwindow/gui/WidgetNames.h"
+#include "platform/db/Database.h"
 
 namespace taxloom {
 
@@ -395,7 +396,7 @@ void TfrmW2Edit::run(Fn&& fn) {
     try {
         fn();
     } catch (const std::exception& e) {
-        board_.ui.showMessage(MessageKind::Error, e.what());
+        board_.ui.showMessage(MessageKind::Error, db::CauseText(e));
     }
     syncFromModel();
 }

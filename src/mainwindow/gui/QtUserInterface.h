@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <QString>
 
-#include "mainwindow/UserInterface.h"
+#include "session/UserInterface.h"
 
 namespace taxloom {
 

@@ -22,6 +22,11 @@ sqlite3* Database::handle() const {
     return db_;
 }
 
+std::string CauseText(const std::exception& e) {
+    if (const auto* d = dynamic_cast<const DatabaseError*>(&e)) return d->reason();
+    return e.what();
+}
+
 std::string Database::statementErrorText(int code, std::string_view message, std::string_view statement) const {
     const std::string where =
         file_.empty() || file_ == ":memory:" ? std::string("the database") : "the database file " + file_;
@@ -38,6 +43,7 @@ std::string Database::statementErrorText(int code, std::string_view message, std
         case SQLITE_NOTADB:
             return "The database is damaged: " + where + engine + ".";
         default:
+            if (statement.empty()) return std::string(message);
             return std::string(message) + " [" + std::string(statement.substr(0, 200)) + "]";
     }
 }
@@ -53,7 +59,8 @@ void Database::fail(int rc, std::string_view what) const {
             case SQLITE_PERM:
             case SQLITE_CORRUPT:
             case SQLITE_NOTADB:
-                throw DatabaseError(code, statementErrorText(code, sqlite3_errmsg(db_), what));
+                throw DatabaseError(code, statementErrorText(code, sqlite3_errmsg(db_), what),
+                                    statementErrorText(code, sqlite3_errmsg(db_), {}));
             default:
                 break;
         }
@@ -227,7 +234,7 @@ void Database::exec(std::string_view sql) {
         std::string msg = err ? err : sqlite3_errstr(rc);
         sqlite3_free(err);
         const int code = sqlite3_extended_errcode(db_);
-        throw DatabaseError(code, statementErrorText(code, msg, s));
+        throw DatabaseError(code, statementErrorText(code, msg, s), statementErrorText(code, msg, {}));
     }
 }
 

@@ -20,14 +20,23 @@ struct sqlite3;
 namespace taxloom::db {
 
 // Every failure of the database layer; `code` is the engine's error number.
+// what() may end with the statement that failed, for the developer's log;
+// reason() is the cause alone, the text a user is shown.
 class DatabaseError : public std::runtime_error {
 public:
-    DatabaseError(int code, const std::string& message) : std::runtime_error(message), code_(code) {}
+    DatabaseError(int code, const std::string& message, std::string reason = {})
+        : std::runtime_error(message), code_(code), reason_(reason.empty() ? message : std::move(reason)) {}
     int code() const { return code_; }
+    const std::string& reason() const { return reason_; }
 
 private:
     int code_;
+    std::string reason_;
 };
+
+// The cause of a failure in words, as a user is shown it: a database
+// error's reason (without the statement that failed), else what() itself.
+std::string CauseText(const std::exception& e);
 
 class Database {
 public:
@@ -118,7 +127,8 @@ public:
     // The text of a failed statement: the engine's message and the statement
     // in brackets, except where the disk is at fault (full, unreadable,
     // read-only), which is said in words naming the database file, without
-    // the statement, which tells the user nothing.
+    // the statement, which tells the user nothing. An empty statement gives
+    // the cause alone (DatabaseError::reason()).
     std::string statementErrorText(int code, std::string_view message, std::string_view statement) const;
 
 private:

@@ -58,9 +58,10 @@ void PreparedInsert::run() {
         sqlite3* h = db_.handle();
         int code = sqlite3_extended_errcode(h);
         std::string message = db_.statementErrorText(code ? code : rc, sqlite3_errmsg(h), sql_.substr(0, 120));
+        std::string reason = db_.statementErrorText(code ? code : rc, sqlite3_errmsg(h), {});
         sqlite3_reset(st_);
         sqlite3_clear_bindings(st_);
-        throw DatabaseError(code ? code : rc, message);
+        throw DatabaseError(code ? code : rc, message, reason);
     }
     sqlite3_reset(st_);
     sqlite3_clear_bindings(st_);

@@ -102,7 +102,8 @@ void Query::run(const std::function<void(const Row&)>* sink, bool keep, std::int
         if (rc != SQLITE_OK) {
             std::string stmt(start, std::min<size_t>(static_cast<size_t>(end - start), 300));
             throw DatabaseError(sqlite3_extended_errcode(db),
-                                db_->statementErrorText(sqlite3_extended_errcode(db), sqlite3_errmsg(db), stmt));
+                                db_->statementErrorText(sqlite3_extended_errcode(db), sqlite3_errmsg(db), stmt),
+                                db_->statementErrorText(sqlite3_extended_errcode(db), sqlite3_errmsg(db), {}));
         }
         if (!g.st) continue;  // whitespace or a comment
         int n = sqlite3_bind_parameter_count(g.st);
@@ -110,8 +111,10 @@ void Query::run(const std::function<void(const Row&)>* sink, bool keep, std::int
             const char* pname = sqlite3_bind_parameter_name(g.st, p);
             if (!pname || pname[0] == '?') {
                 if (nextPositional >= positional_.size())
-                    throw DatabaseError(SQLITE_RANGE, "Missing parameter " + std::to_string(nextPositional + 1) + " [" +
-                                                          sql_.substr(0, 200) + "]");
+                    throw DatabaseError(
+                        SQLITE_RANGE,
+                        "Missing parameter " + std::to_string(nextPositional + 1) + " [" + sql_.substr(0, 200) + "]",
+                        "Missing parameter " + std::to_string(nextPositional + 1));
                 bindValue(g.st, p, positional_[nextPositional++]);
             } else {
                 std::string key(pname + 1);
@@ -143,7 +146,8 @@ void Query::run(const std::function<void(const Row&)>* sink, bool keep, std::int
             } else {
                 std::string stmt(start, std::min<size_t>(static_cast<size_t>(tail - start), 300));
                 throw DatabaseError(sqlite3_extended_errcode(db),
-                                    db_->statementErrorText(sqlite3_extended_errcode(db), sqlite3_errmsg(db), stmt));
+                                    db_->statementErrorText(sqlite3_extended_errcode(db), sqlite3_errmsg(db), stmt),
+                                    db_->statementErrorText(sqlite3_extended_errcode(db), sqlite3_errmsg(db), {}));
             }
         }
         if (cols == 0 || sqlite3_stmt_readonly(g.st) == 0) total += sqlite3_changes64(db);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -219,6 +220,21 @@ std::vector<std::string> IniFile::readSection(std::string_view section) const {
         for (auto& l : s->lines)
             if (l.key) keys.push_back(*l.key);
     return keys;
+}
+
+std::size_t IniFile::sectionCount(std::string_view section) const {
+    return static_cast<std::size_t>(
+        std::count_if(sections_.begin(), sections_.end(), [&](const Section& s) { return sameName(s.name, section); }));
+}
+
+std::vector<std::string> IniFile::repeatedKeys(std::string_view section) const {
+    std::vector<std::string> seen, repeated;
+    for (const std::string& key : readSection(section)) {
+        auto same = [&](const std::string& k) { return sameName(k, key); };
+        if (std::none_of(seen.begin(), seen.end(), same)) seen.push_back(key);
+        else if (std::none_of(repeated.begin(), repeated.end(), same)) repeated.push_back(key);
+    }
+    return repeated;
 }
 
 std::vector<std::string> IniFile::readSections() const {

@@ -61,6 +61,13 @@ public:
     std::vector<std::string> readSection(std::string_view section) const;
     // The section names in file order.
     std::vector<std::string> readSections() const;
+    // How many sections have the name: a file edited by hand can hold one
+    // twice, and only the first is read.
+    std::size_t sectionCount(std::string_view section) const;
+    // The keys that stand more than once in a section (the first section
+    // of its name), as the file first spells them; only the first of each
+    // is read.
+    std::vector<std::string> repeatedKeys(std::string_view section) const;
     void eraseSection(std::string_view section);
     void deleteKey(std::string_view section, std::string_view key);
 

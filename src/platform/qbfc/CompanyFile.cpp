@@ -419,6 +419,7 @@ public:
             } catch (const xmlchunks::XmlError& e) {
                 fail(xmlchunks::originalOffset(spans_, e.offset()), e.what());
             }
+            checkNothingAfterRoot(skeleton.text);
         }
         pugi::xml_node root = d_.doc_.child("QBXML");
         if (!root) fail(0, "not a company data file (no QBXML element)");
@@ -443,6 +444,31 @@ public:
 private:
     [[noreturn]] void fail(std::size_t offset, const std::string& what) const {
         throw std::runtime_error(text_.place(offset) + ": " + what);
+    }
+    // The document ends with its one element: an element, text or comment
+    // after it is another file joined on or bytes added, which the parser
+    // would pass over unseen.
+    void checkNothingAfterRoot(const std::string& skeleton) const {
+        pugi::xml_node root;
+        for (pugi::xml_node n : d_.doc_.children()) {
+            if (n.type() != pugi::node_element) continue;
+            if (root)
+                fail(offsetOf(n), "an element <" + std::string(n.name()) + "> after the end of <" + root.name() +
+                                      ">, where the file ends: bytes were added to it or another file joined on, "
+                                      "so it is damaged");
+            root = n;
+        }
+        if (!root) return;
+        const std::string close = "</" + std::string(root.name());
+        const std::size_t end = skeleton.rfind(close);
+        if (end == std::string::npos) return;
+        const std::size_t gt = skeleton.find('>', end);
+        const std::size_t after = gt == std::string::npos ? gt : skeleton.find_first_not_of(" \t\r\n", gt + 1);
+        if (after != std::string::npos)
+            fail(xmlchunks::originalOffset(spans_, after),
+                 "\"" + skeleton.substr(after, std::min(skeleton.find_first_of("\r\n", after), after + 20) - after) +
+                     "\" after the end of <" + root.name() +
+                     ">, where the file ends: bytes were added to it or another file joined on, so it is damaged");
     }
     std::size_t offsetOf(const pugi::xml_node& n) const {
         std::ptrdiff_t at = n.offset_debug();
@@ -481,9 +507,24 @@ private:
         return value;
     }
 
+    // A field of a record written twice (two <ListID>s, two <Name>s): which
+    // of the two is QuickBooks' cannot be told.
+    void checkFieldsOnce(const pugi::xml_node& record) {
+        const pugi::xml_node twice = retxml::repeatedField(record);
+        if (!twice) return;
+        const pugi::xml_node name = record.child("Name");
+        const pugi::xml_node parent = twice.parent();
+        fail(offsetOf(twice), "a second <" + std::string(twice.name()) + "> in the <" + parent.name() + ">" +
+                                  (parent != record ? " of the <" + std::string(record.name()) + ">" : std::string()) +
+                                  (name ? " \"" + std::string(name.child_value()) + "\"" : std::string()) +
+                                  ", where QuickBooks writes one: which of the two is the record's cannot be told, so "
+                                  "the file is damaged");
+    }
+
     // The one record of its kind (the host, the company): a second one is a
     // record repeated, and which of the two is QuickBooks' cannot be told.
     void single(pugi::xml_node& slot, const pugi::xml_node& n) {
+        checkFieldsOnce(n);
         if (slot)
             fail(offsetOf(n), "a second <" + std::string(n.name()) +
                                   ">: QuickBooks answers with one, so the file holds a record twice and is damaged");
@@ -491,6 +532,7 @@ private:
     }
     // A list record: its ListID, where it has one, names it once.
     void listed(std::vector<pugi::xml_node>& list, const pugi::xml_node& n) {
+        checkFieldsOnce(n);
         if (pugi::xml_node id = n.child("ListID")) {
             auto [at, fresh] = listIDs_.emplace(std::string(n.name()) + '\n' + id.child_value(), offsetOf(n));
             if (!fresh)

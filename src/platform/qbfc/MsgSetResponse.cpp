@@ -1,9 +1,11 @@
 #include "platform/qbfc/MsgSetResponse.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <functional>
 #include <type_traits>
+#include <vector>
 #include <stdexcept>
 
 #include <pugixml.hpp>
@@ -28,26 +30,36 @@ bool endsWith(std::string_view s, std::string_view tail) {
 // Reads a report's rows cut out of the document.
 using ReadReport = std::function<void(const pugi::xml_node& reportRet, IReportRet& report)>;
 
+// A record with a field it is read by written twice: which of the two is
+// QuickBooks' cannot be told.
+const pugi::xml_node& once(const pugi::xml_node& record) {
+    if (pugi::xml_node twice = retxml::repeatedField(record))
+        throw std::runtime_error("a second <" + std::string(twice.name()) + "> in a <" + record.name() +
+                                 ">, where QuickBooks writes one: the answer is damaged");
+    return record;
+}
+
 std::shared_ptr<const IQBBase> readDetail(const pugi::xml_node& rs, std::string_view type,
                                           const ReadReport& readReport) {
     if (type == "HostQueryRs") {
-        if (pugi::xml_node n = rs.child("HostRet")) return std::make_shared<IHostRet>(retxml::readHost(n));
+        if (pugi::xml_node n = rs.child("HostRet")) return std::make_shared<IHostRet>(retxml::readHost(once(n)));
         return nullptr;
     }
     if (type == "CompanyQueryRs") {
-        if (pugi::xml_node n = rs.child("CompanyRet")) return std::make_shared<ICompanyRet>(retxml::readCompany(n));
+        if (pugi::xml_node n = rs.child("CompanyRet"))
+            return std::make_shared<ICompanyRet>(retxml::readCompany(once(n)));
         return nullptr;
     }
     if (type == "EmployeeQueryRs") {
         if (!rs.child("EmployeeRet")) return nullptr;
         auto list = std::make_shared<IEmployeeRetList>();
-        for (pugi::xml_node n : rs.children("EmployeeRet")) list->add(retxml::readEmployee(n));
+        for (pugi::xml_node n : rs.children("EmployeeRet")) list->add(retxml::readEmployee(once(n)));
         return list;
     }
     if (type == "VendorQueryRs") {
         if (!rs.child("VendorRet")) return nullptr;
         auto list = std::make_shared<IVendorRetList>();
-        for (pugi::xml_node n : rs.children("VendorRet")) list->add(retxml::readVendor(n));
+        for (pugi::xml_node n : rs.children("VendorRet")) list->add(retxml::readVendor(once(n)));
         return list;
     }
     if (endsWith(type, "ReportQueryRs")) {
@@ -64,13 +76,42 @@ std::shared_ptr<const IQBBase> readDetail(const pugi::xml_node& rs, std::string_
 
 namespace {
 
+// QuickBooks answers with one <QBXML> and nothing after it, and with no
+// document type (whose entities would change what a name reads): either is
+// an answer changed on its way, which the parser would pass over unseen.
+void checkWhole(const pugi::xml_document& doc, const std::string& skeleton, const std::vector<xmlchunks::Span>& spans) {
+    auto damaged = [&](std::size_t at, const std::string& what) {
+        throw std::runtime_error("byte " + std::to_string(xmlchunks::originalOffset(spans, at)) + ": " + what +
+                                 ": the answer is damaged");
+    };
+    if (const std::size_t at = skeleton.find("<!DOCTYPE"); at != std::string::npos)
+        damaged(at, "a document type declaration, which QuickBooks never writes");
+    int elements = 0;
+    for (pugi::xml_node n : doc.children())
+        if (n.type() == pugi::node_element && ++elements == 2)
+            damaged(static_cast<std::size_t>(std::max<std::ptrdiff_t>(n.offset_debug() - 1, 0)),
+                    "a second element <" + std::string(n.name()) + "> after the answer's end");
+    const std::size_t end = skeleton.rfind("</QBXML");
+    const std::size_t gt = end == std::string::npos ? end : skeleton.find('>', end);
+    const std::size_t after = gt == std::string::npos ? gt : skeleton.find_first_not_of(" \t\r\n", gt + 1);
+    if (after != std::string::npos) damaged(after, "text after </QBXML>, where the answer ends");
+}
+
 // The response set of a document whose report rows were cut out
-// (`skeleton`), `readReport` reading them.
-IMsgSetResponse readSet(const std::string& skeleton, const ReadReport& readReport) {
+// (`skeleton`, the cuts at `spans`), `readReport` reading them. A response
+// that cannot be read is named, with the byte where bad XML stands.
+IMsgSetResponse readSet(const std::string& skeleton, const std::vector<xmlchunks::Span>& spans,
+                        const ReadReport& readReport) {
     IMsgSetResponse set;
     try {
         pugi::xml_document doc;
-        xmlchunks::parseDocument(doc, skeleton);
+        try {
+            xmlchunks::parseDocument(doc, skeleton);
+        } catch (const xmlchunks::XmlError& e) {
+            throw std::runtime_error("byte " + std::to_string(xmlchunks::originalOffset(spans, e.offset())) + ": " +
+                                     e.what());
+        }
+        checkWhole(doc, skeleton, spans);
         pugi::xml_node msgs = doc.child("QBXML").child("QBXMLMsgsRs");
         if (!msgs) throw std::runtime_error("not a qbXML response (no QBXMLMsgsRs)");
         for (pugi::xml_node rs : msgs.children()) {
@@ -90,7 +131,16 @@ IMsgSetResponse readSet(const std::string& skeleton, const ReadReport& readRepor
             response.StatusSeverity = rs.attribute("statusSeverity").value();
             response.StatusMessage = rs.attribute("statusMessage").value();
             if (pugi::xml_attribute id = rs.attribute("requestID")) response.RequestID = std::string(id.value());
-            response.setDetail(readDetail(rs, type, readReport));
+            try {
+                response.setDetail(readDetail(rs, type, readReport));
+            } catch (const std::bad_alloc&) {
+                throw;
+            } catch (const std::exception& e) {
+                throw std::runtime_error(
+                    "the <" + response.Type + ">" +
+                    (response.RequestID ? " answering request " + *response.RequestID : std::string()) + ": " +
+                    e.what());
+            }
             set.ResponseList.add(std::move(response));
         }
     } catch (const QBError&) {
@@ -112,10 +162,13 @@ IMsgSetResponse readCut(const Source& source) {
         skeleton = xmlchunks::cutElements(source, "ReportData", spans);
     } catch (const std::bad_alloc&) {
         throw;
+    } catch (const xmlchunks::XmlError& e) {
+        throw QBError(hr::kUnexpected,
+                      "unreadable qbXML response: byte " + std::to_string(e.offset()) + ": " + std::string(e.what()));
     } catch (const std::exception& e) {
         throw QBError(hr::kUnexpected, std::string("unreadable qbXML response: ") + e.what());
     }
-    return readSet(skeleton, [&](const pugi::xml_node& n, IReportRet& report) {
+    return readSet(skeleton, spans, [&](const pugi::xml_node& n, IReportRet& report) {
         if constexpr (std::is_same_v<Source, std::string_view>) retxml::readReport(n, report, source, &spans);
         else retxml::readReport(n, report, source, spans);
     });

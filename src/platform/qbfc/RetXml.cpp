@@ -3,7 +3,9 @@
 #include <charconv>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <stdexcept>
+#include <string_view>
 
 namespace taxloom::qbfc::retxml {
 
@@ -165,6 +167,63 @@ IVendorRet readVendor(const pugi::xml_node& n) {
     return v;
 }
 
+namespace {
+
+// The elements each record's reader reads once, and the records inside it.
+struct ReadOnce {
+    std::initializer_list<const char*> fields;
+    std::initializer_list<const char*> inner;  // read as records of their own
+};
+
+const ReadOnce* readOnce(std::string_view record) {
+    static const ReadOnce kAddress{
+        {"Addr1", "Addr2", "Addr3", "Addr4", "Addr5", "City", "State", "PostalCode", "Country", "Note"}, {}};
+    static const ReadOnce kHost{
+        {"ProductName", "MajorVersion", "MinorVersion", "Country", "IsAutomaticLogin", "QBFileMode"}, {}};
+    static const ReadOnce kCompany{
+        {"IsSampleCompany", "CompanyName", "LegalCompanyName", "Address", "LegalAddress", "Phone", "Fax", "Email",
+         "CompanyWebSite", "FirstMonthFiscalYear", "FirstMonthIncomeTaxYear", "CompanyType", "EIN", "SSN", "TaxForm"},
+        {"Address", "LegalAddress"}};
+    static const ReadOnce kEmployee{
+        {"ListID",     "Name",      "IsActive",     "Salutation",      "FirstName",
+         "MiddleName", "LastName",  "JobTitle",     "EmployeeAddress", "PrintAs",
+         "Phone",      "Mobile",    "SSN",          "Email",           "EmployeeType",
+         "Gender",     "HiredDate", "ReleasedDate", "BirthDate",       "EmployeePayrollInfo"},
+        {"EmployeeAddress", "EmployeePayrollInfo"}};
+    static const ReadOnce kPayrollInfo{{"PayPeriod", "ClassRef"}, {"ClassRef"}};
+    static const ReadOnce kRef{{"ListID", "FullName"}, {}};
+    static const ReadOnce kVendor{
+        {"ListID", "Name", "IsActive", "CompanyName", "Salutation", "FirstName", "MiddleName", "LastName", "JobTitle",
+         "VendorAddress", "Phone", "AltPhone", "Fax", "Email", "Contact", "NameOnCheck", "AccountNumber",
+         "VendorTaxIdent", "IsVendorEligibleFor1099"},
+        {"VendorAddress"}};
+    if (record == "HostRet") return &kHost;
+    if (record == "CompanyRet") return &kCompany;
+    if (record == "EmployeeRet") return &kEmployee;
+    if (record == "VendorRet") return &kVendor;
+    if (record == "EmployeePayrollInfo") return &kPayrollInfo;
+    if (record == "ClassRef") return &kRef;
+    if (record == "Address" || record == "LegalAddress" || record == "EmployeeAddress" || record == "VendorAddress")
+        return &kAddress;
+    return nullptr;
+}
+
+}  // namespace
+
+pugi::xml_node repeatedField(const pugi::xml_node& record) {
+    const ReadOnce* once = readOnce(record.name());
+    if (!once) return {};
+    for (const char* field : once->fields) {
+        pugi::xml_node first = record.child(field);
+        if (!first) continue;
+        if (pugi::xml_node second = first.next_sibling(field)) return second;
+    }
+    for (const char* inner : once->inner)
+        if (pugi::xml_node n = record.child(inner))
+            if (pugi::xml_node twice = repeatedField(n)) return twice;
+    return {};
+}
+
 void readReportRow(const pugi::xml_node& row, ReportStore& store) {
     const char* name = row.name();
     RowKind kind;
@@ -184,7 +243,7 @@ void readReportRow(const pugi::xml_node& row, ReportStore& store) {
     for (pugi::xml_node col : row.children("ColData")) {
         auto id = attr(col, "colID");
         std::optional<int> colID = id ? integer(*id) : std::nullopt;
-        if (!colID) throw std::runtime_error("ColData without a numeric colID");
+        if (!colID) throw std::runtime_error("a report cell <ColData> without a numeric colID: the answer is damaged");
         store.addCell(*colID, attr(col, "value"), attr(col, "dataType"));
     }
 }
@@ -242,17 +301,25 @@ void readReportWith(const pugi::xml_node& n, IReportRet& report, const std::vect
 void readReport(const pugi::xml_node& n, IReportRet& report, std::string_view source,
                 const std::vector<xmlchunks::Span>* spans) {
     readReportWith(n, report, spans, [&](const xmlchunks::Span& s, ReportStore& store) {
-        xmlchunks::forEachChild(source.substr(s.begin, s.end - s.begin),
-                                {"DataRow", "TextRow", "SubtotalRow", "TotalRow"},
-                                [&](const pugi::xml_node& row) { readReportRow(row, store); });
+        try {
+            xmlchunks::forEachChild(source.substr(s.begin, s.end - s.begin),
+                                    {"DataRow", "TextRow", "SubtotalRow", "TotalRow"},
+                                    [&](const pugi::xml_node& row) { readReportRow(row, store); });
+        } catch (const xmlchunks::XmlError& e) {
+            throw std::runtime_error("byte " + std::to_string(s.begin + e.offset()) + ": " + e.what());
+        }
     });
 }
 
 void readReport(const pugi::xml_node& n, IReportRet& report, const ResponseDocument& source,
                 const std::vector<xmlchunks::Span>& spans) {
     readReportWith(n, report, &spans, [&](const xmlchunks::Span& s, ReportStore& store) {
-        xmlchunks::forEachChild(source, s.begin, s.end, {"DataRow", "TextRow", "SubtotalRow", "TotalRow"},
-                                [&](const pugi::xml_node& row) { readReportRow(row, store); });
+        try {
+            xmlchunks::forEachChild(source, s.begin, s.end, {"DataRow", "TextRow", "SubtotalRow", "TotalRow"},
+                                    [&](const pugi::xml_node& row) { readReportRow(row, store); });
+        } catch (const xmlchunks::XmlError& e) {
+            throw std::runtime_error("byte " + std::to_string(s.begin + e.offset()) + ": " + e.what());
+        }
     });
 }
 

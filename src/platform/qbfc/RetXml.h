@@ -16,6 +16,13 @@ ICompanyRet readCompany(const pugi::xml_node& node);
 IEmployeeRet readEmployee(const pugi::xml_node& node);
 IVendorRet readVendor(const pugi::xml_node& node);
 
+// The second of two elements of one name that a record's reader reads once
+// (a record's <ListID> or <Name>, an address's <City>): QuickBooks writes each
+// of them once, and which of the two is the record's cannot be told. An
+// empty node when there is none. Elements that QuickBooks repeats (a host's
+// <SupportedQBXMLVersion>) and those that are not read are not looked at.
+pugi::xml_node repeatedField(const pugi::xml_node& record);
+
 // Reads a <ReportRet>. When its <ReportData> was cut out of the document
 // (XmlChunks), `source` and `spans` give the text its rows are read from.
 void readReport(const pugi::xml_node& node, IReportRet& report, std::string_view source = {},

@@ -16,10 +16,10 @@
 #include <string>
 #include <string_view>
 
-#include "mainwindow/Board.h"
-#include "mainwindow/ParamGrid.h"
 #include "platform/db/Database.h"
 #include "platform/money/Currency.h"
+#include "session/ParamGrid.h"
+#include "session/ReportSession.h"
 
 namespace taxloom {
 

@@ -55,7 +55,7 @@ Efw2EmployerArgs EmployerArgsFromRows(const ParamGrid& grid) {
     return a;
 }
 
-Efw2Counts FillW2RecordTables(Board& b, const W2RecordFill& f) {
+Efw2Counts FillW2RecordTables(ReportSession& b, const W2RecordFill& f) {
     db::Database& db = b.dbMain;
     b.LoadCompanyInfo();
     clearFilledTables(db, f.submitter.has_value(), f.employer.has_value());

@@ -8,13 +8,13 @@
 #include <string>
 #include <string_view>
 
-#include "mainwindow/Board.h"
 #include "platform/money/Currency.h"
 #include "reports/efw2/Efw2RecordTables.h"
+#include "session/ReportSession.h"
 
 namespace taxloom {
 
-// What one fill reads besides the W-2 rows and the board.
+// What one fill reads besides the W-2 rows and the session.
 struct W2RecordFill {
     // The RA and RE records. Left out, the submitter and employer records
     // in the tables stay as they are: the W-2 editor changes employee data
@@ -48,6 +48,6 @@ Efw2EmployerArgs EmployerArgsFromRows(const ParamGrid& grid);
 // those of the W-2 (report 100), whichever report the main window shows.
 // Returns the record counts; the caller keeps RSRecordCount and holds the
 // transaction that makes the fill all or nothing.
-Efw2Counts FillW2RecordTables(Board& board, const W2RecordFill& fill);
+Efw2Counts FillW2RecordTables(ReportSession& session, const W2RecordFill& fill);
 
 }  // namespace taxloom

@@ -8,7 +8,6 @@
 
 #include "datastore/Values.h"
 #include "layouts/YearRules.h"
-#include "mainwindow/Board.h"
 #include "platform/db/Query.h"
 #include "platform/shell/CodePage.h"
 #include "platform/shell/PrivateFile.h"
@@ -86,21 +85,6 @@ std::string SafeFileNamePart(std::string_view text) {
         out += bad ? '_' : static_cast<char>(c);
     }
     return out.empty() ? "_" : out;
-}
-
-BuildFileInputs BuildFileInputsFromBoard(const Board& board) {
-    BuildFileInputs in;
-    in.report = board.CurrentReport;
-    in.quarter = board.cboQtr.itemIndex >= 0 && board.cboQtr.itemIndex <= 3 ? board.cboQtr.itemIndex + 1 : 0;
-    in.year = Trim(board.txtYear.text);
-    in.reportName = board.ReportIsUnemployment ? board.CurrentStateName : std::string();
-    in.employerLegalName = board.employer.EmployerLegalName;
-    in.employerFedId = board.employer.EmployerFedId;
-    in.useEFW2Format = board.UseEFW2Format;
-    in.useICESAFormat = board.UseICESAFormat;
-    in.timeStamp = TimeStampText();
-    in.param = [&board](std::string_view caption) { return board.GetParamValue(caption); };
-    return in;
 }
 
 FileProposal ProposeFilingFile(const BuildFileInputs& in, const std::filesystem::path& defaultFolder) {

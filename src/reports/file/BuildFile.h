@@ -23,8 +23,6 @@
 
 namespace taxloom {
 
-class Board;
-
 enum class FilingFileKind {
     Records,          // the records of wrkFileOut
     Efw2,             // the MMREF- record tables
@@ -39,11 +37,12 @@ enum class FilingFileKind {
     None,             // a report that has no file
 };
 
-// What the window reads from the main window when it opens.
+// What the window reads from the main window when it opens
+// (BuildFileInputsFromBoard, mainwindow/BuildFileOfBoard.h).
 struct BuildFileInputs {
     int report = 0;          // CurrentReport
-    int quarter = 0;         // 1..4 from cboQtr; 0 when none is chosen
-    std::string year;        // txtYear
+    int quarter = 0;         // 1..4; 0 when none is chosen
+    std::string year;        // the year as typed
     std::string reportName;  // CurrentStateName of a state report
     std::string employerLegalName, employerFedId;
     bool useEFW2Format = false;
@@ -51,7 +50,6 @@ struct BuildFileInputs {
     std::string timeStamp;                               // TimeStampText when the window opened (Iowa W-2 name)
     std::function<std::string(std::string_view)> param;  // GetParamValue
 };
-BuildFileInputs BuildFileInputsFromBoard(const Board& board);
 
 // What the window shows when it opens, and what it writes.
 struct FileProposal {

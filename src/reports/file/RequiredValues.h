@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "mainwindow/Board.h"
+#include "session/ReportSession.h"
 
 namespace taxloom {
 

@@ -1,7 +1,7 @@
 #include "reports/file/Withholding1099.h"
 
 #include "datastore/Values.h"
-#include "mainwindow/Board.h"
+#include "session/ReportSession.h"
 #include "platform/db/Query.h"
 
 namespace taxloom {
@@ -124,7 +124,7 @@ std::vector<std::string> PayeesUnderThreshold(db::Database& db, Form1099 form, i
     return out;
 }
 
-bool AskFilingUnderThreshold(Board& b, const std::vector<std::string>& payees, Form1099 form, int year) {
+bool AskFilingUnderThreshold(ReportSession& b, const std::vector<std::string>& payees, Form1099 form, int year) {
     if (payees.empty()) return true;
     const std::size_t n = payees.size();
     std::string list;
@@ -141,7 +141,7 @@ bool AskFilingUnderThreshold(Board& b, const std::vector<std::string>& payees, F
                     DefaultAnswer::Yes);
 }
 
-void AskWithholdingPlaces(Board& b) {
+void AskWithholdingPlaces(ReportSession& b) {
     const auto year = years::YearOf(b.GetParamValue("Tax Year"));
     if (!year) return;
     for (const UnplacedWithholding& u : FindUnplacedWithholding(b.dbMain, *year)) {

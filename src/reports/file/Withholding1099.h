@@ -15,7 +15,7 @@
 
 namespace taxloom {
 
-class Board;
+class ReportSession;
 namespace db {
 class Database;
 }
@@ -53,11 +53,12 @@ std::vector<std::string> PayeesUnderThreshold(db::Database& db, years::Form1099 
 
 // Process's question about the payees under the threshold: true to file
 // them too.
-bool AskFilingUnderThreshold(Board& board, const std::vector<std::string>& payees, years::Form1099 form, int year);
+bool AskFilingUnderThreshold(ReportSession& session, const std::vector<std::string>& payees, years::Form1099 form,
+                             int year);
 
 // Process's question for each payee FindUnplacedWithholding names: on which
 // form's return the tax withheld goes. Answers are kept in Misc1099 until
 // the next load. Does nothing for a Tax Year that is not a year.
-void AskWithholdingPlaces(Board& board);
+void AskWithholdingPlaces(ReportSession& session);
 
 }  // namespace taxloom

@@ -14,7 +14,8 @@
 #include "layouts/FieldFormat.h"
 #include "layouts/YearRules.h"
 #include "layouts/RecordWriter.h"
-#include "mainwindow/Board.h"
+#include "session/ReportSession.h"
+#include "session/TypedValues.h"
 #include "platform/db/Query.h"
 #include "reports/file/PayeeAddress.h"
 #include "reports/file/RequiredValues.h"
@@ -153,7 +154,7 @@ std::string identityRow(const Params& p, const std::string& value, std::string_v
     return p.forFiling ? RequiredRow(value, caption) : value;
 }
 
-Params readParams(Board& b, bool forFiling) {
+Params readParams(ReportSession& b, bool forFiling) {
     Params p;
     p.forFiling = forFiling;
     p.fileUnderThreshold = b.File1099UnderThreshold;
@@ -194,7 +195,7 @@ Params readParams(Board& b, bool forFiling) {
 
 class FireBuilder {
 public:
-    FireBuilder(Board& board, const Params& p) : b_(board), db_(board.dbMain), p_(p) {
+    FireBuilder(ReportSession& session, const Params& p) : b_(session), db_(session.dbMain), p_(p) {
         positions_ = positionsOf(p.kind, p.year, p.priorYear);
         withheldHere_ = WithholdingOnFormSql(formOf(p.kind), p.year);
         // The payees of the file: one payee record per row of this join, and
@@ -621,7 +622,7 @@ private:
         BuildLayoutRecords(db_, valuesFor(db_, "F-1099Misc", values), "F-1099Misc", seqNo);
     }
 
-    Board& b_;
+    ReportSession& b_;
     db::Database& db_;
     ProgressSteps* progress_ = nullptr;  // the bar of the running build
     const Params& p_;
@@ -646,60 +647,56 @@ const SoftwareVendorInfo& TheSoftwareVendorInfo() {
     return info;
 }
 
-bool Build1099FireFile(Board& board, bool forFiling) {
-    std::string totals;
-    board.ui.setBusy(true);
-    board.UseEFW2Format = false;
-    board.UseICESAFormat = false;
+Built1099 Build1099FireRecords(ReportSession& session, bool forFiling) {
+    Built1099 built;
+    session.ui.setBusy(true);
+    session.UseEFW2Format = false;
+    session.UseICESAFormat = false;
     try {
         // The records are built in one transaction: a failure or a kill
         // part-way leaves the output table as it was, never a FIRE file
         // without all its records.
-        db::Database::Transaction tx(board.dbMain);
-        db::execSql(board.dbMain, "DELETE FROM wrkFileOut");
-        board.LoadCompanyInfo();
-        const Params params = readParams(board, forFiling);
-        totals = FireBuilder(board, params).run();
+        db::Database::Transaction tx(session.dbMain);
+        db::execSql(session.dbMain, "DELETE FROM wrkFileOut");
+        session.LoadCompanyInfo();
+        const Params params = readParams(session, forFiling);
+        built.totals = FireBuilder(session, params).run();
         tx.commit();
     } catch (const std::exception& e) {
+        built.totals.clear();
         const bool nothing = dynamic_cast<const NothingToReport*>(&e) != nullptr;
         // Rolled back whole; what the output table held before belongs to
         // another build and must not be exported as this one's, so it goes.
         try {
-            db::execSql(board.dbMain, "DELETE FROM wrkFileOut");
+            db::execSql(session.dbMain, "DELETE FROM wrkFileOut");
         } catch (const std::exception&) {
             // The build's own failure is the one reported.
         }
-        board.ui.setBusy(false);
+        session.ui.setBusy(false);
         if (forFiling) {
             // Export refused: what Process checked still prints, and Export
             // may be clicked again once the missing value is typed.
-            board.ShowStatus("The 1099 file was not built");
-            board.ui.showMessage(MessageKind::Error, std::string("The 1099 file was not built: ") + e.what());
-            return false;
+            session.ShowStatus("The 1099 file was not built");
+            session.ui.showMessage(MessageKind::Error, std::string("The 1099 file was not built: ") + e.what());
+            return built;
         }
-        // Nothing built: no Print or Export of records that are not there,
-        // and Process stays available for another try.
-        board.btnPrint.enabled = false;
-        board.btnExport.enabled = false;
-        board.btnProcess.enabled = true;
-        board.showTotals("");
-        board.ui.setBusy(false);
+        // Nothing built: no Print or Export of records that are not there.
+        built.records = Built1099::Records::Gone;
         if (nothing) {
-            board.ShowStatus("No 1099 data was processed");
-            board.ui.showMessage(MessageKind::Error, e.what());
-            return false;
+            session.ShowStatus("No 1099 data was processed");
+            session.ui.showMessage(MessageKind::Error, e.what());
+            return built;
         }
-        board.ShowStatus("There was an error building the 1099 data");
-        board.ui.showMessage(MessageKind::Error, std::string("There was an error building the 1099 data: ") + e.what());
-        return false;
+        session.ShowStatus("There was an error building the 1099 data");
+        session.ui.showMessage(MessageKind::Error,
+                               std::string("There was an error building the 1099 data: ") + e.what());
+        return built;
     }
-    board.btnPrint.enabled = true;
-    board.btnExport.enabled = true;
-    board.ui.setBusy(false);
-    board.ShowStatus("1099 data has been processed successfully");
-    board.showTotals(totals);
-    return true;
+    session.ui.setBusy(false);
+    session.ShowStatus("1099 data has been processed successfully");
+    built.ok = true;
+    built.records = Built1099::Records::Built;
+    return built;
 }
 
 }  // namespace taxloom

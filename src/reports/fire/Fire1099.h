@@ -10,7 +10,19 @@
 
 namespace taxloom {
 
-class Board;
+class ReportSession;
+
+// What a 1099 build leaves for the main window.
+struct Built1099 {
+    bool ok = false;
+    // What Print and Export take afterwards: the records just built (both
+    // enabled, `totals` shown), none (both disabled), or what they took
+    // before.
+    enum class Records { Built, Gone, AsBefore };
+    Records records = Records::AsBefore;
+    // The form's payees and control totals, as the main window shows them.
+    std::string totals;
+};
 
 // The software vendor named in the transmitter record. Widths in the file:
 // name 40, mailing address 40, city 40, state 2, ZIP 9, contact 40,
@@ -26,17 +38,18 @@ const SoftwareVendorInfo& TheSoftwareVendorInfo();
 
 // Builds the FIRE records of the kind chosen by the row "1099 Report Type"
 // ("NE" 1099-NEC, "A" 1099-MISC, "6" 1099-INT) from Vendor and Misc1099,
-// reading the 1099 rows of the board's grid. Empties wrkFileOut first.
+// reading the 1099 rows of the session. Empties wrkFileOut first.
 // Misc1099 holds each payment in a column of its own (layouts/YearRules.h:
 // Box7 nonemployee compensation, Box13 excess golden parachute payments,
 // Interest the interest of a 1099-INT ...); the "Tax Year"'s rules give the
 // form and FIRE amount code each is filed under. A payee has a payee record
 // only when a payment the kind files as income holds an amount.
-// On success: status "1099 data has been processed successfully", Print and
-// Export enabled, true. On failure: status "There was an error building the
-// 1099 data", an error message that adds the reason, Print and Export
-// disabled, Process enabled, wrkFileOut left empty (the records of a build
-// that stopped part-way would make an incomplete filing file), false.
+// On success: status "1099 data has been processed successfully", the
+// records Built with their totals. On failure: status "There was an error
+// building the 1099 data", an error message that adds the reason,
+// wrkFileOut left empty (the records of a build that stopped part-way
+// would make an incomplete filing file), not ok; the records Gone for a
+// Process, as before for an Export (what Process checked still prints).
 // Refused as an error: an unknown kind, a "Tax Year" that is not four
 // digits or not a year of the year rules, no Company row (the file would
 // lack its payer record), a negative amount in a box the kind files (FIRE
@@ -49,6 +62,6 @@ const SoftwareVendorInfo& TheSoftwareVendorInfo();
 // Submitter window's Company and Contact) are required, each refused by the
 // name of its row or box; Process builds the records with them as typed, so
 // that printing the 1099s asks for none of them.
-bool Build1099FireFile(Board& board, bool forFiling = false);
+Built1099 Build1099FireRecords(ReportSession& session, bool forFiling = false);
 
 }  // namespace taxloom

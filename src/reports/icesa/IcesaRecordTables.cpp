@@ -8,7 +8,6 @@
 #include "datastore/TableDefs.h"
 #include "datastore/Values.h"
 #include "layouts/FieldFormat.h"
-#include "mainwindow/Board.h"
 #include "platform/db/Query.h"
 #include "platform/db/Table.h"
 #include "platform/money/Currency.h"
@@ -27,10 +26,10 @@ namespace {
 constexpr std::size_t kIcesaRecordLength = 275;
 const char* const kTables[] = {"ICESA-A", "ICESA-B", "ICESA-E", "ICESA-S", "ICESA-T", "ICESA-F"};
 
-// "03", "06", "09", "12" for the quarter of cboQtr; empty when none is chosen.
-std::string periodMonth(const Board& b) {
+// "03", "06", "09", "12" for the quarter chosen; empty when none is.
+std::string periodMonth(const QuarterRequest& q) {
     static const char* const months[] = {"03", "06", "09", "12"};
-    const int i = b.cboQtr.itemIndex;
+    const int i = q.quarter - 1;
     return i >= 0 && i <= 3 ? months[i] : std::string();
 }
 
@@ -120,11 +119,11 @@ void ClearICESATables(db::Database& db) {
     tx.commit();
 }
 
-void FillICESAA(Board& b, const std::string& contactName, const std::string& contactPhone,
-                const std::string& suffixCode, const std::string& contactTitle) {
+void FillICESAA(ReportSession& b, const QuarterRequest& q, const std::string& contactName,
+                const std::string& contactPhone, const std::string& suffixCode, const std::string& contactTitle) {
     refill(b.dbMain, "ICESA-A", [&](RecordRow& r) {
         r.asIs("Ident", "A");
-        r.field("Year", Trim(b.txtYear.text), "s");
+        r.field("Year", Trim(q.year), "s");
         transmitterAddress(r, b.submitter);
         r.blank("Blanks2");
         r.field("Contact", b.CurrentReport == kIcesaKansas ? contactName : contactTitle, "s");
@@ -142,11 +141,12 @@ void FillICESAA(Board& b, const std::string& contactName, const std::string& con
     });
 }
 
-void FillICESAB(Board& b, const std::string& /*filingType*/, const std::string& /*contactName*/) {
+void FillICESAB(ReportSession& b, const QuarterRequest& q, const std::string& /*filingType*/,
+                const std::string& /*contactName*/) {
     const EmployerValues& e = b.employer;
     refill(b.dbMain, "ICESA-B", [&](RecordRow& r) {
         r.asIs("Ident", "B");
-        r.field("Year", Trim(b.txtYear.text), "s");
+        r.field("Year", Trim(q.year), "s");
         r.field("FedEIN", Required(e, &EmployerValues::EmployerFedId), "s");
         r.field("Computer", "PC", "s");
         r.blank("Label");
@@ -164,14 +164,14 @@ void FillICESAB(Board& b, const std::string& /*filingType*/, const std::string& 
     });
 }
 
-void FillICESAE(Board& b, const std::string& stateAccountNo, const std::string& employmentCode,
-                const std::string& taxType, const std::string& /*plantNo*/) {
+void FillICESAE(ReportSession& b, const QuarterRequest& q, const std::string& stateAccountNo,
+                const std::string& employmentCode, const std::string& taxType, const std::string& /*plantNo*/) {
     const EmployerValues& e = b.employer;
     const std::string stateId = IcesaStateCode(b.CurrentReport);
-    const std::string period = periodMonth(b);
+    const std::string period = periodMonth(q);
     refill(b.dbMain, "ICESA-E", [&](RecordRow& r) {
         r.asIs("Ident", "E");
-        r.field("Year", Trim(b.txtYear.text), "s");
+        r.field("Year", Trim(q.year), "s");
         r.field("FedEIN", Required(e, &EmployerValues::EmployerFedId), "s");
         r.blank("Blanks1");
         employerAddress(r, e, b.CurrentReport == kIcesaKansas);
@@ -198,17 +198,18 @@ void FillICESAE(Board& b, const std::string& stateAccountNo, const std::string& 
     });
 }
 
-int FillICESAS(Board& b, const std::string& /*stateAccountNo*/, const std::string& wagePlanCode) {
-    const int quarter = b.cboQtr.itemIndex + 1;
+int FillICESAS(ReportSession& b, const QuarterRequest& chosen, const std::string& /*stateAccountNo*/,
+               const std::string& wagePlanCode) {
+    const int quarter = chosen.quarter;
     if (quarter < 1 || quarter > 4) throw IcesaFillError("No quarter is chosen.");
     const std::string q = std::to_string(quarter);
     const std::string amountColumn = "Amt" + q;
     const std::string excessColumn = "Excess" + q;
-    FillUitrMonths(b, amountColumn, b.CurrentState);
+    FillUitrMonths(b.dbMain, QuarterYear(chosen.year), amountColumn, b.CurrentState);
 
     const int report = b.CurrentReport;
     const std::string stateCode = IcesaStateCode(report);
-    const std::string qtrYr = periodMonth(b) + Trim(b.txtYear.text);
+    const std::string qtrYr = periodMonth(chosen) + Trim(chosen.year);
     int rows = 0;
     refill(b.dbMain, "ICESA-S", [&](RecordRow& r) {
         db::Query q(b.dbMain);
@@ -264,9 +265,9 @@ int FillICESAS(Board& b, const std::string& /*stateAccountNo*/, const std::strin
     return rows;
 }
 
-void FillICESAT(Board& b, const std::string& countyCode, const std::string& outsideCounty,
-                const std::string& underpayment, const std::string& interest, const std::string& penalty,
-                const std::string& credit, const std::string& paymentDue) {
+void FillICESAT(ReportSession& b, const QuarterRequest& q, const std::string& countyCode,
+                const std::string& outsideCounty, const std::string& underpayment, const std::string& interest,
+                const std::string& penalty, const std::string& credit, const std::string& paymentDue) {
     const QuarterTotals& t = b.qtr;
     const std::string rate = IcesaTaxRateText(t.UIRate.toString());
     const std::string under = moneyText(underpayment, "underpayment");
@@ -298,9 +299,9 @@ void FillICESAT(Board& b, const std::string& countyCode, const std::string& outs
         r.zeros("AllocAmt");
         r.zeros("TaxWage");
         r.zeros("TaxWithheld");
-        r.field("Month1", b.txtMo1.text, "n");
-        r.field("Month2", b.txtMo2.text, "n");
-        r.field("Month3", b.txtMo3.text, "n");
+        r.field("Month1", q.monthCounts[0], "n");
+        r.field("Month2", q.monthCounts[1], "n");
+        r.field("Month3", q.monthCounts[2], "n");
         r.field("CountyCode", countyCode, "s");
         r.field("OutsideCounty", outsideCounty, "n");
         r.blank("DocNo");
@@ -309,7 +310,7 @@ void FillICESAT(Board& b, const std::string& countyCode, const std::string& outs
     });
 }
 
-void FillICESAF(Board& b) {
+void FillICESAF(ReportSession& b, const QuarterRequest& q) {
     const QuarterTotals& t = b.qtr;
     refill(b.dbMain, "ICESA-F", [&](RecordRow& r) {
         r.asIs("Ident", "F");
@@ -322,9 +323,9 @@ void FillICESAF(Board& b) {
         r.field("TaxWage", t.QtrTaxableTotal, "c");
         r.zeros("DisabilityWage");
         r.zeros("TipWage");
-        r.field("Month1", b.txtMo1.text, "n");
-        r.field("Month2", b.txtMo2.text, "n");
-        r.field("Month3", b.txtMo3.text, "n");
+        r.field("Month1", q.monthCounts[0], "n");
+        r.field("Month2", q.monthCounts[1], "n");
+        r.field("Month3", q.monthCounts[2], "n");
         r.blank("Blanks");
         r.post();
     });
@@ -334,12 +335,12 @@ void FillICESAF(Board& b) {
 
 namespace {
 
-void step(Board& b, const std::string& status) {
+void step(ReportSession& b, const std::string& status) {
     b.ShowStatus(status);
     b.ui.processEvents();
 }
 
-Currency amountRow(const Board& b, const char* caption) {
+Currency amountRow(const ReportSession& b, const char* caption) {
     const std::string text = b.GetParamValue(caption);
     auto v = Currency::parse(Trim(text));
     if (!v) throw IcesaFillError(std::string("The row \"") + caption + "\" (\"" + text + "\") is not an amount.");
@@ -348,10 +349,9 @@ Currency amountRow(const Board& b, const char* caption) {
 
 }  // namespace
 
-bool ExportIcesaUnemploymentFile(Board& b) {
-    if (b.cboQtr.itemIndex < 0 || b.cboQtr.itemIndex > 3) {
+bool ExportIcesaUnemploymentFile(ReportSession& b, const QuarterRequest& q) {
+    if (q.quarter < 1 || q.quarter > 4) {
         b.ui.showMessage(MessageKind::Error, "You must select a quarter!");
-        b.focusRequest = "cboQtr";
         return false;
     }
     const int report = b.CurrentReport;
@@ -378,26 +378,26 @@ bool ExportIcesaUnemploymentFile(Board& b) {
     BusyCursor cursor(b.ui);
     try {
         step(b, "Building ICESA-A data...");
-        FillICESAA(b, contact, phone, suffix, title);
+        FillICESAA(b, q, contact, phone, suffix, title);
         step(b, "Building ICESA-B data...");
-        FillICESAB(b, filing, contact);
+        FillICESAB(b, q, filing, contact);
         step(b, "Building ICESA-E data...");
-        FillICESAE(b, b.StateAccountNo, employment, taxType, "");
+        FillICESAE(b, q, b.StateAccountNo, employment, taxType, "");
         step(b, "Building ICESA-S data...");
-        FillICESAS(b, b.StateAccountNo, "");
+        FillICESAS(b, q, b.StateAccountNo, "");
         step(b, "Building ICESA-T data...");
         if (texas) {
             const Currency interest = amountRow(b, "Interest Due");
             const Currency penalty = amountRow(b, "Penalty Due");
             const Currency credit = amountRow(b, "Debit/Credit");
             const Currency due = b.qtr.QtrContribution + interest + penalty + credit;
-            FillICESAT(b, county, outside, "0", FormatMoney2(interest), FormatMoney2(penalty), FormatMoney2(credit),
+            FillICESAT(b, q, county, outside, "0", FormatMoney2(interest), FormatMoney2(penalty), FormatMoney2(credit),
                        FormatMoney2(due));
         } else {
-            FillICESAT(b, county, outside, "0", "0", "0", "0", "0");
+            FillICESAT(b, q, county, outside, "0", "0", "0", "0", "0");
         }
         step(b, "Building ICESA-F data...");
-        FillICESAF(b);
+        FillICESAF(b, q);
     } catch (const std::exception& e) {
         // Records of this export and of an earlier one must never be mixed
         // in one file.
@@ -476,8 +476,8 @@ int WriteIcesaFile(db::Database& db, int report, const IcesaLineSink& sink,
     return written;
 }
 
-void InstallIcesaExport(Board& /*board*/) {
-    IcesaUnemploymentExport() = [](Board& b) { return ExportIcesaUnemploymentFile(b); };
+void RegisterIcesaExport() {
+    IcesaUnemploymentExport() = ExportIcesaUnemploymentFile;
     static std::once_flag once;
     std::call_once(once, [] {
         FilingFileAssemblers()[FilingFileKind::Icesa] = [](FileAssemblyContext& ctx) -> AssemblyOutcome {

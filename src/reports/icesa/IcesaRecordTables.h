@@ -17,10 +17,10 @@
 #include <string_view>
 
 #include "platform/db/Database.h"
+#include "reports/quarterly/QuarterlyUI.h"
+#include "session/ReportSession.h"
 
 namespace taxloom {
-
-class Board;
 
 // The report numbers that file through the ICESA record tables.
 inline constexpr int kIcesaKansas = 17;
@@ -52,27 +52,30 @@ std::string IcesaTaxRateText(const std::string& rate);
 // Empties the six tables.
 void ClearICESATables(db::Database& db);
 
-void FillICESAA(Board& board, const std::string& contactName, const std::string& contactPhone,
-                const std::string& suffixCode, const std::string& contactTitle);
+void FillICESAA(ReportSession& session, const QuarterRequest& quarter, const std::string& contactName,
+                const std::string& contactPhone, const std::string& suffixCode, const std::string& contactTitle);
 // Neither value reaches the record.
-void FillICESAB(Board& board, const std::string& filingType, const std::string& contactName);
+void FillICESAB(ReportSession& session, const QuarterRequest& quarter, const std::string& filingType,
+                const std::string& contactName);
 // The plant number does not reach the record.
-void FillICESAE(Board& board, const std::string& stateAccountNo, const std::string& employmentCode,
-                const std::string& taxType, const std::string& plantNo);
-// One row per UITR employee with wages above 0 in the quarter of cboQtr, by
+void FillICESAE(ReportSession& session, const QuarterRequest& quarter, const std::string& stateAccountNo,
+                const std::string& employmentCode, const std::string& taxType, const std::string& plantNo);
+// One row per UITR employee with wages above 0 in the quarter chosen, by
 // last and first name, after the month marks of the quarter are set; the
 // records carry StateAccountNo. Returns the number of rows.
-int FillICESAS(Board& board, const std::string& stateAccountNo, const std::string& wagePlanCode);
+int FillICESAS(ReportSession& session, const QuarterRequest& quarter, const std::string& stateAccountNo,
+               const std::string& wagePlanCode);
 // The five money values are texts of amounts ("0", "12.50").
-void FillICESAT(Board& board, const std::string& countyCode, const std::string& outsideCounty,
-                const std::string& underpayment, const std::string& interest, const std::string& penalty,
-                const std::string& credit, const std::string& paymentDue);
-void FillICESAF(Board& board);
+void FillICESAT(ReportSession& session, const QuarterRequest& quarter, const std::string& countyCode,
+                const std::string& outsideCounty, const std::string& underpayment, const std::string& interest,
+                const std::string& penalty, const std::string& credit, const std::string& paymentDue);
+void FillICESAF(ReportSession& session, const QuarterRequest& quarter);
 
 // The ICESA branch of the Export of Kansas, Massachusetts and Texas: reads
-// the report's rows and runs the six fills with their status texts. On
-// failure the tables are emptied, the error is shown and false returned.
-bool ExportIcesaUnemploymentFile(Board& board);
+// the report's rows and runs the six fills with their status texts for the
+// quarter processed. On failure (no quarter chosen among them) the tables
+// are emptied, the error is shown and false returned.
+bool ExportIcesaUnemploymentFile(ReportSession& session, const QuarterRequest& quarter);
 
 // The lines of the ICESA file in file order (A, B, E, every S, T, F; Kansas
 // without T and F), each 275 characters without line end, "_" written as a
@@ -84,6 +87,6 @@ int WriteIcesaFile(db::Database& db, int report, const IcesaLineSink& sink,
 
 // Sets IcesaUnemploymentExport() and the ICESA assembler of the Build File
 // writer. Idempotent.
-void InstallIcesaExport(Board& board);
+void RegisterIcesaExport();
 
 }  // namespace taxloom

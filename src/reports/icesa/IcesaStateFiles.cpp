@@ -6,7 +6,6 @@
 #include "datastore/Values.h"
 #include "layouts/FieldFormat.h"
 #include "layouts/RecordWriter.h"
-#include "mainwindow/Board.h"
 #include "platform/db/Query.h"
 #include "platform/money/Currency.h"
 #include "platform/shell/Utf8.h"
@@ -122,17 +121,17 @@ Currency GeorgiaRemittance(Currency contribution, Currency taxable, const std::s
            amountRow("8. Late Penalty", penalty) + amountRow("9. Balance as Of", balance);
 }
 
-StateFileResult BuildKYUnempFile(Board& board) {
-    UnempFileBuilder b(board, kKentuckyTexts, false);
+StateFileResult BuildKYUnempFile(ReportSession& session, const QuarterRequest& quarter) {
+    UnempFileBuilder b(session, quarter, kKentuckyTexts, false);
     return b.run([](UnempFileBuilder& b) {
         const std::string surcharge = KentuckySurchargeDigits(b.param("Surcharge Rate(%)"));
         const std::int64_t n = b.count(kPage2Count);
         // The last day of the quarter filed, month and day.
         static const char* const lastDay[] = {"0331", "0630", "0930", "1231"};
         const std::string lastDayQtr = lastDay[b.period.quarter - 1] + b.period.year;
-        const auto& s = b.board.submitter;
-        const auto& e = b.board.employer;
-        const auto& q = b.board.qtr;
+        const auto& s = b.session.submitter;
+        const auto& e = b.session.employer;
+        const auto& q = b.session.qtr;
         b.values("KY-ICESA-A", 1,
                  {{"RecType", "A"},
                   {"RptYr", b.period.year},
@@ -169,18 +168,18 @@ StateFileResult BuildKYUnempFile(Board& board) {
                          {"ExcessWages", q.QtrExcessTotal},
                          {"TaxWages", q.QtrTaxableTotal},
                          {"TaxDue", q.QtrContribution},
-                         {"TaxRate", b.board.txtRate.text},
+                         {"TaxRate", b.quarter.rate},
                          {"SurchargeRate", surcharge},
                          {"SurchargeDue", "0"}},
                         b.monthCounts()));
     });
 }
 
-StateFileResult BuildCOUnempFile(Board& board) {
-    UnempFileBuilder b(board, kFileBuilderTexts, false);
+StateFileResult BuildCOUnempFile(ReportSession& session, const QuarterRequest& quarter) {
+    UnempFileBuilder b(session, quarter, kFileBuilderTexts, false);
     return b.run([](UnempFileBuilder& b) {
         b.count(kPage2Count);
-        const auto& s = b.board.submitter;
+        const auto& s = b.session.submitter;
         b.values("CO-ICESA-A", 1,
                  {{"RecId", "A"},
                   {"Year", b.period.year},
@@ -193,7 +192,7 @@ StateFileResult BuildCOUnempFile(Board& board) {
                   {"Contact", b.param("Preparer")},
                   {"Phone", PhoneDigits(b.param("Preparer Phone"))},
                   {"Email", s.SubmitterEmail}});
-        RewriteFieldAsTyped(b.board.dbMain, 1, "CO-ICESA-A", "Email", s.SubmitterEmail);
+        RewriteFieldAsTyped(b.session.dbMain, 1, "CO-ICESA-A", "Email", s.SubmitterEmail);
         b.query("CO-ICESA-S", 2,
                 {{"RecID", "'S'"},
                  {"SSN", "p.SSN"},
@@ -211,8 +210,8 @@ StateFileResult BuildCOUnempFile(Board& board) {
     });
 }
 
-StateFileResult BuildMNUnempFile(Board& board) {
-    UnempFileBuilder b(board, kMinnesotaTexts, false);
+StateFileResult BuildMNUnempFile(ReportSession& session, const QuarterRequest& quarter) {
+    UnempFileBuilder b(session, quarter, kMinnesotaTexts, false);
     return b.run([](UnempFileBuilder& b) {
         b.query("MN-ICESA-S", 1,
                 {{"RecID", "'S'"},
@@ -248,16 +247,16 @@ ORDER BY p.LastName, p.FirstName, p.Id)"});
     });
 }
 
-StateFileResult BuildCTUnempFile(Board& board) {
-    UnempFileBuilder b(board, kConnecticutTexts, false);
+StateFileResult BuildCTUnempFile(ReportSession& session, const QuarterRequest& quarter) {
+    UnempFileBuilder b(session, quarter, kConnecticutTexts, false);
     return b.run([](UnempFileBuilder& b) {
         const Currency remittance = amountRow("Remittance Amount", b.param("Remittance Amount"));
         const std::int64_t n = b.count(kPage2Count);
         std::string employment = b.param("Employment Type");
         std::replace(employment.begin(), employment.end(), 'Q', 'F');
         const std::string account = b.param("Account No.");
-        const auto& e = b.board.employer;
-        const auto& q = b.board.qtr;
+        const auto& e = b.session.employer;
+        const auto& q = b.session.qtr;
         // Connecticut's state code goes into FIPS and the registration
         // number into CTNumber.
         b.values("CT-E", 1,
@@ -298,10 +297,10 @@ ORDER BY p.LastName, p.FirstName, p.Id)"});
     });
 }
 
-StateFileResult BuildGAUnempFile(Board& board) {
-    UnempFileBuilder b(board, kFileBuilderTexts, false);
+StateFileResult BuildGAUnempFile(ReportSession& session, const QuarterRequest& quarter) {
+    UnempFileBuilder b(session, quarter, kFileBuilderTexts, false);
     return b.run([](UnempFileBuilder& b) {
-        const auto& q = b.board.qtr;
+        const auto& q = b.session.qtr;
         const Currency remittance = GeorgiaRemittance(
             q.QtrContribution, q.QtrTaxableTotal, b.param("6. Admin Assessment Rate"),
             b.param("7. Interest on Lines 5 and 6"), b.param("8. Late Penalty"), b.param("9. Balance as Of"));
@@ -340,12 +339,12 @@ ORDER BY p.rowid)",
     });
 }
 
-StateFileResult BuildRIUnempFile(Board& board) {
-    UnempFileBuilder b(board, kFileBuilderTexts, false);
+StateFileResult BuildRIUnempFile(ReportSession& session, const QuarterRequest& quarter) {
+    UnempFileBuilder b(session, quarter, kFileBuilderTexts, false);
     return b.run([](UnempFileBuilder& b) {
-        const auto& q = b.board.qtr;
+        const auto& q = b.session.qtr;
         const std::string account = b.param("Account No.");
-        const std::string company = Required(b.board.employer, &EmployerValues::EmployerLegalName);
+        const std::string company = Required(b.session.employer, &EmployerValues::EmployerLegalName);
         b.values("RI-T", 1,
                  {{{"TtlWages", 2}, q.QtrWagesTotal.toString(2)},
                   {{"TtlWages", 14}, q.QtrWagesTotal.toString(2)},
@@ -374,14 +373,14 @@ StateFileResult BuildRIUnempFile(Board& board) {
     });
 }
 
-StateFileResult BuildOKUnempFile(Board& board) {
-    UnempFileBuilder b(board, kProcessingBuilderTexts, false);
+StateFileResult BuildOKUnempFile(ReportSession& session, const QuarterRequest& quarter) {
+    UnempFileBuilder b(session, quarter, kProcessingBuilderTexts, false);
     return b.run([](UnempFileBuilder& b) {
         const std::int64_t c = b.count(kPage2PaidCount);
-        const std::string rate = OklahomaRateDigits(b.board.txtRate.text);
+        const std::string rate = OklahomaRateDigits(b.quarter.rate);
         const std::string account = b.param("18. OK Account No");
-        const auto& e = b.board.employer;
-        const auto& q = b.board.qtr;
+        const auto& e = b.session.employer;
+        const auto& q = b.session.qtr;
         b.values("OK-ICESA-E", 1,
                  {{"RecId", "E"},
                   {"Year", b.period.year},
@@ -420,14 +419,14 @@ StateFileResult BuildOKUnempFile(Board& board) {
     });
 }
 
-StateFileResult BuildINUnempFile(Board& board) {
-    UnempFileBuilder b(board, kProcessingBuilderTexts, false);
+StateFileResult BuildINUnempFile(ReportSession& session, const QuarterRequest& quarter) {
+    UnempFileBuilder b(session, quarter, kProcessingBuilderTexts, false);
     return b.run([](UnempFileBuilder& b) {
         const std::string suta =
             efw2::firstChars(b.param("Account No."), 6) + " " + efw2::firstChars(b.param("Location No."), 8);
-        const auto& e = b.board.employer;
-        const auto& s = b.board.submitter;
-        const auto& q = b.board.qtr;
+        const auto& e = b.session.employer;
+        const auto& s = b.session.submitter;
+        const auto& q = b.session.qtr;
         b.values("IN-A", 1,
                  Joined({{"RecId", "A"},
                          {"EIN", Required(s, &SubmitterValues::SubmitterEIN)},
@@ -475,17 +474,17 @@ StateFileResult BuildINUnempFile(Board& board) {
     });
 }
 
-StateFileResult BuildWVUnempFile(Board& board) {
-    UnempFileBuilder b(board, kProcessingBuilderTexts, false);
+StateFileResult BuildWVUnempFile(ReportSession& session, const QuarterRequest& quarter) {
+    UnempFileBuilder b(session, quarter, kProcessingBuilderTexts, false);
     return b.run([](UnempFileBuilder& b) {
         const std::int64_t count = b.count(kPage2PaidCount);
         const std::string account = withoutDashes(b.param("Account No."));
-        const auto& e = b.board.employer;
-        const auto& q = b.board.qtr;
+        const auto& e = b.session.employer;
+        const auto& q = b.session.qtr;
         b.values(
             "WV-A", 1,
             Joined({{"RecId", "A"}, {"Year", b.period.year}, {"TransPhone", PhoneDigits(b.param("Contact Phone"))}},
-                   transmitterAddress(b.board.submitter,
+                   transmitterAddress(b.session.submitter,
                                       {"TransName", "TransAdd", "TransCity", "TransState", "TransZip"})));
         b.values("WV-B", 2,
                  Joined({{"RecId", "B"},
@@ -517,16 +516,16 @@ ORDER BY p.LastName, p.FirstName, p.Id)"});
     });
 }
 
-StateFileResult BuildOHUnempFile(Board& board) {
-    UnempFileBuilder b(board, kProcessingBuilderTexts, false);
+StateFileResult BuildOHUnempFile(ReportSession& session, const QuarterRequest& quarter) {
+    UnempFileBuilder b(session, quarter, kProcessingBuilderTexts, false);
     return b.run([](UnempFileBuilder& b) {
         const std::int64_t c = b.count(kPage2PaidCount);
         const std::string account = withoutDashes(b.param("Account No."));
         const bool outOfState = b.param("Out of State Wages") == "1";
-        const auto& e = b.board.employer;
-        const auto& q = b.board.qtr;
+        const auto& e = b.session.employer;
+        const auto& q = b.session.qtr;
         const std::string zip = zip5(e.EmployerZip);
-        const auto& s = b.board.submitter;
+        const auto& s = b.session.submitter;
         const std::string transmitterZip = zip5(s.SubmitterZip);
         b.values("OH-A", 1,
                  Joined({{"RecId", "A"},
@@ -577,7 +576,5 @@ const std::map<int, StateFileBuilderFn>& ICESAStyleStateBuilders() {
         {50, &BuildWVUnempFile}, {36, &BuildOHUnempFile}};
     return m;
 }
-
-void InstallICESAStyleStateBuilders(Board& board) { InstallStateUIBuilders(board, ICESAStyleStateBuilders()); }
 
 }  // namespace taxloom

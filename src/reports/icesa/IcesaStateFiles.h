@@ -17,18 +17,16 @@
 
 namespace taxloom {
 
-class Board;
-
-StateFileResult BuildKYUnempFile(Board& board);
-StateFileResult BuildCOUnempFile(Board& board);
-StateFileResult BuildMNUnempFile(Board& board);
-StateFileResult BuildCTUnempFile(Board& board);
-StateFileResult BuildGAUnempFile(Board& board);
-StateFileResult BuildRIUnempFile(Board& board);
-StateFileResult BuildOKUnempFile(Board& board);
-StateFileResult BuildINUnempFile(Board& board);
-StateFileResult BuildWVUnempFile(Board& board);
-StateFileResult BuildOHUnempFile(Board& board);
+StateFileResult BuildKYUnempFile(ReportSession& session, const QuarterRequest& quarter);
+StateFileResult BuildCOUnempFile(ReportSession& session, const QuarterRequest& quarter);
+StateFileResult BuildMNUnempFile(ReportSession& session, const QuarterRequest& quarter);
+StateFileResult BuildCTUnempFile(ReportSession& session, const QuarterRequest& quarter);
+StateFileResult BuildGAUnempFile(ReportSession& session, const QuarterRequest& quarter);
+StateFileResult BuildRIUnempFile(ReportSession& session, const QuarterRequest& quarter);
+StateFileResult BuildOKUnempFile(ReportSession& session, const QuarterRequest& quarter);
+StateFileResult BuildINUnempFile(ReportSession& session, const QuarterRequest& quarter);
+StateFileResult BuildWVUnempFile(ReportSession& session, const QuarterRequest& quarter);
+StateFileResult BuildOHUnempFile(ReportSession& session, const QuarterRequest& quarter);
 
 // The builders above by report number (18 KY, 6 CO, 24 MN, 7 CT, 11 GA,
 // 40 RI, 37 OK, 16 IN, 50 WV, 36 OH).
@@ -48,8 +46,5 @@ std::string OklahomaRateDigits(const std::string& rateText);
 // that is no number.
 Currency GeorgiaRemittance(Currency contribution, Currency taxable, const std::string& adminRate,
                            const std::string& interest, const std::string& penalty, const std::string& balance);
-
-// Plugs the ten builders into the Export button's hooks.
-void InstallICESAStyleStateBuilders(Board& board);
 
 }  // namespace taxloom

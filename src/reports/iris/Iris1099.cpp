@@ -5,8 +5,7 @@
 #include <optional>
 
 #include "datastore/Values.h"
-#include "mainwindow/Board.h"
-#include "mainwindow/LoadedYear.h"
+#include "session/ReportSession.h"
 #include "platform/db/Query.h"
 #include "platform/shell/PrivateFile.h"
 #include "reports/file/BuildFile.h"
@@ -26,7 +25,7 @@ constexpr const char* kXmlLayout = "IRIS-XML";
 constexpr const char* kCsvLayout = "IRIS-CSV";
 
 // Why no recipient has a return of this form.
-std::string nothingToReport(Board& b, const IrisReturns& r) {
+std::string nothingToReport(ReportSession& b, const IrisReturns& r) {
     const std::string form = std::string("1099-") + years::FormName(r.form);
     if (db::scalar(b.dbMain, "SELECT count(*) FROM Misc1099").asInt() == 0)
         return "No 1099 data is loaded: load the 1099 Summary";
@@ -36,13 +35,6 @@ std::string nothingToReport(Board& b, const IrisReturns& r) {
                ": choose another \"1099 File\" or load the 1099 Summary of its payees";
     return "No payee of the loaded 1099 data has an amount to report on the " + form +
            ": choose the \"1099 Report Type\" of the amounts loaded";
-}
-
-void disable(Board& b) {
-    b.btnPrint.enabled = false;
-    b.btnExport.enabled = false;
-    b.btnProcess.enabled = true;
-    b.showTotals("");
 }
 
 void storeFiles(db::Database& db, const std::string& xml, const std::vector<std::string>& csv) {
@@ -67,12 +59,13 @@ bool isTcc(const std::string& v) {
 
 }  // namespace
 
-bool Is1099IrisYear(const Board& board) {
+bool Is1099IrisYear(const ReportSession& board) {
     const auto year = years::YearOf(board.GetParamValue("Tax Year"));
     return year && *year >= years::FirstIrisYear();
 }
 
-bool Process1099Iris(Board& b) {
+Built1099 Process1099IrisReturns(ReportSession& b) {
+    Built1099 built;
     b.ui.setBusy(true);
     b.UseEFW2Format = false;
     b.UseICESAFormat = false;
@@ -90,28 +83,28 @@ bool Process1099Iris(Board& b) {
             if (!b.File1099UnderThreshold) r = CollectIrisReturns(b, false);
         }
         if (r.recipients.empty()) {
-            disable(b);
+            built.records = Built1099::Records::Gone;
             b.ui.setBusy(false);
             b.ShowStatus("No 1099 data was processed");
             b.ui.showMessage(MessageKind::Error, nothingToReport(b, r));
-            return false;
+            return built;
         }
-        b.btnPrint.enabled = true;
-        b.btnExport.enabled = true;
         b.ui.setBusy(false);
         b.ShowStatus("1099 data has been processed successfully");
-        b.showTotals(r.totalsText() + " Export writes the IRIS files.");
-        return true;
+        built.ok = true;
+        built.records = Built1099::Records::Built;
+        built.totals = r.totalsText() + " Export writes the IRIS files.";
+        return built;
     } catch (const std::exception& e) {
-        disable(b);
+        built.records = Built1099::Records::Gone;
         b.ui.setBusy(false);
         b.ShowStatus("There was an error building the 1099 data");
         b.ui.showMessage(MessageKind::Error, std::string("There was an error building the 1099 data: ") + e.what());
-        return false;
+        return built;
     }
 }
 
-IrisTransmitter IrisTransmitterOf(Board& b) {
+IrisTransmitter IrisTransmitterOf(ReportSession& b) {
     IrisTransmitter t;
     const std::string tin = RequiredRow(b.GetParamValue("Transmitter TIN"), "Transmitter TIN");
     t.tin = NineDigitTin(tin, "The Transmitter TIN");
@@ -173,17 +166,18 @@ IrisTransmitter IrisTransmitterOf(Board& b) {
     return t;
 }
 
-bool Export1099(Board& b) {
+Built1099 Export1099Records(ReportSession& b) {
+    Built1099 built;
     if (!Is1099IrisYear(b)) {
         // FIRE: the records of Process again, now with the transmitter's
         // identities. Without a payee record Process built nothing to file.
         if (db::scalar(b.dbMain, "SELECT count(*) FROM wrkFileOut WHERE FileName LIKE 'B-%'").asInt() == 0) {
             b.ui.showMessage(MessageKind::Error,
                              "No 1099 data is processed: load the 1099 Summary, then click Process before Export.");
-            b.btnExport.enabled = b.btnPrint.enabled = false;
-            return false;
+            built.records = Built1099::Records::Gone;
+            return built;
         }
-        return Build1099FireFile(b, true);
+        return Build1099FireRecords(b, true);
     }
     try {
         b.ShowStatus("Building the IRIS files...");
@@ -200,7 +194,7 @@ bool Export1099(Board& b) {
                           "Export again.",
                           DefaultAnswer::Yes)) {
                 b.ShowStatus("The IRIS files were not built");
-                return false;
+                return built;
             }
         } else {
             t = IrisTransmitterOf(b);
@@ -218,7 +212,8 @@ bool Export1099(Board& b) {
         // Nothing is written yet: the Build File window writes the files.
         b.ShowStatus(std::string(t ? "The IRIS files are checked" : "The Taxpayer Portal CSV files are checked") +
                      " and wait for the Build File window: " + r.totalsText());
-        return true;
+        built.ok = true;
+        return built;
     } catch (const std::exception& e) {
         try {
             db::execSql(b.dbMain, "DELETE FROM wrkFileOut");
@@ -227,7 +222,7 @@ bool Export1099(Board& b) {
         }
         b.ShowStatus("The IRIS files were not built");
         b.ui.showMessage(MessageKind::Error, std::string("The IRIS files were not built: ") + e.what());
-        return false;
+        return built;
     }
 }
 
@@ -299,51 +294,6 @@ void RegisterIrisFileAssembler() {
             return out;
         };
     });
-}
-
-void Install1099Road(Board& board) {
-    RegisterIrisFileAssembler();
-    board.hooks.Build1099FireFile = [](Board& b) {
-        // Payments of one year filed as another's would be a wrong return
-        // under every payee's name.
-        const std::string loaded = YearOfLoadedData(b), taxYear = Trim(b.GetParamValue("Tax Year"));
-        if (!loaded.empty() && !taxYear.empty() && loaded != taxYear &&
-            !b.ui.ask("The 1099 data loaded is of " + loaded + ", and the \"Tax Year\" is " + taxYear +
-                          ". Build the 1099s of " + taxYear + " from the payments of " + loaded +
-                          "? Yes builds them; No stops, so that you can correct the \"Tax Year\".",
-                      DefaultAnswer::No)) {
-            b.ShowStatus("No 1099 data was processed");
-            return false;
-        }
-        // A payee's one withholding with payments on two forms goes on the
-        // return the clerk names, before either file is built.
-        try {
-            AskWithholdingPlaces(b);
-        } catch (const std::exception& e) {
-            b.ShowStatus("There was an error building the 1099 data");
-            b.ui.showMessage(MessageKind::Error, std::string("There was an error building the 1099 data: ") + e.what());
-            return false;
-        }
-        if (Is1099IrisYear(b)) return Process1099Iris(b);
-        // FIRE: the payees under the year's threshold, asked about as for IRIS.
-        b.File1099UnderThreshold = true;
-        const std::string type = b.GetParamValue("1099 Report Type"), state = b.GetParamValue("1099 File");
-        const auto year = years::YearOf(b.GetParamValue("Tax Year"));
-        if (year && (type == "NE" || type == "A" || type == "6")) {
-            const years::Form1099 form = type == "NE"  ? years::Form1099::Nec
-                                         : type == "A" ? years::Form1099::Misc
-                                                       : years::Form1099::Int;
-            try {
-                b.File1099UnderThreshold = AskFilingUnderThreshold(
-                    b, PayeesUnderThreshold(b.dbMain, form, *year, state == "IRS" ? std::string() : state), form,
-                    *year);
-            } catch (const std::exception&) {
-                // The builder reports what is wrong with the data.
-            }
-        }
-        return Build1099FireFile(b);
-    };
-    board.hooks.Export1099File = [](Board& b) { return Export1099(b); };
 }
 
 }  // namespace taxloom

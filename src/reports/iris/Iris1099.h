@@ -17,28 +17,32 @@
 #include <string>
 #include <vector>
 
+#include "reports/fire/Fire1099.h"
 #include "reports/iris/IrisXml.h"
 
 namespace taxloom {
 
-class Board;
+class ReportSession;
 
-// Whether the board's 1099 "Tax Year" is filed through IRIS.
-bool Is1099IrisYear(const Board& board);
+// Whether the session's 1099 "Tax Year" is filed through IRIS.
+bool Is1099IrisYear(const ReportSession& session);
 
-// Process of an IRIS year: true when the chosen form has returns to file;
-// otherwise the reason was shown, Print and Export stay disabled.
-bool Process1099Iris(Board& board);
+// Process of an IRIS year: ok, with the returns' totals, when the chosen
+// form has returns to file; otherwise the reason was shown and the records
+// are Gone. Asks whether the payees under the year's threshold are filed
+// and keeps the answer in session.File1099UnderThreshold.
+Built1099 Process1099IrisReturns(ReportSession& session);
 
-// The transmitter of the board's 1099 rows and Submitter window; throws
+// The transmitter of the session's 1099 rows and Submitter window; throws
 // MissingValueError naming the row or box of a value missing, IrisError for
 // one that is not of its kind.
-IrisTransmitter IrisTransmitterOf(Board& board);
+IrisTransmitter IrisTransmitterOf(ReportSession& session);
 
 // The Export step of the 1099: for an IRIS year the IRIS files into
 // wrkFileOut, for a FIRE year the FIRE records again with the transmitter's
-// identities required. False when refused (the reason was shown).
-bool Export1099(Board& board);
+// identities required (without a payee record Process built nothing to
+// file: the records are Gone). Not ok when refused (the reason was shown).
+Built1099 Export1099Records(ReportSession& session);
 
 // The names of the IRIS files for the XML at `xml`: the XML itself first,
 // then `count` CSV files beside it.
@@ -46,8 +50,5 @@ std::vector<std::filesystem::path> IrisFileNames(const std::filesystem::path& xm
 
 // Registers the Build File window's writer of the IRIS files.
 void RegisterIrisFileAssembler();
-
-// Installs Process and Export of the 1099 on the board's hooks.
-void Install1099Road(Board& board);
 
 }  // namespace taxloom

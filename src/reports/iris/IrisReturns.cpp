@@ -3,7 +3,8 @@
 #include <cctype>
 
 #include "datastore/Values.h"
-#include "mainwindow/Board.h"
+#include "session/ReportSession.h"
+#include "session/TypedValues.h"
 #include "platform/db/Query.h"
 #include "reports/file/PayeeAddress.h"
 #include "reports/file/RequiredValues.h"
@@ -158,7 +159,7 @@ std::string IrisReturns::totalsText() const {
     return text + amounts + ".";
 }
 
-IrisReturns CollectIrisReturns(Board& b, bool fileUnderThreshold) {
+IrisReturns CollectIrisReturns(ReportSession& b, bool fileUnderThreshold) {
     IrisReturns r;
     r.form = formOfKind(b.GetParamValue("1099 Report Type"));
     const std::string taxYear = b.GetParamValue("Tax Year");

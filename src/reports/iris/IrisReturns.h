@@ -17,7 +17,7 @@
 
 namespace taxloom {
 
-class Board;
+class ReportSession;
 
 // A return that cannot be filed as it stands (a negative amount, a TIN that
 // is not nine digits, a name with nothing to file): the message names the
@@ -86,15 +86,15 @@ struct IrisReturns {
     std::string totalsText() const;
 };
 
-// The returns of the 1099 report chosen on the board ("1099 Report Type",
+// The returns of the 1099 report of the session's rows ("1099 Report Type",
 // "Tax Year", "1099 File", "Federal/State Filer", ...) from Vendor and
 // Misc1099: a recipient has a return when an amount its form files as
 // income (not a tax withheld) is not zero at cents, or, on a 1099-NEC or
 // 1099-MISC, when direct sales are marked. Throws IrisError for what cannot
-// be filed. Reads the employer through board.LoadCompanyInfo().
+// be filed. Reads the employer through session.LoadCompanyInfo().
 // `fileUnderThreshold` false leaves the payees under the year's threshold
 // out of the returns (they stay named in underThreshold).
-IrisReturns CollectIrisReturns(Board& board, bool fileUnderThreshold = true);
+IrisReturns CollectIrisReturns(ReportSession& session, bool fileUnderThreshold = true);
 
 // The employer's and recipients' identification: "12-3456789" and
 // "123-45-6789" give nine digits; anything else is refused naming `what`.

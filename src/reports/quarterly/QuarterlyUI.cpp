@@ -12,12 +12,13 @@
 
 #include "datastore/TableDefs.h"
 #include "datastore/Values.h"
-#include "mainwindow/Board.h"
 #include "platform/db/PreparedInsert.h"
 #include "platform/db/Query.h"
 #include "platform/db/RowReader.h"
 #include "platform/db/TextFit.h"
 #include "reports/quarterly/QuarterLines.h"
+#include "session/ReportSession.h"
+#include "session/TypedValues.h"
 
 namespace taxloom {
 
@@ -35,18 +36,9 @@ void exec(Database& db, const std::string& sql, std::vector<Value> params = {}) 
 // New York's report takes S corporation premiums off its wages.
 constexpr int kNewYorkReport = 35;
 
-int taxYear(const Board& b) {
-    std::string t = Trim(b.txtYear.text);
-    bool digits = !t.empty() && t.size() <= 4;
-    for (char c : t) digits = digits && c >= '0' && c <= '9';
-    if (!digits) throw ConversionError("'" + t + "' is not a valid year");
-    return std::stoi(t);
-}
-
-int selectedQuarter(const Board& b) {
-    int q = b.cboQtr.itemIndex + 1;
-    if (q < 1 || q > 4) throw std::logic_error("no quarter chosen");
-    return q;
+int selectedQuarter(const QuarterRequest& r) {
+    if (r.quarter < 1 || r.quarter > 4) throw std::logic_error("no quarter chosen");
+    return r.quarter;
 }
 
 std::string dateText(int year, unsigned month, unsigned day) {
@@ -138,12 +130,11 @@ void fillQuarterWages(Database& db, const BoundStatement& st, QuarterLines* take
     kept.push_back(std::move(fresh));
 }
 
-void setQuarterWages(Board& b, int quarter, int year, QuarterLines* taken) {
-    auto& db = b.dbMain;
+void setQuarterWages(Database& db, const QuarterRequest& r, int quarter, int year, QuarterLines* taken) {
     auto [first, last] = quarterPeriod(quarter, year);
     const std::string amt = "Amt" + std::to_string(quarter);
     exec(db, "DELETE FROM UITRQtr");
-    fillQuarterWages(db, UIGrossWageSQL(b, first, last, b.CurrentReport), taken);
+    fillQuarterWages(db, UIGrossWageSQL(r, first, last, r.report), taken);
     exec(db, "UPDATE UITR SET " + amt +
                  " = q.Amount\n"
                  "FROM UITRQtr AS q\n"
@@ -187,6 +178,14 @@ Currency amountOf(const Value& v) {
 }
 
 }  // namespace
+
+int QuarterYear(const std::string& yearText) {
+    std::string t = Trim(yearText);
+    bool digits = !t.empty() && t.size() <= 4;
+    for (char c : t) digits = digits && c >= '0' && c <= '9';
+    if (!digits) throw ConversionError("'" + t + "' is not a valid year");
+    return std::stoi(t);
+}
 
 const std::vector<std::string>& UIWageTaxTracks(int reportNumber) {
     static const std::vector<std::string> basic = {"Compensation", "Reported Tips", "Fringe Benefits"};
@@ -232,17 +231,17 @@ const std::vector<std::string>& UIWageTaxTracks(int reportNumber) {
     }
 }
 
-BoundStatement UIGrossWageSQL(const Board& b, const std::string& firstDay, const std::string& lastDay,
+BoundStatement UIGrossWageSQL(const QuarterRequest& r, const std::string& firstDay, const std::string& lastDay,
                               int reportNumber) {
     const std::string first = SQLDateText(firstDay);
     const std::string last = SQLDateText(lastDay);
-    const bool filter = !b.chkIgnore.checked;
+    const bool filter = !r.ignoreState;
     const auto& types = UIWageTaxTracks(reportNumber);
 
     auto period = [&](BoundStatement& st) {
         if (filter) {
             st.sql += "  AND State = ?\n";
-            st.params.emplace_back(b.CurrentState);
+            st.params.emplace_back(r.state);
         }
         st.sql += "  AND TrxDt BETWEEN ? AND ?\n";
         st.params.emplace_back(first);
@@ -290,8 +289,7 @@ BoundStatement UIGrossWageSQL(const Board& b, const std::string& firstDay, const
     return st;
 }
 
-void CalcUITRTotals(Board& b, int quarter, const Decimal& rate) {
-    auto& db = b.dbMain;
+void CalcUITRTotals(Database& db, int quarter, const Decimal& rate, QuarterTotals& totals) {
     exec(db, "DELETE FROM UITRTotal");
     exec(db,
          "INSERT INTO UITRTotal (Wage1, ezExempt1, Excess1, Wage2, ezExempt2, Excess2,\n"
@@ -320,13 +318,11 @@ void CalcUITRTotals(Board& b, int quarter, const Decimal& rate) {
         wage = amountOf(q.fieldByName("Wage"));
         excess = amountOf(q.fieldByName("Excess"));
     }
-    b.qtr.QtrWagesTotal = wage;
-    b.qtr.QtrExcessTotal = excess;
-    b.qtr.QtrTaxableTotal = wage - excess;
-    b.qtr.QtrContribution = b.qtr.QtrTaxableTotal * rate;
+    totals.QtrWagesTotal = wage;
+    totals.QtrExcessTotal = excess;
+    totals.QtrTaxableTotal = wage - excess;
+    totals.QtrContribution = totals.QtrTaxableTotal * rate;
 }
-
-void CalcUITRTotals(Board& b) { CalcUITRTotals(b, selectedQuarter(b), b.qtr.UIRate); }
 
 namespace {
 
@@ -372,8 +368,7 @@ std::string page2Cut(const std::string& cut, const std::string& field, const std
 // are worked out first (in memory.page2Clean), from the texts as Page2's
 // width triggers would have cut them, so that a line holds what writing
 // it raw and mending it statement by statement gave.
-void buildPage2(Board& b, int quarter) {
-    auto& db = b.dbMain;
+void buildPage2(Database& db, QuarterLineOrder lineOrder, int quarter, QuarterTotals& totals) {
     const std::string n = std::to_string(quarter);
     const std::string amt = "u.Amt" + n, excess = "u.Excess" + n;
 
@@ -427,9 +422,10 @@ void buildPage2(Board& b, int quarter) {
 
     // Printing order of the Sort menu; ties keep the stored order, which is
     // the order of Pos.
-    const char* order = b.mnuLastFirst.checked ? "LastName COLLATE NAMES, FirstName COLLATE NAMES, Pos"
-                        : b.mnuSSN.checked     ? "SSN, Pos"
-                                               : "Pos";
+    const char* order = lineOrder == QuarterLineOrder::LastFirst
+                            ? "LastName COLLATE NAMES, FirstName COLLATE NAMES, Pos"
+                        : lineOrder == QuarterLineOrder::SSN ? "SSN, Pos"
+                                                             : "Pos";
     // The quarter's state withholding and tips, always of the chosen state
     // (memory.stateLines); withholding stored by the editor wins.
     exec(db,
@@ -450,7 +446,7 @@ void buildPage2(Board& b, int quarter) {
              "LEFT JOIN memory.stateLines AS l ON l.EmpId = u.Id\n"
              "ORDER BY c.Pos;\n"
              "DROP TABLE memory.page2Clean");
-    b.qtr.Page2Count = static_cast<int>(db::scalar(db, "SELECT count(*) FROM Page2").asInt());
+    totals.Page2Count = static_cast<int>(db::scalar(db, "SELECT count(*) FROM Page2").asInt());
 
     // UITRQtr, which the table viewer shows, holds the quarter's tips by
     // employee afterwards.
@@ -465,24 +461,22 @@ void buildPage2(Board& b, int quarter) {
     // Withholding is negative as imported; an empty or zero sum is 0. A
     // positive sum (lines entered as positive amounts) is kept as it is.
     Value withheld = db::scalar(db, "SELECT sum(WithHold) FROM Page2");
-    b.qtr.QtrWithholdingTotal = withheld.isNull() ? Currency() : withheld.asCurrency();
+    totals.QtrWithholdingTotal = withheld.isNull() ? Currency() : withheld.asCurrency();
 }
 
 }  // namespace
 
-void BuildPage2(Board& b, int quarter) {
-    const int year = taxYear(b);
+void BuildPage2(Database& db, const QuarterRequest& r, int quarter, QuarterTotals& totals) {
+    const int year = QuarterYear(r.year);
     auto [firstDay, lastDay] = quarterPeriod(quarter, year);
-    QuarterLines lines(b.dbMain, {b.CurrentState, SQLDateText(firstDay), SQLDateText(lastDay), {}});
-    buildPage2(b, quarter);
+    QuarterLines lines(db, {r.state, SQLDateText(firstDay), SQLDateText(lastDay), {}});
+    buildPage2(db, r.order, quarter, totals);
 }
 
-void BuildPage2(Board& b) { BuildPage2(b, selectedQuarter(b)); }
-
-std::vector<std::string> NegativeQuarterWages(Board& b, int quarter) {
+std::vector<std::string> NegativeQuarterWages(Database& db, int quarter) {
     if (quarter < 1 || quarter > 4) throw std::out_of_range("quarter " + std::to_string(quarter));
     const std::string amt = "Amt" + std::to_string(quarter);
-    Query q(b.dbMain);
+    Query q(db);
     q.setSql("SELECT LastName, FirstName, money_text(" + amt +
              ", 2) AS Amount\n"
              "FROM UITR\n"
@@ -498,24 +492,21 @@ std::vector<std::string> NegativeQuarterWages(Board& b, int quarter) {
     return out;
 }
 
-int CountPaidInMonth(Board& b, int month) {
+int CountPaidInMonth(Database& db, const std::string& state, int year, int month) {
     if (month < 1 || month > 12) throw std::out_of_range("month " + std::to_string(month));
-    const int year = taxYear(b);
     const unsigned m = static_cast<unsigned>(month);
     const std::string first = dateText(year, m, 1), last = dateText(year, m, lastDayOf(year, m));
-    QuarterLines lines(b.dbMain, {b.CurrentState, first, last, {{first, last}}});
+    QuarterLines lines(db, {state, first, last, {{first, last}}});
     return lines.markPaid(1, "Mo" + std::to_string((month - 1) % 3 + 1));
 }
 
-void FillUitrMonths(Board& b, const std::string& quarterColumn, const std::string& state) {
+void FillUitrMonths(Database& db, int year, const std::string& quarterColumn, const std::string& state) {
     static const std::vector<std::string> columns = {"Amt1", "Amt2", "Amt3", "Amt4"};
     int quarter = 0;
     for (size_t i = 0; i < columns.size(); ++i)
         if (quarterColumn == columns[i]) quarter = static_cast<int>(i) + 1;
     if (quarter == 0) throw std::invalid_argument("quarter column " + quarterColumn);
-    auto& db = b.dbMain;
     if (db::scalar(db, "SELECT count(*) FROM UITR").asInt() == 0) return;
-    const int year = taxYear(b);
     for (int k = 1; k <= 3; ++k) {
         const unsigned m = static_cast<unsigned>((quarter - 1) * 3 + k);
         const std::string mark = "Mo" + std::to_string(k);
@@ -539,130 +530,117 @@ void FillUitrMonths(Board& b, const std::string& quarterColumn, const std::strin
     }
 }
 
-void CalcUnempWages(Board& b, ProgressSteps* progress) {
-    auto& db = b.dbMain;
+QuarterResult CalcUnempWages(ReportSession& session, const QuarterRequest& r, ProgressSteps* progress) {
+    auto& db = session.dbMain;
     auto step = [&](const std::string& text) {
         if (!progress) return;
-        b.ShowStatus("Processing Data - " + text);
+        session.ShowStatus("Processing Data - " + text);
         progress->advance();
     };
 
     // Rate and wage base, checked before any table changes.
-    const std::string rateText = Trim(b.txtRate.text);
+    const std::string rateText = Trim(r.rate);
     auto rateMoney = Currency::parse(rateText);
     auto rateExact = Decimal::parse(rateText);
     if (!rateMoney || !rateExact) throw ConversionError(RateRefusal(rateText));
     const Decimal rate = *rateMoney > Currency() ? *rateExact : Decimal{};
-    const std::string baseText = Trim(b.txtExcess.text);
+    const std::string baseText = Trim(r.wageBase);
     auto baseMoney = Currency::parse(baseText);
     if (!baseMoney) throw ConversionError("'" + baseText + "' is not a valid wage base");
     const Currency base = baseMoney->truncatedUnits() <= 0 ? Currency() : *baseMoney;
-    const int quarter = selectedQuarter(b);
-    const int year = taxYear(b);
+    const int quarter = selectedQuarter(r);
+    const int year = QuarterYear(r.year);
 
-    const QuarterTotals savedTotals = b.qtr;
-    try {
-        Database::Transaction tx(db);
-        b.qtr.UIRate = rate;
-        b.qtr.UIWageBase = base;
+    QuarterResult result;
+    QuarterTotals& totals = result.totals;
+    Database::Transaction tx(db);
+    totals.UIRate = rate;
+    totals.UIWageBase = base;
 
-        // The state's lines of the chosen quarter, read once for its wages,
-        // its detail lines and its monthly counts. Wages of every state
-        // ("Ignore State") are the wage statement's.
-        step("Employees...");
-        auto [firstDay, lastDay] = quarterPeriod(quarter, year);
-        QuarterWageClass wageClass;
-        if (!b.chkIgnore.checked) wageClass = {UIWageTaxTracks(b.CurrentReport), b.CurrentReport == kNewYorkReport};
-        QuarterLines lines(db, {b.CurrentState, SQLDateText(firstDay), SQLDateText(lastDay), monthsOf(quarter, year)},
-                           wageClass);
+    // The state's lines of the chosen quarter, read once for its wages,
+    // its detail lines and its monthly counts. Wages of every state
+    // ("Ignore State") are the wage statement's.
+    step("Employees...");
+    auto [firstDay, lastDay] = quarterPeriod(quarter, year);
+    QuarterWageClass wageClass;
+    if (!r.ignoreState) wageClass = {UIWageTaxTracks(r.report), r.report == kNewYorkReport};
+    QuarterLines lines(db, {r.state, SQLDateText(firstDay), SQLDateText(lastDay), monthsOf(quarter, year)}, wageClass);
 
-        // One row per employee, marked for the months he was paid in
-        // (11.) as it is written: nothing after reads or changes the marks.
-        exec(db, "DELETE FROM UITR");
-        exec(db, "DELETE FROM UITRQtr");
-        std::string marks = "0, 0, 0";
-        if (!b.MonthCountsEdited) {
-            marks.clear();
-            for (int k = 1; k <= 3; ++k)
-                marks += (k > 1 ? ", " : "") + std::string("iif(") + QuarterLines::paidIn(k, "nKey") + ", 1, 0)";
-        }
-        exec(db,
-             "INSERT INTO UITR (Id, SSN, FirstName, MI, LastName, JobTitle, Rate,\n"
-             "                  Amt1, ezExempt1, Excess1, Amt2, ezExempt2, Excess2,\n"
-             "                  Amt3, ezExempt3, Excess3, Amt4, ezExempt4, Excess4, Mo1, Mo2, Mo3, Weeks)\n"
-             "SELECT nKey, sSSAN, sFirstName, sMidName, sLastName, JobTitle, Rate,\n"
-             "       0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, " +
-                 marks +
-                 ", '0'\n"
-                 "FROM Employee");
-
-        // Wages and excess of each quarter up to the chosen one.
-        for (int q = 1; q <= quarter; ++q) {
-            step("Quarter " + std::to_string(q) + " wages...");
-            setQuarterWages(b, q, year, q == quarter ? &lines : nullptr);
-            setQuarterExcess(db, q, base);
-        }
-
-        // The report's totals and the employer's values.
-        step("Totals...");
-        CalcUITRTotals(b, quarter, rate);
-        b.LoadCompanyInfo();
-
-        // State extras; typed values are bound, never spliced.
-        const std::string& st = b.CurrentState;
-        if (st == "NM") {
-            exec(db, "UPDATE UITR SET Weeks = ?", {b.GetParamValue("Workers Compensation Fee")});
-        } else if (st == "PA" || st == "OH") {
-            exec(db, "UPDATE UITR SET Weeks = ?", {b.GetParamValue("Credit Weeks")});
-        } else if (st == "MN" || st == "OR") {
-            exec(db,
-                 "UPDATE UITR SET Weeks = h.Hours\n"
-                 "FROM " +
-                     hourlyLines(kHoursText) +
-                     "\n"
-                     "WHERE h.EmpId = UITR.Id\n"
-                     "  AND h.n = 1");
-        } else if (st == "RI") {
-            exec(db,
-                 "UPDATE UITR SET Hours = h.Hours\n"
-                 "FROM " +
-                     hourlyLines("p.Hours") +
-                     "\n"
-                     "WHERE h.EmpId = UITR.Id\n"
-                     "  AND h.n = 1");
-            exec(db, "UPDATE UITR SET Weeks = ?", {b.GetParamValue("Weeks Worked")});
-        }
-
-        // The employee lines of the report (Page2).
-        step("Employee lines...");
-        buildPage2(b, quarter);
-
-        // Colorado's seasonal mark.
-        if (st == "CO") {
-            const int seasonal = b.GetParamValue("Seasonal Wages") == "1" ? 1 : 0;
-            exec(db,
-                 "UPDATE UITR SET Gfield = ?;\n"
-                 "UPDATE Page2 SET Gfield = ?",
-                 {seasonal, seasonal});
-        }
-
-        // Monthly counts, unless the user typed them since the last run.
-        step("Monthly counts...");
-        std::array<int, 3> counts{};
-        if (!b.MonthCountsEdited) counts = lines.paidCounts();
-        tx.commit();
-
-        if (b.MonthCountsEdited) {
-            b.MonthCountsEdited = false;
-        } else {
-            b.txtMo1.text = std::to_string(counts[0]);
-            b.txtMo2.text = std::to_string(counts[1]);
-            b.txtMo3.text = std::to_string(counts[2]);
-        }
-    } catch (...) {
-        b.qtr = savedTotals;
-        throw;
+    // One row per employee, marked for the months he was paid in
+    // (11.) as it is written: nothing after reads or changes the marks.
+    exec(db, "DELETE FROM UITR");
+    exec(db, "DELETE FROM UITRQtr");
+    std::string marks = "0, 0, 0";
+    if (!r.monthCountsTyped) {
+        marks.clear();
+        for (int k = 1; k <= 3; ++k)
+            marks += (k > 1 ? ", " : "") + std::string("iif(") + QuarterLines::paidIn(k, "nKey") + ", 1, 0)";
     }
+    exec(db,
+         "INSERT INTO UITR (Id, SSN, FirstName, MI, LastName, JobTitle, Rate,\n"
+         "                  Amt1, ezExempt1, Excess1, Amt2, ezExempt2, Excess2,\n"
+         "                  Amt3, ezExempt3, Excess3, Amt4, ezExempt4, Excess4, Mo1, Mo2, Mo3, Weeks)\n"
+         "SELECT nKey, sSSAN, sFirstName, sMidName, sLastName, JobTitle, Rate,\n"
+         "       0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, " +
+             marks +
+             ", '0'\n"
+             "FROM Employee");
+
+    // Wages and excess of each quarter up to the chosen one.
+    for (int q = 1; q <= quarter; ++q) {
+        step("Quarter " + std::to_string(q) + " wages...");
+        setQuarterWages(db, r, q, year, q == quarter ? &lines : nullptr);
+        setQuarterExcess(db, q, base);
+    }
+
+    // The report's totals and the employer's values.
+    step("Totals...");
+    CalcUITRTotals(db, quarter, rate, totals);
+    session.LoadCompanyInfo();
+
+    // State extras; typed values are bound, never spliced.
+    const std::string& st = r.state;
+    if (st == "NM") {
+        exec(db, "UPDATE UITR SET Weeks = ?", {session.GetParamValue("Workers Compensation Fee")});
+    } else if (st == "PA" || st == "OH") {
+        exec(db, "UPDATE UITR SET Weeks = ?", {session.GetParamValue("Credit Weeks")});
+    } else if (st == "MN" || st == "OR") {
+        exec(db,
+             "UPDATE UITR SET Weeks = h.Hours\n"
+             "FROM " +
+                 hourlyLines(kHoursText) +
+                 "\n"
+                 "WHERE h.EmpId = UITR.Id\n"
+                 "  AND h.n = 1");
+    } else if (st == "RI") {
+        exec(db,
+             "UPDATE UITR SET Hours = h.Hours\n"
+             "FROM " +
+                 hourlyLines("p.Hours") +
+                 "\n"
+                 "WHERE h.EmpId = UITR.Id\n"
+                 "  AND h.n = 1");
+        exec(db, "UPDATE UITR SET Weeks = ?", {session.GetParamValue("Weeks Worked")});
+    }
+
+    // The employee lines of the report (Page2).
+    step("Employee lines...");
+    buildPage2(db, r.order, quarter, totals);
+
+    // Colorado's seasonal mark.
+    if (st == "CO") {
+        const int seasonal = session.GetParamValue("Seasonal Wages") == "1" ? 1 : 0;
+        exec(db,
+             "UPDATE UITR SET Gfield = ?;\n"
+             "UPDATE Page2 SET Gfield = ?",
+             {seasonal, seasonal});
+    }
+
+    // Monthly counts, unless the user typed them since the last run.
+    step("Monthly counts...");
+    if (!r.monthCountsTyped) result.monthCounts = lines.paidCounts();
+    tx.commit();
+    return result;
 }
 
 }  // namespace taxloom

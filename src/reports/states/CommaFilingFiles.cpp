@@ -3,7 +3,6 @@
 #include <mutex>
 
 #include "layouts/AsciiFold.h"
-#include "mainwindow/Board.h"
 #include "platform/db/Delimited.h"
 #include "platform/db/Query.h"
 #include "platform/shell/CodePage.h"
@@ -282,11 +281,6 @@ void RegisterCommaFilingFileAssemblers() {
                                                        ctx.inputs.year + quarter, param(ctx, "Reporting Unit No.")));
         };
     });
-}
-
-void InstallOtherStateFiles(Board& board) {
-    RegisterCommaFilingFileAssemblers();
-    InstallOtherStateUIBuilders(board);
 }
 
 }  // namespace taxloom

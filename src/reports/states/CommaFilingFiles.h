@@ -19,8 +19,6 @@
 
 namespace taxloom {
 
-class Board;
-
 // The lines of each line file, in file order (UTF-8, without line ends).
 // `param` gives a parameter row's value (GetParamValue).
 std::vector<std::string> ArizonaLines(db::Database& db);
@@ -37,10 +35,5 @@ std::string IowaWageExport(db::Database& db, const std::string& accountNo, const
 
 // Registers the six assemblers in FilingFileAssemblers(). Idempotent.
 void RegisterCommaFilingFileAssemblers();
-
-// The one installer of the comma-separated files and the state UI builders
-// of the states with layouts of their own; called when the program wires
-// its hooks.
-void InstallOtherStateFiles(Board& board);
 
 }  // namespace taxloom

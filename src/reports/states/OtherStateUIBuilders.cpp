@@ -6,7 +6,6 @@
 #include "datastore/Values.h"
 #include "layouts/FieldFormat.h"
 #include "layouts/RecordWriter.h"
-#include "mainwindow/Board.h"
 #include "platform/db/Query.h"
 #include "platform/money/Currency.h"
 #include "platform/shell/Utf8.h"
@@ -24,19 +23,19 @@ enum class Writer {
 };
 
 void status(UnempFileBuilder& b, const std::string& text, bool runMessages = true) {
-    b.board.ShowStatus(text);
-    if (runMessages) b.board.ui.processEvents();
+    b.session.ShowStatus(text);
+    if (runMessages) b.session.ui.processEvents();
 }
 
 // One record from values through a delimited writer (the fixed-width ones
 // go through UnempFileBuilder::values).
 void delimitedValues(UnempFileBuilder& b, std::string_view layout, std::int64_t seqNo, Writer writer,
                      const std::vector<FieldValue>& fields) {
-    const auto rows = ReadLayout(b.board.dbMain, layout);
+    const auto rows = ReadLayout(b.session.dbMain, layout);
     ValueList list(rows.size(), LayoutValue(""));
     for (const FieldValue& f : fields) list[LayoutFieldIndex(rows, f.field, layout)] = f.value;
-    if (writer == Writer::PaddedCommas) BuildPaddedDelimitedRecords(b.board.dbMain, list, layout, ",", seqNo);
-    else BuildDelimitedRecords(b.board.dbMain, list, layout, ",", seqNo);
+    if (writer == Writer::PaddedCommas) BuildPaddedDelimitedRecords(b.session.dbMain, list, layout, ",", seqNo);
+    else BuildDelimitedRecords(b.session.dbMain, list, layout, ",", seqNo);
 }
 
 // The records of `layout` from a query, numbered from `firstSeqNo` by
@@ -44,16 +43,16 @@ void delimitedValues(UnempFileBuilder& b, std::string_view layout, std::int64_t 
 // not given (zeros in number and amount fields).
 void queryRecords(UnempFileBuilder& b, std::string_view layout, std::int64_t firstSeqNo, std::int64_t step,
                   Writer writer, const std::vector<FieldColumn>& columns, const RecordQuery& source) {
-    const SqlSource src = RecordSelect(ReadLayout(b.board.dbMain, layout), layout, columns, source);
+    const SqlSource src = RecordSelect(ReadLayout(b.session.dbMain, layout), layout, columns, source);
     switch (writer) {
         case Writer::Fixed:
-            BuildLayoutRecords(b.board.dbMain, src, layout, firstSeqNo, step);
+            BuildLayoutRecords(b.session.dbMain, src, layout, firstSeqNo, step);
             break;
         case Writer::PaddedCommas:
-            BuildPaddedDelimitedRecords(b.board.dbMain, src, layout, ",", firstSeqNo, step);
+            BuildPaddedDelimitedRecords(b.session.dbMain, src, layout, ",", firstSeqNo, step);
             break;
         case Writer::PlainCommas:
-            BuildDelimitedRecords(b.board.dbMain, src, layout, ",", firstSeqNo, step);
+            BuildDelimitedRecords(b.session.dbMain, src, layout, ",", firstSeqNo, step);
             break;
     }
 }
@@ -74,22 +73,20 @@ constexpr const char* kFirstMiLast =
 constexpr const char* kLastFirstMi =
     "ifnull(p.LastName, '') || ' ' || ifnull(p.FirstName, '') || iif(ifnull(p.MI, '') = '', '', ' ' || p.MI)";
 
-// A build that leaves the Print button as it found it.
-StateFileResult keepingPrint(Board& board, const std::function<StateFileResult()>& build) {
-    const bool print = board.btnPrint.enabled;
-    StateFileResult r = build();
-    board.btnPrint.enabled = print;
+// A build whose records are no report to print: Print stays as it was.
+StateFileResult printingNothing(StateFileResult r) {
+    r.enablesPrint = false;
     return r;
 }
 
 }  // namespace
 
-StateFileResult BuildARUnempFile(Board& board) {
-    UnempFileBuilder b(board, kFileBuilderTexts, false);
+StateFileResult BuildARUnempFile(ReportSession& session, const QuarterRequest& quarter) {
+    UnempFileBuilder b(session, quarter, kFileBuilderTexts, false);
     return b.run([](UnempFileBuilder& b) {
         b.count(kPage2Count);  // counted, not used
         const std::string mmyy = b.period.quarterEndMonth + b.period.twoDigitYear;
-        const auto& e = b.board.employer;
+        const auto& e = b.session.employer;
         b.values("AR-1E", 1,
                  {{"RecId", "1E"},
                   {"PayYr", b.period.year},
@@ -119,12 +116,12 @@ StateFileResult BuildARUnempFile(Board& board) {
     });
 }
 
-StateFileResult BuildNJUnempFile(Board& board) {
-    UnempFileBuilder b(board, kFileBuilderTexts, false);
+StateFileResult BuildNJUnempFile(ReportSession& session, const QuarterRequest& quarter) {
+    UnempFileBuilder b(session, quarter, kFileBuilderTexts, false);
     return b.run([](UnempFileBuilder& b) {
         const std::int64_t n = b.count(kPage2Count);
         const std::string qtrYr = b.period.quarterDigit + b.period.year.substr(b.period.year.size() - 1);
-        const auto& e = b.board.employer;
+        const auto& e = b.session.employer;
         b.values(
             "NJ-M", 1,
             {{"RecId", "M"},
@@ -137,7 +134,7 @@ StateFileResult BuildNJUnempFile(Board& board) {
              {"Zip", e.EmployerZip},
              {"QtrYr", qtrYr},
              {"NoEmp", n},
-             {"TtlWages", b.board.qtr.QtrWagesTotal},
+             {"TtlWages", b.session.qtr.QtrWagesTotal},
              {{"FEIN", 143}, Required(e, &EmployerValues::EmployerFedId)},
              {"MagAuthNo", b.param("Magnetic Authorization No.")}});
         status(b, "Building B record...");
@@ -151,12 +148,12 @@ StateFileResult BuildNJUnempFile(Board& board) {
     });
 }
 
-StateFileResult BuildIDUnempFile(Board& board) {
-    UnempFileBuilder b(board, kFileBuilderTexts, false);
+StateFileResult BuildIDUnempFile(ReportSession& session, const QuarterRequest& quarter) {
+    UnempFileBuilder b(session, quarter, kFileBuilderTexts, false);
     return b.run([](UnempFileBuilder& b) {
         status(b, "Building Idaho 100 byte format...");
         queryRecords(b, "ID-UNEMP", 1, 1, Writer::Fixed,
-                     {{"EmprName", "?", {Required(b.board.employer, &EmployerValues::EmployerLegalName)}},
+                     {{"EmprName", "?", {Required(b.session.employer, &EmployerValues::EmployerLegalName)}},
                       {"SSN", "replace(p.SSN, '-', '')"},
                       {"StateEmpNo", "?", {withoutDashes(b.param("Account No."))}},
                       {"Qtr", "?", {b.period.quarterDigit}},
@@ -169,8 +166,8 @@ StateFileResult BuildIDUnempFile(Board& board) {
     });
 }
 
-StateFileResult BuildMDUnempFile(Board& board) {
-    UnempFileBuilder b(board, kFileBuilderTexts, false);
+StateFileResult BuildMDUnempFile(ReportSession& session, const QuarterRequest& quarter) {
+    UnempFileBuilder b(session, quarter, kFileBuilderTexts, false);
     return b.run([](UnempFileBuilder& b) {
         status(b, "Building EWAGE Maryland 80 format...");
         // The first three letters of the last name: the punctuation and
@@ -193,10 +190,10 @@ StateFileResult BuildMDUnempFile(Board& board) {
     });
 }
 
-StateFileResult BuildNCUnempFile(Board& board) {
-    UnempFileBuilder b(board, kFileBuilderTexts, false);
+StateFileResult BuildNCUnempFile(ReportSession& session, const QuarterRequest& quarter) {
+    UnempFileBuilder b(session, quarter, kFileBuilderTexts, false);
     return b.run([](UnempFileBuilder& b) {
-        const auto& q = b.board.qtr;
+        const auto& q = b.session.qtr;
         const std::string account = b.param("Account No.");
         const std::string remitter = b.param("Remitter Number");
         b.values("NC-ESC-N", 1,
@@ -222,19 +219,19 @@ StateFileResult BuildNCUnempFile(Board& board) {
                       {"BranchNo", "?", {account}},
                       {"Qtr", "?", {b.period.quarterDigit}},
                       {"Year", "?", {b.period.year}},
-                      {"EmplrName", "?", {Required(b.board.employer, &EmployerValues::EmployerLegalName)}}},
+                      {"EmplrName", "?", {Required(b.session.employer, &EmployerValues::EmployerLegalName)}}},
                      {kPage2ByName});
     });
 }
 
-StateFileResult BuildFLUnempFile(Board& board) {
-    UnempFileBuilder b(board, {kFileBuilderTexts.completion, kProcessingBuilderTexts.error}, false);
+StateFileResult BuildFLUnempFile(ReportSession& session, const QuarterRequest& quarter) {
+    UnempFileBuilder b(session, quarter, {kFileBuilderTexts.completion, kProcessingBuilderTexts.error}, false);
     return b.run([](UnempFileBuilder& b) {
         const std::int64_t count = b.count(kPage2Count);
         // The amounts due are checked before any record is written.
         const Currency interest = moneyParam(b, "Interest Due");
         const Currency penalty = moneyParam(b, "Penalty Due");
-        const auto& q = b.board.qtr;
+        const auto& q = b.session.qtr;
         const Currency totalDue = interest + penalty + q.QtrContribution;
         const std::string quarterCode = "0" + b.period.quarterDigit;
         const std::string fein = Trim(b.param("Employer FEIN"));
@@ -243,7 +240,7 @@ StateFileResult BuildFLUnempFile(Board& board) {
             throw BuildStepError("The row \"Employer FEIN\" is empty: enter the employer's federal id.");
         const std::string account = b.param("Account No.");
         const std::string email = b.param("Contact Email");
-        const auto& e = b.board.employer;
+        const auto& e = b.session.employer;
         b.values("FL-H", 1, {{"RecType", "00"}, {"FEIN", fein}, {"EmplUT", account}}, "Building Header record...");
         b.values("FL-E", 2,
                  {{"RecType", "01"},
@@ -267,7 +264,7 @@ StateFileResult BuildFLUnempFile(Board& board) {
                   {"ContactPhone", PhoneDigits(b.param("Contact Phone"))},
                   {"ContactEmail", email}},
                  "Building Employer record...");
-        RewriteFieldAsTyped(b.board.dbMain, 2, "FL-E", "ContactEmail", email);
+        RewriteFieldAsTyped(b.session.dbMain, 2, "FL-E", "ContactEmail", email);
         status(b, "Building Social record...");
         queryRecords(b, "FL-S", 3, 1, Writer::Fixed,
                      {{"RecType", "'02'"},
@@ -290,55 +287,53 @@ StateFileResult BuildFLUnempFile(Board& board) {
     });
 }
 
-StateFileResult BuildPAUnempFile(Board& board) {
-    return keepingPrint(board, [&board] {
-        UnempFileBuilder b(board, kFileBuilderTexts, false);
-        return b.run([](UnempFileBuilder& b) {
-            const auto& q = b.board.qtr;
-            const std::string email = b.param("Contact Email");
-            status(b, "Building A record...", false);
-            delimitedValues(b, "PA-CSV-A", 1, Writer::PaddedCommas,
-                            {{"RecId", "A"},
-                             {"ReportType", "O"},
-                             {"ContactName", b.param("Contact")},
-                             {"ContactEmail", email},
-                             {"ContactPhone", PhoneDigits(b.param("Contact Phone"))},
-                             {"ContactExt", b.param("Contact Extension")}});
-            RewriteFieldAsTyped(b.board.dbMain, 1, "PA-CSV-A", "ContactEmail", email, true);
-            // The employer's contribution: taxable wages times the rate as
-            // typed, exact, rounded half to even at four decimals.
-            auto rate = Decimal::parse(Trim(b.board.txtRate.text));
-            if (!rate) throw BuildStepError("The rate is not a number: \"" + b.board.txtRate.text + "\"");
-            const Currency due = q.QtrTaxableTotal * *rate;
-            status(b, "Building E record...", false);
-            delimitedValues(b, "PA-CSV-E", 2, Writer::PaddedCommas,
-                            Joined({{"RecId", "E"},
-                                    {"AcctNo", b.param("Account No.")},
-                                    {"FEIN", Required(b.board.employer, &EmployerValues::EmployerFedId)},
-                                    {"Period", b.period.quarterDigit + b.period.year},
-                                    {"Wages", q.QtrWagesTotal},
-                                    {"WithHold", q.QtrWithholdingTotal},
-                                    {"TaxWages", q.QtrTaxableTotal},
-                                    {"EmplrDue", due}},
-                                   b.monthCounts()));
-            status(b, "Building S records...");
-            queryRecords(b, "PA-CSV-S", 3, 1, Writer::PaddedCommas,
-                         {{"RecId", "'S'"},
-                          {"AcctNo", "?", {b.param("Account No.")}},
-                          {"SSN", "replace(p.SSN, '-', '')"},
-                          {"Last", "p.LastName"},
-                          {"First", "p.FirstName"},
-                          {"MI", "p.MI"},
-                          {"Wages", "p.Amt"},
-                          {"TaxWages", "money(p.Amt - ifnull(p.Excess, 0))"},
-                          {"Weeks", "p.Weeks"}},
-                         {kPage2ByName});
-        });
-    });
+StateFileResult BuildPAUnempFile(ReportSession& session, const QuarterRequest& quarter) {
+    UnempFileBuilder b(session, quarter, kFileBuilderTexts, false);
+    return printingNothing(b.run([](UnempFileBuilder& b) {
+        const auto& q = b.session.qtr;
+        const std::string email = b.param("Contact Email");
+        status(b, "Building A record...", false);
+        delimitedValues(b, "PA-CSV-A", 1, Writer::PaddedCommas,
+                        {{"RecId", "A"},
+                         {"ReportType", "O"},
+                         {"ContactName", b.param("Contact")},
+                         {"ContactEmail", email},
+                         {"ContactPhone", PhoneDigits(b.param("Contact Phone"))},
+                         {"ContactExt", b.param("Contact Extension")}});
+        RewriteFieldAsTyped(b.session.dbMain, 1, "PA-CSV-A", "ContactEmail", email, true);
+        // The employer's contribution: taxable wages times the rate as
+        // typed, exact, rounded half to even at four decimals.
+        auto rate = Decimal::parse(Trim(b.quarter.rate));
+        if (!rate) throw BuildStepError("The rate is not a number: \"" + b.quarter.rate + "\"");
+        const Currency due = q.QtrTaxableTotal * *rate;
+        status(b, "Building E record...", false);
+        delimitedValues(b, "PA-CSV-E", 2, Writer::PaddedCommas,
+                        Joined({{"RecId", "E"},
+                                {"AcctNo", b.param("Account No.")},
+                                {"FEIN", Required(b.session.employer, &EmployerValues::EmployerFedId)},
+                                {"Period", b.period.quarterDigit + b.period.year},
+                                {"Wages", q.QtrWagesTotal},
+                                {"WithHold", q.QtrWithholdingTotal},
+                                {"TaxWages", q.QtrTaxableTotal},
+                                {"EmplrDue", due}},
+                               b.monthCounts()));
+        status(b, "Building S records...");
+        queryRecords(b, "PA-CSV-S", 3, 1, Writer::PaddedCommas,
+                     {{"RecId", "'S'"},
+                      {"AcctNo", "?", {b.param("Account No.")}},
+                      {"SSN", "replace(p.SSN, '-', '')"},
+                      {"Last", "p.LastName"},
+                      {"First", "p.FirstName"},
+                      {"MI", "p.MI"},
+                      {"Wages", "p.Amt"},
+                      {"TaxWages", "money(p.Amt - ifnull(p.Excess, 0))"},
+                      {"Weeks", "p.Weeks"}},
+                     {kPage2ByName});
+    }));
 }
 
-StateFileResult BuildMIUnempFile(Board& board) {
-    UnempFileBuilder b(board, kFileBuilderTexts, false);
+StateFileResult BuildMIUnempFile(ReportSession& session, const QuarterRequest& quarter) {
+    UnempFileBuilder b(session, quarter, kFileBuilderTexts, false);
     return b.run([](UnempFileBuilder& b) {
         const std::int64_t n = b.count(kPage2Count);
         const std::string account = b.param("Account No.");
@@ -350,7 +345,7 @@ StateFileResult BuildMIUnempFile(Board& board) {
                   {"Year", b.period.year},
                   {"Qtr", b.period.quarterDigit},
                   {"NoOfEmp", n},
-                  {"TtlWage", b.board.qtr.QtrWagesTotal}},
+                  {"TtlWage", b.session.qtr.QtrWagesTotal}},
                  "Building Employer record...");
         status(b, "Building Employee record...");
         queryRecords(b, "MI-1028-EMP", 2, 1, Writer::Fixed,
@@ -368,8 +363,8 @@ StateFileResult BuildMIUnempFile(Board& board) {
     });
 }
 
-StateFileResult BuildTNUnempFile(Board& board) {
-    UnempFileBuilder b(board, kProcessingBuilderTexts, false);
+StateFileResult BuildTNUnempFile(ReportSession& session, const QuarterRequest& quarter) {
+    UnempFileBuilder b(session, quarter, kProcessingBuilderTexts, false);
     return b.run([](UnempFileBuilder& b) {
         status(b, "Building file...");
         queryRecords(b, "TN-58", 1, 1, Writer::Fixed,
@@ -382,31 +377,29 @@ StateFileResult BuildTNUnempFile(Board& board) {
     });
 }
 
-StateFileResult BuildNMUnempFile(Board& board) {
-    return keepingPrint(board, [&board] {
-        UnempFileBuilder b(board, kFileBuilderTexts, false);
-        return b.run([](UnempFileBuilder& b) {
-            status(b, "Building records...");
-            queryRecords(b, "NM-CSV", 1, 1, Writer::PlainCommas,
-                         {{"AcctNo", "?", {b.param("Employers No.")}},
-                          {"UnitNo", "'00001'"},
-                          {"YrQtr", "?", {b.period.year + b.period.quarterDigit}},
-                          {"Mo1", "u.Mo1"},
-                          {"Mo2", "u.Mo2"},
-                          {"Mo3", "u.Mo3"},
-                          {"SSN", "replace(p.SSN, '-', '')"},
-                          {"LastName", "p.LastName"},
-                          {"FirstName", "p.FirstName"},
-                          {"MI", "p.MI"},
-                          {"Wages", "p.Amt"},
-                          {"Taxes", "abs(p.WithHold)"},
-                          {"WCFee", "?", {b.param("Workers Compensation Fee")}},
-                          {"Owner", "iif(p.Weeks IN ('1', 'Y'), 'Y', 'N')"},
-                          {"AdjCode", "'0'"}},
-                         {"FROM Page2 p\nJOIN UITR u ON p.Id = u.Id\nWHERE p.Id IS NOT NULL\nORDER BY p.LastName, "
-                          "p.FirstName, p.Id"});
-        });
-    });
+StateFileResult BuildNMUnempFile(ReportSession& session, const QuarterRequest& quarter) {
+    UnempFileBuilder b(session, quarter, kFileBuilderTexts, false);
+    return printingNothing(b.run([](UnempFileBuilder& b) {
+        status(b, "Building records...");
+        queryRecords(b, "NM-CSV", 1, 1, Writer::PlainCommas,
+                     {{"AcctNo", "?", {b.param("Employers No.")}},
+                      {"UnitNo", "'00001'"},
+                      {"YrQtr", "?", {b.period.year + b.period.quarterDigit}},
+                      {"Mo1", "u.Mo1"},
+                      {"Mo2", "u.Mo2"},
+                      {"Mo3", "u.Mo3"},
+                      {"SSN", "replace(p.SSN, '-', '')"},
+                      {"LastName", "p.LastName"},
+                      {"FirstName", "p.FirstName"},
+                      {"MI", "p.MI"},
+                      {"Wages", "p.Amt"},
+                      {"Taxes", "abs(p.WithHold)"},
+                      {"WCFee", "?", {b.param("Workers Compensation Fee")}},
+                      {"Owner", "iif(p.Weeks IN ('1', 'Y'), 'Y', 'N')"},
+                      {"AdjCode", "'0'"}},
+                     {"FROM Page2 p\nJOIN UITR u ON p.Id = u.Id\nWHERE p.Id IS NOT NULL\nORDER BY p.LastName, "
+                      "p.FirstName, p.Id"});
+    }));
 }
 
 const std::map<int, StateFileBuilderFn>& OtherStateBuilders() {
@@ -417,7 +410,5 @@ const std::map<int, StateFileBuilderFn>& OtherStateBuilders() {
     };
     return m;
 }
-
-void InstallOtherStateUIBuilders(Board& board) { InstallStateUIBuilders(board, OtherStateBuilders()); }
 
 }  // namespace taxloom

@@ -15,24 +15,18 @@
 
 namespace taxloom {
 
-class Board;
-
-StateFileResult BuildARUnempFile(Board& board);  // report 3
-StateFileResult BuildNJUnempFile(Board& board);  // report 32
-StateFileResult BuildIDUnempFile(Board& board);  // report 14
-StateFileResult BuildMDUnempFile(Board& board);  // report 21
-StateFileResult BuildNCUnempFile(Board& board);  // report 28
-StateFileResult BuildFLUnempFile(Board& board);  // report 10
-StateFileResult BuildPAUnempFile(Board& board);  // report 39
-StateFileResult BuildMIUnempFile(Board& board);  // report 23
-StateFileResult BuildTNUnempFile(Board& board);  // report 43
-StateFileResult BuildNMUnempFile(Board& board);  // report 33
+StateFileResult BuildARUnempFile(ReportSession& session, const QuarterRequest& quarter);  // report 3
+StateFileResult BuildNJUnempFile(ReportSession& session, const QuarterRequest& quarter);  // report 32
+StateFileResult BuildIDUnempFile(ReportSession& session, const QuarterRequest& quarter);  // report 14
+StateFileResult BuildMDUnempFile(ReportSession& session, const QuarterRequest& quarter);  // report 21
+StateFileResult BuildNCUnempFile(ReportSession& session, const QuarterRequest& quarter);  // report 28
+StateFileResult BuildFLUnempFile(ReportSession& session, const QuarterRequest& quarter);  // report 10
+StateFileResult BuildPAUnempFile(ReportSession& session, const QuarterRequest& quarter);  // report 39
+StateFileResult BuildMIUnempFile(ReportSession& session, const QuarterRequest& quarter);  // report 23
+StateFileResult BuildTNUnempFile(ReportSession& session, const QuarterRequest& quarter);  // report 43
+StateFileResult BuildNMUnempFile(ReportSession& session, const QuarterRequest& quarter);  // report 33
 
 // The builders above by report number.
 const std::map<int, StateFileBuilderFn>& OtherStateBuilders();
-
-// Plugs them into the Export button's hooks: a failed build shows its error
-// and keeps the Build File window closed.
-void InstallOtherStateUIBuilders(Board& board);
 
 }  // namespace taxloom

@@ -8,7 +8,6 @@
 #include "datastore/Values.h"
 #include "layouts/FieldFormat.h"
 #include "layouts/RecordWriter.h"
-#include "mainwindow/Board.h"
 #include "platform/db/Query.h"
 #include "platform/money/Currency.h"
 #include "reports/file/RequiredValues.h"
@@ -53,24 +52,24 @@ PeriodTexts MakePeriodTexts(const std::string& yearText, int quarterIndex) {
 
 // ---- The shared pattern -----------------------------------------------------
 
-UnempFileBuilder::UnempFileBuilder(Board& b, BuilderTexts texts, bool setsEFW2Format)
-    : board(b), texts_(texts), setsEFW2_(setsEFW2Format) {}
+UnempFileBuilder::UnempFileBuilder(ReportSession& s, QuarterRequest q, BuilderTexts texts, bool setsEFW2Format)
+    : session(s), quarter(std::move(q)), texts_(texts), setsEFW2_(setsEFW2Format) {}
 
-std::string UnempFileBuilder::param(std::string_view caption) const { return board.GetParamValue(caption); }
+std::string UnempFileBuilder::param(std::string_view caption) const { return session.GetParamValue(caption); }
 
 std::int64_t UnempFileBuilder::count(const std::string& sql, std::vector<db::Value> params) {
-    board.qEdit.setSql(sql).bindAll(std::move(params)).open();
-    std::int64_t n = board.qEdit.isEmpty() ? 0 : board.qEdit.current().at(0).asInt();
-    board.qEdit.close();
+    session.qEdit.setSql(sql).bindAll(std::move(params)).open();
+    std::int64_t n = session.qEdit.isEmpty() ? 0 : session.qEdit.current().at(0).asInt();
+    session.qEdit.close();
     return n;
 }
 
 std::vector<FieldValue> UnempFileBuilder::monthCounts() const {
-    return {{"Mo1", board.txtMo1.text}, {"Mo2", board.txtMo2.text}, {"Mo3", board.txtMo3.text}};
+    return {{"Mo1", quarter.monthCounts[0]}, {"Mo2", quarter.monthCounts[1]}, {"Mo3", quarter.monthCounts[2]}};
 }
 
 std::vector<FieldValue> UnempFileBuilder::submitterBlock(const SubmitterBlockFields& f, const std::string& zip) const {
-    const SubmitterValues& s = board.submitter;
+    const SubmitterValues& s = session.submitter;
     // The name of the block is the firm that submits the file; its person is
     // the contact.
     return {{f.name, Required(s, &SubmitterValues::SubmitterCompany)},
@@ -87,14 +86,14 @@ std::vector<FieldValue> UnempFileBuilder::submitterBlock(const SubmitterBlockFie
 }
 
 void UnempFileBuilder::showRecordStatus(std::string_view layout, const std::string& status) {
-    board.ShowStatus(status.empty() ? "Building " + recordIdOf(layout) + " record..." : status);
-    board.ui.processEvents();
+    session.ShowStatus(status.empty() ? "Building " + recordIdOf(layout) + " record..." : status);
+    session.ui.processEvents();
 }
 
 void UnempFileBuilder::values(std::string_view layout, std::int64_t seqNo, const std::vector<FieldValue>& fields,
                               const std::string& status) {
     showRecordStatus(layout, status);
-    const std::vector<LayoutField> rows = ReadLayout(board.dbMain, layout);
+    const std::vector<LayoutField> rows = ReadLayout(session.dbMain, layout);
     ValueList list(rows.size());  // every field not named: no value
     std::vector<bool> named(rows.size(), false);
     for (const FieldValue& f : fields) {
@@ -104,14 +103,14 @@ void UnempFileBuilder::values(std::string_view layout, std::int64_t seqNo, const
         named[i] = true;
         list[i] = f.value;
     }
-    BuildLayoutRecords(board.dbMain, list, layout, seqNo);
+    BuildLayoutRecords(session.dbMain, list, layout, seqNo);
 }
 
 std::string UnempFileBuilder::query(std::string_view layout, std::int64_t firstSeqNo,
                                     const std::vector<FieldColumn>& columns, const RecordQuery& source) {
     showRecordStatus(layout, source.status);
-    const SqlSource select = RecordSelect(ReadLayout(board.dbMain, layout), layout, columns, source);
-    BuildLayoutRecords(board.dbMain, select, layout, firstSeqNo, 1);
+    const SqlSource select = RecordSelect(ReadLayout(session.dbMain, layout), layout, columns, source);
+    BuildLayoutRecords(session.dbMain, select, layout, firstSeqNo, 1);
     return select.sql;
 }
 
@@ -156,10 +155,10 @@ SqlSource RecordSelect(const std::vector<LayoutField>& rows, std::string_view la
     return SqlSource(std::move(sql), std::move(bound));
 }
 
-StateFileResult WriteFileRecords(Board& board, const char* errorText, const std::function<void()>& body) {
+StateFileResult WriteFileRecords(ReportSession& session, const char* errorText, const std::function<void()>& body) {
     try {
-        db::Database::Transaction tx(board.dbMain);
-        board.qEdit.setSql("DELETE FROM wrkFileOut").execSQL();
+        db::Database::Transaction tx(session.dbMain);
+        session.qEdit.setSql("DELETE FROM wrkFileOut").execSQL();
         body();
         tx.commit();
     } catch (const std::exception& e) {
@@ -168,45 +167,44 @@ StateFileResult WriteFileRecords(Board& board, const char* errorText, const std:
         // be written from wrkFileOut.
         std::string detail = e.what();
         try {
-            board.dbMain.exec("DELETE FROM wrkFileOut");
+            session.dbMain.exec("DELETE FROM wrkFileOut");
         } catch (const std::exception& cleanup) {
             detail += " (and wrkFileOut could not be emptied: " + std::string(cleanup.what()) + ")";
         }
-        board.ui.setBusy(false);
-        board.ShowStatus(errorText);
-        board.ui.processEvents();
+        session.ui.setBusy(false);
+        session.ShowStatus(errorText);
+        session.ui.processEvents();
         return {false, errorText, detail};
     }
     return {true, {}, {}};
 }
 
 StateFileResult UnempFileBuilder::run(const std::function<void(UnempFileBuilder&)>& body) {
-    board.ui.setBusy(true);
-    board.UseEFW2Format = false;
-    board.UseICESAFormat = false;
-    StateFileResult written = WriteFileRecords(board, texts_.error, [&] {
-        period = MakePeriodTexts(board.txtYear.text, board.cboQtr.itemIndex);
+    session.ui.setBusy(true);
+    session.UseEFW2Format = false;
+    session.UseICESAFormat = false;
+    StateFileResult written = WriteFileRecords(session, texts_.error, [&] {
+        period = MakePeriodTexts(quarter.year, quarter.quarter - 1);
         body(*this);
     });
     if (!written) return written;
-    board.btnPrint.enabled = true;
-    if (setsEFW2_) board.UseEFW2Format = true;
-    board.ui.setBusy(false);
-    board.ShowStatus(texts_.completion);
-    return {true, texts_.completion, {}};
+    if (setsEFW2_) session.UseEFW2Format = true;
+    session.ui.setBusy(false);
+    session.ShowStatus(texts_.completion);
+    return {true, texts_.completion, {}, true};
 }
 
 // ---- The builders -----------------------------------------------------------
 
 namespace {
 
-const SubmitterValues& submitter(const UnempFileBuilder& b) { return b.board.submitter; }
-const EmployerValues& employer(const UnempFileBuilder& b) { return b.board.employer; }
+const SubmitterValues& submitter(const UnempFileBuilder& b) { return b.session.submitter; }
+const EmployerValues& employer(const UnempFileBuilder& b) { return b.session.employer; }
 
 }  // namespace
 
-StateFileResult BuildALUnempFile(Board& board) {
-    UnempFileBuilder b(board, kFileBuilderTexts, false);
+StateFileResult BuildALUnempFile(ReportSession& session, const QuarterRequest& quarter) {
+    UnempFileBuilder b(session, quarter, kFileBuilderTexts, false);
     return b.run([](UnempFileBuilder& b) {
         const std::int64_t n = b.count(kPage2Count);
         const std::string account = b.param("Account No.");
@@ -237,13 +235,13 @@ WHERE p.Id IS NOT NULL
 ORDER BY p.LastName, p.FirstName, p.SSN)",
                  {},
                  true});
-        b.values("AL-RT", n + 3, {{"RecId", "RT"}, {"TtlEmployees", n}, {"TtlWages", b.board.qtr.QtrWagesTotal}});
+        b.values("AL-RT", n + 3, {{"RecId", "RT"}, {"TtlEmployees", n}, {"TtlWages", b.session.qtr.QtrWagesTotal}});
         b.values("AL-RF", n + 4, {{"RecId", "RF"}, {"TtlEmployees", n}});
     });
 }
 
-StateFileResult BuildLAUnempFile(Board& board) {
-    UnempFileBuilder b(board, kFileBuilderTexts, false);
+StateFileResult BuildLAUnempFile(ReportSession& session, const QuarterRequest& quarter) {
+    UnempFileBuilder b(session, quarter, kFileBuilderTexts, false);
     return b.run([](UnempFileBuilder& b) {
         const std::int64_t n = b.count(kPage2Count);
         auto flag = [&](const char* caption) { return std::string(b.param(caption) == "1" ? "1" : "0"); };
@@ -311,14 +309,14 @@ ORDER BY p.LastName, p.FirstName, p.SSN)",
     });
 }
 
-StateFileResult BuildNVUnempFile(Board& board) {
-    UnempFileBuilder b(board, kProcessingBuilderTexts, true);
+StateFileResult BuildNVUnempFile(ReportSession& session, const QuarterRequest& quarter) {
+    UnempFileBuilder b(session, quarter, kProcessingBuilderTexts, true);
     return b.run([](UnempFileBuilder& b) {
         const std::int64_t n = b.count(kPage2Count);
         const std::string preparer = b.param("Preparer Code");
         const std::string termBus = b.param("Terminating Business") == "1" ? "1" : "0";
         const std::string account = partBeforeDash(RemoveChar(b.param("Account No."), U'.'));
-        const auto& q = b.board.qtr;
+        const auto& q = b.session.qtr;
         const std::string noWages = q.QtrWagesTotal > Currency() ? " " : "Y";
         const auto& s = submitter(b);
         const auto& e = employer(b);
@@ -338,7 +336,7 @@ StateFileResult BuildNVUnempFile(Board& board) {
                   {"ContactFax", b.param("Contact Fax")},
                   {"PreparerCode", preparer}});
         // The field formatter drops the dots of an address; it goes in as typed.
-        RewriteFieldAsTyped(b.board.dbMain, 1, "NV-RA", "ContactEmail", b.param("Contact E-mail"));
+        RewriteFieldAsTyped(b.session.dbMain, 1, "NV-RA", "ContactEmail", b.param("Contact E-mail"));
         b.values("NV-RE", 2,
                  {{"RecId", "RE"},
                   {"TermBus", termBus},
@@ -380,8 +378,8 @@ StateFileResult BuildNVUnempFile(Board& board) {
     });
 }
 
-StateFileResult BuildNYUnempFile(Board& board) {
-    UnempFileBuilder b(board, kProcessingBuilderTexts, true);
+StateFileResult BuildNYUnempFile(ReportSession& session, const QuarterRequest& quarter) {
+    UnempFileBuilder b(session, quarter, kProcessingBuilderTexts, true);
     return b.run([](UnempFileBuilder& b) {
         const bool fourthQuarter = b.period.quarterEndMonth == "12";
         // Every employee with UI wages in the quarter gets a record, whether
@@ -417,7 +415,7 @@ ORDER BY e.sLastName, e.sFirstName, p.Id)";
                                           "Ext", "Email", "Fax"},
                                          s.SubmitterZip)));
         // The field formatter drops the dots of an address; it goes in as typed.
-        RewriteFieldAsTyped(b.board.dbMain, 1, "NY-RA", "Email", b.param("Contact E-mail"));
+        RewriteFieldAsTyped(b.session.dbMain, 1, "NY-RA", "Email", b.param("Contact E-mail"));
         b.values("NY-RE", 2,
                  {{"RecId", "RE"},
                   {"EmpEIN", Required(e, &EmployerValues::EmployerFedId)},
@@ -444,8 +442,8 @@ ORDER BY e.sLastName, e.sFirstName, p.Id)";
     });
 }
 
-StateFileResult BuildORUnempFile(Board& board) {
-    UnempFileBuilder b(board, kFileBuilderTexts, false);
+StateFileResult BuildORUnempFile(ReportSession& session, const QuarterRequest& quarter) {
+    UnempFileBuilder b(session, quarter, kFileBuilderTexts, false);
     return b.run([](UnempFileBuilder& b) {
         const auto& e = employer(b);
         b.values("OR-MMREF-RE", 1,
@@ -478,15 +476,15 @@ ORDER BY p.LastName, p.FirstName, p.Id)"});
     });
 }
 
-StateFileResult BuildSCUnempFile(Board& board) {
-    UnempFileBuilder b(board, kProcessingBuilderTexts, true);
+StateFileResult BuildSCUnempFile(ReportSession& session, const QuarterRequest& quarter) {
+    UnempFileBuilder b(session, quarter, kProcessingBuilderTexts, true);
     return b.run([](UnempFileBuilder& b) {
         const std::int64_t n = b.count(kPage2Count);
         const std::string account = partBeforeDash(b.param("Account No."));
         const std::string wageReport = n < 1 ? "0" : "1";
         const auto& s = submitter(b);
         const auto& e = employer(b);
-        const auto& q = b.board.qtr;
+        const auto& q = b.session.qtr;
         b.values("SC-RA", 1,
                  {{"Id", "RA"},
                   {"FEIN", Required(e, &EmployerValues::EmployerFedId)},
@@ -561,14 +559,14 @@ std::string UtahRateDigits(const std::string& rateText) {
     return std::string(5 - digits.size(), '0') + digits;
 }
 
-StateFileResult BuildUTUnempFile(Board& board) {
-    UnempFileBuilder b(board, kFileBuilderTexts, false);
+StateFileResult BuildUTUnempFile(ReportSession& session, const QuarterRequest& quarter) {
+    UnempFileBuilder b(session, quarter, kFileBuilderTexts, false);
     return b.run([](UnempFileBuilder& b) {
         const std::int64_t n = b.count(kPage2Count);
         const std::string account = b.param("Account No.");
-        const std::string rate = UtahRateDigits(b.board.txtRate.text);
+        const std::string rate = UtahRateDigits(b.quarter.rate);
         const auto& e = employer(b);
-        const auto& q = b.board.qtr;
+        const auto& q = b.session.qtr;
         b.values("UT-RE", 1,
                  {{"RecId", "RE"},
                   {"TaxYr", b.period.year},
@@ -610,8 +608,8 @@ ORDER BY p.LastName, p.FirstName, p.Id)"});
     });
 }
 
-StateFileResult BuildVAUnempFile(Board& board) {
-    UnempFileBuilder b(board, kProcessingBuilderTexts, true);
+StateFileResult BuildVAUnempFile(ReportSession& session, const QuarterRequest& quarter) {
+    UnempFileBuilder b(session, quarter, kProcessingBuilderTexts, true);
     return b.run([](UnempFileBuilder& b) {
         const auto& e = employer(b);
         b.values("VA-RE", 1,
@@ -644,18 +642,5 @@ const std::map<int, StateFileBuilderFn>& EFW2StyleStateBuilders() {
         {38, &BuildORUnempFile}, {41, &BuildSCUnempFile}, {45, &BuildUTUnempFile}, {46, &BuildVAUnempFile}};
     return m;
 }
-
-void InstallStateUIBuilders(Board& board, const std::map<int, StateFileBuilderFn>& builders) {
-    for (const auto& [report, fn] : builders) {
-        StateFileBuilderFn builder = fn;
-        board.hooks.StateUIBuilders[report] = [builder](Board& b) {
-            StateFileResult r = builder(b);
-            if (!r) b.ui.showMessage(MessageKind::Error, r.message + (r.detail.empty() ? "" : ":\n" + r.detail));
-            return r.ok;
-        };
-    }
-}
-
-void InstallEFW2StyleStateBuilders(Board& board) { InstallStateUIBuilders(board, EFW2StyleStateBuilders()); }
 
 }  // namespace taxloom

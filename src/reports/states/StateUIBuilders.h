@@ -28,16 +28,19 @@
 #include "layouts/LayoutValue.h"
 #include "layouts/RecordWriter.h"
 #include "platform/db/Value.h"
+#include "reports/quarterly/QuarterlyUI.h"
+#include "session/ReportSession.h"
 
 namespace taxloom {
-
-class Board;
 
 // What a builder did: its status text, and what failed.
 struct StateFileResult {
     bool ok = false;
     std::string message;  // the completion or error text shown in the status line
     std::string detail;   // the cause of a failure (empty on success)
+    // The records built are the report Print would print: the main window
+    // enables Print.
+    bool enablesPrint = false;
     explicit operator bool() const { return ok; }
 };
 
@@ -147,18 +150,19 @@ struct SubmitterBlockFields {
 // can be written from it), the busy cursor goes, the status line shows
 // `errorText` and the result carries the cause. On success the result is ok
 // and nothing is shown: the caller finishes.
-StateFileResult WriteFileRecords(Board& board, const char* errorText, const std::function<void()>& body);
+StateFileResult WriteFileRecords(ReportSession& session, const char* errorText, const std::function<void()>& body);
 
 // The shared builder pattern. A state builder is a body that runs inside
-// run(): it reads the board, takes its count and writes its record kinds
+// run(): it reads the session and the quarter, takes its count and writes its record kinds
 // with values() and query(). Fields a body does not name are blank (zeros
 // in number and amount fields); naming a field the layout lacks is an error.
 class UnempFileBuilder {
 public:
-    UnempFileBuilder(Board& board, BuilderTexts texts, bool setsEFW2Format);
+    UnempFileBuilder(ReportSession& session, QuarterRequest quarter, BuilderTexts texts, bool setsEFW2Format);
 
-    Board& board;
-    PeriodTexts period;  // formed by run() before the body starts
+    ReportSession& session;
+    const QuarterRequest quarter;  // the quarter processed, as the clerk chose it
+    PeriodTexts period;            // formed by run() before the body starts
 
     // A parameter row's filing code; "" when the report has no such row.
     std::string param(std::string_view caption) const;
@@ -200,16 +204,16 @@ private:
 
 // The eight builders. Each empties wrkFileOut and writes its state's file
 // records there; the result says whether it succeeded.
-StateFileResult BuildALUnempFile(Board& board);
-StateFileResult BuildLAUnempFile(Board& board);
-StateFileResult BuildNVUnempFile(Board& board);
-StateFileResult BuildNYUnempFile(Board& board);
-StateFileResult BuildORUnempFile(Board& board);
-StateFileResult BuildSCUnempFile(Board& board);
-StateFileResult BuildUTUnempFile(Board& board);
-StateFileResult BuildVAUnempFile(Board& board);
+StateFileResult BuildALUnempFile(ReportSession& session, const QuarterRequest& quarter);
+StateFileResult BuildLAUnempFile(ReportSession& session, const QuarterRequest& quarter);
+StateFileResult BuildNVUnempFile(ReportSession& session, const QuarterRequest& quarter);
+StateFileResult BuildNYUnempFile(ReportSession& session, const QuarterRequest& quarter);
+StateFileResult BuildORUnempFile(ReportSession& session, const QuarterRequest& quarter);
+StateFileResult BuildSCUnempFile(ReportSession& session, const QuarterRequest& quarter);
+StateFileResult BuildUTUnempFile(ReportSession& session, const QuarterRequest& quarter);
+StateFileResult BuildVAUnempFile(ReportSession& session, const QuarterRequest& quarter);
 
-using StateFileBuilderFn = StateFileResult (*)(Board&);
+using StateFileBuilderFn = StateFileResult (*)(ReportSession&, const QuarterRequest&);
 // The builders above by report number (2 AL, 19 LA, 34 NV, 35 NY, 38 OR,
 // 41 SC, 45 UT, 46 VA).
 const std::map<int, StateFileBuilderFn>& EFW2StyleStateBuilders();
@@ -218,11 +222,5 @@ const std::map<int, StateFileBuilderFn>& EFW2StyleStateBuilders();
 // ".0270" and "0.027" all give "00027"). Throws BuildStepError for a rate
 // that is not a number, negative, or finer than a thousandth.
 std::string UtahRateDigits(const std::string& rateText);
-
-// Plugs builders into the Export button's hooks by report number: a failed
-// build shows its error and keeps the Build File window closed.
-void InstallStateUIBuilders(Board& board, const std::map<int, StateFileBuilderFn>& builders);
-// The eight builders above.
-void InstallEFW2StyleStateBuilders(Board& board);
 
 }  // namespace taxloom

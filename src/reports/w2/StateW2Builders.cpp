@@ -7,7 +7,6 @@
 
 #include "datastore/Values.h"
 #include "layouts/RecordWriter.h"
-#include "mainwindow/Board.h"
 #include "platform/db/Query.h"
 #include "platform/money/Currency.h"
 #include "reports/file/RequiredValues.h"
@@ -19,7 +18,8 @@ namespace {
 constexpr const char* kW2Completion = "W2 processing complete";
 constexpr const char* kW2Error = "There was an error in the W2 processing";
 
-// How a builder treats the board around its records.
+// How a builder treats the status line, the busy cursor, the file-format
+// flags and Print around its records.
 struct W2BuilderStyle {
     enum class Flags { EFW2Set, BothCleared, Untouched };
     bool hourglass;
@@ -45,14 +45,14 @@ constexpr W2BuilderStyle kOklahoma{false,
 // query, param, count) inside a run of its own, which has no quarter.
 class W2Build {
 public:
-    W2Build(Board& board, W2BuilderStyle style, std::string state)
-        : u(board, BuilderTexts{style.completion ? style.completion : "", style.error}, false),
-          board(board),
+    W2Build(ReportSession& session, W2BuilderStyle style, std::string state)
+        : u(session, QuarterRequest{}, BuilderTexts{style.completion ? style.completion : "", style.error}, false),
+          session(session),
           style_(style),
           state(std::move(state)) {}
 
     UnempFileBuilder u;
-    Board& board;
+    ReportSession& session;
     const W2BuilderStyle style_;
     const std::string state;  // the two-letter code of the lines read
 
@@ -91,16 +91,16 @@ public:
         db::Value wages, tax;  // NULL when there is no line
     };
     Totals totals(bool withWageRow) {
-        board.qEdit
+        session.qEdit
             .setSql("SELECT count(*) AS RecCnt, sum(r.TaxWages) AS ttlWage, sum(r.IncomeTax) AS ttlTax\n" +
                     linesFrom(withWageRow))
             .bind(state)
             .open();
         Totals t;
-        t.count = board.qEdit.fieldByName("RecCnt").asInt();
-        t.wages = board.qEdit.fieldByName("ttlWage");
-        t.tax = board.qEdit.fieldByName("ttlTax");
-        board.qEdit.close();
+        t.count = session.qEdit.fieldByName("RecCnt").asInt();
+        t.wages = session.qEdit.fieldByName("ttlWage");
+        t.tax = session.qEdit.fieldByName("ttlTax");
+        session.qEdit.close();
         return t;
     }
 
@@ -121,9 +121,10 @@ public:
     // The state account of the state's lines: the first one recorded.
     // Without one, Louisiana writes a blank; the others cannot build.
     std::string stateAccount(bool required) {
-        if (required && db::scalar(board.dbMain, "SELECT count(*) FROM [W2-RS] WHERE State = ?", {state}).asInt() == 0)
+        if (required &&
+            db::scalar(session.dbMain, "SELECT count(*) FROM [W2-RS] WHERE State = ?", {state}).asInt() == 0)
             throw BuildStepError(noLinesMessage());
-        board.qEdit
+        session.qEdit
             .setSql(R"(SELECT AcctNo
 FROM [W2-RS]
 WHERE State = ?
@@ -132,8 +133,8 @@ ORDER BY rowid
 LIMIT 1)")
             .bind(state)
             .open();
-        std::string acct = board.qEdit.isEmpty() ? std::string() : board.qEdit.fieldByName("AcctNo").asString();
-        board.qEdit.close();
+        std::string acct = session.qEdit.isEmpty() ? std::string() : session.qEdit.fieldByName("AcctNo").asString();
+        session.qEdit.close();
         if (acct.empty() && required)
             throw BuildStepError("No " + state + " state W2 line has a state account number. Type the " + state +
                                  " account number on the " + state +
@@ -152,21 +153,20 @@ LIMIT 1)")
     }
 
     StateFileResult run(const std::function<void(W2Build&)>& body) {
-        if (style_.hourglass) board.ui.setBusy(true);
+        if (style_.hourglass) session.ui.setBusy(true);
         if (style_.flagsAtStart == W2BuilderStyle::Flags::EFW2Set) {
-            board.UseEFW2Format = true;
-            board.UseICESAFormat = false;
+            session.UseEFW2Format = true;
+            session.UseICESAFormat = false;
         } else if (style_.flagsAtStart == W2BuilderStyle::Flags::BothCleared) {
-            board.UseEFW2Format = false;
-            board.UseICESAFormat = false;
+            session.UseEFW2Format = false;
+            session.UseICESAFormat = false;
         }
-        StateFileResult written = WriteFileRecords(board, style_.error, [&] { body(*this); });
+        StateFileResult written = WriteFileRecords(session, style_.error, [&] { body(*this); });
         if (!written) return written;
-        if (style_.enablesPrint) board.btnPrint.enabled = true;
-        if (style_.setsEFW2AtEnd) board.UseEFW2Format = true;
-        if (style_.hourglass) board.ui.setBusy(false);
-        if (style_.completion) board.ShowStatus(style_.completion);
-        return {true, style_.completion ? style_.completion : "", {}};
+        if (style_.setsEFW2AtEnd) session.UseEFW2Format = true;
+        if (style_.hourglass) session.ui.setBusy(false);
+        if (style_.completion) session.ShowStatus(style_.completion);
+        return {true, style_.completion ? style_.completion : "", {}, style_.enablesPrint};
     }
 };
 
@@ -181,8 +181,8 @@ std::string twoDigits(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
 
 // The "c" fields write amounts without their sign; the sign goes to its
 // own one-position field of a stored record (positions are 1-based).
-void setRecordChar(Board& board, std::string_view layout, std::int64_t seqNo, int position, char c) {
-    db::execSql(board.dbMain,
+void setRecordChar(ReportSession& session, std::string_view layout, std::int64_t seqNo, int position, char c) {
+    db::execSql(session.dbMain,
                 "UPDATE wrkFileOut SET Record = substr(Record, 1, ?) || ? || substr(Record, ?)\n"
                 "WHERE FileName = ? AND SeqNo = ?",
                 {position - 1, std::string(1, c), position + 1, std::string(layout), seqNo});
@@ -191,9 +191,9 @@ void setRecordChar(Board& board, std::string_view layout, std::int64_t seqNo, in
 // The record writer takes the e-mail address through the formatter of its
 // layout, which removes dots and hyphens ("ann.lee@my-firm.com" would become
 // "ANNLEE@MYFIRMCOM"); the address is put back as typed, padded to its field.
-void keepEmailAddress(Board& board, std::string_view layout, std::int64_t seqNo, std::string_view field,
+void keepEmailAddress(ReportSession& session, std::string_view layout, std::int64_t seqNo, std::string_view field,
                       const std::string& address) {
-    RewriteFieldAsTyped(board.dbMain, seqNo, layout, field, Trim(address));
+    RewriteFieldAsTyped(session.dbMain, seqNo, layout, field, Trim(address));
 }
 
 }  // namespace
@@ -220,15 +220,15 @@ std::string IdahoNameControl(const std::string& legalName) {
     return s.substr(0, i);
 }
 
-StateFileResult BuildGAW2File(Board& board) {
-    W2Build b(board, kInsideEfw2, "GA");
+StateFileResult BuildGAW2File(ReportSession& session) {
+    W2Build b(session, kInsideEfw2, "GA");
     return b.run([](W2Build& b) {
-        const auto& e = b.board.employer;
+        const auto& e = b.session.employer;
         b.u.query("GA-RS", 1,
                   Joined({{"EmpKey", "r.EmpKey"},
                           {"RecId", "'RS'"},
                           {{"StateCode", 3}, "'13'"},
-                          {"EntityCode", "?", {b.board.TaxEntityCode}},
+                          {"EntityCode", "?", {b.session.TaxEntityCode}},
                           {"AcctNo", "?", {b.param("Account No.")}},
                           {{"StateCode", 274}, "'13'"},
                           {"Wages", "r.TaxWages"},
@@ -248,8 +248,8 @@ StateFileResult BuildGAW2File(Board& board) {
     });
 }
 
-StateFileResult BuildIAW2File(Board& board) {
-    W2Build b(board, kIowa, "IA");
+StateFileResult BuildIAW2File(ReportSession& session) {
+    W2Build b(session, kIowa, "IA");
     return b.run([](W2Build& b) {
         const W2Build::Totals t = b.totals(true);
         // The BEN is a number of eight digits; the amount field takes it as
@@ -261,7 +261,7 @@ StateFileResult BuildIAW2File(Board& board) {
         const Currency benDigits = *Currency::parse(benText) * *Decimal::parse("0.01");
         b.u.values("IA-RV", 1,
                    {{"RecId", "RV"},
-                    {"TotalRS", b.board.RSRecordCount},
+                    {"TotalRS", b.session.RSRecordCount},
                     {"TtlWage", b.required(t.wages)},
                     {"TtlTax", b.required(t.tax)},
                     {"BEN", benDigits},
@@ -269,8 +269,8 @@ StateFileResult BuildIAW2File(Board& board) {
     });
 }
 
-StateFileResult BuildIDW2File(Board& board) {
-    W2Build b(board, kInsideEfw2, "ID");
+StateFileResult BuildIDW2File(ReportSession& session) {
+    W2Build b(session, kInsideEfw2, "ID");
     return b.run([](W2Build& b) {
         const W2Build::Totals t = b.totals(true);
         const std::int64_t n = t.count;
@@ -290,7 +290,7 @@ StateFileResult BuildIDW2File(Board& board) {
         if (cycle == "B") D = D - S;
         const Currency T1 = D + PB + IB;
         const Currency T2 = T1 + PL;
-        const auto& e = b.board.employer;
+        const auto& e = b.session.employer;
 
         b.u.query("ID-RS", 1,
                   Joined({{"EmpKey", "r.EmpKey"},
@@ -325,12 +325,12 @@ StateFileResult BuildIDW2File(Board& board) {
         // An overpayment keeps its sign: the amount fields hold the digits,
         // the sign field after each the "-".
         for (auto [pos, amount] : {std::pair{98, D}, std::pair{132, T1}, std::pair{177, T2}})
-            if (amount < Currency{}) setRecordChar(b.board, "ID-RV", n + 1, pos, '-');
+            if (amount < Currency{}) setRecordChar(b.session, "ID-RV", n + 1, pos, '-');
     });
 }
 
-StateFileResult BuildILW2File(Board& board) {
-    W2Build b(board, kInsideEfw2, "IL");
+StateFileResult BuildILW2File(ReportSession& session) {
+    W2Build b(session, kInsideEfw2, "IL");
     return b.run([](W2Build& b) {
         const W2Build::Totals t = b.totals(true);
         b.u.values(
@@ -339,12 +339,12 @@ StateFileResult BuildILW2File(Board& board) {
     });
 }
 
-StateFileResult BuildINW2File(Board& board) {
-    W2Build b(board, kInsideEfw2, "IN");
+StateFileResult BuildINW2File(ReportSession& session) {
+    W2Build b(session, kInsideEfw2, "IN");
     return b.run([](W2Build& b) {
         const W2Build::Totals t = b.totals(true);
         // The county tax of the employees whose state lines are totalled.
-        const db::Value local = db::scalar(b.board.dbMain, R"(SELECT sum(L.LocalTax)
+        const db::Value local = db::scalar(b.session.dbMain, R"(SELECT sum(L.LocalTax)
 FROM [W2-Local] L
 WHERE L.State = ?
   AND L.LocalTax IS NOT NULL
@@ -365,12 +365,12 @@ WHERE L.State = ?
     });
 }
 
-StateFileResult BuildLAW2File(Board& board) {
-    W2Build b(board, kOwnFile, "LA");
+StateFileResult BuildLAW2File(ReportSession& session) {
+    W2Build b(session, kOwnFile, "LA");
     return b.run([](W2Build& b) {
         const std::string account = b.stateAccount(false);
-        const auto& s = b.board.submitter;
-        const auto& e = b.board.employer;
+        const auto& s = b.session.submitter;
+        const auto& e = b.session.employer;
         b.u.values("LA-W2-RA", 1,
                    {{"RecID", "RA"},
                     {"EIN", RequiredRow(b.param("Submitter EIN"), "Submitter EIN")},
@@ -381,7 +381,7 @@ StateFileResult BuildLAW2File(Board& board) {
                     {"State", s.SubmitterState},
                     {"Zip", s.SubmitterZip},
                     {"Email", b.param("Contact E-mail")}});
-        keepEmailAddress(b.board, "LA-W2-RA", 1, "Email", b.param("Contact E-mail"));
+        keepEmailAddress(b.session, "LA-W2-RA", 1, "Email", b.param("Contact E-mail"));
         b.u.values("LA-W2-RE", 2,
                    {{"RecId", "RE"},
                     {"TaxYr", b.taxYear()},
@@ -404,8 +404,8 @@ StateFileResult BuildLAW2File(Board& board) {
     });
 }
 
-StateFileResult BuildMDW2File(Board& board, std::chrono::system_clock::time_point createdAt) {
-    W2Build b(board, kOwnFile, "MD");
+StateFileResult BuildMDW2File(ReportSession& session, std::chrono::system_clock::time_point createdAt) {
+    W2Build b(session, kOwnFile, "MD");
     return b.run([createdAt](W2Build& b) {
         const std::time_t secs = std::chrono::system_clock::to_time_t(createdAt);
         std::tm local{};
@@ -428,8 +428,8 @@ StateFileResult BuildMDW2File(Board& board, std::chrono::system_clock::time_poin
         const Currency B5 = W < T ? T - W : Currency{};
         const Currency B6 = W > T ? W - T : Currency{};
 
-        const auto& s = b.board.submitter;
-        const auto& e = b.board.employer;
+        const auto& s = b.session.submitter;
+        const auto& e = b.session.employer;
         const std::string subZip = ZipPart(db::Value(s.SubmitterZip), "Z");
         b.u.values("MD-RA", 1,
                    Joined({{"RecID", "RA"},
@@ -457,7 +457,7 @@ StateFileResult BuildMDW2File(Board& board, std::chrono::system_clock::time_poin
                                               "ContactEmail",
                                               "ContactFax"},
                                              subZip)));
-        keepEmailAddress(b.board, "MD-RA", 1, "ContactEmail", b.param("Contact E-mail"));
+        keepEmailAddress(b.session, "MD-RA", 1, "ContactEmail", b.param("Contact E-mail"));
         b.u.values("MD-RE", 2,
                    {{"RecID", "RE"},
                     {"TaxYr", b.taxYear()},
@@ -518,8 +518,8 @@ StateFileResult BuildMDW2File(Board& board, std::chrono::system_clock::time_poin
     });
 }
 
-StateFileResult BuildMEW2File(Board& board) {
-    W2Build b(board, kInsideEfw2, "ME");
+StateFileResult BuildMEW2File(ReportSession& session) {
+    W2Build b(session, kInsideEfw2, "ME");
     return b.run([](W2Build& b) {
         b.u.query("ME-RS", 1,
                   Joined({{"EmpKey", "r.EmpKey"},
@@ -535,20 +535,20 @@ StateFileResult BuildMEW2File(Board& board) {
                   {b.recordsFrom(true), {b.state}, false, {}, {}, "Building RS record..."});
         // The layout ends at 348; the record stands among the 512-character
         // EFW2 records, so the rest of its line is blank.
-        db::execSql(b.board.dbMain,
+        db::execSql(b.session.dbMain,
                     "UPDATE wrkFileOut SET Record = Record || substr(?, 1, 512 - length(Record))\n"
                     "WHERE FileName = 'ME-RS'",
                     {std::string(512, '_')});
     });
 }
 
-StateFileResult BuildOKW2File(Board& board) {
-    W2Build b(board, kOklahoma, "OK");
+StateFileResult BuildOKW2File(ReportSession& session) {
+    W2Build b(session, kOklahoma, "OK");
     return b.run([](W2Build& b) {
         const W2Build::Totals t = b.totals(true);
         // Each employee's local wages and tax of the state, counted once
         // whatever the number of localities.
-        b.board.qEdit
+        b.session.qEdit
             .setSql(R"(SELECT sum(L.LocalWage) AS LocalWage, sum(L.LocalTax) AS LocalTax
 FROM [W2-Local] L
 WHERE L.State = ?
@@ -560,14 +560,14 @@ WHERE L.State = ?
             .bind(b.state)
             .bind(b.state)
             .open();
-        const db::Value localWage = VarNumberOrZero(b.board.qEdit.fieldByName("LocalWage"));
-        const db::Value localTax = VarNumberOrZero(b.board.qEdit.fieldByName("LocalTax"));
-        b.board.qEdit.close();
+        const db::Value localWage = VarNumberOrZero(b.session.qEdit.fieldByName("LocalWage"));
+        const db::Value localTax = VarNumberOrZero(b.session.qEdit.fieldByName("LocalTax"));
+        b.session.qEdit.close();
         b.u.values("OK-RV", 1,
                    {{"RecId", "RV"},
                     {"StateCode", "40"},
                     {"TtlRec", t.count},
-                    {"AcctId", Required(b.board.employer, &EmployerValues::EmployerFedId)},
+                    {"AcctId", Required(b.session.employer, &EmployerValues::EmployerFedId)},
                     {"TtlWage", b.required(t.wages)},
                     {"TtlTax", b.required(t.tax)},
                     {"LocalWage", localWage.asCurrency()},
@@ -575,21 +575,21 @@ WHERE L.State = ?
     });
 }
 
-StateFileResult BuildPAW2File(Board& board) {
-    W2Build b(board, kOwnFile, "PA");
+StateFileResult BuildPAW2File(ReportSession& session) {
+    W2Build b(session, kOwnFile, "PA");
     return b.run([](W2Build& b) {
         const W2Build::Totals t = b.totals(false);
         const std::int64_t a = t.count;
         const std::string account = b.stateAccount(true);
         const auto orZero = [](const db::Value& v) { return v.isNull() ? Currency{} : v.asCurrency(); };
-        const auto& s = b.board.submitter;
-        const auto& e = b.board.employer;
+        const auto& s = b.session.submitter;
+        const auto& e = b.session.employer;
         b.u.values("PA-RA", 1,
                    Joined({{"RecID", "RA"}, {"EIN", RequiredRow(b.param("Submitter EIN"), "Submitter EIN")}},
                           b.u.submitterBlock({"Name", "LocAdd", "DelivAdd", "City", "State", "Zip", "Contact",
                                               "ContactPh", "ContactExt", "ContactEmail", "ContactFax"},
                                              s.SubmitterZip)));
-        keepEmailAddress(b.board, "PA-RA", 1, "ContactEmail", b.param("Contact E-mail"));
+        keepEmailAddress(b.session, "PA-RA", 1, "ContactEmail", b.param("Contact E-mail"));
         b.u.values("PA-RE", 2,
                    {{"RecID", "RE"},
                     {"TaxYr", b.taxYear()},
@@ -628,28 +628,18 @@ StateFileResult BuildPAW2File(Board& board) {
     });
 }
 
-const std::map<std::string, StateFileBuilderFn>& StateW2FileBuilders() {
-    static const std::map<std::string, StateFileBuilderFn> m = {{"GA", &BuildGAW2File},
-                                                                {"IA", &BuildIAW2File},
-                                                                {"ID", &BuildIDW2File},
-                                                                {"IL", &BuildILW2File},
-                                                                {"IN", &BuildINW2File},
-                                                                {"LA", &BuildLAW2File},
-                                                                {"MD", [](Board& b) { return BuildMDW2File(b); }},
-                                                                {"ME", &BuildMEW2File},
-                                                                {"OK", &BuildOKW2File},
-                                                                {"PA", &BuildPAW2File}};
+const std::map<std::string, StateW2BuilderFn>& StateW2FileBuilders() {
+    static const std::map<std::string, StateW2BuilderFn> m = {{"GA", &BuildGAW2File},
+                                                              {"IA", &BuildIAW2File},
+                                                              {"ID", &BuildIDW2File},
+                                                              {"IL", &BuildILW2File},
+                                                              {"IN", &BuildINW2File},
+                                                              {"LA", &BuildLAW2File},
+                                                              {"MD", [](ReportSession& s) { return BuildMDW2File(s); }},
+                                                              {"ME", &BuildMEW2File},
+                                                              {"OK", &BuildOKW2File},
+                                                              {"PA", &BuildPAW2File}};
     return m;
-}
-
-void InstallStateW2Builders(Board& board) {
-    for (const auto& [code, fn] : StateW2FileBuilders()) {
-        StateFileBuilderFn builder = fn;
-        board.hooks.StateW2Builders[code] = [builder](Board& b) {
-            StateFileResult r = builder(b);
-            if (!r) b.ui.showMessage(MessageKind::Error, r.message + (r.detail.empty() ? "" : ":\n" + r.detail));
-        };
-    }
 }
 
 }  // namespace taxloom

@@ -32,20 +32,18 @@
 
 namespace taxloom {
 
-class Board;
-
-StateFileResult BuildGAW2File(Board& board);
-StateFileResult BuildIAW2File(Board& board);
-StateFileResult BuildIDW2File(Board& board);
-StateFileResult BuildILW2File(Board& board);
-StateFileResult BuildINW2File(Board& board);
-StateFileResult BuildLAW2File(Board& board);
+StateFileResult BuildGAW2File(ReportSession& session);
+StateFileResult BuildIAW2File(ReportSession& session);
+StateFileResult BuildIDW2File(ReportSession& session);
+StateFileResult BuildILW2File(ReportSession& session);
+StateFileResult BuildINW2File(ReportSession& session);
+StateFileResult BuildLAW2File(ReportSession& session);
 // `createdAt` is the creation date and time written into every record.
-StateFileResult BuildMDW2File(Board& board,
+StateFileResult BuildMDW2File(ReportSession& session,
                               std::chrono::system_clock::time_point createdAt = std::chrono::system_clock::now());
-StateFileResult BuildMEW2File(Board& board);
-StateFileResult BuildOKW2File(Board& board);
-StateFileResult BuildPAW2File(Board& board);
+StateFileResult BuildMEW2File(ReportSession& session);
+StateFileResult BuildOKW2File(ReportSession& session);
+StateFileResult BuildPAW2File(ReportSession& session);
 
 // Maryland's creation date "YYYYMMDD" and time "hhmmss" + two digits of the
 // millisecond count (its decimal text cut to two characters, "0" before a
@@ -58,11 +56,7 @@ std::pair<std::string, std::string> MarylandCreateStamp(const std::tm& local, in
 std::string IdahoNameControl(const std::string& legalName);
 
 // The builders by "W2 File" code.
-const std::map<std::string, StateFileBuilderFn>& StateW2FileBuilders();
-
-// Plugs the builders into board.hooks.StateW2Builders by "W2 File" code. A
-// failed build also shows its error and cause in a message, so that a W-2
-// file without its state records is never taken for a complete one.
-void InstallStateW2Builders(Board& board);
+using StateW2BuilderFn = StateFileResult (*)(ReportSession&);
+const std::map<std::string, StateW2BuilderFn>& StateW2FileBuilders();
 
 }  // namespace taxloom

@@ -157,25 +157,27 @@ const std::vector<Box14Kind>& box14Kinds() {
     return kinds;
 }
 
-void sumLines(Database& db, const std::string& start, const std::string& end, bool oneState, PeriodSums* periodOut,
-              YearSums* keep, bool employees) {
-    YearSums unused;
-    YearSums& year = keep ? *keep : unused;
-    PeriodSums unusedPeriod;
-    PeriodSums& period = periodOut ? *periodOut : unusedPeriod;
-    // What each tax tracking feeds: item sums, state sums, the local wages of
-    // the period (a list naming a tax tracking twice counts its lines once);
-    // the sums of the load year.
-    enum PaycheckRole : std::uint8_t { kStateLine = 1, kLocalLine = 2 };
-    struct Feeds {
-        std::vector<std::size_t> items, states;
-        bool local = false;
-        std::uint8_t paycheckRole = 0;  // the lines that give a paycheck its states or local items
-        std::uint8_t roles = 0;         // of the load year
-        std::size_t box14 = 0;
-        bool sums() const { return !items.empty() || !states.empty() || local; }
-    };
-    std::unordered_map<std::string, Feeds, TextHash, std::equal_to<>> feedsOf;
+namespace {
+
+// What a tax tracking's lines give a paycheck: its states (state
+// withholding) or its local items (local tax).
+enum PaycheckRole : std::uint8_t { kStateLine = 1, kLocalLine = 2 };
+
+// What each tax tracking feeds: item sums, state sums, the local wages of
+// the period (a list naming a tax tracking twice counts its lines once);
+// the sums of the load year.
+struct Feeds {
+    std::vector<std::size_t> items, states;
+    bool local = false;
+    std::uint8_t paycheckRole = 0;  // the lines that give a paycheck its states or local items
+    std::uint8_t roles = 0;         // of the load year
+    std::size_t box14 = 0;
+    bool sums() const { return !items.empty() || !states.empty() || local; }
+};
+using FeedsOf = std::unordered_map<std::string, Feeds, TextHash, std::equal_to<>>;
+
+FeedsOf feedsOfTaxTrackings(bool oneState) {
+    FeedsOf feedsOf;
     const auto& items = itemSums();
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (items[i].byItem) continue;
@@ -185,9 +187,7 @@ void sumLines(Database& db, const std::string& start, const std::string& end, bo
         }
     }
     const auto& states = stateSums();
-    std::string conditions;
     for (std::size_t i = 0; i < states.size(); ++i) {
-        conditions += std::string(",\n       (") + states[i].stateCondition + ")";
         for (const auto& taxTrack : states[i].types) {
             auto& f = feedsOf[taxTrack];
             if (f.states.empty() || f.states.back() != i) f.states.push_back(i);
@@ -197,250 +197,368 @@ void sumLines(Database& db, const std::string& start, const std::string& end, bo
     for (const char* taxTrack : {"Local Income Tax", "Secondary Loc. Tax"}) feedsOf[taxTrack].paycheckRole = kLocalLine;
     feedsOf["SWH"].paycheckRole = kStateLine;
     markYearRoles(feedsOf);
+    return feedsOf;
+}
 
-    // Most employees have lines of the period: their item sums take their
-    // room at once.
-    if (periodOut) {
-        db::RowReader r(db, "SELECT count(*) FROM Employee");
-        if (r.next() && r.isInteger(0) && r.integer(0) > 0)
-            period.items.reserve(static_cast<std::size_t>(r.integer(0)));
-    }
+// The state sums' conditions as the columns of one statement, each 1 where
+// it holds for the state `s.State`.
+std::string stateConditionColumns() {
+    std::string conditions;
+    for (const auto& sum : stateSums()) conditions += std::string(",\n       (") + sum.stateCondition + ")";
+    return conditions.substr(1);
+}
 
-    // The state accounts of each withholding item.
-    std::map<std::string, std::vector<std::optional<std::string>>, std::less<>> accountsOf;
-    if (keep) {
-        db::RowReader r(db, "SELECT DISTINCT PayrollItem, AccountId FROM wrkQBPI");
-        while (r.next()) {
-            if (r.isNull(0)) continue;  // joins no line
-            if (!r.isText(0) || !(r.isNull(1) || r.isText(1))) {
-                year.plain = false;
-                break;
-            }
-            accountsOf[std::string(r.text(0))].push_back(r.isNull(1) ? std::nullopt
-                                                                     : std::optional<std::string>(r.text(1)));
+// The state accounts of each withholding item; a key of a type the
+// statements order their own way leaves the load year's sums to them.
+using AccountsOf = std::map<std::string, std::vector<std::optional<std::string>>, std::less<>>;
+AccountsOf accountsOfItems(Database& db, YearSums& year) {
+    AccountsOf accountsOf;
+    db::RowReader r(db, "SELECT DISTINCT PayrollItem, AccountId FROM wrkQBPI");
+    while (r.next()) {
+        if (r.isNull(0)) continue;  // joins no line
+        if (!r.isText(0) || !(r.isNull(1) || r.isText(1))) {
+            year.plain = false;
+            break;
         }
+        accountsOf[std::string(r.text(0))].push_back(r.isNull(1) ? std::nullopt
+                                                                 : std::optional<std::string>(r.text(1)));
     }
+    return accountsOf;
+}
 
-    // A paycheck's state sums and local wages take its lines of the state
-    // sums' and local wages' types only once its states and local items are
-    // known: the lines that give them (state withholding, local tax) are
-    // read first, into PaycheckNames, and each wage line read after them is
-    // added at once to the sums of its paycheck's states and items. No line
-    // matches a NULL employee or pay date, and no condition holds for no
-    // state.
-    std::map<std::string, std::uint32_t, std::less<>> dateIds;
-    Names stateNames, localNames;
-    PaycheckNames paychecks;
-    std::vector<std::vector<char>> holds;  // per state (by rank), per state sum
-    std::vector<db::MoneySum> stateParts, localParts;
-    std::vector<char> stateSeen, localSeen;
+bool flag(const db::RowReader& r, int column) { return !r.isNull(column) && r.integer(column) != 0; }
+std::optional<std::string> optText(const db::RowReader& r, int column) {
+    return r.isNull(column) ? std::nullopt : std::optional<std::string>(r.text(column));
+}
+
+// One pass over the payroll lines: the pass of the paychecks reads the
+// lines that give paychecks their names; the other, the lines of every
+// other sum. It takes the sums of the period, of the load year or both,
+// through the indexes or through the table.
+struct Pass {
+    bool paycheckLines;
+    bool withPeriod;
+    bool withYear;
+    bool throughTable;
+};
+
+// The columns of a pass's statement.
+enum Column : int {
+    kEmp = 0,
+    kDate = 1,
+    kTaxTrack = 2,
+    kAmount = 3,
+    kItem = 4,
+    kW2State = 5,
+    kYearAmount = 6,
+    kNonZero = 7,
+    kKentucky = 8,
+    kKentuckyW2 = 9,
+    kInPeriod = 10,
+};
+
+// The lines of a paycheck often come together: its date's number and its
+// names are kept at hand through a pass.
+struct PaycheckAtHand {
+    std::string date;
+    bool dateRead = false;
+    std::optional<std::uint32_t> dateId;
+    std::int64_t emp = 0;
+    bool checked = false;
+    std::pair<const std::uint32_t*, const std::uint32_t*> slots{nullptr, nullptr};
+};
+
+// The passes of one sumLines and what they share: a paycheck's state sums
+// and local wages take its lines of the state sums' and local wages' types
+// only once its states and local items are known: the lines that give them
+// (state withholding, local tax) are read first, into PaycheckNames, and
+// each wage line read after them is added at once to the sums of its
+// paycheck's states and items. No line matches a NULL employee or pay date,
+// and no condition holds for no state.
+class LineSums {
+public:
+    LineSums(Database& db, const std::string& start, const std::string& end, bool oneState, bool employees,
+             PeriodSums& period, YearSums& year, bool keep)
+        : db_(db),
+          start_(start),
+          end_(end),
+          employees_(employees),
+          period_(period),
+          year_(year),
+          feedsOf_(feedsOfTaxTrackings(oneState)),
+          stateCount_(stateSums().size()) {
+        if (keep) accountsOf_ = accountsOfItems(db, year);
+    }
 
     // The year's roles of the lines that give paychecks their names are
     // taken in the pass that reads those lines for the period, when it
     // reads the whole table's.
-    bool paycheckLinesOfYearRead = false;
-    // One statement per pass: the columns are the same, the lines and the
-    // period's mark differ. The pass of the paychecks reads the lines that
-    // give paychecks their names; the other, the lines of every other sum.
-    auto readLines = [&](bool paycheckLines, bool withPeriod, bool withYear, bool throughTable) {
-        // What a pass takes of a line of this type in the period, and of the
-        // load year.
-        auto periodUse = [&](const Feeds& f) { return withPeriod && (paycheckLines ? f.paycheckRole != 0 : f.sums()); };
-        auto yearUse = [&](const Feeds& f) {
-            return withYear && f.roles &&
-                   (paycheckLines ? f.paycheckRole != 0 : !f.paycheckRole || !paycheckLinesOfYearRead);
-        };
-        // The load year's columns are left empty in a pass over the period
-        // alone, which has no use for them.
-        std::vector<Value> params;
-        std::string yearColumns = "NULL, NULL, NULL, NULL";
-        if (withYear) yearColumns = "q.Amt, (q.Amt <> 0), (q.State = 'KY'), (q.W2State = 'KY')";
-        std::string mark = "1";
-        if (withPeriod && withYear) {
-            mark = "(q.TrxDt BETWEEN ? AND ?)";
-            params.emplace_back(start);
-            params.emplace_back(end);
-        }
-        std::string types;
-        for (const auto& [taxTrack, f] : feedsOf) {
-            if (!periodUse(f) && !yearUse(f)) continue;
-            types += types.empty() ? "?" : ",?";
-            params.emplace_back(taxTrack);
-        }
-        if (types.empty()) return;
-        std::string sql = "SELECT q.EmpId, q.TrxDt, q.TaxTrack, " + std::string(kAmt) +
-                          ", q.PayrollItem, q.W2State,\n"
-                          "       " +
-                          yearColumns + ", " + mark +
-                          "\n"
-                          "FROM QBPayroll AS q" +
-                          (throughTable ? " NOT INDEXED" : "") + "\nWHERE q.TaxTrack IN (" + types + ")";
-        if (withPeriod && !withYear) {
-            sql += "\n  AND q.TrxDt BETWEEN ? AND ?";
-            params.emplace_back(start);
-            params.emplace_back(end);
-            if (employees) sql += "\n  AND q.EmpId IN (SELECT EmpId FROM memory.w2Emps)";
-        }
-        db::RowReader r(db, sql, params);
-        auto flag = [&](int column) { return !r.isNull(column) && r.integer(column) != 0; };
-        auto text = [&](int column) {
-            return r.isNull(column) ? std::nullopt : std::optional<std::string>(r.text(column));
-        };
-        // The lines of a paycheck often come together: its date's number and
-        // its names are kept at hand.
-        std::string lastDate;
-        bool lastDateRead = false;
-        std::optional<std::uint32_t> lastDateId;
-        std::int64_t lastEmp = 0;
-        bool lastCheck = false;
-        std::pair<const std::uint32_t*, const std::uint32_t*> slots{nullptr, nullptr};
-        auto dateOf = [&](std::string_view date, bool number) {
-            if (!lastDateRead || date != lastDate) {
-                lastDate.assign(date);
-                lastDateRead = true;
-                lastCheck = false;
-                auto d = dateIds.find(date);
-                if (d == dateIds.end() && number)
-                    d = dateIds.emplace(std::string(date), static_cast<std::uint32_t>(dateIds.size())).first;
-                lastDateId = d == dateIds.end() ? std::nullopt : std::optional<std::uint32_t>(d->second);
-            }
-            return lastDateId;
-        };
-        while (r.next()) {
-            const bool plainEmp = r.isNull(0) || r.isInteger(0);
-            auto it = feedsOf.find(r.text(2));
-            if (it == feedsOf.end()) continue;
-            const Feeds& f = it->second;
-            const EmpKey emp{r.isNull(0), r.isNull(0) ? 0 : r.integer(0)};
-
-            if (period.plain && periodUse(f) && flag(10)) {
-                if (!plainEmp) {
-                    period.plain = false;
-                } else if (paycheckLines) {
-                    if (!emp.null && !r.isNull(1)) {
-                        // A date of another type: the statements compare it their own way.
-                        if (!r.isText(1)) {
-                            period.plain = false;
-                        } else {
-                            const std::uint32_t date = *dateOf(r.text(1), true);
-                            if (f.paycheckRole == kStateLine && !r.isNull(5)) {
-                                if (!r.isText(5)) period.plain = false;
-                                else paychecks.addState(emp.id, date, stateNames.id(r.text(5)));
-                            }
-                            if (f.paycheckRole == kLocalLine) {
-                                if (!r.isText(4)) period.localPlain = false;
-                                else paychecks.addLocal(emp.id, date, localNames.id(r.text(4)));
-                            }
-                        }
-                    }
-                } else {
-                    const Value amount = r.value(3);
-                    for (std::size_t i : f.items) period.items.add(emp, i, amount);
-                    if ((!f.states.empty() || f.local) && !emp.null && !r.isNull(1) && r.isText(1)) {
-                        const auto date = dateOf(r.text(1), false);
-                        if (date && (!lastCheck || lastEmp != emp.id)) {
-                            slots = paychecks.slotsOf(emp.id, *date);
-                            lastEmp = emp.id;
-                            lastCheck = true;
-                        }
-                        if (date)
-                            for (const std::uint32_t* s = slots.first; s != slots.second; ++s) {
-                                if (*s & PaycheckNames::kLocal) {
-                                    if (!f.local) continue;
-                                    const std::uint32_t slot = *s & ~PaycheckNames::kLocal;
-                                    localParts[slot].add(amount);
-                                    localSeen[slot] = 1;
-                                } else {
-                                    const auto& h = holds[paychecks.stateSlots()[*s].second];
-                                    for (std::size_t i : f.states)
-                                        if (h[i]) {
-                                            stateParts[*s * states.size() + i].add(amount);
-                                            stateSeen[*s * states.size() + i] = 1;
-                                        }
-                                }
-                            }
-                    }
-                }
-            }
-
-            if (year.plain && yearUse(f)) {
-                const bool textKeys = (r.isNull(4) || r.isText(4)) && (r.isNull(5) || r.isText(5));
-                if (!plainEmp || !textKeys) {
-                    year.plain = false;
-                } else {
-                    const std::optional<std::int64_t> empId =
-                        emp.null ? std::nullopt : std::optional<std::int64_t>(emp.id);
-                    if (f.roles & kYearBox14) year.box14.add(emp, f.box14, r.value(3));
-                    if ((f.roles & kYearRetirement) && flag(7)) {
-                        if (emp.null) year.retirementNull = true;
-                        else year.retirement.insert(emp.id);
-                    }
-                    if ((f.roles & kYearKentucky) && flag(8)) year.kentucky.add(emp, 0, r.value(6));
-                    if ((f.roles & kYearKentucky) && flag(9)) year.kentuckyW2.add(emp, 0, r.value(6));
-                    if (f.roles & kYearLocal)
-                        year.localTax.add(LocalKey{empId, text(5), text(4), std::string(r.text(2))}, 0, r.value(6));
-                    if ((f.roles & kYearWithholding) && !r.isNull(4)) {
-                        auto acct = accountsOf.find(r.text(4));
-                        if (acct != accountsOf.end())
-                            for (const auto& account : acct->second)
-                                year.withholding.add(RsKey{empId, text(5), account}, 0, r.value(6));
-                    }
-                }
-            }
-            if (!(withPeriod && period.plain) && !(withYear && year.plain)) break;
-        }
-    };
+    void paycheckLinesOfYearRead() { paycheckLinesOfYearRead_ = true; }
+    void read(const Pass& pass);
     // Between the two passes: the names' places among the sorted names, so
     // that the sums come out in the statements' order of employee and name,
     // and the state sums whose condition holds for each state.
-    auto namePaychecks = [&] {
-        paychecks.finish(stateNames.ranks(), localNames.ranks());
-        for (const auto& name : stateNames.sorted()) {
-            db::RowReader r(db, "SELECT " + conditions.substr(1) + "\nFROM (SELECT ? AS State) AS s", {Value(name)});
-            std::vector<char> h(states.size());
-            if (r.next())
-                for (std::size_t i = 0; i < states.size(); ++i)
-                    h[i] = !r.isNull(static_cast<int>(i)) && r.integer(static_cast<int>(i)) != 0;
-            holds.push_back(std::move(h));
+    void namePaychecks();
+    // The sums of each employee's states and local items, in the order of
+    // employee and name.
+    void finishPeriod();
+
+private:
+    // What a pass takes of a line of this type in the period, and of the
+    // load year.
+    bool periodUse(const Pass& pass, const Feeds& f) const {
+        return pass.withPeriod && (pass.paycheckLines ? f.paycheckRole != 0 : f.sums());
+    }
+    bool yearUse(const Pass& pass, const Feeds& f) const {
+        return pass.withYear && f.roles &&
+               (pass.paycheckLines ? f.paycheckRole != 0 : !f.paycheckRole || !paycheckLinesOfYearRead_);
+    }
+    // The pass's statement and its parameters; "" when it reads no type.
+    std::string statement(const Pass& pass, std::vector<Value>& params) const;
+    std::optional<std::uint32_t> dateOf(PaycheckAtHand& hand, std::string_view date, bool number);
+    // A line of state withholding or local tax names its paycheck's state or
+    // local item.
+    void namePaycheck(const db::RowReader& r, const Feeds& f, const EmpKey& emp, PaycheckAtHand& hand);
+    // A line of any other sum of the period: to the employee's item sums and
+    // to the sums of his paycheck's states and local items.
+    void addToPeriod(const db::RowReader& r, const Feeds& f, const EmpKey& emp, PaycheckAtHand& hand);
+    void addToPaycheckNames(const Feeds& f, const Value& amount, const PaycheckAtHand& hand);
+    void addToYear(const db::RowReader& r, const Feeds& f, const EmpKey& emp);
+
+    Database& db_;
+    const std::string& start_;
+    const std::string& end_;
+    const bool employees_;
+    PeriodSums& period_;
+    YearSums& year_;
+    const FeedsOf feedsOf_;
+    const std::size_t stateCount_;
+    AccountsOf accountsOf_;
+    bool paycheckLinesOfYearRead_ = false;
+
+    std::map<std::string, std::uint32_t, std::less<>> dateIds_;
+    Names stateNames_, localNames_;
+    PaycheckNames paychecks_;
+    std::vector<std::vector<char>> holds_;  // per state (by rank), per state sum
+    std::vector<db::MoneySum> stateParts_, localParts_;
+    std::vector<char> stateSeen_, localSeen_;
+};
+
+// One statement per pass: the columns are the same, the lines and the
+// period's mark differ.
+std::string LineSums::statement(const Pass& pass, std::vector<Value>& params) const {
+    // The load year's columns are left empty in a pass over the period
+    // alone, which has no use for them.
+    std::string yearColumns = "NULL, NULL, NULL, NULL";
+    if (pass.withYear) yearColumns = "q.Amt, (q.Amt <> 0), (q.State = 'KY'), (q.W2State = 'KY')";
+    std::string mark = "1";
+    if (pass.withPeriod && pass.withYear) {
+        mark = "(q.TrxDt BETWEEN ? AND ?)";
+        params.emplace_back(start_);
+        params.emplace_back(end_);
+    }
+    std::string types;
+    for (const auto& [taxTrack, f] : feedsOf_) {
+        if (!periodUse(pass, f) && !yearUse(pass, f)) continue;
+        types += types.empty() ? "?" : ",?";
+        params.emplace_back(taxTrack);
+    }
+    if (types.empty()) return {};
+    std::string sql = "SELECT q.EmpId, q.TrxDt, q.TaxTrack, " + std::string(kAmt) +
+                      ", q.PayrollItem, q.W2State,\n"
+                      "       " +
+                      yearColumns + ", " + mark +
+                      "\n"
+                      "FROM QBPayroll AS q" +
+                      (pass.throughTable ? " NOT INDEXED" : "") + "\nWHERE q.TaxTrack IN (" + types + ")";
+    if (pass.withPeriod && !pass.withYear) {
+        sql += "\n  AND q.TrxDt BETWEEN ? AND ?";
+        params.emplace_back(start_);
+        params.emplace_back(end_);
+        if (employees_) sql += "\n  AND q.EmpId IN (SELECT EmpId FROM memory.w2Emps)";
+    }
+    return sql;
+}
+
+void LineSums::read(const Pass& pass) {
+    std::vector<Value> params;
+    const std::string sql = statement(pass, params);
+    if (sql.empty()) return;
+    db::RowReader r(db_, sql, params);
+    PaycheckAtHand hand;
+    while (r.next()) {
+        const bool plainEmp = r.isNull(kEmp) || r.isInteger(kEmp);
+        auto it = feedsOf_.find(r.text(kTaxTrack));
+        if (it == feedsOf_.end()) continue;
+        const Feeds& f = it->second;
+        const EmpKey emp{r.isNull(kEmp), r.isNull(kEmp) ? 0 : r.integer(kEmp)};
+
+        if (period_.plain && periodUse(pass, f) && flag(r, kInPeriod)) {
+            if (!plainEmp) period_.plain = false;
+            else if (pass.paycheckLines) namePaycheck(r, f, emp, hand);
+            else addToPeriod(r, f, emp, hand);
         }
-        stateParts.resize(paychecks.stateSlots().size() * states.size());
-        stateSeen.resize(stateParts.size());
-        localParts.resize(paychecks.localSlots().size());
-        localSeen.resize(localParts.size());
-    };
+        if (year_.plain && yearUse(pass, f)) {
+            const bool textKeys = (r.isNull(kItem) || r.isText(kItem)) && (r.isNull(kW2State) || r.isText(kW2State));
+            if (!plainEmp || !textKeys) year_.plain = false;
+            else addToYear(r, f, emp);
+        }
+        if (!(pass.withPeriod && period_.plain) && !(pass.withYear && year_.plain)) break;
+    }
+}
+
+std::optional<std::uint32_t> LineSums::dateOf(PaycheckAtHand& hand, std::string_view date, bool number) {
+    if (!hand.dateRead || date != hand.date) {
+        hand.date.assign(date);
+        hand.dateRead = true;
+        hand.checked = false;
+        auto d = dateIds_.find(date);
+        if (d == dateIds_.end() && number)
+            d = dateIds_.emplace(std::string(date), static_cast<std::uint32_t>(dateIds_.size())).first;
+        hand.dateId = d == dateIds_.end() ? std::nullopt : std::optional<std::uint32_t>(d->second);
+    }
+    return hand.dateId;
+}
+
+void LineSums::namePaycheck(const db::RowReader& r, const Feeds& f, const EmpKey& emp, PaycheckAtHand& hand) {
+    if (emp.null || r.isNull(kDate)) return;
+    // A date of another type: the statements compare it their own way.
+    if (!r.isText(kDate)) {
+        period_.plain = false;
+        return;
+    }
+    const std::uint32_t date = *dateOf(hand, r.text(kDate), true);
+    if (f.paycheckRole == kStateLine && !r.isNull(kW2State)) {
+        if (!r.isText(kW2State)) period_.plain = false;
+        else paychecks_.addState(emp.id, date, stateNames_.id(r.text(kW2State)));
+    }
+    if (f.paycheckRole == kLocalLine) {
+        if (!r.isText(kItem)) period_.localPlain = false;
+        else paychecks_.addLocal(emp.id, date, localNames_.id(r.text(kItem)));
+    }
+}
+
+void LineSums::addToPeriod(const db::RowReader& r, const Feeds& f, const EmpKey& emp, PaycheckAtHand& hand) {
+    const Value amount = r.value(kAmount);
+    for (std::size_t i : f.items) period_.items.add(emp, i, amount);
+    if ((f.states.empty() && !f.local) || emp.null || r.isNull(kDate) || !r.isText(kDate)) return;
+    const auto date = dateOf(hand, r.text(kDate), false);
+    if (!date) return;
+    if (!hand.checked || hand.emp != emp.id) {
+        hand.slots = paychecks_.slotsOf(emp.id, *date);
+        hand.emp = emp.id;
+        hand.checked = true;
+    }
+    addToPaycheckNames(f, amount, hand);
+}
+
+void LineSums::addToPaycheckNames(const Feeds& f, const Value& amount, const PaycheckAtHand& hand) {
+    for (const std::uint32_t* s = hand.slots.first; s != hand.slots.second; ++s) {
+        if (*s & PaycheckNames::kLocal) {
+            if (!f.local) continue;
+            const std::uint32_t slot = *s & ~PaycheckNames::kLocal;
+            localParts_[slot].add(amount);
+            localSeen_[slot] = 1;
+        } else {
+            const auto& h = holds_[paychecks_.stateSlots()[*s].second];
+            for (std::size_t i : f.states)
+                if (h[i]) {
+                    stateParts_[*s * stateCount_ + i].add(amount);
+                    stateSeen_[*s * stateCount_ + i] = 1;
+                }
+        }
+    }
+}
+
+void LineSums::addToYear(const db::RowReader& r, const Feeds& f, const EmpKey& emp) {
+    const std::optional<std::int64_t> empId = emp.null ? std::nullopt : std::optional<std::int64_t>(emp.id);
+    if (f.roles & kYearBox14) year_.box14.add(emp, f.box14, r.value(kAmount));
+    if ((f.roles & kYearRetirement) && flag(r, kNonZero)) {
+        if (emp.null) year_.retirementNull = true;
+        else year_.retirement.insert(emp.id);
+    }
+    if ((f.roles & kYearKentucky) && flag(r, kKentucky)) year_.kentucky.add(emp, 0, r.value(kYearAmount));
+    if ((f.roles & kYearKentucky) && flag(r, kKentuckyW2)) year_.kentuckyW2.add(emp, 0, r.value(kYearAmount));
+    if (f.roles & kYearLocal)
+        year_.localTax.add(LocalKey{empId, optText(r, kW2State), optText(r, kItem), std::string(r.text(kTaxTrack))}, 0,
+                           r.value(kYearAmount));
+    if ((f.roles & kYearWithholding) && !r.isNull(kItem)) {
+        auto acct = accountsOf_.find(r.text(kItem));
+        if (acct != accountsOf_.end())
+            for (const auto& account : acct->second)
+                year_.withholding.add(RsKey{empId, optText(r, kW2State), account}, 0, r.value(kYearAmount));
+    }
+}
+
+void LineSums::namePaychecks() {
+    paychecks_.finish(stateNames_.ranks(), localNames_.ranks());
+    const std::string conditions = stateConditionColumns();
+    for (const auto& name : stateNames_.sorted()) {
+        db::RowReader r(db_, "SELECT " + conditions + "\nFROM (SELECT ? AS State) AS s", {Value(name)});
+        std::vector<char> h(stateCount_);
+        if (r.next())
+            for (std::size_t i = 0; i < stateCount_; ++i)
+                h[i] = !r.isNull(static_cast<int>(i)) && r.integer(static_cast<int>(i)) != 0;
+        holds_.push_back(std::move(h));
+    }
+    stateParts_.resize(paychecks_.stateSlots().size() * stateCount_);
+    stateSeen_.resize(stateParts_.size());
+    localParts_.resize(paychecks_.localSlots().size());
+    localSeen_.resize(localParts_.size());
+}
+
+void LineSums::finishPeriod() {
+    const auto& stateSlots = paychecks_.stateSlots();
+    for (std::size_t s = 0; s < stateSlots.size(); ++s)
+        for (std::size_t i = 0; i < stateCount_; ++i)
+            if (stateSeen_[s * stateCount_ + i])
+                period_.states.add(NamedKey{stateSlots[s].first, stateSlots[s].second}, i,
+                                   stateParts_[s * stateCount_ + i]);
+    const auto& localSlots = paychecks_.localSlots();
+    for (std::size_t s = 0; s < localSlots.size(); ++s)
+        if (localSeen_[s]) period_.locals.add(NamedKey{localSlots[s].first, localSlots[s].second}, 0, localParts_[s]);
+    period_.stateNames = stateNames_.sorted();
+    period_.localNames = localNames_.sorted();
+}
+
+// Most employees have lines of the period: their item sums take their room
+// at once.
+void reserveEmployees(Database& db, PeriodSums& period) {
+    db::RowReader r(db, "SELECT count(*) FROM Employee");
+    if (r.next() && r.isInteger(0) && r.integer(0) > 0) period.items.reserve(static_cast<std::size_t>(r.integer(0)));
+}
+
+}  // namespace
+
+void sumLines(Database& db, const std::string& start, const std::string& end, bool oneState, PeriodSums* periodOut,
+              YearSums* keep, bool employees) {
+    YearSums unused;
+    YearSums& year = keep ? *keep : unused;
+    PeriodSums unusedPeriod;
+    PeriodSums& period = periodOut ? *periodOut : unusedPeriod;
+    if (periodOut) reserveEmployees(db, period);
+    LineSums sums(db, start, end, oneState, employees, period, year, keep != nullptr);
+    const bool withYear = keep != nullptr;
     if (longPeriod(start, end) && periodOut && !(keep && employees)) {
         // The lines that give paychecks their names are few: read through
         // their index, those of the whole table where the load year's sums
         // are taken; then one pass through the table reads the rest.
-        paycheckLinesOfYearRead = keep != nullptr;
-        readLines(true, true, keep != nullptr, false);
-        if (period.plain) namePaychecks();
-        readLines(false, period.plain, keep != nullptr && year.plain, true);
+        if (withYear) sums.paycheckLinesOfYearRead();
+        sums.read({true, true, withYear, false});
+        if (period.plain) sums.namePaychecks();
+        sums.read({false, period.plain, withYear && year.plain, true});
     } else {
         if (periodOut) {
-            readLines(true, true, false, false);
+            sums.read({true, true, false, false});
             if (period.plain) {
-                namePaychecks();
-                readLines(false, true, false, longPeriod(start, end));
+                sums.namePaychecks();
+                sums.read({false, true, false, longPeriod(start, end)});
             }
         }
-        if (keep && year.plain) readLines(false, false, true, false);
+        if (keep && year.plain) sums.read({false, false, true, false});
     }
     if (!periodOut || !period.plain) return;
-
-    // The sums of each employee's states and local items, in the order of
-    // employee and name.
-    const auto& stateSlots = paychecks.stateSlots();
-    for (std::size_t s = 0; s < stateSlots.size(); ++s)
-        for (std::size_t i = 0; i < states.size(); ++i)
-            if (stateSeen[s * states.size() + i])
-                period.states.add(NamedKey{stateSlots[s].first, stateSlots[s].second}, i,
-                                  stateParts[s * states.size() + i]);
-    const auto& localSlots = paychecks.localSlots();
-    for (std::size_t s = 0; s < localSlots.size(); ++s)
-        if (localSeen[s]) period.locals.add(NamedKey{localSlots[s].first, localSlots[s].second}, 0, localParts[s]);
-    period.stateNames = stateNames.sorted();
-    period.localNames = localNames.sorted();
+    sums.finishPeriod();
 }
 
 std::optional<std::vector<std::int64_t>> targetEmployees(Database& db, const std::string& target,

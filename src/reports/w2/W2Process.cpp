@@ -6,7 +6,6 @@
 
 #include "datastore/Values.h"
 #include "layouts/YearRules.h"
-#include "mainwindow/Board.h"
 #include "platform/db/Query.h"
 #include "reports/efw2/Efw2File.h"
 #include "reports/efw2/Efw2RecordTables.h"
@@ -14,6 +13,7 @@
 #include "reports/w2/W2DataBuild.h"
 #include "reports/w2/W2ItemCodes.h"
 #include "reports/file/RequiredValues.h"
+#include "session/TypedValues.h"
 
 namespace taxloom {
 
@@ -21,7 +21,7 @@ namespace {
 
 constexpr int kNewHampshire = 31;
 
-void step(Board& b, ProgressSteps& progress, const std::string& status) {
+void step(ReportSession& b, ProgressSteps& progress, const std::string& status) {
     b.ShowStatus(status);
     progress.advance();
 }
@@ -29,7 +29,7 @@ void step(Board& b, ProgressSteps& progress, const std::string& status) {
 Currency currencyOf(const std::string& text) { return Currency::parse(text).value_or(Currency{}); }
 
 // The state record values of the unemployment export.
-Efw2StateArgs exportStateArgs(const Board& b, const std::string& taxYear, const std::string& period,
+Efw2StateArgs exportStateArgs(const ReportSession& b, const std::string& taxYear, const std::string& period,
                               const std::string& target) {
     Efw2StateArgs a;
     a.ReportId = b.CurrentReport;
@@ -73,12 +73,8 @@ std::string negativeBoxesMessage(const std::vector<W2NegativeBox>& boxes) {
 
 }  // namespace
 
-void ProcessW2Data(Board& b) {
+void ProcessW2Data(ReportSession& b) {
     BusyCursor cursor(b.ui);
-
-    // The adjustment fields belong to the preprinted two-up form only.
-    b.ShowReportAdjust = b.GetParamValue("Report To Print") == "W2 2up Preprinted";
-    for (Control* c : {&b.lblRptAdj, &b.lblHeight, &b.lblWidth, &b.txtTop, &b.txtLeft}) c->visible = b.ShowReportAdjust;
 
     const std::string taxYear = b.GetParamValue("Tax Year");
     const std::string target = b.GetParamValue("W2 File");
@@ -125,15 +121,12 @@ void ProcessW2Data(Board& b) {
         // The tables hold the last complete Process, which is not what the
         // user asked for now: nothing that would print or file it stays on.
         b.RSRecordCount = savedRSRecordCount;
-        b.btnExport.enabled = false;
-        b.btnPrint.enabled = false;
         b.ShowStatus("");
         throw;
     }
 
     progress.finish();
     b.ShowStatus("W2 processing complete");
-    b.btnPrint.enabled = true;
     b.W2Processed = true;
 
     if (wageRecordLacksNameOrSsn(b.dbMain))
@@ -164,24 +157,23 @@ ORDER BY e.sName)");
     }
 }
 
-ExportStep& IcesaUnemploymentExport() {
-    static ExportStep branch;
+QuarterExportStep& IcesaUnemploymentExport() {
+    static QuarterExportStep branch;
     return branch;
 }
 
-bool ExportUnemploymentFile(Board& b) {
+bool ExportUnemploymentFile(ReportSession& b, const QuarterRequest& chosen) {
     if (b.UseEFW2Format) {
         const std::string notify = b.GetParamValue("Preferred Notification");
         // The period is that of the quarter processed: the year typed for the
         // Process. The "Tax Year" row of the Missouri and Mississippi grids
         // starts as the current calendar year and says nothing about the
         // quarter, so it serves only when no year was typed.
-        const std::string processedYear = Trim(b.txtYear.text);
+        const std::string processedYear = Trim(chosen.year);
         const std::string taxYear = processedYear.empty() ? b.GetParamValue("Tax Year") : processedYear;
-        const int quarter = b.cboQtr.itemIndex + 1;
+        const int quarter = chosen.quarter;
         if (quarter < 1 || quarter > 4) {
             b.ui.showMessage(MessageKind::Error, "You must select a quarter!");
-            b.focusRequest = "cboQtr";
             return false;
         }
         static const char* const lastMonth[] = {"03", "06", "09", "12"};
@@ -239,7 +231,7 @@ bool ExportUnemploymentFile(Board& b) {
         return true;
     }
     if (b.UseICESAFormat) {
-        if (auto& icesa = IcesaUnemploymentExport()) return icesa(b);
+        if (auto& icesa = IcesaUnemploymentExport()) return icesa(b, chosen);
         b.ui.showMessage(MessageKind::Information,
                          "The ICESA file export is not part of this build of " +
                              (b.version.AppCaption.empty() ? std::string("Taxloom") : b.version.AppCaption) + ".");
@@ -247,12 +239,6 @@ bool ExportUnemploymentFile(Board& b) {
     }
     // Neither flag: the Build File window writes the comma-separated export.
     return true;
-}
-
-void InstallW2Processing(Board& board) {
-    board.hooks.ProcessW2Data = [](Board& b) { ProcessW2Data(b); };
-    board.hooks.ExportUnemploymentFile = [](Board& b) { return ExportUnemploymentFile(b); };
-    RegisterEfw2FileAssembler();
 }
 
 }  // namespace taxloom

@@ -16,7 +16,7 @@
 #include "../../fire/FireFixture.h"
 #include "../../mainwindow/BoardFixture.h"
 #include "editing/gui/EditorWindows.h"
-#include "reports/quarterly/QuarterlyUI.h"
+#include "mainwindow/QuarterOfBoard.h"
 
 namespace taxloom::testing {
 namespace {

@@ -29,7 +29,7 @@
 #include "import/gui/TfrmLoadQB.h"
 #include "mainwindow/gui/SmallDialogs.h"
 #include "mainwindow/gui/TfrmMain.h"
-#include "reports/file/gui/TfrmBuildW2.h"
+#include "mainwindow/gui/TfrmBuildW2.h"
 
 namespace taxloom::testing {
 namespace {

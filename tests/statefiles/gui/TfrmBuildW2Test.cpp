@@ -12,9 +12,11 @@
 #include <QTimer>
 
 #include "reports/states/StateUIBuilders.h"
+#include "mainwindow/BuildFileOfBoard.h"
+#include "mainwindow/StateFilesOfBoard.h"
 #include "mainwindow/UserFolders.h"
 #include "mainwindow/gui/FileDialogs.h"
-#include "reports/file/gui/TfrmBuildW2.h"
+#include "mainwindow/gui/TfrmBuildW2.h"
 #include "statefiles/StateFileFixture.h"
 
 namespace taxloom::statefiles {
@@ -51,7 +53,7 @@ TEST_F(BuildFileWindow, ProposesAndWritesEachStatesFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name + std::string(" of report ") + std::to_string(c.report));
         board->CurrentReport = c.report;
-        ASSERT_TRUE(c.builder(*board));
+        ASSERT_TRUE(RunStateBuilder(*board, c.builder));
         std::filesystem::path out = dir / std::to_string(c.report);
         std::filesystem::create_directories(out);
         TfrmBuildW2 w(*board, nullptr, out);
@@ -139,7 +141,7 @@ TEST_F(BuildFileWindow, TheW2HoldsTheWholeFileNameAndShowsTheStateBox) {
 // is completed as the hint says, one with another extension refused.
 TEST_F(BuildFileWindow, BrowseAndTheExtensionOfTheName) {
     board->CurrentReport = 35;
-    ASSERT_TRUE(BuildNYUnempFile(*board));
+    ASSERT_TRUE(RunStateBuilder(*board, &BuildNYUnempFile));
     TfrmBuildW2 w(*board, nullptr, dir);
     const std::string proposed = w.txtPath->text().toStdString();
     const FilePicker saved = filePicker();
@@ -177,7 +179,7 @@ TEST_F(BuildFileWindow, AFailedBuildIsShownAndWritesNothing) {
 TEST_F(BuildFileWindow, AnotherReportsFileIsReplacedOnlyWhenTheUserAgrees) {
     const std::filesystem::path target = dir / "UIWAGE.TXT";
     board->CurrentReport = 35;
-    ASSERT_TRUE(BuildNYUnempFile(*board));
+    ASSERT_TRUE(RunStateBuilder(*board, &BuildNYUnempFile));
     TfrmBuildW2 ny(*board, nullptr, dir);
     ny.txtPath->setText(QString::fromStdString(target.string()));
     ny.btnBuild->click();
@@ -186,7 +188,7 @@ TEST_F(BuildFileWindow, AnotherReportsFileIsReplacedOnlyWhenTheUserAgrees) {
     EXPECT_TRUE(ui.questions.empty());
 
     board->CurrentReport = 2;
-    ASSERT_TRUE(BuildALUnempFile(*board));
+    ASSERT_TRUE(RunStateBuilder(*board, &BuildALUnempFile));
     TfrmBuildW2 al(*board, nullptr, dir);
     al.txtPath->setText(QString::fromStdString(target.string()));
     ui.answers = {false};

@@ -42,8 +42,8 @@
 #include "mainwindow/gui/TfrmMain.h"
 #include "platform/ini/IniFile.h"
 #include "platform/report/gui/ReportRenderer.h"
-#include "reports/file/gui/TfrmBuildW2.h"
-#include "reports/quarterly/QuarterlyUI.h"
+#include "mainwindow/gui/TfrmBuildW2.h"
+#include "mainwindow/QuarterOfBoard.h"
 
 namespace taxloom::testing {
 namespace {

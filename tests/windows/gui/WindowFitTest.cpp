@@ -35,8 +35,8 @@
 #include "import/gui/TfrmLoadQB.h"
 #include "mainwindow/gui/SmallDialogs.h"
 #include "mainwindow/gui/TfrmMain.h"
-#include "reports/file/gui/TfrmBuildW2.h"
-#include "reports/quarterly/QuarterlyUI.h"
+#include "mainwindow/gui/TfrmBuildW2.h"
+#include "mainwindow/QuarterOfBoard.h"
 
 namespace taxloom::testing {
 namespace {

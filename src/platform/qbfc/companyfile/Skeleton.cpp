@@ -106,11 +106,11 @@ private:
         } else if (w_.compare(pos_, 2, "<?") == 0) {
             close = "?>";
         } else if (w_.compare(pos_, 9, "<!DOCTYPE") == 0) {
-            // An internal subset between brackets may hold '>'.
-            std::size_t open;
-            while ((open = w_.find_first_of("[>", pos_)) == std::string::npos && more()) {
-            }
-            if (open != std::string::npos && w_[open] == '[') close = "]>";
+            // QuickBooks writes no document type; one added can declare
+            // entities that change what a name or an amount reads.
+            fail(base_ + pos_,
+                 "a document type declaration (<!DOCTYPE ...>), which QuickBooks never writes: the entities it can "
+                 "declare would change what the file's names and amounts read, so the file is refused");
         }
         std::size_t from = pos_ + 2;
         while (true) {

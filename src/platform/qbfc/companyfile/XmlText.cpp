@@ -75,8 +75,16 @@ bool forbidden(UChar32 c) {
     return (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || (c >= 0x7F && c <= 0x9F) || c == 0xFFFE || c == 0xFFFF;
 }
 
+// U+FEFF belongs only before a file's first byte, as its byte-order mark;
+// inside the text it is the mark of another file joined on, and in a name
+// an invisible letter that matches no other name.
+bool strayMark(UChar32 c) { return c == 0xFEFF; }
+
 std::string forbiddenText(UChar32 c) {
     if (c == 0) return "a NUL byte, which no XML file holds";
+    if (strayMark(c))
+        return "the character U+FEFF (a byte-order mark) inside the file, where QuickBooks writes none: the file was "
+               "joined from pieces or changed, and is damaged";
     char s[16];
     std::snprintf(s, sizeof s, "U+%04X", static_cast<unsigned>(c));
     return std::string("the control character ") + s + ", which no XML file holds";
@@ -194,6 +202,16 @@ XmlText::XmlText(std::shared_ptr<ByteSource> source, std::size_t pieceBytes)
         converter_ = "UTF-16LE";  // UTF-16 without its mark, told by "<?"
     } else if (n >= 4 && b[0] == 0 && b[1] == '<' && b[2] == 0 && b[3] == '?') {
         converter_ = "UTF-16BE";
+    } else if (n >= 2 && b[0] == '<' && b[1] == 0) {
+        // "<" and a zero byte: UTF-16 without its mark or a declaration,
+        // told as such rather than as a NUL byte among UTF-8.
+        throw std::runtime_error(
+            "byte 0 (line 1): the file is written in UTF-16LE without the byte-order mark and "
+            "XML declaration that tell its encoding: save it again from QuickBooks");
+    } else if (n >= 2 && b[0] == 0 && b[1] == '<') {
+        throw std::runtime_error(
+            "byte 0 (line 1): the file is written in UTF-16BE without the byte-order mark and "
+            "XML declaration that tell its encoding: save it again from QuickBooks");
     } else {
         converter_ = converterFor(declaredEncoding(head));
     }
@@ -291,7 +309,7 @@ struct XmlText::Reader::State {
                 throw std::runtime_error(placeText(file + at, linesBefore(raw, at)) + ": the byte " + hexByte(s[at]) +
                                          " is not UTF-8; a file in another encoding names it in its XML declaration "
                                          "(encoding=\"windows-1252\")");
-            if (forbidden(c))
+            if (forbidden(c) || strayMark(c))
                 throw std::runtime_error(placeText(file + at, linesBefore(raw, at)) + ": " + forbiddenText(c));
         }
         return complete;
@@ -367,7 +385,7 @@ struct XmlText::Reader::State {
             UChar32 c;
             U8_NEXT(s + at, k, static_cast<int32_t>(std::min<std::size_t>(written - at, 4)), c);
             i = at + static_cast<std::size_t>(k);
-            if (c >= 0 && forbidden(c))
+            if (c >= 0 && (forbidden(c) || strayMark(c)))
                 throw std::runtime_error(placeText(bytes, linesBefore(converted, at)) + ": " + forbiddenText(c));
             bytes += utf16 ? (k == 4 ? 4 : 2) : 1;
         }
@@ -489,6 +507,9 @@ std::string referenceFault(std::string_view name) {
         if (forbidden(static_cast<UChar32>(c)))
             return "the character reference " + reference + " stands for " + forbiddenText(static_cast<UChar32>(c)) +
                    ": the file is damaged";
+        if (strayMark(static_cast<UChar32>(c)))
+            return "the character reference " + reference +
+                   " stands for U+FEFF (a byte-order mark), which QuickBooks writes in no text: the file is damaged";
         return {};
     }
     if (name != "amp" && name != "lt" && name != "gt" && name != "quot" && name != "apos")

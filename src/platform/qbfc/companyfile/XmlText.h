@@ -6,10 +6,11 @@
 // turned back into the file's own byte offsets and line numbers for the
 // messages that refuse it.
 //
-// UTF-8, UTF-16 (with its byte-order mark), windows-1252, ISO-8859-1 and
-// US-ASCII are read. Bytes that are not valid in the file's encoding, and
-// the control characters XML forbids (a NUL byte among them), refuse the
-// whole file: a letter is never replaced or dropped.
+// UTF-8, UTF-16 (with its byte-order mark, or told by the "<?" of its
+// declaration), windows-1252, ISO-8859-1 and US-ASCII are read. Bytes that
+// are not valid in the file's encoding, the control characters XML forbids
+// (a NUL byte among them) and U+FEFF after the start refuse the whole file:
+// a letter is never replaced or dropped.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>

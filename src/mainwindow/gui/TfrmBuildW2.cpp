@@ -1,4 +1,5 @@
-#include "reports/file/gui/TfrmBuildW2.h"
+#include "mainwindow/gui/TfrmBuildW2.h"
+#include "mainwindow/BuildFileOfBoard.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "mainwindow/ParamGrid.h"
+#include "session/ParamGrid.h"
 
 #include <cctype>
 #include <map>

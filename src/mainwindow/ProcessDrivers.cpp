@@ -1,4 +1,4 @@
-#include "reports/quarterly/ProcessDrivers.h"
+#include "mainwindow/ProcessDrivers.h"
 
 #include <chrono>
 #include <stdexcept>
@@ -9,10 +9,10 @@
 #include "datastore/Values.h"
 #include "layouts/YearRules.h"
 #include "mainwindow/Board.h"
+#include "mainwindow/QuarterOfBoard.h"
 #include "mainwindow/StateWageBase.h"
 #include "platform/db/Query.h"
 #include "platform/shell/Utf8.h"
-#include "reports/quarterly/QuarterlyUI.h"
 #include "reports/w2/W2DataBuild.h"
 #include "reports/w2/W2SumsAhead.h"
 
@@ -188,10 +188,8 @@ void ProcessUnemployment(Board& b) {
     // The quarter's computation, then its W-2 data.
     ProgressSteps progress(b.ui, CalcUnempWagesSteps(b.cboQtr.itemIndex + 1) + 1);
 
-    // The computation and the W-2 data of the quarter stand or fall together.
-    const QuarterTotals savedTotals = b.qtr;
-    const std::string savedMo[3] = {b.txtMo1.text, b.txtMo2.text, b.txtMo3.text};
-    const bool savedEdited = b.MonthCountsEdited;
+    // The computation and the W-2 data of the quarter stand or fall
+    // together; the board shows the quarter only once both stand.
     static const char* first[] = {"1/1/", "4/1/", "7/1/", "10/1/"};
     static const char* last[] = {"3/31/", "6/30/", "9/30/", "12/31/"};
     const int q = b.cboQtr.itemIndex;
@@ -201,9 +199,10 @@ void ProcessUnemployment(Board& b) {
     // does not change what they are read from (where it does, the build
     // reads them again).
     W2SumsAhead w2Sums(b.dbMain, from, to, b.CurrentState);
+    QuarterResult quarter;
     try {
         db::Database::Transaction tx(b.dbMain);
-        CalcUnempWages(b, &progress);
+        quarter = CalcUnempWages(b, QuarterRequestOf(b), &progress);
 
         // Social Security wages of the quarter's W-2 data are capped at the
         // base of the year processed.
@@ -218,14 +217,10 @@ void ProcessUnemployment(Board& b) {
         BuildW2Data(b.dbMain, from, to, b.CurrentState, wageBase, &w2Sums);
         tx.commit();
     } catch (...) {
-        b.qtr = savedTotals;
-        b.txtMo1.text = savedMo[0];
-        b.txtMo2.text = savedMo[1];
-        b.txtMo3.text = savedMo[2];
-        b.MonthCountsEdited = savedEdited;
         b.ui.setBusy(false);
         throw;
     }
+    ShowQuarterResult(b, quarter);
 
     progress.finish();
     b.ShowStatus("Select print options and click print to preview the report(s)");
@@ -239,7 +234,7 @@ void ProcessUnemployment(Board& b) {
 
     // Negative wages cannot be reported on a wage line: such an employee is
     // left off the report and its totals, which the user must know.
-    const std::vector<std::string> negative = NegativeQuarterWages(b, b.cboQtr.itemIndex + 1);
+    const std::vector<std::string> negative = NegativeQuarterWages(b.dbMain, b.cboQtr.itemIndex + 1);
     if (!negative.empty()) {
         std::string names;
         for (const auto& n : negative) names += "\n" + n;
