@@ -84,6 +84,9 @@ struct StageTime {
 std::vector<StageTime> stageTimes;
 
 void stage(const std::string& name, const std::function<std::string()>& work) {
+    // What the generator of the employer freed is given back first: a
+    // stage's peak is its own.
+    ::malloc_trim(0);
     MemorySampler sampler;
     currentSampler = &sampler;
     const bench::Stopwatch watch;

@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <functional>
 
 #include "import/ExportedLists.h"
 #include "platform/shell/CodePage.h"
@@ -56,7 +55,5 @@ ListFileText::ListFileText(const std::filesystem::path& file) {
 ListFileText::~ListFileText() {
     if (map_) ::munmap(const_cast<char*>(map_), size_);
 }
-
-std::size_t ListFileText::digest() const { return std::hash<std::string_view>{}(std::string_view(map_, size_)); }
 
 }  // namespace taxloom::import

@@ -23,9 +23,6 @@ public:
     // left for the reader to skip) or a workbook, else the bytes read as
     // Windows-1252.
     std::string_view text() const { return converted_.empty() ? std::string_view(map_, size_) : converted_; }
-    // A digest of the file's bytes: two readings of one file that give the
-    // same digest read the same text.
-    std::size_t digest() const;
 
 private:
     const char* map_ = nullptr;

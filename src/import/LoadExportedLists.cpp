@@ -12,6 +12,7 @@
 #include "import/ExportedLists.h"
 #include "import/ImportErrors.h"
 #include "import/ListFileText.h"
+#include "platform/qbfc/TempFile.h"
 #include "import/LoadRun.h"
 #include "import/PreparedInsert.h"
 #include "layouts/YearRules.h"
@@ -72,11 +73,11 @@ constexpr std::size_t kLargeFileBatch = std::size_t{1} << 20;
 
 }  // namespace
 
-// The files are read and checked whole before anything changes, keeping of
-// their lines only the states of each paycheck: the lines come grouped by
-// payroll item, so a paycheck's state is known only once every line of it
-// has been read. The lines themselves are read again and written in
-// batches once the tables are emptied.
+// The files are read and checked whole before anything changes, keeping
+// the states of each paycheck: the lines come grouped by payroll item, so a
+// paycheck's state is known only once every line of it has been read. The
+// lines are set aside in a temporary file as they are read, and written
+// back in batches once the tables are emptied.
 void NotePaychecks(LoadRun& run) {
     const LoadQBOptions& opt = run.opt;
     RunPayroll& pay = run.pay;
@@ -92,13 +93,12 @@ void NotePaychecks(LoadRun& run) {
     for (const auto& r : run.lists.items)
         if (r.PayrollItem) listed[*r.PayrollItem] = ListedItem{r.TaxTrack, r.Type, r.State};
     pay.paychecks.emplace(std::move(listed));
-    pay.fileDigests.clear();
+    pay.spilled.emplace();
     std::size_t rows = 0;
     for (std::size_t i = 0; i < payFiles.size(); ++i) {
         const auto file = static_cast<std::uint16_t>(i);
         const std::string name = payFiles[i].filename().string();
         const ListFileText text(payFiles[i]);
-        pay.fileDigests.push_back(text.digest());
         ReadPayrollReportFile(text.text(), run.hours(), run.year, name, [&](const PayrollReportRow& r) {
             const auto ids = pay.lines.ids(sv(r.TrxDt), sv(r.EmpName), r.PayrollItem);
             const std::uint16_t first = pay.paychecks->note(pay.lines, ids.name, ids.date, ids.item, r.Amt.has_value(),
@@ -113,9 +113,13 @@ void NotePaychecks(LoadRun& run) {
                                       ": the two files hold the same pay dates, whose wages would be loaded twice. "
                                       "Export each period once, remove the file that repeats one, and try the load "
                                       "process again.");
+            pay.lines.push(ids, r.Hours ? std::optional<std::int64_t>(r.Hours->raw()) : std::nullopt,
+                           r.Amt ? std::optional<std::int64_t>(r.Amt->raw()) : std::nullopt);
+            if (pay.lines.size() >= kLargeFileBatch) pay.lines.spill(*pay.spilled);
             if (++rows % 8192 == 0) run.board.ui.processEvents();
         });
     }
+    pay.lines.spill(*pay.spilled);
     pay.largeLines = rows;
     if (const std::size_t faulty = pay.paychecks->countWagesWithoutState()) RefuseWagesWithoutState(run, faulty);
 }
@@ -161,11 +165,10 @@ VALUES (?, ?, ?, ?, ?, ?, ?))");
     run.lists.readFiles.push_back(run.opt.itemListPath);
 }
 
-// The lines of the files, read again, matched with the states of their
-// paychecks and written a batch at a time.
+// The lines of the files, as the check read them, matched with the states
+// of their paychecks and written a batch at a time.
 void TakeLargeFiles(LoadRun& run) {
     RunPayroll& pay = run.pay;
-    const auto& payFiles = run.lists.payFiles;
     // The lines of this run are written after those of an earlier load.
     pay.firstRow = VarNumberOrZero(db::scalar(run.db, "SELECT max(rowid) FROM QBPayroll")).asInt() + 1;
     pay.earlierLines = pay.firstRow > 1;
@@ -177,33 +180,22 @@ void TakeLargeFiles(LoadRun& run) {
     const auto barSteps = [](std::size_t n) {
         return static_cast<int>(std::min<std::size_t>(n, std::numeric_limits<int>::max()));
     };
-    run.progress.setupBar(barSteps(pay.largeLines));
-    std::size_t rows = 0;
-    for (std::size_t i = 0; i < payFiles.size(); ++i) {
-        const std::string name = payFiles[i].filename().string();
-        run.progress.line("Loading file " + name + "...");
-        const ListFileText text(payFiles[i]);
-        // The states were found from the file as it was read first.
-        if (text.digest() != pay.fileDigests[i])
-            throw ListRefusal(kPayrollFileLogLine, name +
-                                                       " changed while it was being loaded. Leave the payroll "
-                                                       "report files as they are during a load and try the load "
-                                                       "process again.");
-        ReadPayrollReportFile(text.text(), run.hours(), run.year, name, [&](const PayrollReportRow& r) {
-            pay.lines.add(sv(r.TrxDt), sv(r.EmpName), r.PayrollItem, r.Hours, r.Amt);
-            if (pay.lines.size() < kLargeFileBatch) return;
-            const int before = barSteps(rows);
-            rows += pay.lines.size();
-            pay.matcher->write(pay.lines, &*pay.paychecks);
-            pay.lines.releaseLines();
-            run.progress.advanceBar(barSteps(rows) - before);
-        });
-        run.lists.readFiles.push_back(payFiles[i]);
+    for (const auto& file : run.lists.payFiles) {
+        run.progress.line("Loading file " + file.filename().string() + "...");
+        run.lists.readFiles.push_back(file);
     }
-    if (pay.lines.size()) {
+    run.progress.setupBar(barSteps(pay.largeLines));
+    std::uint64_t offset = 0;
+    for (std::size_t done = 0; done < pay.largeLines;) {
+        const std::size_t n = std::min(kLargeFileBatch, pay.largeLines - done);
+        offset = pay.lines.readBack(*pay.spilled, offset, n);
         pay.matcher->write(pay.lines, &*pay.paychecks);
         pay.lines.releaseLines();
+        const int before = barSteps(done);
+        done += n;
+        run.progress.advanceBar(barSteps(done) - before);
     }
+    pay.spilled.reset();
     run.progress.line("Processing initial phase of matching...");
 }
 

@@ -18,6 +18,7 @@
 #include "import/LoadQuickBooks.h"
 #include "import/Matching.h"
 #include "mainwindow/Board.h"
+#include "platform/qbfc/TempFile.h"
 
 namespace taxloom::import {
 
@@ -64,10 +65,10 @@ struct RunPayroll {
     // The employees the list gave (the size of the report's parts is first
     // judged from it).
     int employeeCount = 0;
-    // "Large File": the states of each paycheck, the digest of each file as
-    // it was checked, and the lines the files hold.
+    // "Large File": the states of each paycheck, and the lines the files
+    // hold, waiting in a file of their own between the check and the write.
     std::optional<PaycheckStates> paychecks;
-    std::vector<std::size_t> fileDigests;
+    std::optional<qbfc::TempFile> spilled;
     std::size_t largeLines = 0;
 };
 

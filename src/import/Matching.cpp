@@ -8,6 +8,7 @@
 #include "datastore/TableDefs.h"
 #include "import/ExportedLists.h"
 #include "platform/db/Table.h"
+#include "platform/qbfc/TempFile.h"
 #include "reports/w2/W2BuildSums.h"
 
 namespace taxloom::import {
@@ -332,23 +333,82 @@ PayrollLines::Ids PayrollLines::ids(const std::optional<std::string_view>& trxDt
 void PayrollLines::add(const std::optional<std::string_view>& trxDt, const std::optional<std::string_view>& empName,
                        std::string_view payrollItem, const std::optional<Currency>& hours,
                        const std::optional<Currency>& amt) {
-    const auto [dateId, nameId, itemId] = ids(trxDt, empName, payrollItem);
+    push(ids(trxDt, empName, payrollItem), hours ? std::optional<std::int64_t>(hours->raw()) : std::nullopt,
+         amt ? std::optional<std::int64_t>(amt->raw()) : std::nullopt);
+}
+
+void PayrollLines::push(const Ids& ids, const std::optional<std::int64_t>& hours,
+                        const std::optional<std::int64_t>& amt) {
     // A new block is left uninitialised: each line is written once, here.
     if (size_ % kBlock == 0) {
         blocks_.emplace_back(new Stored[kBlock]);
         hourBlocks_.emplace_back();
     }
     Stored& line = blocks_.back()[size_ % kBlock];
-    line.date = dateId;
-    line.name = nameId;
-    line.item = itemId | (hours ? kHasHours : 0) | (amt ? kHasAmt : 0);
-    const std::int64_t amount = amt ? amt->raw() : 0;
+    line.date = ids.date;
+    line.name = ids.name;
+    line.item = ids.item | (hours ? kHasHours : 0) | (amt ? kHasAmt : 0);
+    const std::int64_t amount = amt.value_or(0);
     std::memcpy(line.amt, &amount, sizeof amount);
     if (hours) {
         if (!hourBlocks_.back()) hourBlocks_.back().reset(new std::int64_t[kBlock]);
-        hourBlocks_.back()[size_ % kBlock] = hours->raw();
+        hourBlocks_.back()[size_ % kBlock] = *hours;
     }
     ++size_;
+}
+
+namespace {
+// A line as it waits in a file: its numbers, flags and amount, then its
+// hours (0 without).
+constexpr std::size_t kSpilledLine = 20 + 8;
+}  // namespace
+
+std::size_t PayrollLines::spill(qbfc::TempFile& file) {
+    std::string bytes;
+    const std::size_t n = size_;
+    forEachLine([&](const Line& l) {
+        if (bytes.size() >= (std::size_t{1} << 20)) {
+            file.append(bytes);
+            bytes.clear();
+        }
+        const std::uint32_t item = l.item | (l.hasHours ? kHasHours : 0) | (l.hasAmt ? kHasAmt : 0);
+        char record[kSpilledLine];
+        std::memcpy(record, &l.date, 4);
+        std::memcpy(record + 4, &l.name, 4);
+        std::memcpy(record + 8, &item, 4);
+        std::memcpy(record + 12, &l.amt, 8);
+        std::memcpy(record + 20, &l.hours, 8);
+        bytes.append(record, kSpilledLine);
+    });
+    file.append(bytes);
+    releaseLines();
+    return n;
+}
+
+std::uint64_t PayrollLines::readBack(const qbfc::TempFile& file, std::uint64_t offset, std::size_t count) {
+    std::string bytes;
+    while (count > 0) {
+        const std::size_t n = std::min<std::size_t>(count, std::size_t{1} << 16);
+        file.read(offset, n * kSpilledLine, bytes);
+        if (bytes.size() != n * kSpilledLine) throw std::runtime_error("the payroll lines set aside were cut short");
+        for (std::size_t i = 0; i < n; ++i) {
+            const char* record = bytes.data() + i * kSpilledLine;
+            Ids ids{};
+            std::uint32_t item;
+            std::int64_t amt, hours;
+            std::memcpy(&ids.date, record, 4);
+            std::memcpy(&ids.name, record + 4, 4);
+            std::memcpy(&item, record + 8, 4);
+            std::memcpy(&amt, record + 12, 8);
+            std::memcpy(&hours, record + 20, 8);
+            ids.item = item & kItemMask;
+            push(ids, (item & kHasHours) ? std::optional<std::int64_t>(hours) : std::nullopt,
+                 (item & kHasAmt) ? std::optional<std::int64_t>(amt) : std::nullopt);
+        }
+        offset += n * kSpilledLine;
+        count -= n;
+    }
+    return offset;
 }
 
 namespace {

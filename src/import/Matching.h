@@ -18,6 +18,10 @@
 #include "platform/db/MoneySum.h"
 #include "platform/db/Query.h"
 
+namespace taxloom::qbfc {
+class TempFile;
+}
+
 namespace taxloom::import {
 
 // Rows of a run that matched no employee (payroll lines) or no vendor (1099
@@ -81,6 +85,16 @@ public:
     };
     Ids ids(const std::optional<std::string_view>& trxDt, const std::optional<std::string_view>& empName,
             std::string_view payrollItem);
+    // One line by the numbers of its texts (from ids()) and its raw hours
+    // and amount.
+    void push(const Ids& ids, const std::optional<std::int64_t>& hours, const std::optional<std::int64_t>& amt);
+    // The lines held appended to `file` and let go (their texts stay);
+    // returns how many. A year of a large payroll waits there between the
+    // check of its files and its write, rather than in memory.
+    std::size_t spill(qbfc::TempFile& file);
+    // The `count` lines at `offset` of `file` (as spill() wrote them) added
+    // to those held; returns the offset after them.
+    std::uint64_t readBack(const qbfc::TempFile& file, std::uint64_t offset, std::size_t count);
     std::size_t size() const { return size_; }
     // Lets the lines go (their texts stay).
     void releaseLines() {

@@ -5,6 +5,7 @@
 #include "import/LoadSummary.h"
 #include "import/Matching.h"
 #include "platform/db/Query.h"
+#include "platform/qbfc/TempFile.h"
 
 namespace taxloom::testing {
 namespace {
@@ -240,8 +241,40 @@ WHERE EmpName IS NULL
     db::Query heldQuery(held);
     const import::Unmatched unmatched = import::MatchPayrollLines(heldQuery, run);
 
+    // The "Large File" way: a first pass keeps each paycheck's states and
+    // sets the lines aside in a file, a second writes them back three at a
+    // time, each with its paycheck's states (a paycheck's lines fall into
+    // different batches).
+    db::Database batched;
+    setUp(batched);
+    {
+        db::Query batchedQuery(batched);
+        import::PaycheckStates paychecks(import::ReadListedItems(batched));
+        import::PayrollLines lines3;
+        qbfc::TempFile aside;
+        for (const auto& l : lines) {
+            const auto ids = lines3.ids(opt(l.date), opt(l.name), l.item);
+            const auto amt = money(l.amt), hours = money(l.hours);
+            paychecks.note(lines3, ids.name, ids.date, ids.item, amt.has_value(), amt ? amt->raw() : 0, 0);
+            lines3.push(ids, hours ? std::optional<std::int64_t>(hours->raw()) : std::nullopt,
+                        amt ? std::optional<std::int64_t>(amt->raw()) : std::nullopt);
+            if (lines3.size() == 5) lines3.spill(aside);
+        }
+        lines3.spill(aside);
+        import::PayrollMatcher matcher(batchedQuery, false);
+        std::uint64_t offset = 0;
+        for (std::size_t done = 0; done < lines.size(); done += 3) {
+            offset = lines3.readBack(aside, offset, std::min<std::size_t>(3, lines.size() - done));
+            matcher.write(lines3, &paychecks);
+            lines3.releaseLines();
+        }
+        const import::Unmatched batchedUnmatched = matcher.finish(lines3, nullptr);
+        EXPECT_EQ(batchedUnmatched.rows, 8);
+    }
+
     const std::string expected = contents(staged);
     EXPECT_EQ(contents(held), expected);
+    EXPECT_EQ(contents(batched), expected);
     // The fixture reaches what it is meant to: cut names and items, the
     // smaller W-2 state, the key of the smaller twin, NULL amounts.
     EXPECT_NE(expected.find("'" + longName.substr(0, 41) + "'"), std::string::npos);

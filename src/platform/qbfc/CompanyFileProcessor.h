@@ -10,6 +10,7 @@
 // file, opening the connection fails as "QuickBooks is not running"; a file
 // that cannot be read fails the session as "company file not open", a file
 // that is not a company data file as an internal QuickBooks error.
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -33,6 +34,11 @@ public:
     std::string processRequest(const std::string& requestXml) override;
     void endSession() override;
     void closeConnection() override;
+    // The payroll report is asked for a period at a time, as from QuickBooks
+    // through the Web Connector: an answer of the whole year would be the
+    // whole report in one string, and again as the objects read from it.
+    std::size_t reportPartBytes() const override { return kReportPartBytes; }
+    static constexpr std::size_t kReportPartBytes = std::size_t(8) << 20;
 
     // The data of the session under way (nullptr outside a session).
     const CompanyData* data() const { return data_.get(); }
