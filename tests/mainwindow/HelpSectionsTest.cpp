@@ -5,10 +5,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cctype>
 #include <iterator>
-#include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -20,40 +21,94 @@ std::string readText(const fs::path& p) {
 }
 
 // The source's string literals of one file joined where they continue on
-// the next line ("...the " "payroll..."), escapes kept.
+// the next line ("...the " "payroll..."), escapes kept: a closing quote,
+// blanks with a line break among them, and an opening quote go.
 std::string joinedLiterals(const std::string& source) {
-    static const std::regex continuation("\"\\s*\\n\\s*\"");
-    return std::regex_replace(source, continuation, "");
+    std::string out;
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        if (source[i] == '"') {
+            std::size_t j = i + 1;
+            bool lineBreak = false;
+            while (j < source.size() && std::isspace(static_cast<unsigned char>(source[j]))) {
+                if (source[j] == '\n') lineBreak = true;
+                ++j;
+            }
+            if (lineBreak && j < source.size() && source[j] == '"') {
+                i = j;
+                continue;
+            }
+        }
+        out += source[i];
+    }
+    return out;
+}
+
+// The texts of the headings <h1> to <h4> of a page.
+std::vector<std::string> headingsOf(const std::string& html) {
+    std::vector<std::string> found;
+    for (std::size_t at = html.find("<h"); at != std::string::npos; at = html.find("<h", at + 2)) {
+        if (at + 2 >= html.size() || html[at + 2] < '1' || html[at + 2] > '4') continue;
+        const std::size_t open = html.find('>', at);
+        const std::size_t close = html.find('<', open);
+        if (open == std::string::npos || close == std::string::npos) break;
+        if (html.compare(close, 3, "</h") != 0) continue;
+        found.push_back(html.substr(open + 1, close - open - 1));
+    }
+    return found;
+}
+
+// The sections named as `Help, \"Section\"` inside the string literals.
+std::vector<std::string> namedSections(const std::string& text) {
+    static const std::string lead = "Help, \\\"";
+    std::vector<std::string> found;
+    for (std::size_t at = text.find(lead); at != std::string::npos; at = text.find(lead, at + 1)) {
+        const std::size_t from = at + lead.size();
+        const std::size_t end = text.find('\\', from);
+        if (end == std::string::npos || end == from || text.compare(end, 2, "\\\"") != 0) continue;
+        found.push_back(text.substr(from, end - from));
+    }
+    return found;
+}
+
+// "See Help for", "see the help for", "See Help file for" and the like.
+bool sendsToHelpUnnamed(const std::string& text) {
+    for (const char* lead : {"See ", "see "}) {
+        for (std::size_t at = text.find(lead); at != std::string::npos; at = text.find(lead, at + 1)) {
+            std::size_t i = at + 4;
+            if (text.compare(i, 4, "the ") == 0) i += 4;
+            if (text.compare(i, 4, "Help") != 0 && text.compare(i, 4, "help") != 0) continue;
+            i += 4;
+            if (text.compare(i, 5, " file") == 0) i += 5;
+            if (text.compare(i, 4, " for") == 0) return true;
+        }
+    }
+    return false;
 }
 
 TEST(HelpSections, EveryHelpSectionAMessageNamesIsThere) {
     const fs::path root = TAXLOOM_SOURCE_DIR;
     std::set<std::string> headings;
-    static const std::regex heading("<h[1-4][^>]*>([^<]+)</h[1-4]>");
     for (const auto& page : fs::directory_iterator(root / "docs/help")) {
         if (page.path().extension() != ".html") continue;
         const std::string html = readText(page.path());
-        for (auto it = std::sregex_iterator(html.begin(), html.end(), heading); it != std::sregex_iterator(); ++it) {
-            std::string h = (*it)[1];
+        for (std::string h : headingsOf(html)) {
             for (auto at = h.find("&amp;"); at != std::string::npos; at = h.find("&amp;")) h.replace(at, 5, "&");
             headings.insert(h);
         }
     }
     ASSERT_FALSE(headings.empty());
 
-    static const std::regex named("Help, \\\\\"([^\\\\]+)\\\\\"");
-    static const std::regex unnamed("[Ss]ee (the )?[Hh]elp( file)? for");
     int sections = 0;
     for (const auto& entry : fs::recursive_directory_iterator(root / "src")) {
         const auto ext = entry.path().extension();
         if (ext != ".cpp" && ext != ".h") continue;
         const std::string text = joinedLiterals(readText(entry.path()));
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), named); it != std::sregex_iterator(); ++it) {
+        for (const std::string& section : namedSections(text)) {
             ++sections;
-            EXPECT_TRUE(headings.count((*it)[1]))
-                << entry.path().filename() << " names the help section \"" << (*it)[1] << "\", which no help page has";
+            EXPECT_TRUE(headings.count(section))
+                << entry.path().filename() << " names the help section \"" << section << "\", which no help page has";
         }
-        EXPECT_FALSE(std::regex_search(text, unnamed))
+        EXPECT_FALSE(sendsToHelpUnnamed(text))
             << entry.path().filename() << " sends to the Help without naming the section";
     }
     // The California Wage Plan Code and the parenthesised amounts at least.
