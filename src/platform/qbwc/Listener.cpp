@@ -62,6 +62,7 @@ struct Listener::Connection {
     int fd = -1;  // closed and set to -1 under the listener's lock
     std::string peer;
     int peerPort = 0;
+    Listener* listener = nullptr;
     Clock::time_point accepted = Clock::now();
     std::atomic<bool> trusted{false};
     std::atomic<bool> evicted{false};  // shut down to make room, or stopping
@@ -343,7 +344,13 @@ int Listener::openConnections() const {
 }
 
 void Listener::TrustThisConnection() {
-    if (tCurrent) static_cast<Connection*>(tCurrent)->trusted = true;
+    if (!tCurrent) return;
+    auto* c = static_cast<Connection*>(tCurrent);
+    c->trusted = true;
+    if (c->listener) {
+        std::lock_guard<std::mutex> lock(c->listener->m_);
+        c->listener->trustedPeers_.insert(c->peer);
+    }
 }
 
 void Listener::CloseThisConnectionAfterResponse() {
@@ -383,6 +390,7 @@ void Listener::admit(int fd, const std::string& peer, int peerPort) {
     c->fd = fd;
     c->peer = peer;
     c->peerPort = peerPort;
+    c->listener = this;
 
     std::lock_guard<std::mutex> lock(m_);
     const int threadBudget = limits_.threads > 0 ? limits_.threads : 2 * limits_.connections;
@@ -419,14 +427,17 @@ void Listener::admit(int fd, const std::string& peer, int peerPort) {
     };
     // The peer's own oldest that waits; else the oldest that waits of the
     // address holding the most (at least two); else, when every address
-    // holds one, the oldest that has waited a second.
+    // holds one, the oldest that has waited a second, or for the address
+    // whose calls were trusted (a churn of strangers each holding one would
+    // else keep the Web Connector's next call out) the oldest that waits.
     auto victimForAll = [&]() -> Connection* {
         std::string most;
         int held = 1;
         for (const auto& [p, n] : livePerPeer)
             if (n > held && oldestOf(p)) most = p, held = n;
         if (held > 1) return oldestOf(most);
-        const auto settled = Clock::now() - std::chrono::seconds(1);
+        const auto settled =
+            trustedPeers_.count(peer) ? Clock::time_point::max() : Clock::now() - std::chrono::seconds(1);
         for (auto& x : connections_)
             if (closable(x) && x->accepted < settled) return x.get();
         return nullptr;

@@ -17,7 +17,9 @@
 //     make room: the peer's own oldest, or else the oldest of the address
 //     that holds the most. A connection inside a call (its request being
 //     answered) is never closed, nor an address's only connection unless
-//     every address holds just one and it has been open a second; so a
+//     every address holds just one and it has been open a second, or the
+//     newcomer comes from an address whose calls were trusted before (the
+//     Web Connector opens a connection for each call); so a
 //     stranger's connections never keep the session's calls waiting, nor
 //     close the Web Connector's login;
 //   - a connection counts until its thread has ended: past `threads` of
@@ -40,6 +42,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -121,6 +124,9 @@ private:
     std::thread acceptor_;
     mutable std::mutex m_;
     std::list<std::shared_ptr<Connection>> connections_;
+    // The addresses of connections whose calls were trusted: the Web
+    // Connector's. A few at most: only a handler's trust adds one.
+    std::set<std::string> trustedPeers_;
 };
 
 // "1.2.3.4" for "::ffff:1.2.3.4": the peer as one address whichever way it
