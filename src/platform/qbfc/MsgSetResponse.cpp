@@ -200,4 +200,15 @@ IMsgSetResponse IMsgSetResponse::fromDocument(const ResponseDocument& doc) {
     return readCut(doc);
 }
 
+IMsgSetResponse IMsgSetResponse::fromDocument(ResponseDocument&& doc) {
+    // Only a report is cut out of an answer; without one the cut would
+    // give a copy of the whole text, which is read as it stands instead.
+    if (!doc.inMemory() || doc.text().find("<Report") != std::string::npos) return fromDocument(doc);
+    std::string text = doc.takeText();
+    const std::vector<xmlchunks::Span> none;
+    return readSet(text, none, [](const pugi::xml_node&, IReportRet&) {
+        throw std::logic_error("a report in an answer that has none");
+    });
+}
+
 }  // namespace taxloom::qbfc

@@ -60,6 +60,9 @@ public:
     // The same of a document that may be in a temporary file: its report
     // rows are read from the file a piece at a time.
     static IMsgSetResponse fromDocument(const ResponseDocument& doc);
+    // The same, spending `doc`: an answer in memory without a report (the
+    // company and the lists) is parsed where its text lies, without a copy.
+    static IMsgSetResponse fromDocument(ResponseDocument&& doc);
 };
 
 }  // namespace taxloom::qbfc
