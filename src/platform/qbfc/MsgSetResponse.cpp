@@ -21,6 +21,11 @@ const IResponse& IResponseList::GetAt(int index) const {
     return responses_[static_cast<size_t>(index)];
 }
 
+void IResponseList::DropDetail(int index) {
+    if (index < 0 || index >= Count()) throw std::out_of_range("response index out of range");
+    responses_[static_cast<size_t>(index)].setDetail(nullptr);
+}
+
 namespace {
 
 bool endsWith(std::string_view s, std::string_view tail) {
