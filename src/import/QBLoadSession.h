@@ -31,6 +31,8 @@ public:
     void requestData();
     // The answers of requestData, in the order asked.
     const qbfc::IResponse& response(int index) const { return dataRs_->ResponseList.GetAt(index); }
+    // Lets go of an answer's objects once its rows are written.
+    void dropResponse(int index) { dataRs_->ResponseList.DropDetail(index); }
     // The company answer, where it came without an error status.
     const qbfc::ICompanyRet* company() const;
     // Whether the payroll item detail report of the load year has rows. A

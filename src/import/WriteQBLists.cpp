@@ -157,6 +157,9 @@ VALUES ('E', ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))");
         run.progress.stepBar();
     }
     tx.commit();
+    // The employees are read from the table from here on: their objects
+    // would be held through the year's payroll for nothing.
+    qb.dropResponse(1);
 }
 
 void WriteVendors(LoadRun& run, QBLoadSession& qb) {

@@ -21,6 +21,11 @@ const IResponse& IResponseList::GetAt(int index) const {
     return responses_[static_cast<size_t>(index)];
 }
 
+void IResponseList::DropDetail(int index) {
+    if (index < 0 || index >= Count()) throw std::out_of_range("response index out of range");
+    responses_[static_cast<size_t>(index)].setDetail(nullptr);
+}
+
 namespace {
 
 bool endsWith(std::string_view s, std::string_view tail) {
@@ -79,39 +84,56 @@ namespace {
 // QuickBooks answers with one <QBXML> and nothing after it, and with no
 // document type (whose entities would change what a name reads): either is
 // an answer changed on its way, which the parser would pass over unseen.
-void checkWhole(const pugi::xml_document& doc, const std::string& skeleton, const std::vector<xmlchunks::Span>& spans) {
-    auto damaged = [&](std::size_t at, const std::string& what) {
-        throw std::runtime_error("byte " + std::to_string(xmlchunks::originalOffset(spans, at)) + ": " + what +
+// The text is looked at before it is parsed (the parse reuses its bytes);
+// what is wrong is told after the parse, in this order, so that bad XML
+// still speaks first.
+class WholeCheck {
+public:
+    WholeCheck(const std::string& skeleton, const std::vector<xmlchunks::Span>& spans) : spans_(spans) {
+        doctype_ = skeleton.find("<!DOCTYPE");
+        const std::size_t end = skeleton.rfind("</QBXML");
+        const std::size_t gt = end == std::string::npos ? end : skeleton.find('>', end);
+        after_ = gt == std::string::npos ? gt : skeleton.find_first_not_of(" \t\r\n", gt + 1);
+    }
+
+    void check(const pugi::xml_document& doc) const {
+        if (doctype_ != std::string::npos)
+            damaged(doctype_, "a document type declaration, which QuickBooks never writes");
+        int elements = 0;
+        for (pugi::xml_node n : doc.children())
+            if (n.type() == pugi::node_element && ++elements == 2)
+                damaged(static_cast<std::size_t>(std::max<std::ptrdiff_t>(n.offset_debug() - 1, 0)),
+                        "a second element <" + std::string(n.name()) + "> after the answer's end");
+        if (after_ != std::string::npos) damaged(after_, "text after </QBXML>, where the answer ends");
+    }
+
+private:
+    [[noreturn]] void damaged(std::size_t at, const std::string& what) const {
+        throw std::runtime_error("byte " + std::to_string(xmlchunks::originalOffset(spans_, at)) + ": " + what +
                                  ": the answer is damaged");
-    };
-    if (const std::size_t at = skeleton.find("<!DOCTYPE"); at != std::string::npos)
-        damaged(at, "a document type declaration, which QuickBooks never writes");
-    int elements = 0;
-    for (pugi::xml_node n : doc.children())
-        if (n.type() == pugi::node_element && ++elements == 2)
-            damaged(static_cast<std::size_t>(std::max<std::ptrdiff_t>(n.offset_debug() - 1, 0)),
-                    "a second element <" + std::string(n.name()) + "> after the answer's end");
-    const std::size_t end = skeleton.rfind("</QBXML");
-    const std::size_t gt = end == std::string::npos ? end : skeleton.find('>', end);
-    const std::size_t after = gt == std::string::npos ? gt : skeleton.find_first_not_of(" \t\r\n", gt + 1);
-    if (after != std::string::npos) damaged(after, "text after </QBXML>, where the answer ends");
-}
+    }
+    const std::vector<xmlchunks::Span>& spans_;
+    std::size_t doctype_ = std::string::npos, after_ = std::string::npos;
+};
 
 // The response set of a document whose report rows were cut out
 // (`skeleton`, the cuts at `spans`), `readReport` reading them. A response
-// that cannot be read is named, with the byte where bad XML stands.
-IMsgSetResponse readSet(const std::string& skeleton, const std::vector<xmlchunks::Span>& spans,
+// that cannot be read is named, with the byte where bad XML stands. The
+// skeleton is parsed where it lies, so a long list's text is not held
+// twice while its objects are made; it is spent by the call.
+IMsgSetResponse readSet(std::string& skeleton, const std::vector<xmlchunks::Span>& spans,
                         const ReadReport& readReport) {
     IMsgSetResponse set;
     try {
+        const WholeCheck whole(skeleton, spans);
         pugi::xml_document doc;
         try {
-            xmlchunks::parseDocument(doc, skeleton);
+            xmlchunks::parseDocumentInPlace(doc, skeleton);
         } catch (const xmlchunks::XmlError& e) {
             throw std::runtime_error("byte " + std::to_string(xmlchunks::originalOffset(spans, e.offset())) + ": " +
                                      e.what());
         }
-        checkWhole(doc, skeleton, spans);
+        whole.check(doc);
         pugi::xml_node msgs = doc.child("QBXML").child("QBXMLMsgsRs");
         if (!msgs) throw std::runtime_error("not a qbXML response (no QBXMLMsgsRs)");
         for (pugi::xml_node rs : msgs.children()) {
@@ -181,6 +203,17 @@ IMsgSetResponse IMsgSetResponse::fromXml(std::string_view xml) { return readCut(
 IMsgSetResponse IMsgSetResponse::fromDocument(const ResponseDocument& doc) {
     if (doc.inMemory()) return fromXml(doc.text());
     return readCut(doc);
+}
+
+IMsgSetResponse IMsgSetResponse::fromDocument(ResponseDocument&& doc) {
+    // Only a report is cut out of an answer; without one the cut would
+    // give a copy of the whole text, which is read as it stands instead.
+    if (!doc.inMemory() || doc.text().find("<Report") != std::string::npos) return fromDocument(doc);
+    std::string text = doc.takeText();
+    const std::vector<xmlchunks::Span> none;
+    return readSet(text, none, [](const pugi::xml_node&, IReportRet&) {
+        throw std::logic_error("a report in an answer that has none");
+    });
 }
 
 }  // namespace taxloom::qbfc

@@ -42,6 +42,10 @@ public:
     // Indexes from 0; throws std::out_of_range past the end.
     const IResponse& GetAt(int index) const;
     void add(IResponse response) { responses_.push_back(std::move(response)); }
+    // Not of the SDK: lets go of a response's objects once they are read
+    // (its status stays); a long list need not be held while the rest of
+    // a load runs. Throws std::out_of_range past the end.
+    void DropDetail(int index);
 
 private:
     std::vector<IResponse> responses_;
@@ -60,6 +64,9 @@ public:
     // The same of a document that may be in a temporary file: its report
     // rows are read from the file a piece at a time.
     static IMsgSetResponse fromDocument(const ResponseDocument& doc);
+    // The same, spending `doc`: an answer in memory without a report (the
+    // company and the lists) is parsed where its text lies, without a copy.
+    static IMsgSetResponse fromDocument(ResponseDocument&& doc);
 };
 
 }  // namespace taxloom::qbfc

@@ -50,8 +50,9 @@ std::unique_ptr<IMsgSetResponse> QBSessionManager::DoRequests(const IMsgSetReque
         ResponseDocument answer = processor_->processRequestDocument(xml);
         xml.clear();
         xml.shrink_to_fit();
-        auto response = std::make_unique<IMsgSetResponse>(IMsgSetResponse::fromDocument(answer));
-        response->Bytes = static_cast<std::size_t>(answer.size());
+        const auto bytes = static_cast<std::size_t>(answer.size());
+        auto response = std::make_unique<IMsgSetResponse>(IMsgSetResponse::fromDocument(std::move(answer)));
+        response->Bytes = bytes;
         return response;
     } catch (const std::bad_alloc&) {
         throw QBError(hr::kOutOfMemory, "not enough memory for the response");

@@ -25,6 +25,8 @@ public:
     bool inMemory() const { return !file_; }
     // The text of a document in memory.
     const std::string& text() const { return text_; }
+    // Moves the text of a document in memory out of it (left empty).
+    std::string takeText() { return std::move(text_); }
     std::uint64_t size() const;
     // Replaces `out` with the bytes [offset, offset + n), fewer at the end.
     void read(std::uint64_t offset, std::size_t n, std::string& out) const;

@@ -243,6 +243,17 @@ void parseDocument(pugi::xml_document& doc, std::string_view xml) {
         throw XmlError(std::string("bad XML: ") + result.description(), static_cast<std::size_t>(result.offset));
 }
 
+void parseDocumentInPlace(pugi::xml_document& doc, std::string& xml) {
+    // The string's terminating zero is taken in, as parseDocument's copy
+    // ends with one: the parse, and the offset of an error, stay the same.
+    // The parser writes only a zero there.
+    auto result =
+        doc.load_buffer_inplace(xml.data(), xml.size() + 1,
+                                pugi::parse_default | pugi::parse_pi | pugi::parse_declaration, pugi::encoding_utf8);
+    if (!result)
+        throw XmlError(std::string("bad XML: ") + result.description(), static_cast<std::size_t>(result.offset));
+}
+
 void prependQbxmlProlog(pugi::xml_document& doc, const std::string& version) {
     pugi::xml_node pi = doc.prepend_child(pugi::node_pi);
     pi.set_name("qbxml");

@@ -75,6 +75,10 @@ void forEachChild(const ResponseDocument& doc, std::size_t begin, std::size_t en
 // Parses a complete document, keeping processing instructions. Throws
 // XmlError on bad XML.
 void parseDocument(pugi::xml_document& doc, std::string_view xml);
+// The same over `xml` itself, without a copy: the document's names and
+// values point into it (it must outlive the document) and its bytes are
+// changed by the parse.
+void parseDocumentInPlace(pugi::xml_document& doc, std::string& xml);
 
 // The version a parsed document's <?qbxml version="15.0"?> names; "" when
 // it has none.
