@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "Scenario.h"
+#include "jurisdictions/SubmitterHome.h"
 #include "efw2file/Efw2FileCheck.h"
 #include "fire/Pub1220Check.h"
 #include "mainwindow/Board.h"
@@ -163,10 +164,7 @@ protected:
         gen = home / "gen";
         out = home / "out";
         // The program's folders, settings and database live under the home folder.
-        ::setenv("HOME", home.c_str(), 1);
-        ::unsetenv("HOMEDRIVE");
-        ::unsetenv("HOMEPATH");
-        ::setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
+        taxloom::testing::UseHome(home);
 
         // Two employees a jurisdiction keep the hundred files quick to write.
         synth::Options o;
@@ -180,30 +178,19 @@ protected:
         // A first start makes the settings file; the submitter is then stored
         // in it as the settings window stores it: a name, street and city
         // with diacritics, one letter of them outside Windows-1252.
-        fs::path iniPath;
-        {
-            ScriptedUserInterface firstUi;
-            Board first(firstUi);
-            if (!taxloom::StartUp(first)) return;
-            iniPath = first.folders.IniPath;
-            taxloom::FormClose(first);
-        }
-        taxloom::IniFile ini(iniPath);
-        ini.setAutoSave(false);
-        for (auto [k, v] : std::vector<std::pair<const char*, const char*>>{{"Company", "Renée Dvořák CPA"},
-                                                                            {"Preparer", "Renée Dvořák"},
-                                                                            {"Add1", "12 Rue Émile Zola"},
-                                                                            {"Add2", "Suite 4"},
-                                                                            {"City", "Española"},
-                                                                            {"State", "NM"},
-                                                                            {"Zip", "87532"},
-                                                                            {"Phone", "(505) 555-0142"},
-                                                                            {"EIN", "271234567"},
-                                                                            {"PIN", "ABCD1234"},
-                                                                            {"TCC", "12ABC"},
-                                                                            {"Email", "renee.dvorak@ledger-cpa.com"}})
-            ini.writeString("Data", k, v);
-        ini.save();
+        if (!taxloom::testing::StoreSubmitter({{"Company", "Renée Dvořák CPA"},
+                                               {"Preparer", "Renée Dvořák"},
+                                               {"Add1", "12 Rue Émile Zola"},
+                                               {"Add2", "Suite 4"},
+                                               {"City", "Española"},
+                                               {"State", "NM"},
+                                               {"Zip", "87532"},
+                                               {"Phone", "(505) 555-0142"},
+                                               {"EIN", "271234567"},
+                                               {"PIN", "ABCD1234"},
+                                               {"TCC", "12ABC"},
+                                               {"Email", "renee.dvorak@ledger-cpa.com"}}))
+            return;
 
         ui = std::make_unique<ScriptedUserInterface>();
         board = std::make_unique<Board>(*ui);

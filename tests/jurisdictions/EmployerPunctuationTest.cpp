@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "Scenario.h"
+#include "jurisdictions/SubmitterHome.h"
 #include "datastore/TextCleaners.h"
 #include "editing/Printing.h"
 #include "editing/W2Reports.h"
@@ -148,35 +149,21 @@ public:
         home_ = fs::temp_directory_path() / ("taxloom-punctuation-" + name + "-" + std::to_string(::getpid()));
         fs::remove_all(home_);
         fs::create_directories(home_);
-        ::setenv("HOME", home_.c_str(), 1);
-        ::unsetenv("HOMEDRIVE");
-        ::unsetenv("HOMEPATH");
-        ::setenv("XDG_DATA_HOME", (home_ / ".local/share").c_str(), 1);
-        fs::path iniPath;
-        {
-            ScriptedUserInterface firstUi;
-            Board first(firstUi);
-            if (!taxloom::StartUp(first)) return;
-            iniPath = first.folders.IniPath;
-            taxloom::FormClose(first);
-        }
+        taxloom::testing::UseHome(home_);
         // The submitter as the settings window stores it.
-        taxloom::IniFile ini(iniPath);
-        ini.setAutoSave(false);
-        for (auto [k, v] : std::vector<std::pair<const char*, const char*>>{{"Company", "Ledger & Sons, CPAs"},
-                                                                            {"Preparer", "Ann Smith"},
-                                                                            {"Add1", "12 Main St."},
-                                                                            {"Add2", "Suite 4"},
-                                                                            {"City", "Dover"},
-                                                                            {"State", "DE"},
-                                                                            {"Zip", "19901"},
-                                                                            {"Phone", "(302) 555-0100"},
-                                                                            {"EIN", "271234567"},
-                                                                            {"PIN", "ABCD1234"},
-                                                                            {"TCC", "12ABC"},
-                                                                            {"Email", "ann@ledger-cpa.com"}})
-            ini.writeString("Data", k, v);
-        ini.save();
+        if (!taxloom::testing::StoreSubmitter({{"Company", "Ledger & Sons, CPAs"},
+                                               {"Preparer", "Ann Smith"},
+                                               {"Add1", "12 Main St."},
+                                               {"Add2", "Suite 4"},
+                                               {"City", "Dover"},
+                                               {"State", "DE"},
+                                               {"Zip", "19901"},
+                                               {"Phone", "(302) 555-0100"},
+                                               {"EIN", "271234567"},
+                                               {"PIN", "ABCD1234"},
+                                               {"TCC", "12ABC"},
+                                               {"Email", "ann@ledger-cpa.com"}}))
+            return;
         ui_ = std::make_unique<ScriptedUserInterface>();
         board_ = std::make_unique<Board>(*ui_);
         if (!taxloom::StartUp(*board_)) return;
