@@ -456,6 +456,7 @@ public:
         listIDs_.clear();
         remaining_.clear();
         recordSeen_ = {};
+        records_.clear();
     }
 
     // Appends the records at `indexes` of a list, each parsed again from

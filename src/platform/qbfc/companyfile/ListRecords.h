@@ -32,6 +32,12 @@ public:
     // The text [from, to), valid until the next call. Throws
     // std::runtime_error when the file ends before it.
     std::string_view get(std::size_t from, std::size_t to);
+    // Lets go of the text read so far.
+    void clear() {
+        reader_.reset();
+        std::string().swap(w_);
+        base_ = 0;
+    }
 
 private:
     const XmlText& text_;
