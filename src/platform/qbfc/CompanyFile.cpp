@@ -459,8 +459,8 @@ public:
         records_.clear();
     }
 
-    // Appends the records at `indexes` of a list, each parsed again from
-    // its text and handed to `onRecord`.
+    // Hands the records at `indexes` of a list to `onRecord`, each parsed
+    // again from its text; the records of a page are read in one pass.
     template <class F>
     void forEachRecord(const char* name, const std::vector<companyfile::ListRecord>& list,
                        const std::vector<std::size_t>& indexes, F&& onRecord) const {
