@@ -38,6 +38,10 @@ struct LoadQBOptions {
     std::string itemListPath;     // txtQBItemList: the Payroll Item Listing
     std::string payDetailPath;    // txtPayDetail: folder of the payroll report files
     std::string summary1099Path;  // txt1099: the 1099 Summary
+    // Not of the window: the employees QuickBooks is asked for in one
+    // answer, the list coming a page at a time and each page written as it
+    // arrives; 0 asks for the whole list in one answer.
+    int employeePageSize = 0;
 };
 
 // The window's progress bar.

@@ -347,6 +347,50 @@ TEST_F(WebConnectorLoadTest, ListsLongerThanAPageComeInPagesAndLoadExactlyWhatTh
                                                "VendorQueryRs 0", "PayrollDetailReportQueryRs "}));
 }
 
+// The import asks for the employees a page at a time itself: its Start and
+// each Continue reach QuickBooks as they are, one round trip each, and each
+// page reaches the import as QuickBooks sent it; nothing is joined, and
+// every employee loads once, in the list's order.
+TEST_F(WebConnectorLoadTest, TheImportsOwnPagesOfEmployeesPassThroughOneRoundTripEach) {
+    directLoad();
+    const std::string direct = snapshot();
+    options.employeePageSize = 2;  // the file's 4 employees in two pages
+
+    auto result = loadOverWebConnector(runsSession());
+    ASSERT_TRUE(result.completed()) << logText() << session.failure;
+    EXPECT_EQ(snapshot(), direct);
+
+    // The host, the data with the employees started, their Continue alone,
+    // then the payroll report a month at a time. The vendors beside the
+    // import's iterator are asked for whole.
+    ASSERT_EQ(session.requests.size(), 3u + 12u);
+    for (const auto& r : session.requests) EXPECT_NO_THROW(qbwc::CheckQueriesOnly(r));
+    EXPECT_EQ(listRequests(session.requests, "EmployeeQueryRq"),
+              (std::vector<ListRequest>{{"Start", "", "MaxReturned=2"},
+                                        {"Continue", "{6F1E0C2A-0000-4000-8000-100000000001}", "MaxReturned=2"}}));
+    EXPECT_EQ(listRequests(session.requests, "VendorQueryRq"),
+              (std::vector<ListRequest>{{"", "", "ActiveStatus=All"}}));
+    EXPECT_EQ(listRequests({session.requests[2]}, "EmployeeQueryRq").size(), 1u);
+    EXPECT_EQ(session.requests[2].find("<VendorQueryRq"), std::string::npos);
+
+    // The session's responses, saved, hold both pages and load back to the
+    // same rows from the company data file.
+    const fs::path saved = dir / "saved.qbxml";
+    wcProcessor->saveResponses(saved);
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file(saved.c_str()));
+    std::vector<std::string> pages;
+    for (pugi::xml_node rs : doc.child("QBXML").child("QBXMLMsgsRs").children("EmployeeQueryRs"))
+        pages.push_back(rs.attribute("iteratorRemainingCount").value());
+    EXPECT_EQ(pages, (std::vector<std::string>{"2", "0"}));
+    copyListsAgain();
+    options.employeePageSize = 0;
+    scoped.reset();
+    scoped = std::make_unique<qbfc::ScopedRequestProcessor>(std::make_shared<qbfc::CompanyFileProcessor>(saved));
+    ASSERT_TRUE(run().completed()) << logText();
+    EXPECT_EQ(snapshot(), direct);
+}
+
 // The responses of a completed session, saved as a company data file, load
 // through the company-file processor to the rows of the live load, whether
 // each list came in one response or in pages.
