@@ -40,9 +40,13 @@ struct LoadQBOptions {
     std::string summary1099Path;  // txt1099: the 1099 Summary
     // Not of the window: the employees QuickBooks is asked for in one
     // answer, the list coming a page at a time and each page written as it
-    // arrives; 0 asks for the whole list in one answer.
+    // arrives (kEmployeePageSize); 0 asks for the whole list in one answer.
     int employeePageSize = 0;
 };
+
+// A page of the employee list: a few hundred kilobytes of qbXML and its
+// objects, whatever the size of the payroll.
+inline constexpr int kEmployeePageSize = 500;
 
 // The window's progress bar.
 struct LoadQBProgress {

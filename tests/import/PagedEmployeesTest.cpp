@@ -79,25 +79,25 @@ protected:
     }
     // The employees asked for `pageSize` at a time from a QuickBooks that
     // answers iterators.
-    import::LoadQBResult pagedLoad(int pageSize) {
-        options.employeePageSize = pageSize;
-        quickBooks = std::make_shared<IteratingQuickBooks>(processor);
-        scoped.reset();
-        scoped = std::make_unique<qbfc::ScopedRequestProcessor>(quickBooks);
-        auto result = run();
-        copyListsAgain();
-        return result;
-    }
-    // The load of the whole list in one answer, and its tables.
-    std::string wholeLoad() {
-        options.employeePageSize = 0;
-        EXPECT_TRUE(run().completed()) << logText();
-        copyListsAgain();
-        return tablesText();
-    }
+    import::LoadQBResult pagedLoad(int pageSize) { options.employeePageSize = pageSize;
+    quickBooks = std::make_shared<IteratingQuickBooks>(processor);
+    scoped.reset();
+    scoped = std::make_unique<qbfc::ScopedRequestProcessor>(quickBooks);
+    auto result = run();
+    copyListsAgain();
+    return result;
+}
+// The load of the whole list in one answer, and its tables.
+std::string
+wholeLoad() {
+    options.employeePageSize = 0;
+    EXPECT_TRUE(run().completed()) << logText();
+    copyListsAgain();
+    return tablesText();
+}
 
-    std::shared_ptr<IteratingQuickBooks> quickBooks;
-};
+std::shared_ptr<IteratingQuickBooks> quickBooks;
+};  // namespace
 
 TEST_F(PagedEmployeesTest, EveryPageSizeLoadsExactlyTheRowsOfTheListInOneAnswer) {
     const std::string whole = wholeLoad();
@@ -268,5 +268,5 @@ TEST_F(PagedEmployeesTest, ANameOnALaterPageThatAnEarlierPageGaveLoadsNothing) {
         << ui.messages.back().text;
 }
 
-}  // namespace
+}  // namespace taxloom::testing
 }  // namespace taxloom::testing
