@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <regex>
 
 #include "import/ImportFixture.h"
 #include "qbwc/QuickBooksIterators.h"
@@ -55,6 +54,16 @@ std::vector<std::string> employeeQueries(const std::vector<std::string>& request
         }
     }
     return out;
+}
+
+// `text` with every attribute `name` written as `with` ("" drops it).
+std::string setAttribute(std::string text, const std::string& name, const std::string& with) {
+    const std::string head = " " + name + "=\"";
+    for (auto at = text.find(head); at != std::string::npos; at = text.find(head, at + with.size())) {
+        const auto end = text.find('"', at + head.size());
+        text.replace(at, end + 1 - at, with);
+    }
+    return text;
 }
 
 // The number of queries in a request document.
@@ -179,8 +188,8 @@ TEST_F(PagedEmployeesTest, AContinueThatFailsStopsTheRunNamingItAndLeavesTheData
 TEST_F(PagedEmployeesTest, PagesThatDoNotAddUpLoadNothing) {
     const std::string before = wholeLoad();
     auto setRemaining = [](const std::string& answer, const std::string& value) {
-        return std::regex_replace(answer, std::regex("iteratorRemainingCount=\"[0-9]+\""),
-                                  value.empty() ? std::string() : "iteratorRemainingCount=\"" + value + "\"");
+        return setAttribute(answer, "iteratorRemainingCount",
+                            value.empty() ? std::string() : " iteratorRemainingCount=\"" + value + "\"");
     };
     struct Case {
         const char* what;
@@ -204,9 +213,7 @@ TEST_F(PagedEmployeesTest, PagesThatDoNotAddUpLoadNothing) {
          "QuickBooks sent 2 employees without saying how many remain (iteratorRemainingCount)"},
         {"a page says more remain without naming its iterator",
          [&](const std::string& rq, const std::string& rs) {
-             return rq.find("Start") != std::string::npos
-                        ? std::regex_replace(rs, std::regex(" iteratorID=\"[^\"]*\""), "")
-                        : rs;
+             return rq.find("Start") != std::string::npos ? setAttribute(rs, "iteratorID", "") : rs;
          },
          "QuickBooks said 2 employees remain without naming the iterator that gives them (iteratorID)"},
     };
@@ -247,13 +254,14 @@ TEST_F(PagedEmployeesTest, ANameOnALaterPageThatAnEarlierPageGaveLoadsNothing) {
     // different pages of two.
     std::string company = readAll(dir / "company.qbxml");
     std::vector<std::string> names;
-    const std::regex nameOf("<EmployeeRet>[\\s\\S]*?<Name>([^<]*)</Name>");
-    for (auto it = std::sregex_iterator(company.begin(), company.end(), nameOf); it != std::sregex_iterator(); ++it)
-        names.push_back((*it)[1]);
+    std::vector<std::size_t> at;
+    for (auto e = company.find("<EmployeeRet>"); e != std::string::npos; e = company.find("<EmployeeRet>", e + 1)) {
+        const auto from = company.find("<Name>", e) + 6;
+        at.push_back(from);
+        names.push_back(company.substr(from, company.find("</Name>", from) - from));
+    }
     ASSERT_EQ(names.size(), 4u);
-    const auto third = company.find("<Name>" + names[2] + "</Name>");
-    ASSERT_NE(third, std::string::npos);
-    company.replace(third, names[2].size() + 13, "<Name>" + names[0] + "</Name>");
+    company.replace(at[2], names[2].size(), names[0]);
     writeFile(dir / "company.qbxml", company);
     freshProcessor();
 
