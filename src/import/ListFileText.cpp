@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "import/ExportedLists.h"
+#include "platform/qbfc/TempFile.h"
 #include "platform/shell/CodePage.h"
 #include "platform/shell/Utf8.h"
 
@@ -49,7 +50,20 @@ ListFileText::ListFileText(const std::filesystem::path& file) {
     std::string_view body = bytes;
     if (body.substr(0, 3) == "\xEF\xBB\xBF") body.remove_prefix(3);
     if (shell::isValidUtf8(body)) return;  // the reader skips the byte-order mark
-    converted_ = shell::decodeImportedText(bytes);
+    // Windows-1252 reads byte by byte, so the file converts in pieces.
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    try {
+        converted_ = std::make_unique<qbfc::TempFile>();
+        for (std::size_t at = 0; at < size_; at += kPiece)
+            converted_->append(shell::decodeWindows1252(bytes.substr(at, kPiece)));
+        convertedText_ = converted_->map();
+    } catch (const std::runtime_error& e) {
+        converted_.reset();
+        ::munmap(const_cast<char*>(map_), size_);
+        map_ = nullptr;
+        size_ = 0;
+        throw ListFileError("Cannot read " + file.string() + " as Windows-1252 text: " + e.what());
+    }
 }
 
 ListFileText::~ListFileText() {

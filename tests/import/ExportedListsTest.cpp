@@ -3,6 +3,8 @@
 #include "ImportFixture.h"
 
 #include "import/ExportedLists.h"
+#include "import/ListFileText.h"
+#include "platform/shell/CodePage.h"
 
 #include <random>
 
@@ -41,6 +43,41 @@ TEST(CsvReaderTest, QuotesBlankLinesAndLineEnds) {
 // The import checks an amount's round trip through a double only from
 // sixteen digits on: every shorter amount must come back exactly, of any
 // magnitude and sign, and at and beyond the bound the round trip decides.
+// A report file in Windows-1252 is turned into UTF-8 a piece at a time:
+// the characters that stand across the pieces' edges, and the bytes the
+// code page leaves undefined, read as the whole file read at once.
+TEST(ListFileTextTest, AWindowsCodePageFileReadsAsTheWholeFileConvertedAtOnce) {
+    const fs::path dir = fs::temp_directory_path() / ("taxloom-listtext-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::string bytes;
+    std::mt19937 random(7);
+    const std::string tricky = "\x80\x81\x8D\x9D\x9F\xA0\xE9\xFF";
+    while (bytes.size() < (std::size_t{5} << 19) + 3) {
+        bytes += "Chlo\xE9 Haddad,\x93quoted\x94,";
+        bytes += tricky[random() % tricky.size()];
+        bytes += "\r\n";
+    }
+    // Put the code page's own bytes on both sides of each 1 MiB edge.
+    for (std::size_t edge : {std::size_t{1} << 20, std::size_t{2} << 20}) {
+        bytes[edge - 1] = '\x80';
+        bytes[edge] = '\xE9';
+    }
+    writeFile(dir / "pay.csv", bytes);
+    const import::ListFileText text(dir / "pay.csv");
+    const std::string whole = shell::decodeImportedText(bytes);
+    ASSERT_EQ(text.text().size(), whole.size());
+    EXPECT_TRUE(text.text() == whole);
+
+    // A UTF-8 file is read as it lies, its byte-order mark left for the reader.
+    const std::string utf8 =
+        "\xEF\xBB\xBF"
+        "Chlo\xC3\xA9,1\r\n";
+    writeFile(dir / "utf8.csv", utf8);
+    EXPECT_EQ(import::ListFileText(dir / "utf8.csv").text(), utf8);
+    EXPECT_THROW(import::ListFileText(dir / "missing.csv"), import::ListFileError);
+    fs::remove_all(dir);
+}
+
 TEST(StoredExactlyTest, ShortAmountsSkipTheRoundTripAndLongOnesTakeIt) {
     constexpr std::int64_t kBound = 1'000'000'000'000'000;
     std::mt19937_64 rng(17);

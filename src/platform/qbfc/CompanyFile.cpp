@@ -985,6 +985,32 @@ std::vector<std::pair<std::size_t, std::size_t>> CompanyData::periodRanges(int f
     return ranges;
 }
 
+std::size_t CompanyData::count(List list) const { return (list == List::Employees ? employees_ : vendors_).size(); }
+
+bool CompanyData::isActive(List list, std::size_t index) const {
+    pugi::xml_node a = (list == List::Employees ? employees_ : vendors_).at(index).child("IsActive");
+    if (!a) return true;
+    std::string_view v = a.child_value();
+    return v != "false" && v != "0";
+}
+
+namespace {
+struct StringWriter : pugi::xml_writer {
+    std::string& out;
+    explicit StringWriter(std::string& o) : out(o) {}
+    void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
+};
+}  // namespace
+
+void CompanyData::appendObjects(List list, const std::vector<std::size_t>& indexes, std::string& out) const {
+    const auto& objects = list == List::Employees ? employees_ : vendors_;
+    StringWriter w(out);
+    for (std::size_t i : indexes) {
+        objects.at(i).print(w, "", pugi::format_raw, pugi::encoding_utf8);
+        out += '\n';
+    }
+}
+
 const CompanyData::Status* CompanyData::failedStatus(std::string_view rs) const {
     auto it = statuses_.find(rs);
     return it == statuses_.end() ? nullptr : &it->second;

@@ -138,6 +138,16 @@ public:
     const std::vector<pugi::xml_node>& employees() const { return employees_; }
     const std::vector<pugi::xml_node>& vendors() const { return vendors_; }
 
+    // The lists answered to EmployeeQueryRq and VendorQueryRq, in the
+    // file's order.
+    enum class List { Employees, Vendors };
+    std::size_t count(List list) const;
+    // Whether the object at `index` is active (an object without IsActive is).
+    bool isActive(List list, std::size_t index) const;
+    // Appends the objects at `indexes` (in their order), each on a line of
+    // its own, as qbXML without indentation.
+    void appendObjects(List list, const std::vector<std::size_t>& indexes, std::string& out) const;
+
     // A status the file holds for its response of this kind
     // ("EmployeeQueryRs") when it is not 0; nullptr otherwise.
     struct Status {

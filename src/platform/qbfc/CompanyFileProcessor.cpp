@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstdio>
 #include <numeric>
+#include <random>
 #include <sstream>
 
 #include <pugixml.hpp>
@@ -14,14 +16,8 @@ namespace taxloom::qbfc {
 
 namespace {
 
-struct StringWriter : pugi::xml_writer {
-    std::string& out;
-    explicit StringWriter(std::string& o) : out(o) {}
-    void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
-};
-
 void openRs(std::string& out, const char* name, const pugi::xml_node& request, int code, const char* severity,
-            const std::string& message, bool selfClosing) {
+            const std::string& message, bool selfClosing, const std::string& iteratorAttributes = {}) {
     out += '<';
     out += name;
     if (pugi::xml_attribute id = request.attribute("requestID")) {
@@ -31,7 +27,9 @@ void openRs(std::string& out, const char* name, const pugi::xml_node& request, i
     }
     out += " statusCode=\"" + std::to_string(code) + "\" statusSeverity=\"" + severity + "\" statusMessage=\"";
     appendXmlEscaped(out, message);
-    out += selfClosing ? "\"/>\n" : "\">\n";
+    out += '"';
+    out += iteratorAttributes;
+    out += selfClosing ? "/>\n" : ">\n";
 }
 
 void closeRs(std::string& out, const char* name) {
@@ -41,21 +39,58 @@ void closeRs(std::string& out, const char* name) {
 }
 
 void appendNode(std::string& out, const pugi::xml_node& node) {
-    StringWriter w(out);
+    struct StringWriter : pugi::xml_writer {
+        std::string& out;
+        explicit StringWriter(std::string& o) : out(o) {}
+        void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
+    } w(out);
     node.print(w, "", pugi::format_raw, pugi::encoding_utf8);
     out += '\n';
 }
 
 std::string rsName(std::string_view rq) { return std::string(rq.substr(0, rq.size() - 2)) + "Rs"; }
 
-bool isActive(const pugi::xml_node& ret) {
-    pugi::xml_node a = ret.child("IsActive");
-    if (!a) return true;
-    std::string_view v = a.child_value();
-    return v != "false" && v != "0";
+std::string iteratorAttributes(std::size_t remaining, const std::string& id) {
+    std::string s = " iteratorRemainingCount=\"" + std::to_string(remaining) + '"';
+    if (!id.empty()) {
+        s += " iteratorID=\"";
+        appendXmlEscaped(s, id);
+        s += '"';
+    }
+    return s;
 }
 
 }  // namespace
+
+// A session keeps few lists open at once; a caller that starts more loses
+// its oldest, so what it can hold is bounded.
+constexpr std::size_t kOpenIteratorsMax = 64;
+
+std::string SessionIterators::start(const Iterator& it) {
+    if (open_.size() >= kOpenIteratorsMax) {
+        auto oldest = std::min_element(open_.begin(), open_.end(),
+                                       [](const auto& a, const auto& b) { return a.second.serial < b.second.serial; });
+        open_.erase(oldest);
+    }
+    if (started_ == 0) {
+        std::random_device random;
+        seed_ = (std::uint64_t(random()) << 32) | random();
+    }
+    ++started_;
+    char id[48];
+    std::snprintf(id, sizeof id, "{%08X-%04X-4%03X-8%03X-%012llX}", static_cast<unsigned>(seed_ >> 32),
+                  static_cast<unsigned>((seed_ >> 16) & 0xFFFF), static_cast<unsigned>((seed_ >> 4) & 0xFFF),
+                  static_cast<unsigned>(seed_ & 0xF), static_cast<unsigned long long>(started_ & 0xFFFFFFFFFFFFull));
+    Iterator stored = it;
+    stored.serial = started_;
+    open_[id] = stored;
+    return id;
+}
+
+SessionIterators::Iterator* SessionIterators::find(const std::string& id) {
+    auto it = open_.find(id);
+    return it == open_.end() ? nullptr : &it->second;
+}
 
 void CompanyFileProcessor::openConnection(const std::string&, const std::string&) {
     if (connected_) throw QBError(hr::kUnexpected, "the connection is already open");
@@ -99,11 +134,13 @@ std::string CompanyFileProcessor::currentCompanyFileName() {
 
 void CompanyFileProcessor::endSession() {
     if (!data_) throw QBError(hr::kUnexpected, "EndSession without a session");
+    iterators_.clear();
     data_.reset();
 }
 
 void CompanyFileProcessor::closeConnection() {
     if (!connected_) throw QBError(hr::kUnexpected, "CloseConnection without a connection");
+    iterators_.clear();
     data_.reset();
     connected_ = false;
 }
@@ -111,7 +148,7 @@ void CompanyFileProcessor::closeConnection() {
 std::string CompanyFileProcessor::processRequest(const std::string& requestXml) {
     if (!data_) throw QBError(hr::kUnexpected, "ProcessRequest without a session");
     try {
-        return AnswerRequest(*data_, requestXml);
+        return AnswerRequest(*data_, requestXml, &iterators_);
     } catch (const QBError&) {
         throw;
     } catch (const std::bad_alloc&) {
@@ -126,8 +163,11 @@ std::string CompanyFileProcessor::processRequest(const std::string& requestXml) 
 namespace {
 
 void answerReport(const CompanyData& data, const pugi::xml_node& request, std::string& out, bool& failed);
+void answerList(const CompanyData& data, CompanyData::List list, const pugi::xml_node& request, const std::string& rs,
+                std::string& out, bool& failed, SessionIterators* iterators);
 
-void answer(const CompanyData& data, const pugi::xml_node& request, std::string& out, bool& failed) {
+void answer(const CompanyData& data, const pugi::xml_node& request, std::string& out, bool& failed,
+            SessionIterators* iterators) {
     std::string_view name = request.name();
     if (name.size() < 3 || name.substr(name.size() - 2) != "Rq")
         throw QBError(hr::kRequestParseError, "unexpected element <" + std::string(name) + "> in the request");
@@ -148,33 +188,6 @@ void answer(const CompanyData& data, const pugi::xml_node& request, std::string&
         appendNode(out, ret);
         closeRs(out, rs.c_str());
     };
-    auto list = [&](const std::vector<pugi::xml_node>& rets) {
-        std::string_view status = request.child("ActiveStatus").child_value();
-        if (status.empty()) status = "ActiveOnly";
-        if (status != "ActiveOnly" && status != "InactiveOnly" && status != "All") {
-            openRs(out, rs.c_str(), request, 3210, "Error",
-                   "The ActiveStatus field has an invalid value \"" + std::string(status) + "\"", true);
-            failed = true;
-            return;
-        }
-        long max = -1;
-        if (pugi::xml_node m = request.child("MaxReturned")) max = std::strtol(m.child_value(), nullptr, 10);
-        std::vector<pugi::xml_node> chosen;
-        for (const auto& ret : rets) {
-            bool active = isActive(ret);
-            if ((status == "ActiveOnly" && !active) || (status == "InactiveOnly" && active)) continue;
-            if (max >= 0 && static_cast<long>(chosen.size()) >= max) break;
-            chosen.push_back(ret);
-        }
-        if (chosen.empty()) {
-            openRs(out, rs.c_str(), request, 1, "Info", kStatusNoMatch, true);
-            return;
-        }
-        openRs(out, rs.c_str(), request, 0, "Info", kStatusOk, false);
-        for (const auto& ret : chosen) appendNode(out, ret);
-        closeRs(out, rs.c_str());
-    };
-
     if (name == "HostQueryRq") {
         if (data.host()) {
             single(data.host());
@@ -192,9 +205,9 @@ void answer(const CompanyData& data, const pugi::xml_node& request, std::string&
     } else if (name == "CompanyQueryRq") {
         single(data.company());
     } else if (name == "EmployeeQueryRq") {
-        list(data.employees());
+        answerList(data, CompanyData::List::Employees, request, rs, out, failed, iterators);
     } else if (name == "VendorQueryRq") {
-        list(data.vendors());
+        answerList(data, CompanyData::List::Vendors, request, rs, out, failed, iterators);
     } else if (name == "PayrollDetailReportQueryRq") {
         answerReport(data, request, out, failed);
     } else {
@@ -202,6 +215,98 @@ void answer(const CompanyData& data, const pugi::xml_node& request, std::string&
                std::string(name) + " is not available from this company data file", true);
         failed = true;
     }
+}
+
+void answerList(const CompanyData& data, CompanyData::List list, const pugi::xml_node& request, const std::string& rs,
+                std::string& out, bool& failed, SessionIterators* iterators) {
+    auto refuse = [&](int code, const std::string& message) {
+        openRs(out, rs.c_str(), request, code, "Error", message, true);
+        failed = true;
+    };
+    pugi::xml_attribute iteratorAttribute = request.attribute("iterator");
+    const std::string_view iterator = iteratorAttribute.value();
+    if (iteratorAttribute && iterator != "Start" && iterator != "Continue") {
+        refuse(3210, "The iterator field has an invalid value \"" + std::string(iterator) + "\"");
+        return;
+    }
+    long max = -1;
+    if (pugi::xml_node m = request.child("MaxReturned")) {
+        max = std::strtol(m.child_value(), nullptr, 10);
+        // A page of nothing would never end the list.
+        if (iteratorAttribute && max < 1) {
+            refuse(3210, "The MaxReturned field has an invalid value \"" + std::string(m.child_value()) + "\"");
+            return;
+        }
+    }
+    SessionIterators::Iterator it;
+    it.list = list;
+    const std::string id = iterator == "Continue" ? request.attribute("iteratorID").value() : "";
+    if (iterator == "Continue") {
+        // The filters are those the list was started with.
+        SessionIterators::Iterator* open = iterators ? iterators->find(id) : nullptr;
+        if (!open || open->list != list) {
+            refuse(3170, kStatusIteratorLost);
+            return;
+        }
+        it = *open;
+    } else {
+        std::string_view status = request.child("ActiveStatus").child_value();
+        if (status.empty()) status = "ActiveOnly";
+        if (status == "ActiveOnly") it.activeStatus = SessionIterators::kActiveOnly;
+        else if (status == "InactiveOnly") it.activeStatus = SessionIterators::kInactiveOnly;
+        else if (status == "All") it.activeStatus = SessionIterators::kAll;
+        else {
+            refuse(3210, "The ActiveStatus field has an invalid value \"" + std::string(status) + "\"");
+            return;
+        }
+    }
+    auto matches = [&](std::size_t i) {
+        return it.activeStatus == SessionIterators::kAll ||
+               data.isActive(list, i) == (it.activeStatus == SessionIterators::kActiveOnly);
+    };
+    const std::size_t count = data.count(list);
+    if (iterator == "Start") {
+        it.remaining = 0;
+        for (std::size_t i = 0; i < count; ++i) it.remaining += matches(i) ? 1 : 0;
+        // Without the session's iterators the list is handed out whole.
+        if (!iterators) max = -1;
+    }
+    std::vector<std::size_t> chosen;
+    std::size_t i = it.next;
+    for (; i < count; ++i) {
+        if (max >= 0 && static_cast<long>(chosen.size()) >= max) break;
+        if (matches(i)) chosen.push_back(i);
+    }
+    if (!iteratorAttribute) {
+        if (chosen.empty()) {
+            openRs(out, rs.c_str(), request, 1, "Info", kStatusNoMatch, true);
+            return;
+        }
+        openRs(out, rs.c_str(), request, 0, "Info", kStatusOk, false);
+        data.appendObjects(list, chosen, out);
+        closeRs(out, rs.c_str());
+        return;
+    }
+    it.next = i;
+    it.remaining -= chosen.size();
+    if (chosen.empty()) {  // a Start that matches nothing
+        openRs(out, rs.c_str(), request, 1, "Info", kStatusNoMatch, true, iteratorAttributes(0, {}));
+        return;
+    }
+    std::string answeredId = id;
+    if (iterator == "Start") {
+        // A list handed out on its first page still has its iterator's id,
+        // one that is already finished.
+        if (iterators) answeredId = iterators->start(it);
+        if (iterators && it.remaining == 0) iterators->finish(answeredId);
+    } else if (it.remaining == 0) {
+        iterators->finish(id);
+    } else {
+        *iterators->find(id) = it;
+    }
+    openRs(out, rs.c_str(), request, 0, "Info", kStatusOk, false, iteratorAttributes(it.remaining, answeredId));
+    data.appendObjects(list, chosen, out);
+    closeRs(out, rs.c_str());
 }
 
 void answerReport(const CompanyData& data, const pugi::xml_node& request, std::string& out, bool& failed) {
@@ -251,7 +356,7 @@ void answerReport(const CompanyData& data, const pugi::xml_node& request, std::s
 
 }  // namespace
 
-std::string AnswerRequest(const CompanyData& data, const std::string& requestXml) {
+std::string AnswerRequest(const CompanyData& data, const std::string& requestXml, SessionIterators* iterators) {
     pugi::xml_document doc;
     try {
         xmlchunks::parseDocument(doc, requestXml);
@@ -280,7 +385,7 @@ std::string AnswerRequest(const CompanyData& data, const std::string& requestXml
     for (pugi::xml_node request : msgs.children()) {
         if (request.type() != pugi::node_element) continue;
         bool failed = false;
-        answer(data, request, out, failed);
+        answer(data, request, out, failed, iterators);
         if (failed && stopOnError) break;
     }
     out += "</QBXMLMsgsRs>\n</QBXML>\n";

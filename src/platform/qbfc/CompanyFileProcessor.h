@@ -2,8 +2,9 @@
 // A request processor that answers from a company data file (CompanyFile.h)
 // as QuickBooks would answer from its open company: the host, the company,
 // the employee and vendor lists (ActiveStatus honoured; a list that matches
-// nothing answers with status 1) and the payroll item detail report of the
-// requested period, built from the file's payroll lines.
+// nothing answers with status 1; a list asked for through an iterator is
+// handed out MaxReturned objects at a time) and the payroll item detail
+// report of the requested period, built from the file's payroll lines.
 //
 // The file is named by the environment variable TAXLOOM_QB_COMPANY_FILE
 // (read when the connection opens) or given to the constructor. Without a
@@ -11,7 +12,9 @@
 // that cannot be read fails the session as "company file not open", a file
 // that is not a company data file as an internal QuickBooks error.
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +23,34 @@
 #include "platform/qbfc/RequestProcessor.h"
 
 namespace taxloom::qbfc {
+
+// The lists a session is handing out a page at a time: each iterator is a
+// position in a list of the company data file and the filter it was started
+// with, never a copy of the objects. An iterator ends with its last page
+// (a Continue after that is refused) and with the session.
+class SessionIterators {
+public:
+    enum ActiveStatus { kActiveOnly, kInactiveOnly, kAll };
+    struct Iterator {
+        CompanyData::List list = CompanyData::List::Employees;
+        ActiveStatus activeStatus = kActiveOnly;
+        std::size_t next = 0;       // the first object not yet looked at
+        std::size_t remaining = 0;  // the matching objects from `next` on
+        std::uint64_t serial = 0;   // the order iterators were started in
+    };
+    // A new iterator's id, never given before by this object.
+    std::string start(const Iterator& it);
+    // nullptr for an id never given, or whose list has been handed out.
+    Iterator* find(const std::string& id);
+    void finish(const std::string& id) { open_.erase(id); }
+    // Every iterator of the session ends (the ids stay used).
+    void clear() { open_.clear(); }
+    std::size_t open() const { return open_.size(); }
+
+private:
+    std::map<std::string, Iterator, std::less<>> open_;
+    std::uint64_t started_ = 0, seed_ = 0;
+};
 
 class CompanyFileProcessor : public RequestProcessor {
 public:
@@ -48,16 +79,21 @@ private:
     std::filesystem::path connectedFile_;
     bool connected_ = false;
     std::unique_ptr<CompanyData> data_;
+    SessionIterators iterators_;
 };
 
 // The answer to a qbXML request document from the data of a company data
 // file, as the processor gives it in a session. Throws QBError for a
 // request that cannot be read or names a qbXML version the host does not
-// support.
-std::string AnswerRequest(const CompanyData& data, const std::string& requestXml);
+// support. The iterators of the session continue the lists it started;
+// without them a list asked for through an iterator is answered whole, on
+// one page that leaves nothing to continue.
+std::string AnswerRequest(const CompanyData& data, const std::string& requestXml,
+                          SessionIterators* iterators = nullptr);
 
 // The status texts QuickBooks answers with.
 inline constexpr const char* kStatusOk = "Status OK";
 inline constexpr const char* kStatusNoMatch = "A query request did not find a matching object in QuickBooks";
+inline constexpr const char* kStatusIteratorLost = "The iterator could not be continued";
 
 }  // namespace taxloom::qbfc

@@ -1,6 +1,7 @@
 #include "platform/qbfc/TempFile.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,7 +47,29 @@ TempFile::TempFile(const std::filesystem::path& folder) : folder_(folder.empty()
         throw std::runtime_error("no temporary file could be made in " + folder_.string() + ": " + std::strerror(e));
 }
 
-TempFile::~TempFile() { ::close(fd_); }
+TempFile::~TempFile() {
+    unmap();
+    ::close(fd_);
+}
+
+void TempFile::unmap() {
+    if (map_) ::munmap(map_, mapped_);
+    map_ = nullptr;
+    mapped_ = 0;
+}
+
+std::string_view TempFile::map() {
+    flush();
+    unmap();
+    if (size_ == 0) return {};
+    void* m = ::mmap(nullptr, static_cast<std::size_t>(size_), PROT_READ, MAP_SHARED, fd_, 0);
+    if (m == MAP_FAILED)
+        throw std::runtime_error(std::string("the temporary file could not be read back: ") + std::strerror(errno));
+    map_ = m;
+    mapped_ = static_cast<std::size_t>(size_);
+    ::madvise(map_, mapped_, MADV_SEQUENTIAL);
+    return {static_cast<const char*>(map_), mapped_};
+}
 
 void TempFile::flush() const {
     if (pending_.empty()) return;
@@ -62,6 +85,7 @@ void TempFile::flush() const {
 }
 
 void TempFile::append(std::string_view bytes) {
+    unmap();
     if (pending_.size() + bytes.size() > kPendingBytes) {
         flush();
         if (bytes.size() > kPendingBytes) {
@@ -79,6 +103,7 @@ void TempFile::append(std::string_view bytes) {
 
 void TempFile::truncate(std::uint64_t size) {
     if (size >= size_) return;
+    unmap();
     const std::uint64_t written = size_ - pending_.size();
     if (size >= written) {
         pending_.resize(static_cast<std::size_t>(size - written));

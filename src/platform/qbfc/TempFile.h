@@ -37,6 +37,11 @@ public:
     void read(std::uint64_t offset, std::size_t n, std::string& out) const;
     // The folder the file is in.
     const std::filesystem::path& folder() const { return folder_; }
+    // The whole file, its pages mapped for reading: the system reads them
+    // as they are come to and gives them back when memory is short. Valid
+    // until the next append, truncate or map, or the object's end. Throws
+    // std::runtime_error when the file cannot be mapped.
+    std::string_view map();
 
 private:
     void flush() const;
@@ -46,6 +51,9 @@ private:
     // Bytes appended and not yet written, so that a run of small appends
     // costs one write.
     mutable std::string pending_;
+    void unmap();
+    void* map_ = nullptr;
+    std::size_t mapped_ = 0;
 };
 
 }  // namespace taxloom::qbfc
