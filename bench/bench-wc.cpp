@@ -133,9 +133,6 @@ int load(const fs::path& dir, const std::string& name, int urlPipe, const fs::pa
 
     import::LoadQBOptions o;
     o.itemListPath = (work / "items.csv").string();
-    // As the Load window asks: the employees a page at a time where
-    // QuickBooks answers iterators.
-    if (urlPipe >= 0) o.employeePageSize = import::kEmployeePageSize;
     import::LoadQBSink sink;
     std::vector<std::string> log;
     std::vector<clock_type::time_point> at;

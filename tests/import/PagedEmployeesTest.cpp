@@ -135,6 +135,16 @@ TEST_F(PagedEmployeesTest, EveryPageSizeLoadsExactlyTheRowsOfTheListInOneAnswer)
         auto first = std::find_if(bars.begin(), bars.end(), [](const auto& b) { return b.maximum == 4; });
         ASSERT_NE(first, bars.end());
         EXPECT_EQ(first->position, 0);
+
+        // The company data file's stand-in answers the same pages.
+        freshProcessor();
+        ASSERT_TRUE(run().completed()) << logText();
+        copyListsAgain();
+        EXPECT_EQ(tablesText(), whole);
+        EXPECT_EQ(
+            std::count_if(processor->requests().begin(), processor->requests().end(),
+                          [](const std::string& r) { return r.find("iterator=\"Continue\"") != std::string::npos; }),
+            pages - 1);
     }
 }
 

@@ -37,8 +37,8 @@ std::string listFile() {
     auto employee = [&](int n) {
         const bool active = n % 3 != 0;
         s += "      <EmployeeRet>\n        <ListID>8000000" + std::to_string(n) +
-             "-1609459200</ListID>\n        <Name>Peña &amp; Søn " + std::to_string(n) +
-             "</Name>\n        <IsActive>" + (active ? "true" : "false") +
+             "-1609459200</ListID>\n        <Name>Peña &amp; Søn " + std::to_string(n) + "</Name>\n        <IsActive>" +
+             (active ? "true" : "false") +
              "</IsActive>\n        <Note>a &lt;b&gt; &quot;c&quot; é</Note>\n"
              "        <EmployeeAddress>\n          <Addr1>" +
              std::to_string(n) + " Olmo Ct.</Addr1>\n        </EmployeeAddress>\n      </EmployeeRet>\n";
@@ -161,14 +161,16 @@ TEST(QbfcCompanyFileLists, WholeListsFilteredAndCutInEveryEncoding) {
          employeeNames({1, 2, 4, 5, 7, 8}), 0},
         {"InactiveOnly", query("Employee", "", "<ActiveStatus>InactiveOnly</ActiveStatus>"), employeeNames({3, 6, 9}),
          0},
-        {"All", query("Employee", "", "<ActiveStatus>All</ActiveStatus>"),
-         employeeNames({1, 2, 3, 4, 5, 6, 7, 8, 9}), 0},
+        {"All", query("Employee", "", "<ActiveStatus>All</ActiveStatus>"), employeeNames({1, 2, 3, 4, 5, 6, 7, 8, 9}),
+         0},
         {"MaxReturned", query("Employee", "", "<MaxReturned>4</MaxReturned><ActiveStatus>All</ActiveStatus>"),
          employeeNames({1, 2, 3, 4}), 0},
         {"MaxReturned of the active", query("Employee", "", "<MaxReturned>3</MaxReturned>"), employeeNames({1, 2, 4}),
          0},
-        {"vendors, all", query("Vendor", "", "<ActiveStatus>All</ActiveStatus>"),
-         {"Façade Works", "Old Vendor", "Ørsted Supply"}, 0},
+        {"vendors, all",
+         query("Vendor", "", "<ActiveStatus>All</ActiveStatus>"),
+         {"Façade Works", "Old Vendor", "Ørsted Supply"},
+         0},
         {"vendors without IsActive are active", query("Vendor", "", ""), {"Façade Works", "Ørsted Supply"}, 0},
         {"MaxReturned 0 matches nothing", query("Vendor", "", "<MaxReturned>0</MaxReturned>"), {}, 1},
     };
@@ -206,9 +208,9 @@ TEST(QbfcCompanyFileLists, IteratorPagesJoinedAreTheWholeList) {
         std::vector<std::size_t> pages;  // objects on each page
     };
     const std::vector<Case> cases = {
-        {"Employee", "All", 2, {2, 2, 2, 2, 1}},  {"Employee", "All", 3, {3, 3, 3}},
-        {"Employee", "ActiveOnly", 4, {4, 2}},    {"Employee", "InactiveOnly", 1, {1, 1, 1}},
-        {"Employee", "All", 100, {9}},            {"Vendor", "All", 2, {2, 1}},
+        {"Employee", "All", 2, {2, 2, 2, 2, 1}}, {"Employee", "All", 3, {3, 3, 3}},
+        {"Employee", "ActiveOnly", 4, {4, 2}},   {"Employee", "InactiveOnly", 1, {1, 1, 1}},
+        {"Employee", "All", 100, {9}},           {"Vendor", "All", 2, {2, 1}},
         {"Vendor", "InactiveOnly", 5, {1}},
     };
     for (const auto& e : encodings()) {
@@ -220,7 +222,8 @@ TEST(QbfcCompanyFileLists, IteratorPagesJoinedAreTheWholeList) {
             const Response whole = one(AnswerRequest(*data, request(query(c.list, "", filter))));
             SessionIterators iterators;
             const std::string max = "<MaxReturned>" + std::to_string(c.max) + "</MaxReturned>";
-            Response page = one(AnswerRequest(*data, request(query(c.list, " iterator=\"Start\"", max + filter)), &iterators));
+            Response page =
+                one(AnswerRequest(*data, request(query(c.list, " iterator=\"Start\"", max + filter)), &iterators));
             ASSERT_EQ(page.code, 0);
             ASSERT_FALSE(page.iteratorID.empty());
             const std::string id = page.iteratorID;
@@ -230,11 +233,10 @@ TEST(QbfcCompanyFileLists, IteratorPagesJoinedAreTheWholeList) {
                 if (p > 0) {
                     // A Continue asking for everything still gets its own
                     // filter: the Start's.
-                    page = one(AnswerRequest(
-                        *data,
-                        request(query(c.list, " iterator=\"Continue\" iteratorID=\"" + id + "\"",
-                                      max + "<ActiveStatus>All</ActiveStatus>")),
-                        &iterators));
+                    page = one(AnswerRequest(*data,
+                                             request(query(c.list, " iterator=\"Continue\" iteratorID=\"" + id + "\"",
+                                                           max + "<ActiveStatus>All</ActiveStatus>")),
+                                             &iterators));
                 }
                 EXPECT_EQ(page.code, 0);
                 EXPECT_EQ(page.iteratorID, id);
@@ -246,10 +248,8 @@ TEST(QbfcCompanyFileLists, IteratorPagesJoinedAreTheWholeList) {
             EXPECT_EQ(joined, whole.objects);
             EXPECT_EQ(iterators.open(), 0u);
             // The finished iterator cannot be continued.
-            const Response after =
-                one(AnswerRequest(*data,
-                                  request(query(c.list, " iterator=\"Continue\" iteratorID=\"" + id + "\"", max)),
-                                  &iterators));
+            const Response after = one(AnswerRequest(
+                *data, request(query(c.list, " iterator=\"Continue\" iteratorID=\"" + id + "\"", max)), &iterators));
             EXPECT_EQ(after.code, 3170);
             EXPECT_EQ(after.severity, "Error");
             EXPECT_EQ(after.message, kStatusIteratorLost);
@@ -265,7 +265,8 @@ TEST(QbfcCompanyFileLists, IteratorsRefusedAndEmpty) {
     SessionIterators iterators;
     auto ask = [&](const std::string& rq) { return one(AnswerRequest(*data, request(rq), &iterators)); };
 
-    Response r = ask(query("Employee", " iterator=\"Continue\" iteratorID=\"{never}\"", "<MaxReturned>2</MaxReturned>"));
+    Response r =
+        ask(query("Employee", " iterator=\"Continue\" iteratorID=\"{never}\"", "<MaxReturned>2</MaxReturned>"));
     EXPECT_EQ(r.code, 3170);
     EXPECT_EQ(r.message, kStatusIteratorLost);
 
@@ -291,7 +292,8 @@ TEST(QbfcCompanyFileLists, IteratorsRefusedAndEmpty) {
     EXPECT_EQ(r.remaining, std::optional<int>(0));
 
     // A Start whose one page is the whole list, and one that matches nothing.
-    r = ask(query("Vendor", " iterator=\"Start\"", "<MaxReturned>2</MaxReturned><ActiveStatus>InactiveOnly</ActiveStatus>"));
+    r = ask(query("Vendor", " iterator=\"Start\"",
+                  "<MaxReturned>2</MaxReturned><ActiveStatus>InactiveOnly</ActiveStatus>"));
     EXPECT_EQ(r.names, std::vector<std::string>{"Old Vendor"});
     EXPECT_EQ(r.remaining, std::optional<int>(0));
     auto empty = CompanyData::parse(
@@ -326,8 +328,8 @@ TEST(QbfcCompanyFileLists, IteratorsEndWithTheSession) {
     const std::string start = request(query("Employee", " iterator=\"Start\"", "<MaxReturned>2</MaxReturned>"));
     const Response first = one(qb.processRequest(start));
     ASSERT_EQ(first.remaining, std::optional<int>(4));
-    const std::string next = request(
-        query("Employee", " iterator=\"Continue\" iteratorID=\"" + first.iteratorID + "\"", "<MaxReturned>2</MaxReturned>"));
+    const std::string next = request(query("Employee", " iterator=\"Continue\" iteratorID=\"" + first.iteratorID + "\"",
+                                           "<MaxReturned>2</MaxReturned>"));
     qb.endSession();
     qb.beginSession("", omDontCare);
     EXPECT_EQ(one(qb.processRequest(next)).code, 3170);
@@ -337,8 +339,8 @@ TEST(QbfcCompanyFileLists, IteratorsEndWithTheSession) {
     qb.closeConnection();
     qb.openConnection("", "Taxloom");
     qb.beginSession("", omDontCare);
-    const std::string againNext = request(
-        query("Employee", " iterator=\"Continue\" iteratorID=\"" + again.iteratorID + "\"", "<MaxReturned>2</MaxReturned>"));
+    const std::string againNext = request(query(
+        "Employee", " iterator=\"Continue\" iteratorID=\"" + again.iteratorID + "\"", "<MaxReturned>2</MaxReturned>"));
     EXPECT_EQ(one(qb.processRequest(againNext)).code, 3170);
     qb.endSession();
     qb.closeConnection();
@@ -351,15 +353,16 @@ TEST(QbfcCompanyFileLists, OpenIteratorsAreBounded) {
     SessionIterators iterators;
     std::vector<std::string> ids;
     for (int i = 0; i < 200; ++i)
-        ids.push_back(one(AnswerRequest(*data, request(query("Employee", " iterator=\"Start\"", "<MaxReturned>1</MaxReturned>")),
-                                        &iterators))
-                          .iteratorID);
+        ids.push_back(
+            one(AnswerRequest(*data, request(query("Employee", " iterator=\"Start\"", "<MaxReturned>1</MaxReturned>")),
+                              &iterators))
+                .iteratorID);
     EXPECT_LT(iterators.open(), 200u);
     auto cont = [&](const std::string& id) {
-        return one(AnswerRequest(
-                       *data,
-                       request(query("Employee", " iterator=\"Continue\" iteratorID=\"" + id + "\"", "<MaxReturned>1</MaxReturned>")),
-                       &iterators))
+        return one(AnswerRequest(*data,
+                                 request(query("Employee", " iterator=\"Continue\" iteratorID=\"" + id + "\"",
+                                               "<MaxReturned>1</MaxReturned>")),
+                                 &iterators))
             .code;
     };
     EXPECT_EQ(cont(ids.front()), 3170);

@@ -317,6 +317,9 @@ TEST_F(WebConnectorLoadTest, ListsLongerThanAPageComeInPagesAndLoadExactlyWhatTh
     directLoad();
     const std::string direct = snapshot();
     pageSize = 2;  // the file's 4 employees in two pages, its 5 vendors in three
+    // Both lists asked for whole, as a caller that pages neither asks them:
+    // the Web Connector's own paging is under test.
+    options.employeePageSize = 0;
 
     auto result = loadOverWebConnector(runsSession());
     ASSERT_TRUE(result.completed()) << logText() << session.failure;
@@ -539,6 +542,7 @@ TEST_F(WebConnectorLoadTest, AListBrokenOffPartWayLoadsNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         pageSize = 2;
+        options.employeePageSize = 0;  // both lists paged by the Web Connector
         failContinue = c.failContinue;
         auto config = testServiceConfig();
         config.idleTimeout = 2s;  // wide enough for a slow step of a loaded machine
@@ -810,7 +814,8 @@ TEST_F(WebConnectorLoadTest, APartThatFailsFailsTheWholeLoadAndLeavesTheDataAsIt
 TEST_F(WebConnectorLoadTest, APartTooLargeIsAskedForInHalvesAndADayTooLargeFailsTheLoad) {
     const fs::path file = dir / "company.qbxml";
     const std::string original = readText(file);
-    pageSize = 1;  // the lists' pages stay small
+    pageSize = 1;                  // the lists' pages stay small
+    options.employeePageSize = 0;  // the employees too, paged by the Web Connector
     for (bool oneDay : {false, true}) {
         SCOPED_TRACE(oneDay ? "one day" : "two days");
         writeFile(file, original);

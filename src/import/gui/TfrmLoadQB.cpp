@@ -304,9 +304,6 @@ taxloom::import::LoadQBOptions TfrmLoadQB::options() const {
     o.itemListPath = ExpandHome(txtQBItemList_->text().toStdString());
     o.payDetailPath = ExpandHome(txtPayDetail_->text().toStdString());
     o.summary1099Path = ExpandHome(txt1099_->text().toStdString());
-    // QuickBooks behind the Web Connector answers the list a page at a
-    // time; the company data file's reader answers it only whole.
-    if (chkWebConnector_->isChecked()) o.employeePageSize = import::kEmployeePageSize;
     return o;
 }
 
