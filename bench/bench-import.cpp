@@ -99,6 +99,42 @@ qbfc::synth::Options optionsFor(long rows) {
     return o;
 }
 
+// QuickBooks' stand-in with the time it spends answering: besides opening
+// the company file as the session begins, it answers every request, the
+// report's parts among them, inside the import's stages.
+class TimedProcessor : public qbfc::RequestProcessor {
+public:
+    explicit TimedProcessor(std::shared_ptr<qbfc::RequestProcessor> inner) : inner_(std::move(inner)) {}
+    double answering = 0;  // seconds inside processRequest
+
+    void openConnection(const std::string& appId, const std::string& appName) override {
+        inner_->openConnection(appId, appName);
+    }
+    void beginSession(const std::string& companyFile, qbfc::ENOpenMode mode) override {
+        inner_->beginSession(companyFile, mode);
+    }
+    std::string currentCompanyFileName() override { return inner_->currentCompanyFileName(); }
+    std::string processRequest(const std::string& requestXml) override {
+        auto t0 = clock_type::now();
+        std::string answer = inner_->processRequest(requestXml);
+        answering += std::chrono::duration<double>(clock_type::now() - t0).count();
+        return answer;
+    }
+    qbfc::ResponseDocument processRequestDocument(const std::string& requestXml) override {
+        auto t0 = clock_type::now();
+        qbfc::ResponseDocument answer = inner_->processRequestDocument(requestXml);
+        answering += std::chrono::duration<double>(clock_type::now() - t0).count();
+        return answer;
+    }
+    void endSession() override { inner_->endSession(); }
+    void closeConnection() override { inner_->closeConnection(); }
+    std::size_t reportPartBytes() const override { return inner_->reportPartBytes(); }
+    void sendAhead(const std::string& requestXml) override { inner_->sendAhead(requestXml); }
+
+private:
+    std::shared_ptr<qbfc::RequestProcessor> inner_;
+};
+
 // Runs `fn` in a child process and waits for it; false when it failed.
 template <class F>
 bool inChild(F fn) {
@@ -185,7 +221,8 @@ int importRun(bool large, const fs::path& dir) {
     board.version.MaxQBVersion = 32;
     board.version.AppCaption = "Taxloom25";
     board.txtLateYr.text = "2021";
-    qbfc::ScopedRequestProcessor processor(std::make_shared<qbfc::CompanyFileProcessor>(dir / "company.qbxml"));
+    auto timed = std::make_shared<TimedProcessor>(std::make_shared<qbfc::CompanyFileProcessor>(dir / "company.qbxml"));
+    qbfc::ScopedRequestProcessor processor(timed);
 
     import::LoadQBOptions o;
     o.largeFile = large;
@@ -208,10 +245,11 @@ int importRun(bool large, const fs::path& dir) {
     };
     double total = seconds(t0, t1);
     // QuickBooks is a program of its own: its stand-in reads the company file
-    // as the session begins and answers the data step's requests. Its time
-    // is told apart, and the import's rate without it beside the whole.
-    double fetch = seconds(at("Begin the session"), at("Get the company file name")) +
-                   seconds(at("Accessing data"), at("Adding company data"));
+    // as the session begins and answers each request, the report's parts
+    // while the payroll is written among them. Its time is told apart, and
+    // the import's rate without it beside the whole.
+    const double answering = timed->answering;
+    double fetch = seconds(at("Begin the session"), at("Get the company file name")) + answering;
     double own = total - fetch;
     // "Large File" reads and checks its lists before anything changes.
     double lists = seconds(t0, at("Create the session"));
@@ -222,11 +260,11 @@ int importRun(bool large, const fs::path& dir) {
     std::ifstream(dir / "bare-rate.txt") >> bare;
     std::ifstream(dir / "bare-noix-rate.txt") >> bareNoIx;
     std::printf(
-        "  %-10s %9ld rows %8.2f s %10.0f rows/s  peak %6.0f MiB   (QuickBooks %.2f s; without it %.2f s, %.0f "
-        "rows/s; lists %.2f s, rows %.2f s, matching %.2f s; %.2f of the bare rate, %.2f of the bare rate without "
-        "indexes)\n",
-        large ? "Large File" : "qbXML", rows, total, rows / total, peakMiB(), fetch, own, rows / own, lists, load,
-        match, bare > 0 ? (rows / total) / bare : 0.0, bareNoIx > 0 ? (rows / total) / bareNoIx : 0.0);
+        "  %-10s %9ld rows %8.2f s %10.0f rows/s  peak %6.0f MiB   (QuickBooks %.2f s, of it answering %.2f s; "
+        "without it %.2f s, %.0f rows/s; lists %.2f s, rows %.2f s, matching %.2f s; %.2f of the bare rate, %.2f of "
+        "the bare rate without indexes)\n",
+        large ? "Large File" : "qbXML", rows, total, rows / total, peakMiB(), fetch, answering, own, rows / own, lists,
+        load, match, bare > 0 ? (rows / total) / bare : 0.0, bareNoIx > 0 ? (rows / total) / bareNoIx : 0.0);
     if (profiling) {
         // The run's own steps, as its log lines mark them.
         auto last = t0;

@@ -1,5 +1,6 @@
 #include "datastore/TableDefs.h"
 
+#include <algorithm>
 #include <cctype>
 #include <stdexcept>
 #include <string>
@@ -612,17 +613,23 @@ std::vector<TableDef> build() {
     return t;
 }
 
-std::string normalise(std::string_view name) {
+std::string_view unbracketed(std::string_view name) {
     if (name.size() >= 2 && name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
-    std::string out(name);
-    for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
+    return name;
 }
 
+bool sameName(std::string_view a, std::string_view b) {
+    a = unbracketed(a);
+    b = unbracketed(b);
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// Looked up for every row some writers check, so without copying a name.
 const TableDef* find(std::string_view name) {
-    std::string key = normalise(name);
     for (const auto& d : allTableDefs())
-        if (normalise(d.name) == key) return &d;
+        if (sameName(d.name, name)) return &d;
     return nullptr;
 }
 

@@ -106,6 +106,7 @@ private:
     std::optional<qbfc::IReportData> data_;
     int count_;
     std::array<int, 4> columns_;
+    ColumnFit nameFit_{"QBPayroll", "EmpName"}, itemFit_{"QBPayroll", "PayrollItem"};
     std::string reportName_;
     // The lines of a pay date follow each other: its text is converted once.
     std::string lastDateText_;
@@ -199,8 +200,8 @@ void ReportRowReader::checkAmountPlaced(const RowCells& cells, int i) const {
 bool ReportRowReader::addLine(const RowCells& cells, int i) {
     const auto &date = cells[RowCells::Date], &name = cells[RowCells::Name], &item = cells[RowCells::Item],
                &amount = cells[RowCells::Amount];
-    for (auto [value, field, label] : {std::tuple{name, "EmpName", "Name"}, {item, "PayrollItem", "Payroll Item"}})
-        if (auto why = TooLongFor("QBPayroll", field, label, value.value_or(std::string_view())))
+    for (auto [value, fit, label] : {std::tuple{name, &nameFit_, "Name"}, {item, &itemFit_, "Payroll Item"}})
+        if (auto why = fit->tooLong(label, value.value_or(std::string_view())))
             throw ListRefusal("Error in the QuickBooks data", where(i, cells) + *why + ".");
     const bool dated = date && !date->empty();
     if (dated && (!lastDate_ || *date != lastDateText_)) {

@@ -113,6 +113,52 @@ TEST_F(ReportRowsTest, AResponseOutOfItsOwnStructureIsRefused) {
     }
 }
 
+// A name or item longer than its QBPayroll column would be cut: it is
+// refused with its row, and nothing is stored. The size counts characters,
+// so a name that fills its column with letters of several bytes loads whole.
+TEST_F(ReportRowsTest, ATextLongerThanItsColumnIsRefusedNotCut) {
+    auto report = [](const std::string& name, const std::string& item) {
+        return R"(<ReportRet><NumRows>1</NumRows>)" + kColumns + R"(<ReportData>
+<DataRow rowNumber="1"><ColData colID="3" value="2021-03-31"/><ColData colID="4" value=")" +
+               name + R"("/><ColData colID="5" value=")" + item + R"("/><ColData colID="8" value="100.00"/></DataRow>
+</ReportData></ReportRet>)";
+    };
+    // 41 characters in 45 bytes: the column's size exactly.
+    const std::string fits =
+        "Ana Mar\xC3\xAD"
+        "a Jos\xC3\xA9"
+        "fina O'Neil de la Cruz R\xC3\xBA\xC3\xAD"
+        "z";
+    const std::string name42 = "Ana Maria Josefina O'Neil de la Cruz y Rui";
+    const std::string item32 = "Salary and Wages of the Officers";
+    const struct {
+        std::string name, item, told;
+    } refused[] = {
+        {name42, "Salary",
+         "payroll item detail report, row 1 (" + name42 + ", Salary): the Name \"" + name42 +
+             "\" has 42 characters, more than the 41 that QBPayroll.EmpName holds: it would be cut, so it is not "
+             "loaded."},
+        {"Ana O'Neil", item32,
+         "payroll item detail report, row 1 (Ana O'Neil, " + item32 + "): the Payroll Item \"" + item32 +
+             "\" has 32 characters, more than the 31 that QBPayroll.PayrollItem holds: it would be cut, so it is "
+             "not loaded."},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.told);
+        fs::copy_file(importDataDir() / "items.csv", options.itemListPath, fs::copy_options::overwrite_existing);
+        processor->setResponse("PayrollDetailReportQueryRq", report(c.name, c.item));
+        EXPECT_EQ(run().outcome, import::LoadQBOutcome::Stopped);
+        EXPECT_NE(logText().find("Error in the QuickBooks data"), std::string::npos) << logText();
+        EXPECT_NE(logText().find(c.told), std::string::npos) << logText();
+        EXPECT_EQ(count("QBPayroll"), 0);
+    }
+    fs::copy_file(importDataDir() / "items.csv", options.itemListPath, fs::copy_options::overwrite_existing);
+    processor->setResponse("PayrollDetailReportQueryRq", report(fits, "Salary"));
+    // No employee has the name: its line reaches the matching whole.
+    ASSERT_TRUE(run().completed()) << logText();
+    EXPECT_TRUE(logHas("1 payroll line matched no employee and was not loaded: \"" + fits + "\" (1).")) << logText();
+}
+
 TEST_F(ReportRowsTest, ThousandsSeparatorsAndNegativesConvertExactly) {
     processor->setResponse("PayrollDetailReportQueryRq",
                            R"(<ReportRet><NumRows>2</NumRows>)" + kColumns + R"(<ReportData>
