@@ -1,6 +1,8 @@
 #include "import/WriteQBLists.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <string>
 #include <utility>
@@ -186,6 +188,9 @@ public:
         const int n = count(r);
         if (!qb_.pagesEmployees()) return n;
         remaining_ = remainingOf(r, n);
+        if (remaining_ > std::numeric_limits<int>::max() - n)
+            refuse("QuickBooks said " + std::to_string(remaining_) + " employees remain after the first " +
+                   std::to_string(n) + ", more than a list can hold");
         return n + remaining_;
     }
     // The answer to a Continue, after the `earlier` employees of the pages
@@ -198,7 +203,7 @@ public:
         qb_.checkStatus(r);
         const int n = count(r);
         const int left = remainingOf(r, earlier + n);
-        if (left >= remaining_ || n + left != remaining_)
+        if (left >= remaining_ || std::int64_t{n} + left != remaining_)
             refuse("after " + std::to_string(earlier) + " employees QuickBooks said " + std::to_string(remaining_) +
                    " remained, then sent " + std::to_string(n) + " saying " + std::to_string(left) +
                    " remain: a page of the list was lost or sent twice");

@@ -216,6 +216,11 @@ TEST_F(PagedEmployeesTest, PagesThatDoNotAddUpLoadNothing) {
              return rq.find("Start") != std::string::npos ? setRemaining(rs, "1") : rs;
          },
          "after 2 employees QuickBooks said 1 remained, then sent 2 saying 0 remain"},
+        {"the first page says more remain than a list can hold",
+         [&](const std::string& rq, const std::string& rs) {
+             return rq.find("Start") != std::string::npos ? setRemaining(rs, "2147483647") : rs;
+         },
+         "QuickBooks said 2147483647 employees remain after the first 2, more than a list can hold"},
         {"the first page does not say how many remain",
          [&](const std::string& rq, const std::string& rs) {
              return rq.find("Start") != std::string::npos ? setRemaining(rs, "") : rs;
