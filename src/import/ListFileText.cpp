@@ -15,7 +15,7 @@
 
 namespace taxloom::import {
 
-ListFileText::ListFileText(const std::filesystem::path& file) {
+ListFileText::ListFileText(const std::filesystem::path& file, const std::filesystem::path& tempFolder) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     // The system's reason ("Permission denied") tells the user what to fix.
     if (fd < 0) throw ListFileError("Cannot open " + file.string() + ": " + std::strerror(errno));
@@ -53,7 +53,7 @@ ListFileText::ListFileText(const std::filesystem::path& file) {
     // Windows-1252 reads byte by byte, so the file converts in pieces.
     constexpr std::size_t kPiece = std::size_t{1} << 20;
     try {
-        converted_ = std::make_unique<qbfc::TempFile>();
+        converted_ = std::make_unique<qbfc::TempFile>(tempFolder);
         for (std::size_t at = 0; at < size_; at += kPiece)
             converted_->append(shell::decodeWindows1252(bytes.substr(at, kPiece)));
         convertedText_ = converted_->map();

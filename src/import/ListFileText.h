@@ -23,7 +23,9 @@ public:
     // Throws ListFileError when the file cannot be read or is empty, or
     // when its text in UTF-8 cannot be set aside (the temporary folder's
     // disk full).
-    explicit ListFileText(const std::filesystem::path& file);
+    // `tempFolder` is where a Windows-1252 file's UTF-8 goes (empty:
+    // TempFolder()).
+    explicit ListFileText(const std::filesystem::path& file, const std::filesystem::path& tempFolder = {});
     ~ListFileText();
     ListFileText(const ListFileText&) = delete;
     ListFileText& operator=(const ListFileText&) = delete;

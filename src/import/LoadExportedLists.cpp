@@ -48,7 +48,7 @@ constexpr std::size_t kLargeFileBatch = std::size_t{1} << 20;
     std::string where;
     for (std::size_t i = 0; i < run.lists.payFiles.size() && where.empty(); ++i) {
         const std::string name = run.lists.payFiles[i].filename().string();
-        const ListFileText text(run.lists.payFiles[i]);
+        const ListFileText text(run.lists.payFiles[i], qbfc::TempFolder(run.board.folders.DataDir));
         ReadPayrollReportFile(text.text(), run.hours(), run.year, name, [&](const PayrollReportRow& r) {
             if (!where.empty() || !r.Amt || r.Amt->isZero()) return;
             const auto ids = pay.lines.ids(sv(r.TrxDt), sv(r.EmpName), r.PayrollItem);
@@ -93,12 +93,12 @@ void NotePaychecks(LoadRun& run) {
     for (const auto& r : run.lists.items)
         if (r.PayrollItem) listed[*r.PayrollItem] = ListedItem{r.TaxTrack, r.Type, r.State};
     pay.paychecks.emplace(std::move(listed));
-    pay.spilled.emplace();
+    pay.spilled.emplace(qbfc::TempFolder(run.board.folders.DataDir));
     std::size_t rows = 0;
     for (std::size_t i = 0; i < payFiles.size(); ++i) {
         const auto file = static_cast<std::uint16_t>(i);
         const std::string name = payFiles[i].filename().string();
-        const ListFileText text(payFiles[i]);
+        const ListFileText text(payFiles[i], qbfc::TempFolder(run.board.folders.DataDir));
         ReadPayrollReportFile(text.text(), run.hours(), run.year, name, [&](const PayrollReportRow& r) {
             const auto ids = pay.lines.ids(sv(r.TrxDt), sv(r.EmpName), r.PayrollItem);
             const std::uint16_t first = pay.paychecks->note(pay.lines, ids.name, ids.date, ids.item, r.Amt.has_value(),

@@ -17,7 +17,7 @@ void QBLoadSession::open() {
     // A failure before the company file is reached names this step.
     run_.step = "session";
     run_.progress.line("Create the session...");
-    session_ = qbfc::createQBSessionManager();
+    session_ = qbfc::createQBSessionManager(qbfc::TempFolder(run_.board.folders.DataDir));
     run_.progress.line("Open the connection...");
     session_->OpenConnection("", run_.board.version.AppCaption);
     connected_ = true;

@@ -395,3 +395,68 @@ TEST(QbfcCompanyFile, BothFormsHoldTheSameReport) {
     EXPECT_EQ(amountText(*Currency::parse("-0.125")), "-0.125");
     EXPECT_EQ(amountText(Currency()), "0.00");
 }
+
+// One day of a large payroll answers with hundreds of megabytes: the answer
+// is written into a temporary file as it grows, never held whole, and reads
+// back as the very text the processor answers in memory. The small answers
+// stay in memory.
+TEST(QbfcCompanyFile, ALargeReportAnswerGoesIntoATemporaryFileAsItIsWritten) {
+    TempDir dir;
+    std::ostringstream text;
+    {
+        CompanyFileWriter w(text, "C:\\Company Files\\Large.QBW");
+        IHostRet host;
+        host.ProductName = "QuickBooks Desktop Pro 2021";
+        host.MajorVersion = "31";
+        host.MinorVersion = "0";
+        host.SupportedQBXMLVersion = {"15.0"};
+        w.host(host);
+        ICompanyRet company;
+        company.CompanyName = "Large Payroll";
+        w.company(company);
+        for (int e = 0; e < 4000; ++e) {
+            IEmployeeRet emp;
+            emp.Name = "Employee " + std::to_string(e);
+            w.employee(emp);
+        }
+        // About 8 MB of answer on one pay date, past the few megabytes
+        // the answer is written in.
+        for (int e = 0; e < 4000; ++e)
+            for (const char* item : {"Salary", "Federal Withholding", "NY - Withholding", "NY - Unemployment Company",
+                                     "Social Security Employee", "Medicare Employee"})
+                w.line(line({2021, 1, 15}, "Employee " + std::to_string(e), item, "123.45"));
+        w.finish();
+    }
+    qbfctest::writeFile(dir.path() / "large.qbxml", text.str());
+    auto processor = std::make_shared<CompanyFileProcessor>(dir.path() / "large.qbxml");
+    processor->setTempFolder(dir.path());
+    QBSessionManager manager(processor);
+    manager.OpenConnection("", "Taxloom");
+    manager.BeginSession("", omDontCare);
+
+    auto report = manager.CreateMsgSetRequest("US", 15, 0);
+    auto& q = report->AppendPayrollDetailReportQueryRq();
+    q.PayrollDetailReportType = pdrtPayrollItemDetail;
+    q.ORReportPeriod.ReportPeriod.FromReportDate = QBDate{2021, 1, 15};
+    q.ORReportPeriod.ReportPeriod.ToReportDate = QBDate{2021, 1, 15};
+    const std::string request = report->ToXMLString();
+    const ResponseDocument document = processor->processRequestDocument(request);
+    EXPECT_FALSE(document.inMemory());
+    const std::string whole = AnswerRequest(*processor->data(), request);
+    ASSERT_GT(whole.size(), std::size_t{6} << 20);
+    EXPECT_EQ(document.size(), whole.size());
+    EXPECT_TRUE(document.wholeText() == whole);
+    // Read as the import reads it: every data row of the day.
+    const auto response = IMsgSetResponse::fromDocument(document);
+    const auto* ret = response.ResponseList.GetAt(0).DetailAs<IReportRet>();
+    ASSERT_NE(ret, nullptr);
+    int dataRows = 0;
+    if (auto data = ret->ReportData())
+        for (int i = 0; i < data->ORReportDataList.Count(); ++i)
+            dataRows += data->ORReportDataList.GetAt(i).DataRow() ? 1 : 0;
+    EXPECT_EQ(dataRows, 4000 * 6);
+
+    auto company = manager.CreateMsgSetRequest("US", 15, 0);
+    company->AppendCompanyQueryRq();
+    EXPECT_TRUE(processor->processRequestDocument(company->ToXMLString()).inMemory());
+}

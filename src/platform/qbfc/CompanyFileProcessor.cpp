@@ -10,6 +10,7 @@
 #include <pugixml.hpp>
 
 #include "platform/qbfc/QBError.h"
+#include "platform/qbfc/TempFile.h"
 #include "platform/qbfc/XmlChunks.h"
 
 namespace taxloom::qbfc {
@@ -160,14 +161,42 @@ std::string CompanyFileProcessor::processRequest(const std::string& requestXml) 
     }
 }
 
+ResponseDocument CompanyFileProcessor::processRequestDocument(const std::string& requestXml) {
+    if (!data_) throw QBError(hr::kUnexpected, "ProcessRequest without a session");
+    // A report's answer goes into a temporary file as it is written, a few
+    // megabytes at a time: one day of a large payroll is hundreds of
+    // megabytes, which would otherwise be held whole, twice over as the
+    // string doubles. Anything smaller stays in memory.
+    std::shared_ptr<TempFile> file;
+    const AnswerFlush flush = [&](std::string& text) {
+        if (!file) file = std::make_shared<TempFile>(tempFolder_);
+        file->append(text);
+        text.clear();
+    };
+    std::string out;
+    try {
+        AnswerRequest(*data_, requestXml, &iterators_, out, flush);
+        if (!file) return ResponseDocument(std::move(out));
+        file->append(out);
+    } catch (const QBError&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw QBError(hr::kOutOfMemory, "not enough memory to answer from " + connectedFile_.string());
+    } catch (const std::exception& e) {
+        throw QBError(hr::kCompanyFileNotOpened, connectedFile_.string() + ": " + e.what());
+    }
+    return ResponseDocument(std::shared_ptr<const TempFile>(std::move(file)));
+}
+
 namespace {
 
-void answerReport(const CompanyData& data, const pugi::xml_node& request, std::string& out, bool& failed);
+void answerReport(const CompanyData& data, const pugi::xml_node& request, std::string& out, bool& failed,
+                  const AnswerFlush& flush);
 void answerList(const CompanyData& data, CompanyData::List list, const pugi::xml_node& request, const std::string& rs,
                 std::string& out, bool& failed, SessionIterators* iterators);
 
 void answer(const CompanyData& data, const pugi::xml_node& request, std::string& out, bool& failed,
-            SessionIterators* iterators) {
+            SessionIterators* iterators, const AnswerFlush& flush) {
     std::string_view name = request.name();
     if (name.size() < 3 || name.substr(name.size() - 2) != "Rq")
         throw QBError(hr::kRequestParseError, "unexpected element <" + std::string(name) + "> in the request");
@@ -209,7 +238,7 @@ void answer(const CompanyData& data, const pugi::xml_node& request, std::string&
     } else if (name == "VendorQueryRq") {
         answerList(data, CompanyData::List::Vendors, request, rs, out, failed, iterators);
     } else if (name == "PayrollDetailReportQueryRq") {
-        answerReport(data, request, out, failed);
+        answerReport(data, request, out, failed, flush);
     } else {
         openRs(out, rs.c_str(), request, 3250, "Error",
                std::string(name) + " is not available from this company data file", true);
@@ -309,7 +338,8 @@ void answerList(const CompanyData& data, CompanyData::List list, const pugi::xml
     closeRs(out, rs.c_str());
 }
 
-void answerReport(const CompanyData& data, const pugi::xml_node& request, std::string& out, bool& failed) {
+void answerReport(const CompanyData& data, const pugi::xml_node& request, std::string& out, bool& failed,
+                  const AnswerFlush& flush) {
     const char* rs = "PayrollDetailReportQueryRs";
     auto refuse = [&](const std::string& message) {
         openRs(out, rs, request, 3210, "Error", message, true);
@@ -350,13 +380,20 @@ void answerReport(const CompanyData& data, const pugi::xml_node& request, std::s
     else if (period.child("ToReportDate")) subtitle = "Through " + companyfile::LongDateText(to);
     else subtitle = "All Transactions";
     openRs(out, rs, request, 0, "Info", kStatusOk, false);
-    data.writeReport(out, from, to, include, subtitle);
+    data.writeReport(out, from, to, include, subtitle, flush);
     closeRs(out, rs);
 }
 
 }  // namespace
 
 std::string AnswerRequest(const CompanyData& data, const std::string& requestXml, SessionIterators* iterators) {
+    std::string out;
+    AnswerRequest(data, requestXml, iterators, out, {});
+    return out;
+}
+
+void AnswerRequest(const CompanyData& data, const std::string& requestXml, SessionIterators* iterators,
+                   std::string& out, const AnswerFlush& flush) {
     pugi::xml_document doc;
     try {
         xmlchunks::parseDocument(doc, requestXml);
@@ -380,16 +417,14 @@ std::string AnswerRequest(const CompanyData& data, const std::string& requestXml
     std::string_view onError = msgs.attribute("onError").value();
     bool stopOnError = onError != "continueOnError";
 
-    std::string out =
-        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<?qbxml version=\"" + version + "\"?>\n<QBXML>\n<QBXMLMsgsRs>\n";
+    out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<?qbxml version=\"" + version + "\"?>\n<QBXML>\n<QBXMLMsgsRs>\n";
     for (pugi::xml_node request : msgs.children()) {
         if (request.type() != pugi::node_element) continue;
         bool failed = false;
-        answer(data, request, out, failed, iterators);
+        answer(data, request, out, failed, iterators, flush);
         if (failed && stopOnError) break;
     }
     out += "</QBXMLMsgsRs>\n</QBXML>\n";
-    return out;
 }
 
 }  // namespace taxloom::qbfc

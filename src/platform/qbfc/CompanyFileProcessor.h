@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -63,6 +64,7 @@ public:
     void beginSession(const std::string& companyFile, ENOpenMode mode) override;
     std::string currentCompanyFileName() override;
     std::string processRequest(const std::string& requestXml) override;
+    ResponseDocument processRequestDocument(const std::string& requestXml) override;
     void endSession() override;
     void closeConnection() override;
     // The payroll report is asked for a period at a time, as from QuickBooks
@@ -70,6 +72,10 @@ public:
     // whole report in one string, and again as the objects read from it.
     std::size_t reportPartBytes() const override { return kReportPartBytes; }
     static constexpr std::size_t kReportPartBytes = std::size_t(8) << 20;
+
+    // The folder a report's answer is written into as it is made (empty:
+    // TempFolder()).
+    void setTempFolder(std::filesystem::path folder) { tempFolder_ = std::move(folder); }
 
     // The data of the session under way (nullptr outside a session).
     const CompanyData* data() const { return data_.get(); }
@@ -80,6 +86,7 @@ private:
     bool connected_ = false;
     std::unique_ptr<CompanyData> data_;
     SessionIterators iterators_;
+    std::filesystem::path tempFolder_;
 };
 
 // The answer to a qbXML request document from the data of a company data
@@ -90,6 +97,12 @@ private:
 // one page that leaves nothing to continue.
 std::string AnswerRequest(const CompanyData& data, const std::string& requestXml,
                           SessionIterators* iterators = nullptr);
+// The same into `out`, handing a report's text to `flush` as it grows (the
+// callback takes what `out` holds and empties it); what is left at the end
+// stays in `out`.
+using AnswerFlush = std::function<void(std::string&)>;
+void AnswerRequest(const CompanyData& data, const std::string& requestXml, SessionIterators* iterators,
+                   std::string& out, const AnswerFlush& flush);
 
 // The status texts QuickBooks answers with.
 inline constexpr const char* kStatusOk = "Status OK";

@@ -100,13 +100,20 @@ void setRequestProcessorFactory(RequestProcessorFactory f) {
     factory() = std::move(f);
 }
 
-std::unique_ptr<IQBSessionManager> createQBSessionManager() {
+std::unique_ptr<IQBSessionManager> createQBSessionManager(const std::filesystem::path& tempFolder) {
     RequestProcessorFactory f;
     {
         std::lock_guard<std::mutex> lock(factoryMutex);
         f = factory();
     }
-    std::shared_ptr<RequestProcessor> processor = f ? f() : std::make_shared<CompanyFileProcessor>();
+    std::shared_ptr<RequestProcessor> processor;
+    if (f) {
+        processor = f();
+    } else {
+        auto companyFile = std::make_shared<CompanyFileProcessor>();
+        companyFile->setTempFolder(tempFolder);
+        processor = std::move(companyFile);
+    }
     return std::make_unique<QBSessionManager>(std::move(processor));
 }
 

@@ -3,6 +3,7 @@
 // writes each request set as a qbXML document, hands it to a
 // RequestProcessor and reads the answer back into an IMsgSetResponse.
 #include <functional>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -63,7 +64,9 @@ private:
 // tests and tools install their own (nullptr restores the default).
 using RequestProcessorFactory = std::function<std::shared_ptr<RequestProcessor>()>;
 void setRequestProcessorFactory(RequestProcessorFactory factory);
-std::unique_ptr<IQBSessionManager> createQBSessionManager();
+// `tempFolder`: where the company data file's processor puts a large answer
+// as it writes it (empty: TempFolder()).
+std::unique_ptr<IQBSessionManager> createQBSessionManager(const std::filesystem::path& tempFolder = {});
 
 // Installs a factory for the lifetime of the object (tests).
 class ScopedRequestProcessor {
