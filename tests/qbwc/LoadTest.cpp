@@ -394,6 +394,30 @@ TEST_F(WebConnectorLoadTest, TheImportsOwnPagesOfEmployeesPassThroughOneRoundTri
     EXPECT_EQ(snapshot(), direct);
 }
 
+// QuickBooks failing the import's own Continue stops the run with its
+// status, as any answer's error does: nothing is loaded and nothing more
+// is asked.
+TEST_F(WebConnectorLoadTest, AContinueOfTheImportsOwnThatFailsLoadsNothing) {
+    directLoad();
+    const std::string before = snapshot();
+    options.employeePageSize = 1;
+    failContinue = 2;
+    auto result = loadOverWebConnector(runsSession());
+    EXPECT_EQ(result.outcome, import::LoadQBOutcome::Stopped);
+    EXPECT_EQ(result.step, "employee");
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_TRUE(logHas(import::kRolledBackLine)) << logText();
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_EQ(ui.messages.back().text,
+              "QuickBooks' answer EmployeeQueryRs: Status Code: 3170 Severity: Error Message: The iterator could not "
+              "be continued");
+    // The Start, the first Continue and the second, which failed; nothing
+    // was asked after it.
+    EXPECT_EQ(listRequests(session.requests, "EmployeeQueryRq").size(), 3u);
+    EXPECT_NE(session.requests.back().find("iterator=\"Continue\""), std::string::npos);
+    EXPECT_EQ(session.failure, "");
+}
+
 // The responses of a completed session, saved as a company data file, load
 // through the company-file processor to the rows of the live load, whether
 // each list came in one response or in pages.
