@@ -11,6 +11,7 @@
 
 #include "platform/qbfc/RetXml.h"
 #include "platform/qbfc/XmlChunks.h"
+#include "platform/qbfc/companyfile/PlainRows.h"
 #include "platform/qbfc/companyfile/Skeleton.h"
 #include "platform/qbfc/companyfile/XmlText.h"
 
@@ -394,13 +395,23 @@ public:
     template <class F>
     void forEachRowIn(const std::vector<std::pair<std::size_t, std::size_t>>& ranges, F&& onRow) {
         std::string w;
+        companyfile::PlainRows plain(dateCol_);
         for (const auto& range : ranges) {
-            const std::size_t base = range.first;
             w.clear();
             text_.copyChecked(range.first, range.second, w);
+            // Rows in QuickBooks' plain form are read straight from the
+            // text; from the first in any other form on, the parser reads.
+            std::size_t p = 0;
+            while (true) {
+                while (p < w.size() && companyfile::isXmlSpace(w[p])) ++p;
+                if (p >= w.size() || !plain.read(w, p, view_)) break;
+                onRow(view_);
+            }
+            if (p >= w.size()) continue;
+            const std::size_t base = range.first + p;
             try {
                 xmlchunks::forEachChild(
-                    w, {"DataRow", "TextRow", "SubtotalRow", "TotalRow"},
+                    std::string_view(w).substr(p), {"DataRow", "TextRow", "SubtotalRow", "TotalRow"},
                     [&](const pugi::xml_node& row, std::size_t at) { onRow(reportRow(row, base + at)); });
             } catch (const xmlchunks::XmlError& e) {
                 fail(base + e.offset(), e.what());

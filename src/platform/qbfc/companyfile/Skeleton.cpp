@@ -9,6 +9,15 @@ namespace {
 
 bool isNameEnd(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '>' || c == '/'; }
 
+// The first '<' or '&' at or after `from`: a plain loop, where
+// find_first_of would search its set of two once per character.
+std::size_t findMarkup(const std::string& w, std::size_t from) {
+    const char* s = w.data();
+    for (std::size_t i = from, n = w.size(); i < n; ++i)
+        if (s[i] == '<' || s[i] == '&') return i;
+    return std::string::npos;
+}
+
 class Cutter {
 public:
     Cutter(const XmlText& text, std::initializer_list<std::string_view> cut)
@@ -16,7 +25,7 @@ public:
 
     Skeleton run() {
         while (true) {
-            const std::size_t q = w_.find_first_of("<&", pos_);
+            const std::size_t q = findMarkup(w_, pos_);
             if (q == std::string::npos) {
                 emit(w_.size());
                 if (!more()) break;
@@ -212,7 +221,8 @@ Skeleton cutSkeleton(const XmlText& text, std::initializer_list<std::string_view
 
 void forEachChildOf(const XmlText& text, const xmlchunks::Span& span, std::initializer_list<std::string_view> childTags,
                     const std::function<void(const pugi::xml_node&, std::size_t)>& onChild, std::size_t pieceBytes) {
-    XmlText::Reader reader = text.read(span.begin);
+    // cutSkeleton has read and checked the whole text, spans and all.
+    XmlText::Reader reader = text.readChecked(span.begin);
     std::string w;
     std::size_t base = span.begin;
     bool end = span.end <= span.begin;

@@ -34,7 +34,8 @@ struct Skeleton {
 Skeleton cutSkeleton(const XmlText& text, std::initializer_list<std::string_view> cut);
 
 // Calls `onChild` for every element at the top level of the content a span
-// names, in order, with its position in the text; the content is read and
+// of cutSkeleton names (text it has checked, which is not checked again),
+// in order, with its position in the text; the content is read and
 // parsed `pieceBytes` at a time, each piece ending before one of
 // `childTags`. Throws xmlchunks::XmlError (its offset a position in the
 // text) on bad XML.
