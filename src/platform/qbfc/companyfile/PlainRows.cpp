@@ -109,10 +109,13 @@ bool PlainRows::read(std::string_view text, std::size_t& at, RowView& row) {
     row.rowDataValue.reset();
     row.cells.clear();
 
+    rowNumber_.reset();
     std::size_t p = at + 1 + tag.size();
-    bool number = false;
     const TagEnd end = attributes(text, p, [&](std::string_view name, std::string_view raw) {
-        if (name == "rowNumber" && !std::exchange(number, true)) return true;
+        if (name == "rowNumber" && !rowNumber_) {
+            rowNumber_ = raw;
+            return true;
+        }
         if (name != "value" || row.value) return false;
         row.value = value(raw);
         return row.value.has_value();

@@ -26,10 +26,14 @@ public:
     // filled (its texts valid until the next call) and `at` past the row's
     // end; false, `at` unchanged, when the row is in any other form.
     bool read(std::string_view text, std::size_t& at, RowView& row);
+    // The rowNumber of the row read last as it is written; nothing when
+    // it has none.
+    const std::optional<std::string_view>& rowNumber() const { return rowNumber_; }
 
 private:
     std::optional<std::string_view> value(std::string_view raw);
     std::optional<int> dateColumn_;
+    std::optional<std::string_view> rowNumber_;
     // Values with entities, told apart: a deque keeps each string where it
     // is while more are added.
     std::deque<std::string> decoded_;

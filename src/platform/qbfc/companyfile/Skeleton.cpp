@@ -219,8 +219,8 @@ Skeleton cutSkeleton(const XmlText& text, std::initializer_list<std::string_view
     return Cutter(text, cut).run();
 }
 
-void forEachChildOf(const XmlText& text, const xmlchunks::Span& span, std::initializer_list<std::string_view> childTags,
-                    const std::function<void(const pugi::xml_node&, std::size_t)>& onChild, std::size_t pieceBytes) {
+void forEachPieceOf(const XmlText& text, const xmlchunks::Span& span, std::initializer_list<std::string_view> childTags,
+                    const std::function<void(std::string_view, std::size_t)>& onPiece, std::size_t pieceBytes) {
     // cutSkeleton has read and checked the whole text, spans and all.
     XmlText::Reader reader = text.readChecked(span.begin);
     std::string w;
@@ -256,17 +256,29 @@ void forEachChildOf(const XmlText& text, const xmlchunks::Span& span, std::initi
                 continue;
             }
         }
-        try {
-            xmlchunks::forEachChild(
-                std::string_view(w).substr(0, cut), childTags,
-                [&](const pugi::xml_node& child, std::size_t at) { onChild(child, base + at); }, std::size_t(-1));
-        } catch (const xmlchunks::XmlError& e) {
-            throw xmlchunks::XmlError(e.what(), base + e.offset());
-        }
+        onPiece(std::string_view(w).substr(0, cut), base);
         w.erase(0, cut);
         base += cut;
         if (end && w.empty()) return;
     }
+}
+
+void forEachChildIn(std::string_view piece, std::size_t base, std::initializer_list<std::string_view> childTags,
+                    const std::function<void(const pugi::xml_node&, std::size_t)>& onChild) {
+    try {
+        xmlchunks::forEachChild(
+            piece, childTags, [&](const pugi::xml_node& child, std::size_t at) { onChild(child, base + at); },
+            std::size_t(-1));
+    } catch (const xmlchunks::XmlError& e) {
+        throw xmlchunks::XmlError(e.what(), base + e.offset());
+    }
+}
+
+void forEachChildOf(const XmlText& text, const xmlchunks::Span& span, std::initializer_list<std::string_view> childTags,
+                    const std::function<void(const pugi::xml_node&, std::size_t)>& onChild, std::size_t pieceBytes) {
+    forEachPieceOf(
+        text, span, childTags,
+        [&](std::string_view piece, std::size_t base) { forEachChildIn(piece, base, childTags, onChild); }, pieceBytes);
 }
 
 }  // namespace taxloom::qbfc::companyfile

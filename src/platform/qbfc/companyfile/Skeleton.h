@@ -43,4 +43,13 @@ void forEachChildOf(const XmlText& text, const xmlchunks::Span& span, std::initi
                     const std::function<void(const pugi::xml_node&, std::size_t)>& onChild,
                     std::size_t pieceBytes = 2u << 20);
 
+// The same pieces as forEachChildOf, each handed whole to `onPiece` with
+// its position in the text, to be read by forEachChildIn or otherwise.
+void forEachPieceOf(const XmlText& text, const xmlchunks::Span& span, std::initializer_list<std::string_view> childTags,
+                    const std::function<void(std::string_view, std::size_t)>& onPiece,
+                    std::size_t pieceBytes = 2u << 20);
+// Parses a piece at `base` in the text as forEachChildOf does.
+void forEachChildIn(std::string_view piece, std::size_t base, std::initializer_list<std::string_view> childTags,
+                    const std::function<void(const pugi::xml_node&, std::size_t)>& onChild);
+
 }  // namespace taxloom::qbfc::companyfile
