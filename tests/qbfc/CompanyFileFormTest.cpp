@@ -333,6 +333,35 @@ TEST(QbfcResponseFile, APeriodReadFromItsOwnRowsAnswersAsAWholeReading) {
     }
 }
 
+// A UTF-8 file's letters are checked several at a time where they are
+// plain: a byte no XML file holds is found, with its own place, wherever it
+// stands among them.
+TEST(QbfcResponseFile, AForbiddenByteIsFoundWhereverItStandsAmongPlainLetters) {
+    const std::string name = "Omar Peña";
+    struct Bad {
+        std::string bytes;
+        const char* says;
+    };
+    const std::vector<Bad> bads = {{std::string("\0", 1), "a NUL byte"},
+                                   {"\x01", "U+0001"},
+                                   {"\x1F", "U+001F"},
+                                   {"\x7F", "U+007F"},
+                                   {"\xC2\x80", "U+0080"},
+                                   {"\xFF", "is not UTF-8"}};
+    for (const auto& bad : bads)
+        for (std::size_t at = 0; at < 10; ++at) {
+            SCOPED_TRACE(std::string(bad.says) + " after " + std::to_string(at) + " letters");
+            // The name begins at every place in an eight-byte word as the
+            // letters before it grow.
+            const std::string plain = std::string(at, 'x') + "abcdefgh";
+            const std::string text =
+                replaced(responses(), name, plain.substr(0, at) + bad.bytes + plain.substr(at) + name);
+            const std::string why = refusal(text);
+            EXPECT_EQ(why.rfind(placeOf(text, bad.bytes) + ": ", 0), 0u) << why;
+            EXPECT_NE(why.find(bad.says), std::string::npos) << why;
+        }
+}
+
 // A UTF-8 file's rows are read again for each answer straight from its
 // text where they are in QuickBooks' plain form, and by the parser from the
 // first row in any other form on; a UTF-16 file's rows are always read by

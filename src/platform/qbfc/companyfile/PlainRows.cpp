@@ -11,6 +11,18 @@ namespace {
 
 bool isNameEnd(char c) { return isXmlSpace(c) || c == '>' || c == '/'; }
 
+// The letters of a value that the plain way does not read as they stand.
+struct Letters {
+    bool special[256] = {};
+    bool nameEnd[256] = {};
+    constexpr Letters() {
+        for (unsigned char c : {'&', '\t', '\r', '\n', '<'}) special[c] = true;
+        for (unsigned char c : {' ', '\t', '\r', '\n', '>', '/', '='}) nameEnd[c] = true;
+    }
+};
+constexpr Letters kLetters;
+bool special(char c) { return kLetters.special[static_cast<unsigned char>(c)]; }
+
 // Whether the element name `name` stands at `at` (just past its '<').
 bool nameAt(std::string_view text, std::size_t at, std::string_view name) {
     return text.compare(at, name.size(), name) == 0 && at + name.size() < text.size() &&
@@ -39,7 +51,7 @@ TagEnd attributes(std::string_view text, std::size_t& p, F&& onAttribute) {
         }
         if (p == blank) return TagEnd::Bad;
         const std::size_t nameStart = p;
-        while (p < text.size() && text[p] != '=' && !isNameEnd(text[p])) ++p;
+        while (p < text.size() && !kLetters.nameEnd[static_cast<unsigned char>(text[p])]) ++p;
         if (p + 1 >= text.size() || text[p] != '=' || (text[p + 1] != '"' && text[p + 1] != '\'')) return TagEnd::Bad;
         const std::string_view name = text.substr(nameStart, p - nameStart);
         const char quote = text[p + 1];
@@ -55,13 +67,10 @@ TagEnd attributes(std::string_view text, std::size_t& p, F&& onAttribute) {
 
 std::optional<std::string_view> PlainRows::value(std::string_view raw) {
     std::size_t i = 0;
-    for (; i < raw.size(); ++i) {
-        const char c = raw[i];
-        if (c == '&') break;
-        // The parser turns these into blanks; left to it.
-        if (c == '\t' || c == '\r' || c == '\n' || c == '<') return std::nullopt;
-    }
+    while (i < raw.size() && !special(raw[i])) ++i;
     if (i == raw.size()) return raw;
+    // The parser turns a tab or line break into a blank; left to it.
+    if (raw[i] != '&') return std::nullopt;
     if (used_ == decoded_.size()) decoded_.emplace_back();
     std::string& out = decoded_[used_++];
     out.assign(raw.data(), i);
@@ -97,9 +106,10 @@ bool PlainRows::read(std::string_view text, std::size_t& at, RowView& row) {
                                                                      {"TotalRow", RowKind::TotalRow}};
     std::string_view tag;
     for (const auto& [name, kind] : kRows)
-        if (nameAt(text, at + 1, name)) {
+        if (at + 1 < text.size() && text[at + 1] == name[0] && nameAt(text, at + 1, name)) {
             tag = name;
             row.kind = kind;
+            break;
         }
     if (tag.empty()) return false;
     used_ = 0;

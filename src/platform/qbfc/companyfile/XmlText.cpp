@@ -313,6 +313,18 @@ struct XmlText::Reader::State {
         const auto* s = reinterpret_cast<const uint8_t*>(raw.data());
         const std::size_t complete = wholeCharacters(n, atEnd);
         for (std::size_t i = 0; i < complete;) {
+            // Eight printable ASCII letters at a time: no byte with its high
+            // bit, none below a blank, no DEL.
+            if (i + 8 <= complete) {
+                std::uint64_t word;
+                std::memcpy(&word, s + i, 8);
+                constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+                const std::uint64_t del = word ^ (0x7F * ones);
+                if (((word | ((word - 0x20 * ones) & ~word) | ((del - ones) & ~del)) & highs) == 0) {
+                    i += 8;
+                    continue;
+                }
+            }
             if (s[i] >= 0x20 && s[i] < 0x7F) {
                 ++i;
                 continue;
