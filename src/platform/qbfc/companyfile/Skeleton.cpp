@@ -10,11 +10,16 @@ namespace {
 bool isNameEnd(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '>' || c == '/'; }
 
 // The first '<' or '&' at or after `from`: a plain loop, where
-// find_first_of would search its set of two once per character.
-std::size_t findMarkup(const std::string& w, std::size_t from) {
+// find_first_of would search its set of two once per character. Inside a
+// cut element only a reference, a comment or other section and an end tag
+// matter, so there a start tag is passed over.
+std::size_t findMarkup(const std::string& w, std::size_t from, bool cutting) {
     const char* s = w.data();
-    for (std::size_t i = from, n = w.size(); i < n; ++i)
-        if (s[i] == '<' || s[i] == '&') return i;
+    for (std::size_t i = from, n = w.size(); i < n; ++i) {
+        if (s[i] == '&') return i;
+        if (s[i] != '<') continue;
+        if (!cutting || i + 1 >= n || s[i + 1] == '!' || s[i + 1] == '?' || s[i + 1] == '/') return i;
+    }
     return std::string::npos;
 }
 
@@ -25,7 +30,7 @@ public:
 
     Skeleton run() {
         while (true) {
-            const std::size_t q = findMarkup(w_, pos_);
+            const std::size_t q = findMarkup(w_, pos_, cutting_ >= 0);
             if (q == std::string::npos) {
                 emit(w_.size());
                 if (!more()) break;
