@@ -44,7 +44,9 @@
 //
 // The file is read in the encoding it declares (companyfile/XmlText.h), a
 // piece at a time: its small part is held, its payroll report read again
-// from the file as it is asked for (companyfile/Skeleton.h). A file that
+// from the file as it is asked for (companyfile/Skeleton.h), the rows in
+// QuickBooks' plain form without the XML parser (companyfile/PlainRows.h),
+// every other row and every refusal by the parser. A file that
 // breaks anywhere (bad bytes, bad XML, an element out of place, a value
 // that cannot be read) is refused whole, naming the byte offset and line:
 // nothing of it is ever answered.
