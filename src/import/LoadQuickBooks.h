@@ -28,6 +28,10 @@ class Board;
 
 namespace taxloom::import {
 
+// A page of the employee list: a few hundred kilobytes of qbXML and its
+// objects, whatever the size of the payroll.
+inline constexpr int kEmployeePageSize = 500;
+
 // The options and paths of the Load window.
 struct LoadQBOptions {
     bool loadPayroll = true;      // chkPayroll
@@ -38,6 +42,10 @@ struct LoadQBOptions {
     std::string itemListPath;     // txtQBItemList: the Payroll Item Listing
     std::string payDetailPath;    // txtPayDetail: folder of the payroll report files
     std::string summary1099Path;  // txt1099: the 1099 Summary
+    // Not of the window: the employees QuickBooks is asked for in one
+    // answer, the list coming a page at a time and each page written as it
+    // arrives; 0 asks for the whole list in one answer.
+    int employeePageSize = kEmployeePageSize;
 };
 
 // The window's progress bar.

@@ -42,6 +42,13 @@ void QBLoadSession::checkStatus(const IResponse& r) {
     throw Stop{};
 }
 
+void QBLoadSession::stop(const std::string& line, const std::string& message) {
+    run_.progress.log(line);
+    run_.progress.error(message);
+    end(true);
+    throw Stop{};
+}
+
 // A company file without QuickBooks' payroll service answers the payroll
 // report with a status of its own: the connection is fine, and the
 // exported reports load instead.
@@ -177,7 +184,10 @@ void QBLoadSession::requestData() {
     dataRq_->AppendCompanyQueryRq();
     if (run_.payroll()) {
         auto& q = dataRq_->AppendEmployeeQueryRq();
-        q.ORListQuery.ListFilter.ActiveStatus = qbfc::asAll;
+        employeeFilter(q);
+        // A payroll of tens of thousands would otherwise come as one answer
+        // held whole, with its objects, while its rows are written.
+        if (pagesEmployees()) q.iterator = qbfc::itStart;
     }
     if (run_.payroll() && !run_.large() && !run_.inParts()) {
         auto& q = dataRq_->AppendPayrollDetailReportQueryRq();
@@ -193,6 +203,26 @@ void QBLoadSession::requestData() {
         q.ORVendorListQuery.VendorListFilter.ActiveStatus = qbfc::asAll;
     }
     dataRs_ = session_->DoRequests(*dataRq_);
+}
+
+bool QBLoadSession::pagesEmployees() const {
+    // Iterators came with qbXML 5.0.
+    return run_.opt.employeePageSize > 0 && qbxml_ >= QbxmlVersion{5, 0};
+}
+
+void QBLoadSession::employeeFilter(qbfc::IEmployeeQuery& q) const {
+    if (pagesEmployees()) q.ORListQuery.ListFilter.MaxReturned = run_.opt.employeePageSize;
+    q.ORListQuery.ListFilter.ActiveStatus = qbfc::asAll;
+}
+
+std::unique_ptr<qbfc::IMsgSetResponse> QBLoadSession::nextEmployees(const std::string& iteratorID) {
+    auto rq = session_->CreateMsgSetRequest("US", qbxml_.major, qbxml_.minor);
+    rq->Attributes.OnError = qbfc::roeContinue;
+    auto& q = rq->AppendEmployeeQueryRq();
+    q.iterator = qbfc::itContinue;
+    q.iteratorID = iteratorID;
+    employeeFilter(q);
+    return session_->DoRequests(*rq);
 }
 
 const qbfc::ICompanyRet* QBLoadSession::company() const {

@@ -29,6 +29,12 @@ public:
     // (unless it comes from files or in parts) and the vendors (with 1099s)
     // in one request.
     void requestData();
+    // Whether the employee list is asked for a page at a time: the first
+    // page in requestData's answer, each next one by nextEmployees.
+    bool pagesEmployees() const;
+    // The next page of the employee list: the answer to a Continue of the
+    // iterator QuickBooks named, in a request of its own.
+    std::unique_ptr<qbfc::IMsgSetResponse> nextEmployees(const std::string& iteratorID);
     // The answers of requestData, in the order asked.
     const qbfc::IResponse& response(int index) const { return dataRs_->ResponseList.GetAt(index); }
     // Lets go of an answer's objects once its rows are written.
@@ -41,6 +47,8 @@ public:
 
     // A status other than 0 stops the run, naming the answer it came with.
     void checkStatus(const qbfc::IResponse& response);
+    // Stops the run: `line` into the log and `message` shown.
+    [[noreturn]] void stop(const std::string& line, const std::string& message);
     // A company file without QuickBooks' payroll service stops the run in
     // words of its own.
     void checkPayrollService(const qbfc::IResponse& response);
@@ -60,6 +68,9 @@ public:
 
 private:
     std::unique_ptr<qbfc::IMsgSetResponse> askOtherEditions();
+    // The filters of the employee query, the same in its Start and each
+    // Continue.
+    void employeeFilter(qbfc::IEmployeeQuery& q) const;
 
     LoadRun& run_;
     QbxmlVersion qbxml_ = kNewestQbxml;  // of the requests after the host's

@@ -1,6 +1,8 @@
 #include "import/WriteQBLists.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <string>
 #include <utility>
@@ -112,34 +114,43 @@ LIMIT 5)");
         "Preferences) allow Taxloom to access personal data such as Social Security numbers, then load again.");
 }
 
-void WriteEmployees(LoadRun& run, QBLoadSession& qb) {
-    run.step = "employee";
-    run.progress.line("Adding employee data...");
-    const std::int64_t base = VarNumberOrZero(db::scalar(run.db, "SELECT MAX(nKey) AS Recs FROM Employee")).asInt();
-    const IResponse& r = qb.response(1);
-    qb.checkStatus(r);
-    const auto* list = r.DetailAs<qbfc::IEmployeeRetList>();
-    const int n = list ? list->Count() : 0;
-    run.pay.employeeCount = n;
-    run.progress.setupBar(n);
-    db::Database::Transaction tx(run.db);
-    std::map<std::string, int> names;
-    for (int i = 0; i < n; ++i) refuseNameTwice(run.companyFile, names, asIs(list->GetAt(i).Name), i, "employee");
-    PreparedInsert ins(run.db, R"(INSERT INTO Employee (LoadType, nKey, bQualPensionPlan, sName, sFirstName, sMidName,
+namespace {
+
+// The employee rows of the list, written a page at a time in list order:
+// the keys follow on from the table's largest, and a name met on any
+// earlier page refuses the list.
+class EmployeeRows {
+public:
+    explicit EmployeeRows(LoadRun& run)
+        : run_(run),
+          base_(VarNumberOrZero(db::scalar(run.db, "SELECT MAX(nKey) AS Recs FROM Employee")).asInt()),
+          ins_(run.db, R"(INSERT INTO Employee (LoadType, nKey, bQualPensionPlan, sName, sFirstName, sMidName,
                       sLastName, sAddr2, sAddr3, sCity, sState, sZip, sPhone, sSSAN, ClassName,
                       sEmpType)
-VALUES ('E', ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))");
-    for (int i = 0; i < n; ++i) {
-        const auto& e = list->GetAt(i);
+VALUES ('E', ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))") {}
+
+    int written() const { return written_; }
+
+    void write(const qbfc::IEmployeeRetList* list) {
+        const int n = list ? list->Count() : 0;
+        // The whole page is checked before its first row is written.
+        for (int i = 0; i < n; ++i)
+            refuseNameTwice(run_.companyFile, names_, asIs(list->GetAt(i).Name), written_ + i, "employee");
+        for (int i = 0; i < n; ++i) row(list->GetAt(i));
+    }
+
+private:
+    void row(const qbfc::IEmployeeRet& e) {
+        const int i = written_++;
         const auto& addr = e.EmployeeAddress;
         std::string className;
         if (e.EmployeePayrollInfo && e.EmployeePayrollInfo->ClassRef && e.EmployeePayrollInfo->ClassRef->FullName)
             className = CleanImportText(*e.EmployeePayrollInfo->ClassRef->FullName);
         const std::string who = "employee " + std::to_string(i + 1) + " (\"" + asIs(e.Name) + "\")";
         auto f = [&](std::string v, const char* field, const char* label) {
-            return fit(run.companyFile, noLF(std::move(v)), "Employee", field, label, who);
+            return fit(run_.companyFile, noLF(std::move(v)), "Employee", field, label, who);
         };
-        ins.integer(1, base + i + 1)
+        ins_.integer(1, base_ + i + 1)
             .text(2, f(asIs(e.Name), "sName", "Name"))
             .text(3, f(name(e.FirstName), "sFirstName", "FirstName"))
             .text(4, f(name(e.MiddleName), "sMidName", "MiddleName"))
@@ -153,13 +164,105 @@ VALUES ('E', ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))");
             .text(12, f(asIs(e.SSN), "sSSAN", "SSN"))
             .text(13, f(className, "ClassName", "ClassRef FullName"))
             .text(14, f(clean(e.EmployeeType), "sEmpType", "EmployeeType"));
-        ins.run();
-        run.progress.stepBar();
+        ins_.run();
+        run_.progress.stepBar();
+    }
+
+    LoadRun& run_;
+    const std::int64_t base_;
+    PreparedInsert ins_;
+    std::map<std::string, int> names_;
+    int written_ = 0;
+};
+
+// What a page of the employee list says of the rest, checked so that no
+// page is lost or read twice: the employees it says remain are those still
+// to come.
+class EmployeePages {
+public:
+    explicit EmployeePages(QBLoadSession& qb) : qb_(qb) {}
+
+    // The first page's answer (requestData's); the whole list when it is
+    // not asked for in pages. Returns the number of employees of the list.
+    int first(const IResponse& r) {
+        const int n = count(r);
+        if (!qb_.pagesEmployees()) return n;
+        remaining_ = remainingOf(r, n);
+        if (remaining_ > std::numeric_limits<int>::max() - n)
+            refuse("QuickBooks said " + std::to_string(remaining_) + " employees remain after the first " +
+                   std::to_string(n) + ", more than a list can hold");
+        return n + remaining_;
+    }
+    // The answer to a Continue, after the `earlier` employees of the pages
+    // before it: the next page's response.
+    const IResponse& next(const qbfc::IMsgSetResponse& answer, int earlier) {
+        if (answer.ResponseList.Count() != 1 || answer.ResponseList.GetAt(0).Type != "EmployeeQueryRs")
+            refuse("QuickBooks did not answer the request for the employees after the first " +
+                   std::to_string(earlier));
+        const IResponse& r = answer.ResponseList.GetAt(0);
+        qb_.checkStatus(r);
+        const int n = count(r);
+        const int left = remainingOf(r, earlier + n);
+        if (left >= remaining_ || std::int64_t{n} + left != remaining_)
+            refuse("after " + std::to_string(earlier) + " employees QuickBooks said " + std::to_string(remaining_) +
+                   " remained, then sent " + std::to_string(n) + " saying " + std::to_string(left) +
+                   " remain: a page of the list was lost or sent twice");
+        remaining_ = left;
+        return r;
+    }
+    bool more() const { return remaining_ > 0; }
+    const std::string& iteratorID() const { return iteratorID_; }
+
+private:
+    static int count(const IResponse& r) {
+        const auto* list = r.DetailAs<qbfc::IEmployeeRetList>();
+        return list ? list->Count() : 0;
+    }
+    int remainingOf(const IResponse& r, int sent) {
+        if (!r.iteratorRemainingCount)
+            refuse("QuickBooks sent " + std::to_string(sent) +
+                   " employees without saying how many remain (iteratorRemainingCount)");
+        if (*r.iteratorRemainingCount > 0) {
+            if (r.iteratorID && !r.iteratorID->empty()) iteratorID_ = *r.iteratorID;
+            if (iteratorID_.empty())
+                refuse("QuickBooks said " + std::to_string(*r.iteratorRemainingCount) +
+                       " employees remain without naming the iterator that gives them (iteratorID)");
+        }
+        return *r.iteratorRemainingCount;
+    }
+    [[noreturn]] void refuse(const std::string& why) {
+        qb_.stop("Error in the QuickBooks data",
+                 "QuickBooks' employee list cannot be loaded: " + why + ". Nothing was loaded; load again.");
+    }
+
+    QBLoadSession& qb_;
+    int remaining_ = 0;
+    std::string iteratorID_;
+};
+
+}  // namespace
+
+void WriteEmployees(LoadRun& run, QBLoadSession& qb) {
+    run.step = "employee";
+    run.progress.line("Adding employee data...");
+    EmployeeRows rows(run);
+    const IResponse& r = qb.response(1);
+    qb.checkStatus(r);
+    EmployeePages pages(qb);
+    const int n = pages.first(r);
+    run.pay.employeeCount = n;
+    run.progress.setupBar(n);
+    db::Database::Transaction tx(run.db);
+    rows.write(r.DetailAs<qbfc::IEmployeeRetList>());
+    // The employees are read from the table from here on: their objects
+    // would be held through the rest of the list and the year's payroll for
+    // nothing.
+    qb.dropResponse(1);
+    while (pages.more()) {
+        const auto page = qb.nextEmployees(pages.iteratorID());
+        rows.write(pages.next(*page, rows.written()).DetailAs<qbfc::IEmployeeRetList>());
     }
     tx.commit();
-    // The employees are read from the table from here on: their objects
-    // would be held through the year's payroll for nothing.
-    qb.dropResponse(1);
 }
 
 void WriteVendors(LoadRun& run, QBLoadSession& qb) {

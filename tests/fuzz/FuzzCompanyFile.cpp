@@ -13,8 +13,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto company = qbfc::CompanyData::parse(fuzz::asText(data, size), "fuzz.QBW");
         if (company->host()) qbfc::retxml::readHost(company->host());
         if (company->company()) qbfc::retxml::readCompany(company->company());
-        for (const auto& e : company->employees()) qbfc::retxml::readEmployee(e);
-        for (const auto& v : company->vendors()) qbfc::retxml::readVendor(v);
+        auto all = [](std::size_t n) {
+            std::vector<std::size_t> indexes(n);
+            for (std::size_t i = 0; i < n; ++i) indexes[i] = i;
+            return indexes;
+        };
+        using List = qbfc::CompanyData::List;
+        company->forEachObject(List::Employees, all(company->count(List::Employees)),
+                               [](const pugi::xml_node& e) { qbfc::retxml::readEmployee(e); });
+        company->forEachObject(List::Vendors, all(company->count(List::Vendors)),
+                               [](const pugi::xml_node& v) { qbfc::retxml::readVendor(v); });
         // The report of one year, cut from every date the file holds, must
         // read back as a response.
         std::string rs = "<QBXML><QBXMLMsgsRs><PayrollDetailReportQueryRs statusCode=\"0\">";

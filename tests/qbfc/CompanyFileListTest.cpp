@@ -37,8 +37,8 @@ std::string listFile() {
     auto employee = [&](int n) {
         const bool active = n % 3 != 0;
         s += "      <EmployeeRet>\n        <ListID>8000000" + std::to_string(n) +
-             "-1609459200</ListID>\n        <Name>Peña &amp; Søn " + std::to_string(n) +
-             "</Name>\n        <IsActive>" + (active ? "true" : "false") +
+             "-1609459200</ListID>\n        <Name>Peña &amp; Søn " + std::to_string(n) + "</Name>\n        <IsActive>" +
+             (active ? "true" : "false") +
              "</IsActive>\n        <Note>a &lt;b&gt; &quot;c&quot; é</Note>\n"
              "        <EmployeeAddress>\n          <Addr1>" +
              std::to_string(n) + " Olmo Ct.</Addr1>\n        </EmployeeAddress>\n      </EmployeeRet>\n";
@@ -161,14 +161,16 @@ TEST(QbfcCompanyFileLists, WholeListsFilteredAndCutInEveryEncoding) {
          employeeNames({1, 2, 4, 5, 7, 8}), 0},
         {"InactiveOnly", query("Employee", "", "<ActiveStatus>InactiveOnly</ActiveStatus>"), employeeNames({3, 6, 9}),
          0},
-        {"All", query("Employee", "", "<ActiveStatus>All</ActiveStatus>"),
-         employeeNames({1, 2, 3, 4, 5, 6, 7, 8, 9}), 0},
+        {"All", query("Employee", "", "<ActiveStatus>All</ActiveStatus>"), employeeNames({1, 2, 3, 4, 5, 6, 7, 8, 9}),
+         0},
         {"MaxReturned", query("Employee", "", "<MaxReturned>4</MaxReturned><ActiveStatus>All</ActiveStatus>"),
          employeeNames({1, 2, 3, 4}), 0},
         {"MaxReturned of the active", query("Employee", "", "<MaxReturned>3</MaxReturned>"), employeeNames({1, 2, 4}),
          0},
-        {"vendors, all", query("Vendor", "", "<ActiveStatus>All</ActiveStatus>"),
-         {"Façade Works", "Old Vendor", "Ørsted Supply"}, 0},
+        {"vendors, all",
+         query("Vendor", "", "<ActiveStatus>All</ActiveStatus>"),
+         {"Façade Works", "Old Vendor", "Ørsted Supply"},
+         0},
         {"vendors without IsActive are active", query("Vendor", "", ""), {"Façade Works", "Ørsted Supply"}, 0},
         {"MaxReturned 0 matches nothing", query("Vendor", "", "<MaxReturned>0</MaxReturned>"), {}, 1},
     };
@@ -206,9 +208,9 @@ TEST(QbfcCompanyFileLists, IteratorPagesJoinedAreTheWholeList) {
         std::vector<std::size_t> pages;  // objects on each page
     };
     const std::vector<Case> cases = {
-        {"Employee", "All", 2, {2, 2, 2, 2, 1}},  {"Employee", "All", 3, {3, 3, 3}},
-        {"Employee", "ActiveOnly", 4, {4, 2}},    {"Employee", "InactiveOnly", 1, {1, 1, 1}},
-        {"Employee", "All", 100, {9}},            {"Vendor", "All", 2, {2, 1}},
+        {"Employee", "All", 2, {2, 2, 2, 2, 1}}, {"Employee", "All", 3, {3, 3, 3}},
+        {"Employee", "ActiveOnly", 4, {4, 2}},   {"Employee", "InactiveOnly", 1, {1, 1, 1}},
+        {"Employee", "All", 100, {9}},           {"Vendor", "All", 2, {2, 1}},
         {"Vendor", "InactiveOnly", 5, {1}},
     };
     for (const auto& e : encodings()) {
@@ -220,7 +222,8 @@ TEST(QbfcCompanyFileLists, IteratorPagesJoinedAreTheWholeList) {
             const Response whole = one(AnswerRequest(*data, request(query(c.list, "", filter))));
             SessionIterators iterators;
             const std::string max = "<MaxReturned>" + std::to_string(c.max) + "</MaxReturned>";
-            Response page = one(AnswerRequest(*data, request(query(c.list, " iterator=\"Start\"", max + filter)), &iterators));
+            Response page =
+                one(AnswerRequest(*data, request(query(c.list, " iterator=\"Start\"", max + filter)), &iterators));
             ASSERT_EQ(page.code, 0);
             ASSERT_FALSE(page.iteratorID.empty());
             const std::string id = page.iteratorID;
@@ -230,11 +233,10 @@ TEST(QbfcCompanyFileLists, IteratorPagesJoinedAreTheWholeList) {
                 if (p > 0) {
                     // A Continue asking for everything still gets its own
                     // filter: the Start's.
-                    page = one(AnswerRequest(
-                        *data,
-                        request(query(c.list, " iterator=\"Continue\" iteratorID=\"" + id + "\"",
-                                      max + "<ActiveStatus>All</ActiveStatus>")),
-                        &iterators));
+                    page = one(AnswerRequest(*data,
+                                             request(query(c.list, " iterator=\"Continue\" iteratorID=\"" + id + "\"",
+                                                           max + "<ActiveStatus>All</ActiveStatus>")),
+                                             &iterators));
                 }
                 EXPECT_EQ(page.code, 0);
                 EXPECT_EQ(page.iteratorID, id);
@@ -246,10 +248,8 @@ TEST(QbfcCompanyFileLists, IteratorPagesJoinedAreTheWholeList) {
             EXPECT_EQ(joined, whole.objects);
             EXPECT_EQ(iterators.open(), 0u);
             // The finished iterator cannot be continued.
-            const Response after =
-                one(AnswerRequest(*data,
-                                  request(query(c.list, " iterator=\"Continue\" iteratorID=\"" + id + "\"", max)),
-                                  &iterators));
+            const Response after = one(AnswerRequest(
+                *data, request(query(c.list, " iterator=\"Continue\" iteratorID=\"" + id + "\"", max)), &iterators));
             EXPECT_EQ(after.code, 3170);
             EXPECT_EQ(after.severity, "Error");
             EXPECT_EQ(after.message, kStatusIteratorLost);
@@ -265,7 +265,8 @@ TEST(QbfcCompanyFileLists, IteratorsRefusedAndEmpty) {
     SessionIterators iterators;
     auto ask = [&](const std::string& rq) { return one(AnswerRequest(*data, request(rq), &iterators)); };
 
-    Response r = ask(query("Employee", " iterator=\"Continue\" iteratorID=\"{never}\"", "<MaxReturned>2</MaxReturned>"));
+    Response r =
+        ask(query("Employee", " iterator=\"Continue\" iteratorID=\"{never}\"", "<MaxReturned>2</MaxReturned>"));
     EXPECT_EQ(r.code, 3170);
     EXPECT_EQ(r.message, kStatusIteratorLost);
 
@@ -291,7 +292,8 @@ TEST(QbfcCompanyFileLists, IteratorsRefusedAndEmpty) {
     EXPECT_EQ(r.remaining, std::optional<int>(0));
 
     // A Start whose one page is the whole list, and one that matches nothing.
-    r = ask(query("Vendor", " iterator=\"Start\"", "<MaxReturned>2</MaxReturned><ActiveStatus>InactiveOnly</ActiveStatus>"));
+    r = ask(query("Vendor", " iterator=\"Start\"",
+                  "<MaxReturned>2</MaxReturned><ActiveStatus>InactiveOnly</ActiveStatus>"));
     EXPECT_EQ(r.names, std::vector<std::string>{"Old Vendor"});
     EXPECT_EQ(r.remaining, std::optional<int>(0));
     auto empty = CompanyData::parse(
@@ -326,8 +328,8 @@ TEST(QbfcCompanyFileLists, IteratorsEndWithTheSession) {
     const std::string start = request(query("Employee", " iterator=\"Start\"", "<MaxReturned>2</MaxReturned>"));
     const Response first = one(qb.processRequest(start));
     ASSERT_EQ(first.remaining, std::optional<int>(4));
-    const std::string next = request(
-        query("Employee", " iterator=\"Continue\" iteratorID=\"" + first.iteratorID + "\"", "<MaxReturned>2</MaxReturned>"));
+    const std::string next = request(query("Employee", " iterator=\"Continue\" iteratorID=\"" + first.iteratorID + "\"",
+                                           "<MaxReturned>2</MaxReturned>"));
     qb.endSession();
     qb.beginSession("", omDontCare);
     EXPECT_EQ(one(qb.processRequest(next)).code, 3170);
@@ -337,8 +339,8 @@ TEST(QbfcCompanyFileLists, IteratorsEndWithTheSession) {
     qb.closeConnection();
     qb.openConnection("", "Taxloom");
     qb.beginSession("", omDontCare);
-    const std::string againNext = request(
-        query("Employee", " iterator=\"Continue\" iteratorID=\"" + again.iteratorID + "\"", "<MaxReturned>2</MaxReturned>"));
+    const std::string againNext = request(query(
+        "Employee", " iterator=\"Continue\" iteratorID=\"" + again.iteratorID + "\"", "<MaxReturned>2</MaxReturned>"));
     EXPECT_EQ(one(qb.processRequest(againNext)).code, 3170);
     qb.endSession();
     qb.closeConnection();
@@ -351,17 +353,172 @@ TEST(QbfcCompanyFileLists, OpenIteratorsAreBounded) {
     SessionIterators iterators;
     std::vector<std::string> ids;
     for (int i = 0; i < 200; ++i)
-        ids.push_back(one(AnswerRequest(*data, request(query("Employee", " iterator=\"Start\"", "<MaxReturned>1</MaxReturned>")),
-                                        &iterators))
-                          .iteratorID);
+        ids.push_back(
+            one(AnswerRequest(*data, request(query("Employee", " iterator=\"Start\"", "<MaxReturned>1</MaxReturned>")),
+                              &iterators))
+                .iteratorID);
     EXPECT_LT(iterators.open(), 200u);
     auto cont = [&](const std::string& id) {
-        return one(AnswerRequest(
-                       *data,
-                       request(query("Employee", " iterator=\"Continue\" iteratorID=\"" + id + "\"", "<MaxReturned>1</MaxReturned>")),
-                       &iterators))
+        return one(AnswerRequest(*data,
+                                 request(query("Employee", " iterator=\"Continue\" iteratorID=\"" + id + "\"",
+                                               "<MaxReturned>1</MaxReturned>")),
+                                 &iterators))
             .code;
     };
     EXPECT_EQ(cont(ids.front()), 3170);
     EXPECT_EQ(cont(ids.back()), 0);
+}
+
+namespace {
+
+// What a parsed tree of the whole file answers for a list: each of its
+// records printed without indentation, one a line.
+std::string treeAnswer(const std::string& utf8, const char* ret, bool (*keep)(const pugi::xml_node&)) {
+    pugi::xml_document doc;
+    EXPECT_TRUE(doc.load_string(utf8.c_str()));
+    std::string out;
+    for (pugi::xpath_node x : doc.select_nodes((std::string("//") + ret).c_str())) {
+        if (!keep(x.node())) continue;
+        std::ostringstream text;
+        x.node().print(text, "", pugi::format_raw);
+        out += text.str() + "\n";
+    }
+    return out;
+}
+
+std::string body(const std::string& answer, const char* rs) {
+    const std::size_t open = answer.find(std::string("<") + rs);
+    const std::size_t start = answer.find(">\n", open) + 2;
+    const std::size_t end = answer.find(std::string("</") + rs + ">");
+    EXPECT_NE(end, std::string::npos) << answer;
+    return end == std::string::npos ? std::string() : answer.substr(start, end - start);
+}
+
+std::string refusal(const std::string& bytes) {
+    try {
+        CompanyData::parse(bytes, "c.qbxml");
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+    return "(loaded)";
+}
+
+std::string placeOf(const std::string& text, const std::string& marker, std::size_t shift = 0) {
+    auto p = text.find(marker);
+    EXPECT_NE(p, std::string::npos) << marker;
+    p += shift;
+    auto line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(p), '\n');
+    return "byte " + std::to_string(p) + " (line " + std::to_string(line) + ")";
+}
+
+}  // namespace
+
+// A record read again from its text answers exactly as the tree of the
+// whole file prints it: references, CDATA, comments, blanks between fields,
+// attributes on its start tag and an empty record all come out the same.
+TEST(QbfcCompanyFileLists, ARecordReadAgainAnswersAsTheWholeTreePrintsIt) {
+    std::string file = listFile();
+    const std::string vendors = R"(<VendorRet><ListID>90000001-1</ListID>)";
+    file.replace(file.find(vendors), vendors.size(),
+                 "<VendorRet kind=\"a &amp; b\">\n  <!-- kept by hand -->\n<ListID>90000001-1</ListID>"
+                 "<Notes><![CDATA[x < y & z]]></Notes><Memo>caf&#233; &#x263A;\t \r\n tab</Memo>");
+    const std::string old =
+        R"(<VendorRet><ListID>90000002-1</ListID><Name>Old Vendor</Name><IsActive>false</IsActive></VendorRet>)";
+    file.replace(file.find(old), old.size(), old + "<VendorRet/><VendorRet></VendorRet>");
+    auto data = CompanyData::parse(file, "c.qbxml");
+    const std::string all = AnswerRequest(*data, request(query("Vendor", "", "<ActiveStatus>All</ActiveStatus>")));
+    EXPECT_EQ(body(all, "VendorQueryRs"), treeAnswer(file, "VendorRet", [](const pugi::xml_node&) { return true; }));
+    EXPECT_NE(all.find("<VendorRet kind=\"a &amp; b\">"), std::string::npos) << all;
+    const std::string active = AnswerRequest(*data, request(query("Employee", "", "")));
+    EXPECT_EQ(body(active, "EmployeeQueryRs"), treeAnswer(file, "EmployeeRet", [](const pugi::xml_node& n) {
+                  return std::string_view(n.child_value("IsActive")) != "false";
+              }));
+}
+
+// A damaged record is refused as the file loads, with its place in the file
+// (the byte counted in the file's own encoding), never when it is answered;
+// also in a response the import does not ask for.
+TEST(QbfcCompanyFileLists, ADamagedRecordRefusesTheFileAtLoadWithItsPlace) {
+    const std::string good = listFile();
+    auto damaged = [&](const std::string& from, const std::string& to) {
+        std::string b = good;
+        const std::size_t p = b.find(from);
+        EXPECT_NE(p, std::string::npos) << from;
+        return b.replace(p, from.size(), to);
+    };
+    struct Case {
+        const char* what;
+        std::string bytes, place, says;
+    };
+    std::vector<Case> cases;
+    {
+        std::string b =
+            damaged("<Note>a &lt;b&gt; &quot;c&quot; é</Note>\n        <EmployeeAddress>\n          <Addr1>7",
+                    "<Note>a &lt;b&gt; &quot;c&quot; é</Note>\n        <Name>Twice</Name>\n        "
+                    "<EmployeeAddress>\n          <Addr1>7");
+        cases.push_back({"a field twice on the second page", b, placeOf(b, "<Name>Twice"), "a second <Name>"});
+    }
+    {
+        std::string b = damaged("<Addr1>4 Olmo Ct.</Addr1>", "<Addr1>4 Olmo Ct.</Addr1><Addr1>again</Addr1>");
+        cases.push_back({"a field twice inside an address", b, placeOf(b, "<Addr1>again"), "<EmployeeAddress>"});
+    }
+    {
+        std::string b = damaged("<Name>Old Vendor</Name>", "<Name>Old Vendor</Nmae>");
+        cases.push_back({"bad XML in a vendor", b, placeOf(b, "</Nmae>", 2), "bad XML"});
+    }
+    {
+        std::string b = damaged("<ListID>80000008-1609459200</ListID>", "<ListID>80000002-1609459200</ListID>");
+        // The second record of that ListID is named, with the first's place.
+        const std::size_t second = b.find("80000002-1609459200", b.find("80000002-1609459200") + 1);
+        const std::size_t at = b.rfind("<EmployeeRet>", second);
+        const std::string place =
+            "byte " + std::to_string(at) + " (line " +
+            std::to_string(1 + std::count(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(at), '\n')) + ")";
+        cases.push_back({"a ListID twice", b, place, "with the ListID \"80000002-1609459200\" (the first at byte "});
+    }
+    {
+        std::string b = damaged("  </QBXMLMsgsRs>",
+                                "    <EmployeeAddRs statusCode=\"0\"><EmployeeRet><Name>x</Nmae></EmployeeRet>"
+                                "</EmployeeAddRs>\n  </QBXMLMsgsRs>");
+        cases.push_back({"bad XML in a record of another response", b, placeOf(b, "</Nmae>", 2), "bad XML"});
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string why = refusal(c.bytes);
+        EXPECT_NE(why, "(loaded)");
+        if (!c.place.empty()) {
+            EXPECT_EQ(why.rfind(c.place + ": ", 0), 0u) << why;
+        }
+        EXPECT_NE(why.find(c.says), std::string::npos) << why;
+        // The same line in a UTF-16 file, its bytes counted in that file.
+        std::string utf16 = c.bytes;
+        utf16.replace(0, utf16.find("?>") + 2, R"(<?xml version="1.0" encoding="UTF-16"?>)");
+        const std::string wide = refusal("\xFF\xFE" + encoded(utf16, "UTF-16LE"));
+        const std::string line = c.place.substr(c.place.find(" (line "));
+        EXPECT_NE(wide.find(line + ": "), std::string::npos) << wide;
+        EXPECT_NE(wide.substr(0, wide.find(line)), c.place.substr(0, c.place.find(" (line "))) << wide;
+        EXPECT_NE(wide.find(c.says), std::string::npos) << wide;
+    }
+}
+
+// A file changed after the session began is refused when a list is read
+// from it, never answered with what it now says.
+TEST(QbfcCompanyFileLists, AListOfAFileChangedWhileItIsOpenIsRefused) {
+    TempDir dir;
+    const auto file = dir.path() / "c.qbxml";
+    qbfctest::writeFile(file, listFile());
+    CompanyFileProcessor qb(file);
+    qb.openConnection("", "Taxloom");
+    qb.beginSession("", omDontCare);
+    std::string changed = listFile();
+    changed.replace(changed.find("Søn 4"), 6, "Sun 44");
+    qbfctest::writeFile(file, changed);
+    try {
+        qb.processRequest(request(query("Employee", "", "")));
+        ADD_FAILURE() << "a changed file was answered";
+    } catch (const QBError& e) {
+        EXPECT_EQ(e.code(), hr::kCompanyFileNotOpened);
+        EXPECT_NE(std::string(e.what()).find("was changed or removed while it was open"), std::string::npos)
+            << e.what();
+    }
 }

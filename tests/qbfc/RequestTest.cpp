@@ -1,5 +1,7 @@
 // Request documents: what the import's request sets look like on the wire.
 #include <gtest/gtest.h>
+
+#include <sstream>
 #include <pugixml.hpp>
 
 #include "platform/qbfc/QBSessionManager.h"
@@ -98,6 +100,36 @@ TEST(QbfcRequest, RefusesWhatTheSdkRefuses) {
         }
     }
     EXPECT_EQ(scripted->count(ScriptedProcessor::kProcessRequest), 0);
+}
+
+TEST(QbfcRequest, AListAskedForInPagesCarriesItsIteratorAsAttributes) {
+    IMsgSetRequest set("US", 15, 0);
+    auto& start = set.AppendEmployeeQueryRq();
+    start.iterator = itStart;
+    start.ORListQuery.ListFilter.MaxReturned = 500;
+    start.ORListQuery.ListFilter.ActiveStatus = asAll;
+    auto& next = set.AppendVendorQueryRq();
+    next.iterator = itContinue;
+    next.iteratorID = "{6F1E0C2A-1}";
+    next.ORVendorListQuery.VendorListFilter.MaxReturned = 500;
+    auto doc = parse(set.ToXMLString());
+    pugi::xml_node msgs = doc.child("QBXML").child("QBXMLMsgsRq");
+    std::ostringstream text;
+    for (pugi::xml_node q : msgs.children()) q.print(text, "", pugi::format_raw);
+    EXPECT_EQ(text.str(),
+              "<EmployeeQueryRq requestID=\"1\" iterator=\"Start\"><MaxReturned>500</MaxReturned>"
+              "<ActiveStatus>All</ActiveStatus></EmployeeQueryRq>"
+              "<VendorQueryRq requestID=\"2\" iterator=\"Continue\" iteratorID=\"{6F1E0C2A-1}\">"
+              "<MaxReturned>500</MaxReturned></VendorQueryRq>");
+
+    // A Continue names its iterator, and only a Continue does.
+    for (int variant = 0; variant < 2; ++variant) {
+        IMsgSetRequest bad("US", 15, 0);
+        auto& q = bad.AppendEmployeeQueryRq();
+        if (variant == 0) q.iterator = itContinue;
+        else q.iteratorID = "{6F1E0C2A-1}";
+        EXPECT_THROW(bad.ToXMLString(), std::invalid_argument) << variant;
+    }
 }
 
 TEST(QbfcRequest, ResultCodesAreTheSdksSigned32BitValues) {

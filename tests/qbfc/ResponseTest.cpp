@@ -186,6 +186,12 @@ TEST(QbfcResponse, UnreadableResponsesFailWithAResultCode) {
              {"<QBXML><Other/></QBXML>", "no QBXMLMsgsRs"},
              {envelope("<HostQueryRs statusSeverity=\"Info\"/>"), "HostQueryRs without statusCode"},
              {envelope("<HostQueryRs statusCode=\"x1\"/>"), "HostQueryRs with statusCode \"x1\""},
+             {envelope("<EmployeeQueryRs statusCode=\"0\" iteratorRemainingCount=\"12x\"/>"),
+              "EmployeeQueryRs with iteratorRemainingCount \"12x\""},
+             {envelope("<EmployeeQueryRs statusCode=\"0\" iteratorRemainingCount=\"-1\"/>"),
+              "EmployeeQueryRs with iteratorRemainingCount \"-1\""},
+             {envelope("<EmployeeQueryRs statusCode=\"0\" iteratorRemainingCount=\"\"/>"),
+              "EmployeeQueryRs with iteratorRemainingCount \"\""},
              {envelope(rowOpen + "<ColData value=\"1\"/></DataRow></ReportData></ReportRet>"
                                  "</PayrollDetailReportQueryRs>"),
               "the <PayrollDetailReportQueryRs> answering request 4: a report cell <ColData> without a numeric colID"},
@@ -311,4 +317,22 @@ TEST(QbfcResponse, AnAnswerInAFileReadsAsItsText) {
           envelope("<PayrollDetailReportQueryRs statusCode=\"0\"><ReportRet><ReportData>" + rows)}) {
         EXPECT_THROW(IMsgSetResponse::fromDocument(inFile(bad)), QBError);
     }
+}
+
+TEST(QbfcResponse, APageOfAListSaysWhatRemainsAndItsIterator) {
+    auto set = IMsgSetResponse::fromXml(envelope(
+        R"(<EmployeeQueryRs requestID="2" statusCode="0" statusSeverity="Info" statusMessage="Status OK" )"
+        R"(iteratorRemainingCount="1200" iteratorID="{A1}"><EmployeeRet><Name>Ana</Name></EmployeeRet></EmployeeQueryRs>)"
+        R"(<EmployeeQueryRs requestID="1" statusCode="0" iteratorRemainingCount="0" iteratorID="{A1}"/>)"
+        R"(<VendorQueryRs requestID="4" statusCode="0"/>)"));
+    ASSERT_EQ(set.ResponseList.Count(), 3);
+    const IResponse& first = set.ResponseList.GetAt(0);
+    EXPECT_EQ(first.iteratorRemainingCount, 1200);
+    EXPECT_EQ(first.iteratorID, "{A1}");
+    ASSERT_NE(first.DetailAs<IEmployeeRetList>(), nullptr);
+    EXPECT_EQ(first.DetailAs<IEmployeeRetList>()->Count(), 1);
+    EXPECT_EQ(set.ResponseList.GetAt(1).iteratorRemainingCount, 0);
+    // A list not asked for in pages says neither.
+    EXPECT_FALSE(set.ResponseList.GetAt(2).iteratorRemainingCount);
+    EXPECT_FALSE(set.ResponseList.GetAt(2).iteratorID);
 }

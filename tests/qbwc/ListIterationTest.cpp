@@ -93,6 +93,29 @@ TEST(ListIteration, AListWhoseFirstPageFailsIsLeftToTheImportAndARequestWithoutL
     EXPECT_FALSE(none.next("<QBXML><QBXMLMsgsRs><HostQueryRs statusCode=\"0\"/></QBXMLMsgsRs></QBXML>"));
 }
 
+// The import pages the employees itself: its Start and each Continue go as
+// they stand, its vendors unpaged beside them (pages joined here would
+// answer its Start from a copy whose iterator QuickBooks does not know),
+// and a Continue is never asked for ahead of its turn.
+TEST(ListIteration, ADocumentThatPagesAListItselfIsSentAsItStands) {
+    std::string started = kRequest;
+    const std::string employees = "<EmployeeQueryRq requestID=\"2\">";
+    started.replace(started.find(employees), employees.size(),
+                    "<EmployeeQueryRq requestID=\"2\" iterator=\"Start\"><MaxReturned>2</MaxReturned>");
+    qbwc::ListIteration lists(started, 500);
+    EXPECT_FALSE(lists.iterates());
+    EXPECT_EQ(lists.firstRequest(), started);
+    EXPECT_FALSE(qbwc::ContinuesIterator(started));
+
+    const std::string continued =
+        "<?qbxml version=\"15.0\"?><QBXML><QBXMLMsgsRq onError=\"continueOnError\">"
+        "<EmployeeQueryRq requestID=\"1\" iterator=\"Continue\" iteratorID=\"{E}\"><MaxReturned>2</MaxReturned>"
+        "<ActiveStatus>All</ActiveStatus></EmployeeQueryRq></QBXMLMsgsRq></QBXML>";
+    EXPECT_FALSE(qbwc::ListIteration(continued, 500).iterates());
+    EXPECT_TRUE(qbwc::ContinuesIterator(continued));
+    EXPECT_FALSE(qbwc::ContinuesIterator(kRequest));
+}
+
 TEST(ListIteration, ALaterPageThatIsNotTheNextPageIsRefusedWithItsReason) {
     struct Case {
         std::string answer;

@@ -317,6 +317,9 @@ TEST_F(WebConnectorLoadTest, ListsLongerThanAPageComeInPagesAndLoadExactlyWhatTh
     directLoad();
     const std::string direct = snapshot();
     pageSize = 2;  // the file's 4 employees in two pages, its 5 vendors in three
+    // Both lists asked for whole, as a caller that pages neither asks them:
+    // the Web Connector's own paging is under test.
+    options.employeePageSize = 0;
 
     auto result = loadOverWebConnector(runsSession());
     ASSERT_TRUE(result.completed()) << logText() << session.failure;
@@ -345,6 +348,50 @@ TEST_F(WebConnectorLoadTest, ListsLongerThanAPageComeInPagesAndLoadExactlyWhatTh
     EXPECT_EQ(pages, (std::vector<std::string>{"HostQueryRs ", "CompanyQueryRs ", "EmployeeQueryRs 2",
                                                "VendorQueryRs 3", "EmployeeQueryRs 0", "VendorQueryRs 1",
                                                "VendorQueryRs 0", "PayrollDetailReportQueryRs "}));
+}
+
+// The import asks for the employees a page at a time itself: its Start and
+// each Continue reach QuickBooks as they are, one round trip each, and each
+// page reaches the import as QuickBooks sent it; nothing is joined, and
+// every employee loads once, in the list's order.
+TEST_F(WebConnectorLoadTest, TheImportsOwnPagesOfEmployeesPassThroughOneRoundTripEach) {
+    directLoad();
+    const std::string direct = snapshot();
+    options.employeePageSize = 2;  // the file's 4 employees in two pages
+
+    auto result = loadOverWebConnector(runsSession());
+    ASSERT_TRUE(result.completed()) << logText() << session.failure;
+    EXPECT_EQ(snapshot(), direct);
+
+    // The host, the data with the employees started, their Continue alone,
+    // then the payroll report a month at a time. The vendors beside the
+    // import's iterator are asked for whole.
+    ASSERT_EQ(session.requests.size(), 3u + 12u);
+    for (const auto& r : session.requests) EXPECT_NO_THROW(qbwc::CheckQueriesOnly(r));
+    EXPECT_EQ(listRequests(session.requests, "EmployeeQueryRq"),
+              (std::vector<ListRequest>{{"Start", "", "MaxReturned=2"},
+                                        {"Continue", "{6F1E0C2A-0000-4000-8000-100000000001}", "MaxReturned=2"}}));
+    EXPECT_EQ(listRequests(session.requests, "VendorQueryRq"),
+              (std::vector<ListRequest>{{"", "", "ActiveStatus=All"}}));
+    EXPECT_EQ(listRequests({session.requests[2]}, "EmployeeQueryRq").size(), 1u);
+    EXPECT_EQ(session.requests[2].find("<VendorQueryRq"), std::string::npos);
+
+    // The session's responses, saved, hold both pages and load back to the
+    // same rows from the company data file.
+    const fs::path saved = dir / "saved.qbxml";
+    wcProcessor->saveResponses(saved);
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file(saved.c_str()));
+    std::vector<std::string> pages;
+    for (pugi::xml_node rs : doc.child("QBXML").child("QBXMLMsgsRs").children("EmployeeQueryRs"))
+        pages.push_back(rs.attribute("iteratorRemainingCount").value());
+    EXPECT_EQ(pages, (std::vector<std::string>{"2", "0"}));
+    copyListsAgain();
+    options.employeePageSize = 0;
+    scoped.reset();
+    scoped = std::make_unique<qbfc::ScopedRequestProcessor>(std::make_shared<qbfc::CompanyFileProcessor>(saved));
+    ASSERT_TRUE(run().completed()) << logText();
+    EXPECT_EQ(snapshot(), direct);
 }
 
 // The responses of a completed session, saved as a company data file, load
@@ -495,6 +542,7 @@ TEST_F(WebConnectorLoadTest, AListBrokenOffPartWayLoadsNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         pageSize = 2;
+        options.employeePageSize = 0;  // both lists paged by the Web Connector
         failContinue = c.failContinue;
         auto config = testServiceConfig();
         config.idleTimeout = 2s;  // wide enough for a slow step of a loaded machine
@@ -766,7 +814,8 @@ TEST_F(WebConnectorLoadTest, APartThatFailsFailsTheWholeLoadAndLeavesTheDataAsIt
 TEST_F(WebConnectorLoadTest, APartTooLargeIsAskedForInHalvesAndADayTooLargeFailsTheLoad) {
     const fs::path file = dir / "company.qbxml";
     const std::string original = readText(file);
-    pageSize = 1;  // the lists' pages stay small
+    pageSize = 1;                  // the lists' pages stay small
+    options.employeePageSize = 0;  // the employees too, paged by the Web Connector
     for (bool oneDay : {false, true}) {
         SCOPED_TRACE(oneDay ? "one day" : "two days");
         writeFile(file, original);

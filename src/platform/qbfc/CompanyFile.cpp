@@ -11,6 +11,7 @@
 
 #include "platform/qbfc/RetXml.h"
 #include "platform/qbfc/XmlChunks.h"
+#include "platform/qbfc/companyfile/ListRecords.h"
 #include "platform/qbfc/companyfile/PlainRows.h"
 #include "platform/qbfc/companyfile/Skeleton.h"
 #include "platform/qbfc/companyfile/XmlText.h"
@@ -352,7 +353,9 @@ void CompanyFileWriter::finish() {
 class CompanyData::Reader {
 public:
     Reader(CompanyData& data, std::shared_ptr<companyfile::ByteSource> source, std::size_t pieceBytes)
-        : d_(data), text_(std::move(source), pieceBytes) {}
+        : d_(data), text_(std::move(source), pieceBytes), records_(text_) {}
+
+    const companyfile::XmlText& text() const { return text_; }
 
     // Whether report rows wait to be read (the file is kept open for them).
     bool pending() const { return !pendingRows_.empty(); }
@@ -480,18 +483,20 @@ public:
     }
 
     void read() {
-        // The bulk (payroll lines, report rows) is cut out and read again
-        // in pieces; the rest is small.
+        // The bulk (payroll lines, report rows, the lists' records) is cut
+        // out and read again in pieces; the rest is small.
         {
-            companyfile::Skeleton skeleton = companyfile::cutSkeleton(text_, {"ReportData", "PayrollDetailLines"});
+            companyfile::Skeleton skeleton =
+                companyfile::cutSkeleton(text_, {"ReportData", "PayrollDetailLines", "EmployeeRet", "VendorRet"});
             spans_ = std::move(skeleton.spans);
             try {
                 xmlchunks::parseDocument(d_.doc_, skeleton.text);
             } catch (const xmlchunks::XmlError& e) {
-                fail(xmlchunks::originalOffset(spans_, e.offset()), e.what());
+                fail(textOffset(e.offset()), e.what());
             }
             checkNothingAfterRoot(skeleton.text);
         }
+        recordSeen_.assign(spans_.size(), false);
         pugi::xml_node root = d_.doc_.child("QBXML");
         if (!root) fail(0, "not a company data file (no QBXML element)");
         for (pugi::xml_node n : root.children()) {
@@ -510,6 +515,40 @@ public:
                 fail(remaining.second, "the last <" + rs + "> says iteratorRemainingCount=\"" +
                                            std::to_string(remaining.first) +
                                            "\": the file holds only part of that list");
+        checkOtherRecords(root);
+        // Only the host and the company stay a tree: the records are their
+        // places, the report its head and the places of its rows.
+        pugi::xml_document kept;
+        if (d_.host_) kept.append_copy(d_.host_);
+        if (d_.company_) kept.append_copy(d_.company_);
+        d_.doc_.reset(kept);
+        d_.host_ = d_.doc_.child("HostRet");
+        d_.company_ = d_.doc_.child("CompanyRet");
+        listIDs_.clear();
+        remaining_.clear();
+        recordSeen_ = {};
+        records_.clear();
+    }
+
+    // Hands the records at `indexes` of a list to `onRecord`, each parsed
+    // again from its text; the records of a page are read in one pass.
+    template <class F>
+    void forEachRecord(const char* name, const std::vector<companyfile::ListRecord>& list,
+                       const std::vector<std::size_t>& indexes, F&& onRecord) const {
+        companyfile::ForwardText text(text_);
+        companyfile::RecordDocument doc;
+        for (std::size_t i : indexes) {
+            const companyfile::ListRecord& r = list.at(i);
+            pugi::xml_node node;
+            try {
+                node = doc.parse(name, r.startTag ? std::string_view(d_.startTags_.at(r.startTag)) : std::string_view(),
+                                 text.get(r.begin, r.end));
+            } catch (const xmlchunks::XmlError& e) {
+                // Only a file changed since it was checked fails here.
+                fail(r.begin, e.what());
+            }
+            onRecord(node);
+        }
     }
 
 private:
@@ -542,8 +581,27 @@ private:
                      ">, where the file ends: bytes were added to it or another file joined on, so it is damaged");
     }
     std::size_t offsetOf(const pugi::xml_node& n) const {
+        if (record_.holds(n)) return recordOffset(companyfile::RecordDocument::offsetOf(n));
         std::ptrdiff_t at = n.offset_debug();
-        return xmlchunks::originalOffset(spans_, at > 0 ? static_cast<std::size_t>(at) - 1 : 0);
+        return textOffset(at > 0 ? static_cast<std::size_t>(at) - 1 : 0);
+    }
+    // The position in the text of a position in the skeleton: the spans
+    // are in the text's order, so found by halves.
+    std::size_t textOffset(std::size_t s) const {
+        auto next = std::upper_bound(spans_.begin(), spans_.end(), s,
+                                     [](std::size_t v, const xmlchunks::Span& span) { return v < span.skeletonEnd; });
+        std::size_t base = 0, skeletonBase = 0;
+        if (next != spans_.begin()) {
+            base = std::prev(next)->end;
+            skeletonBase = std::prev(next)->skeletonEnd;
+        }
+        const std::size_t original = base + (s - skeletonBase);
+        return next != spans_.end() && original > next->begin ? next->begin : original;
+    }
+    // The position in the text of a position in the record being read.
+    std::size_t recordOffset(std::size_t parsed) const {
+        const std::ptrdiff_t at = record_.contentOffset(parsed);
+        return at < 0 ? recordStart_ : recordBegin_ + static_cast<std::size_t>(at);
     }
     [[noreturn]] void unknown(const pugi::xml_node& n, const std::string& where) const {
         fail(offsetOf(n), "an element <" + std::string(n.name()) + "> " + where +
@@ -601,8 +659,11 @@ private:
                                   ">: QuickBooks answers with one, so the file holds a record twice and is damaged");
         slot = n;
     }
-    // A list record: its ListID, where it has one, names it once.
-    void listed(std::vector<pugi::xml_node>& list, const pugi::xml_node& n) {
+    // A list record: its ListID, where it has one, names it once. It is
+    // read from its text and checked here; only its place is kept.
+    void listed(std::vector<companyfile::ListRecord>& list, const pugi::xml_node& placeholder) {
+        companyfile::ListRecord record;
+        const pugi::xml_node n = readRecord(placeholder, record);
         checkFieldsOnce(n);
         if (pugi::xml_node id = n.child("ListID")) {
             auto [at, fresh] = listIDs_.emplace(std::string(n.name()) + '\n' + id.child_value(), offsetOf(n));
@@ -611,7 +672,71 @@ private:
                                       "\" (the first at " + text_.place(at->second) +
                                       "): the file holds a record twice and is damaged");
         }
-        list.push_back(n);
+        if (pugi::xml_node a = n.child("IsActive")) {
+            const std::string_view v = a.child_value();
+            record.active = v != "false" && v != "0";
+        }
+        list.push_back(record);
+    }
+
+    // The record whose content was cut out of the skeleton at this
+    // element, read from the text and parsed on its own (offsetOf finds
+    // its nodes in the text).
+    pugi::xml_node readRecord(const pugi::xml_node& placeholder, companyfile::ListRecord& record) {
+        recordStart_ = offsetOf(placeholder);
+        if (pugi::xml_attribute a = placeholder.attribute(xmlchunks::kSpanAttribute)) {
+            const xmlchunks::Span& s = spans_.at(a.as_ullong());
+            recordSeen_.at(a.as_ullong()) = true;
+            record.begin = s.begin;
+            record.end = s.end;
+        }
+        recordBegin_ = record.begin;
+        std::string tag = startTag(placeholder);
+        if (!tag.empty()) {
+            record.startTag = static_cast<std::uint32_t>(d_.startTags_.size());
+            d_.startTags_.push_back(tag);
+        }
+        try {
+            return record_.parse(placeholder.name(), tag, records_.get(record.begin, record.end));
+        } catch (const xmlchunks::XmlError& e) {
+            fail(recordOffset(e.offset()), e.what());
+        }
+    }
+    // The start tag of an element with attributes of its own ("" for
+    // none): QuickBooks writes none on a record, but an answer gives back
+    // what the file holds.
+    static std::string startTag(const pugi::xml_node& placeholder) {
+        std::string tag;
+        for (pugi::xml_attribute a : placeholder.attributes()) {
+            if (std::string_view(a.name()) == xmlchunks::kSpanAttribute) continue;
+            tag.append(" ").append(a.name()).append("=\"");
+            appendXmlEscaped(tag, a.value());
+            tag += '"';
+        }
+        return tag.empty() ? tag : "<" + std::string(placeholder.name()) + tag + ">";
+    }
+
+    // The records of responses the import does not ask for are not kept,
+    // but a file whose text breaks there is still damaged.
+    void checkOtherRecords(const pugi::xml_node& root) {
+        std::vector<pugi::xml_node> open{root};
+        while (!open.empty()) {
+            const pugi::xml_node parent = open.back();
+            open.pop_back();
+            // Children pushed last first, so the text is read in its order.
+            for (pugi::xml_node n = parent.last_child(); n; n = n.previous_sibling()) {
+                if (n.type() != pugi::node_element) continue;
+                const std::string_view name = n.name();
+                pugi::xml_attribute a = n.attribute(xmlchunks::kSpanAttribute);
+                if ((name == "EmployeeRet" || name == "VendorRet") && a && !recordSeen_.at(a.as_ullong()))
+                    open.push_back(n);
+                else if (!a) open.push_back(n);
+            }
+            if (parent != root && parent.attribute(xmlchunks::kSpanAttribute)) {
+                companyfile::ListRecord unused;
+                readRecord(parent, unused);
+            }
+        }
     }
 
     // One of QuickBooks' responses.
@@ -629,7 +754,7 @@ private:
         // What each response of the import's requests holds; other
         // responses of a saved session are passed over.
         const char* ret = nullptr;
-        std::vector<pugi::xml_node>* list = nullptr;
+        std::vector<companyfile::ListRecord>* list = nullptr;
         if (name == "HostQueryRs") ret = "HostRet";
         else if (name == "CompanyQueryRs") ret = "CompanyRet";
         else if (name == "EmployeeQueryRs") ret = "EmployeeRet", list = &d_.employees_;
@@ -1009,6 +1134,11 @@ private:
     std::map<std::string, std::size_t> listIDs_;
     bool sawLines_ = false, sawReport_ = false;
     LinesReport lines_;
+    // The record being read: where it stands, and its parse.
+    companyfile::ForwardText records_;
+    companyfile::RecordDocument record_;
+    std::size_t recordStart_ = 0, recordBegin_ = 0;
+    std::vector<bool> recordSeen_;  // by span: a record read
 };
 
 std::unique_ptr<CompanyData> CompanyData::load(const std::filesystem::path& file, std::size_t pieceBytes) {
@@ -1025,7 +1155,8 @@ std::unique_ptr<CompanyData> CompanyData::read(std::shared_ptr<companyfile::Byte
     auto data = std::unique_ptr<CompanyData>(new CompanyData());
     auto reader = std::make_unique<Reader>(*data, std::move(source), pieceBytes);
     reader->read();
-    if (reader->pending()) data->reader_ = std::move(reader);
+    // The file stays open for the report's rows and the lists' records.
+    if (reader->pending() || !data->employees_.empty() || !data->vendors_.empty()) data->reader_ = std::move(reader);
     if (data->fileName_.empty()) data->fileName_ = defaultFileName;
     return data;
 }
@@ -1036,6 +1167,7 @@ void CompanyData::writeReport(std::string& out, int from, int to, const std::vec
                               const std::string& subtitle, const std::function<void(std::string&)>& flush) const {
     if (linesReport_) return linesReport_->writeReport(out, from, to, include, subtitle, flush);
     if (damage_) std::rethrow_exception(damage_);
+    if (reader_ && !reader_->pending()) shapeRead_ = true;
     if (reader_ && !shapeRead_) {
         // The first request reads every row and checks it; the shape it
         // leaves lets each request count and judge the rows of its period
@@ -1101,27 +1233,28 @@ std::vector<std::pair<std::size_t, std::size_t>> CompanyData::periodRanges(int f
 std::size_t CompanyData::count(List list) const { return (list == List::Employees ? employees_ : vendors_).size(); }
 
 bool CompanyData::isActive(List list, std::size_t index) const {
-    pugi::xml_node a = (list == List::Employees ? employees_ : vendors_).at(index).child("IsActive");
-    if (!a) return true;
-    std::string_view v = a.child_value();
-    return v != "false" && v != "0";
+    return (list == List::Employees ? employees_ : vendors_).at(index).active;
 }
 
-namespace {
-struct StringWriter : pugi::xml_writer {
-    std::string& out;
-    explicit StringWriter(std::string& o) : out(o) {}
-    void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
-};
-}  // namespace
+void CompanyData::forEachObject(List list, const std::vector<std::size_t>& indexes,
+                                const std::function<void(const pugi::xml_node&)>& onObject) const {
+    if (indexes.empty()) return;
+    reader_->forEachRecord(list == List::Employees ? "EmployeeRet" : "VendorRet",
+                           list == List::Employees ? employees_ : vendors_, indexes, onObject);
+}
 
 void CompanyData::appendObjects(List list, const std::vector<std::size_t>& indexes, std::string& out) const {
-    const auto& objects = list == List::Employees ? employees_ : vendors_;
-    StringWriter w(out);
-    for (std::size_t i : indexes) {
-        objects.at(i).print(w, "", pugi::format_raw, pugi::encoding_utf8);
+    struct StringWriter : pugi::xml_writer {
+        std::string& out;
+        explicit StringWriter(std::string& o) : out(o) {}
+        void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
+    } w(out);
+    // Printed from the record parsed again, as a tree of it would print:
+    // the file's indentation and comments are not part of the answer.
+    forEachObject(list, indexes, [&](const pugi::xml_node& node) {
+        node.print(w, "", pugi::format_raw, pugi::encoding_utf8);
         out += '\n';
-    }
+    });
 }
 
 const CompanyData::Status* CompanyData::failedStatus(std::string_view rs) const {

@@ -43,13 +43,16 @@
 // (date, employee, item and amount required).
 //
 // The file is read in the encoding it declares (companyfile/XmlText.h), a
-// piece at a time: its small part is held, its payroll report read again
-// from the file as it is asked for (companyfile/Skeleton.h), the rows in
-// QuickBooks' plain form without the XML parser (companyfile/PlainRows.h),
-// every other row and every refusal by the parser. A file that
-// breaks anywhere (bad bytes, bad XML, an element out of place, a value
-// that cannot be read) is refused whole, naming the byte offset and line:
-// nothing of it is ever answered.
+// piece at a time: its small part (host, company, statuses) is held; the
+// lists' records are kept as their places in the file and its payroll
+// report as the places of its rows, each read again from the file as it
+// is asked for (companyfile/Skeleton.h, companyfile/ListRecords.h), the
+// report's rows in QuickBooks' plain form without the XML parser
+// (companyfile/PlainRows.h), every other row and every refusal by the
+// parser, so the memory a session holds does not grow with the payroll. A
+// file that breaks anywhere (bad bytes, bad XML, an element out of place, a
+// value that cannot be read) is refused whole, naming the byte offset and
+// line: nothing of it is ever answered.
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -67,6 +70,7 @@
 #include "platform/money/Currency.h"
 #include "platform/qbfc/QBTypes.h"
 #include "platform/qbfc/Ret.h"
+#include "platform/qbfc/companyfile/ListRecords.h"
 #include "platform/qbfc/companyfile/StoredReport.h"
 #include "platform/qbfc/companyfile/XmlText.h"
 
@@ -117,9 +121,11 @@ private:
     std::unique_ptr<Report> report_;
 };
 
-// A company data file opened for a session: the small part of it (the
-// host, the company, the lists) held as a qbXML tree, the payroll report
-// read again from the file, a piece at a time, whenever it is asked for.
+// A company data file opened for a session: the host and the company held
+// as a qbXML tree, each employee and vendor as the place of its text and
+// whether it is active, every record checked as the file loads; the
+// records and the payroll report are read again from the file, a piece at
+// a time, whenever they are asked for.
 class CompanyData {
 public:
     // Reads the whole file once, a piece of `pieceBytes` at a time. Throws
@@ -137,8 +143,9 @@ public:
     const std::string& companyFileName() const { return fileName_; }
     pugi::xml_node host() const { return host_; }        // empty when the file has none
     pugi::xml_node company() const { return company_; }  // empty when the file has none
-    const std::vector<pugi::xml_node>& employees() const { return employees_; }
-    const std::vector<pugi::xml_node>& vendors() const { return vendors_; }
+    // The places of the lists' records in the file's text.
+    const std::vector<companyfile::ListRecord>& employees() const { return employees_; }
+    const std::vector<companyfile::ListRecord>& vendors() const { return vendors_; }
 
     // The lists answered to EmployeeQueryRq and VendorQueryRq, in the
     // file's order.
@@ -149,6 +156,11 @@ public:
     // Appends the objects at `indexes` (in their order), each on a line of
     // its own, as qbXML without indentation.
     void appendObjects(List list, const std::vector<std::size_t>& indexes, std::string& out) const;
+    // Hands each object at `indexes`, read again from the file, to
+    // `onObject` (the node lives until the next object). Throws
+    // std::runtime_error for a file changed since it was loaded.
+    void forEachObject(List list, const std::vector<std::size_t>& indexes,
+                       const std::function<void(const pugi::xml_node&)>& onObject) const;
 
     // A status the file holds for its response of this kind
     // ("EmployeeQueryRs") when it is not 0; nullptr otherwise.
@@ -176,7 +188,9 @@ private:
     bool responseForm_ = false;
     pugi::xml_document doc_;
     pugi::xml_node host_, company_;
-    std::vector<pugi::xml_node> employees_, vendors_;
+    std::vector<companyfile::ListRecord> employees_, vendors_;
+    // The start tags of records that have attributes; [0] stands for none.
+    std::vector<std::string> startTags_{std::string()};
     std::map<std::string, Status, std::less<>> statuses_;
     // The earlier form's payroll, built from its lines.
     std::optional<companyfile::StoredReport> linesReport_;

@@ -16,6 +16,18 @@ void writeFilter(pugi::xml_node request, const IListFilter& filter) {
     if (filter.ActiveStatus) request.append_child("ActiveStatus").text().set(toQbxml(*filter.ActiveStatus));
 }
 
+// A Continue without the iterator it continues, or an iteratorID without
+// an iterator, would be refused by QuickBooks; the SDK refuses it first.
+void writeIteration(pugi::xml_node request, const IListIteration& it) {
+    if (it.iterator) request.append_attribute("iterator") = toQbxml(*it.iterator);
+    if (it.iteratorID) {
+        if (it.iterator != itContinue) throw std::invalid_argument("an iteratorID belongs to iterator Continue");
+        request.append_attribute("iteratorID") = it.iteratorID->c_str();
+    } else if (it.iterator == itContinue) {
+        throw std::invalid_argument("iterator Continue needs the iteratorID");
+    }
+}
+
 std::string dateText(const QBDate& date) {
     if (!date.valid()) throw std::invalid_argument("invalid report date " + date.toString());
     return date.toString();
@@ -23,9 +35,15 @@ std::string dateText(const QBDate& date) {
 
 }  // namespace
 
-void IEmployeeQuery::write(pugi::xml_node request) const { writeFilter(request, ORListQuery.ListFilter); }
+void IEmployeeQuery::write(pugi::xml_node request) const {
+    writeIteration(request, *this);
+    writeFilter(request, ORListQuery.ListFilter);
+}
 
-void IVendorQuery::write(pugi::xml_node request) const { writeFilter(request, ORVendorListQuery.VendorListFilter); }
+void IVendorQuery::write(pugi::xml_node request) const {
+    writeIteration(request, *this);
+    writeFilter(request, ORVendorListQuery.VendorListFilter);
+}
 
 void IPayrollDetailReportQuery::write(pugi::xml_node request) const {
     if (!PayrollDetailReportType) throw std::invalid_argument("PayrollDetailReportType is required");

@@ -20,6 +20,7 @@ public:
     virtual ~IQBRequest() = default;
     // The qbXML element name ("EmployeeQueryRq").
     virtual const char* name() const = 0;
+    // Throws std::invalid_argument for a request the SDK refuses to send.
     virtual void write(pugi::xml_node request) const = 0;
 };
 
@@ -40,7 +41,15 @@ struct IListFilter {
     std::optional<ENActiveStatus> ActiveStatus;
 };
 
-class IEmployeeQuery : public IQBRequest {
+// A list query's paging, written as the attributes iterator="Start" or
+// iterator="Continue" iteratorID="{...}" of its element. A Continue repeats
+// the filters of its Start and names the iterator of Start's answer.
+struct IListIteration {
+    std::optional<ENiterator> iterator;
+    std::optional<std::string> iteratorID;
+};
+
+class IEmployeeQuery : public IQBRequest, public IListIteration {
 public:
     struct {
         IListFilter ListFilter;
@@ -49,7 +58,7 @@ public:
     void write(pugi::xml_node request) const override;
 };
 
-class IVendorQuery : public IQBRequest {
+class IVendorQuery : public IQBRequest, public IListIteration {
 public:
     struct {
         IListFilter VendorListFilter;

@@ -116,6 +116,17 @@ private:
     std::size_t doctype_ = std::string::npos, after_ = std::string::npos;
 };
 
+// A status attribute's whole number; anything else names the attribute
+// and its text.
+int wholeNumber(const std::string& type, const pugi::xml_attribute& a) {
+    std::string_view text = a.value();
+    int value = 0;
+    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || p != text.data() + text.size())
+        throw std::runtime_error(type + " with " + a.name() + " \"" + std::string(text) + "\"");
+    return value;
+}
+
 // The response set of a document whose report rows were cut out
 // (`skeleton`, the cuts at `spans`), `readReport` reading them. A response
 // that cannot be read is named, with the byte where bad XML stands. The
@@ -144,12 +155,15 @@ IMsgSetResponse readSet(std::string& skeleton, const std::vector<xmlchunks::Span
             response.Type = std::string(type);
             pugi::xml_attribute code = rs.attribute("statusCode");
             if (!code) throw std::runtime_error(response.Type + " without statusCode");
-            std::string_view codeText = code.value();
-            int value = 0;
-            auto [p, ec] = std::from_chars(codeText.data(), codeText.data() + codeText.size(), value);
-            if (ec != std::errc() || p != codeText.data() + codeText.size())
-                throw std::runtime_error(response.Type + " with statusCode \"" + std::string(codeText) + "\"");
-            response.StatusCode = value;
+            response.StatusCode = wholeNumber(response.Type, code);
+            // A count that is not a whole number cannot tell whether a page
+            // is the last: the list could end early without a word.
+            if (pugi::xml_attribute left = rs.attribute("iteratorRemainingCount")) {
+                response.iteratorRemainingCount = wholeNumber(response.Type, left);
+                if (*response.iteratorRemainingCount < 0)
+                    throw std::runtime_error(response.Type + " with iteratorRemainingCount \"" + left.value() + "\"");
+            }
+            if (pugi::xml_attribute it = rs.attribute("iteratorID")) response.iteratorID = std::string(it.value());
             response.StatusSeverity = rs.attribute("statusSeverity").value();
             response.StatusMessage = rs.attribute("statusMessage").value();
             if (pugi::xml_attribute id = rs.attribute("requestID")) response.RequestID = std::string(id.value());

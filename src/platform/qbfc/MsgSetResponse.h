@@ -22,6 +22,11 @@ public:
     std::optional<std::string> RequestID;
     // The response element's name ("EmployeeQueryRs").
     std::string Type;
+    // The answer to a list query asked a page at a time: how many objects
+    // are still to come after this page, and the iterator that a Continue
+    // names to get them.
+    std::optional<int> iteratorRemainingCount;
+    std::optional<std::string> iteratorID;
 
     // IHostRet, ICompanyRet, IEmployeeRetList, IReportRet or IVendorRetList;
     // nullptr when the response carries none.

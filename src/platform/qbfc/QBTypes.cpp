@@ -28,6 +28,16 @@ const char* toQbxml(ENActiveStatus value) {
     return "ActiveOnly";
 }
 
+const char* toQbxml(ENiterator value) {
+    switch (value) {
+        case itStart:
+            return "Start";
+        case itContinue:
+            return "Continue";
+    }
+    return "Start";
+}
+
 const char* toQbxml(ENIncludeColumn value) {
     switch (value) {
         case icAmount:

@@ -10,6 +10,9 @@ namespace taxloom::qbfc {
 enum ENRqOnError { roeStop = 0, roeContinue = 1, roeRollback = 2 };
 enum ENOpenMode { omSingleUser = 0, omMultiUser = 1, omDontCare = 2 };
 enum ENActiveStatus { asActiveOnly = 0, asInactiveOnly = 1, asAll = 2 };
+// A list query asked a page at a time: the first page, or the next one of
+// the iterator QuickBooks named in its answer.
+enum ENiterator { itStart = 0, itContinue = 1 };
 enum ENPayrollDetailReportType {
     pdrtEmployeeStateTaxesDetail = 0,
     pdrtPayrollItemDetail = 1,
@@ -26,6 +29,7 @@ enum ENIncludeColumn { icAmount, icDate, icName, icPayrollItem, icRefNumber, icT
 // "PayrollItemDetail").
 const char* toQbxml(ENRqOnError value);
 const char* toQbxml(ENActiveStatus value);
+const char* toQbxml(ENiterator value);
 const char* toQbxml(ENPayrollDetailReportType value);
 const char* toQbxml(ENIncludeColumn value);
 

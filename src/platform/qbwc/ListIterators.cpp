@@ -49,13 +49,18 @@ ListIteration::ListIteration(const std::string& requestXml, int pageSize) : page
     version_ = qbfc::xmlchunks::qbxmlVersion(doc);
     pugi::xml_node msgs = doc.child("QBXML").child("QBXMLMsgsRq");
     onError_ = msgs.attribute("onError").value();
+    // A caller that pages a list itself reads each page as it comes: the
+    // document goes as it stands. Paging its other lists here would answer
+    // it from their joined pages, where its own iterator is not QuickBooks'.
+    bool callerPages = false;
+    for (pugi::xml_node rq : msgs.children())
+        callerPages = callerPages || (rq.type() == pugi::node_element && rq.attribute("iterator"));
     for (pugi::xml_node rq : msgs.children()) {
         if (rq.type() != pugi::node_element) continue;
         const char* label = labelOf(rq.name());
         // A query for named objects, of a size of its own, or iterated by
         // the caller is sent as it stands.
-        if (!label || rq.attribute("iterator") || rq.child("ListID") || rq.child("FullName") ||
-            rq.child("MaxReturned")) {
+        if (!label || callerPages || rq.child("ListID") || rq.child("FullName") || rq.child("MaxReturned")) {
             sent_.push_back(-1);
             continue;
         }
@@ -69,6 +74,14 @@ ListIteration::ListIteration(const std::string& requestXml, int pageSize) : page
         lists_.push_back({query.str(), name.substr(0, name.size() - 2) + "Rs", label, -1, {}});
     }
     first_ = iterates() ? text(doc) : requestXml;
+}
+
+bool ContinuesIterator(const std::string& requestXml) {
+    pugi::xml_document doc;
+    if (!doc.load_string(requestXml.c_str())) return false;
+    for (pugi::xml_node rq : doc.child("QBXML").child("QBXMLMsgsRq").children())
+        if (std::string_view(rq.attribute("iterator").value()) == "Continue") return true;
+    return false;
 }
 
 std::optional<std::string> ListIteration::next(const std::string& responseXml) {

@@ -10,11 +10,13 @@
 //   <EmployeeQueryRs ... iteratorRemainingCount="700" iteratorID="{...}">   (the next 500)
 //   ... until iteratorRemainingCount is 0.
 //
-// ListIteration turns the employee and vendor queries of one request
-// document into iterators and, from each response, makes the request for
-// the next pages of every list not yet whole. The pages themselves are
-// joined by the company data file's reader (CompanyFile.h), which reads a
-// list in several responses as one.
+// The import may page a list itself (the employees, each page written as
+// it arrives): its Start and each Continue then pass through as they are.
+// A list the import asks for whole, ListIteration pages here: it turns the
+// employee and vendor queries of one request document into iterators and,
+// from each response, makes the request for the next pages of every list
+// not yet whole. Those pages are joined by the company data file's reader
+// (CompanyFile.h), which reads a list in several responses as one.
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,13 +26,20 @@ namespace taxloom::qbwc {
 // Objects of one list in one response: a few hundred kilobytes of qbXML.
 inline constexpr int kListPageSize = 500;
 
+// Whether a query of the request document continues an iterator: its
+// answer is a page that is gone from QuickBooks once given, so it is never
+// asked for ahead of its turn.
+bool ContinuesIterator(const std::string& requestXml);
+
 class ListIteration {
 public:
     // `requestXml` a request document CheckQueriesOnly accepted. Its
     // employee and vendor list queries (those that name no ListID, FullName
-    // or MaxReturned of their own and start no iterator) become iterators
-    // of `pageSize` objects. Throws qbfc::QBError for a document that does
-    // not read.
+    // or MaxReturned of their own) become iterators of `pageSize` objects,
+    // unless a query of the document starts or continues an iterator of its
+    // own: such a document is sent as it stands, each of its answers
+    // reaching the caller as QuickBooks gave it. Throws qbfc::QBError for a
+    // document that does not read.
     ListIteration(const std::string& requestXml, int pageSize);
 
     // Whether any list of the request is iterated.

@@ -235,7 +235,7 @@ void WebConnectorProcessor::sendAhead(const std::string& requestXml) {
     if (!session_) throw QBError(hr::kUnexpected, "SendAhead without a session");
     if (ahead_) return;
     CheckQueriesOnly(requestXml);
-    if (ListIteration(requestXml, options_.listPageSize).iterates()) return;
+    if (ListIteration(requestXml, options_.listPageSize).iterates() || ContinuesIterator(requestXml)) return;
     service_->send(requestXml);
     ahead_ = requestXml;
 }

@@ -9,10 +9,12 @@
 // Only the import's own queries are ever sent (host, company, employees,
 // payroll item detail report, vendors): a request document holding any
 // other element (an Add, Mod or Delete above all) is refused before it
-// leaves. The employee and vendor lists are asked for in pages
-// (ListIterators.h); when a list took several, the import gets one answer
-// read from the pages as the company data file of them would be read, so a
-// live load and the load of its saved responses are the same. The payroll
+// leaves. A list the import pages itself (the employees) passes through a
+// page a round trip, each page reaching the import as QuickBooks sent it;
+// a list it asks for whole is asked for in pages here (ListIterators.h),
+// and when it took several, the import gets one answer read from the pages
+// as the company data file of them would be read, so a live load and the
+// load of its saved responses are the same. The payroll
 // report is asked for a period at a time (reportPartBytes: the import
 // chooses the periods); an answer too large to take, to a report request
 // of more than one day, leaves the session live so that the import can ask
