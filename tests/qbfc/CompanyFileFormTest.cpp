@@ -333,6 +333,80 @@ TEST(QbfcResponseFile, APeriodReadFromItsOwnRowsAnswersAsAWholeReading) {
     }
 }
 
+// A UTF-8 file's letters are checked several at a time where they are
+// plain: a byte no XML file holds is found, with its own place, wherever it
+// stands among them.
+TEST(QbfcResponseFile, AForbiddenByteIsFoundWhereverItStandsAmongPlainLetters) {
+    const std::string name = "Omar Peña";
+    struct Bad {
+        std::string bytes;
+        const char* says;
+    };
+    const std::vector<Bad> bads = {{std::string("\0", 1), "a NUL byte"},
+                                   {"\x01", "U+0001"},
+                                   {"\x1F", "U+001F"},
+                                   {"\x7F", "U+007F"},
+                                   {"\xC2\x80", "U+0080"},
+                                   {"\xFF", "is not UTF-8"}};
+    for (const auto& bad : bads)
+        for (std::size_t at = 0; at < 10; ++at) {
+            SCOPED_TRACE(std::string(bad.says) + " after " + std::to_string(at) + " letters");
+            // The name begins at every place in an eight-byte word as the
+            // letters before it grow.
+            const std::string plain = std::string(at, 'x') + "abcdefgh";
+            const std::string text =
+                replaced(responses(), name, plain.substr(0, at) + bad.bytes + plain.substr(at) + name);
+            const std::string why = refusal(text);
+            EXPECT_EQ(why.rfind(placeOf(text, bad.bytes) + ": ", 0), 0u) << why;
+            EXPECT_NE(why.find(bad.says), std::string::npos) << why;
+        }
+}
+
+// A UTF-8 file's rows are read again for each answer straight from its
+// text where they are in QuickBooks' plain form, and by the parser from the
+// first row in any other form on; a UTF-16 file's rows are always read by
+// the parser. Rows with entities, single quotes, character references,
+// blanks, attributes in other places and comments answer the same either
+// way, whichever columns are asked for.
+TEST(QbfcResponseFile, RowsInAnyFormAnswerAsTheParserReadsThem) {
+    std::string utf8 = responses();
+    // Entities in single quotes, a blank before "/>" and the end tag's ">",
+    // a cell's dataType.
+    utf8 = replaced(utf8, R"(<ColData colID="5" value="Omar Peña"/><ColData colID="6" value="2021-01-15"/></DataRow>)",
+                    "<ColData colID='5' value='O&apos;mar &amp; &quot;Peña&quot; &lt;x&gt;'/>\n   "
+                    R"(<ColData colID="6" value="2021-01-15" dataType="DATETYPE" /></DataRow >)"
+                    "<!-- <DataRow> -->");
+    utf8 = replaced(utf8, R"(<RowData rowType="payrollItem" value="Federal Withholding"/>)",
+                    R"(<RowData value="Federal Withholding"/>)");
+    utf8 = replaced(utf8, R"(<TextRow rowNumber="7" value="Federal Withholding"/>)",
+                    R"(<TextRow value="Federal &amp; State" rowNumber="7" />)");
+    // A tab, which the parser turns into a blank, and a character
+    // reference; then blanks around a "=".
+    utf8 = replaced(utf8, R"(<ColData colID="3" value="1002"/><ColData colID="4" value="Federal Withholding"/>)",
+                    "<ColData colID=\"3\" value=\"10\t02\"/><ColData colID=\"4\" value=\"Feder&#97;l Withholding\"/>");
+    utf8 = replaced(utf8, R"(<SubtotalRow rowNumber="10">)", R"(<SubtotalRow rowNumber = "10">)");
+    const std::string decl = R"(<?xml version="1.0" encoding="utf-8"?>)";
+    const std::string utf16 =
+        "\xFF\xFE" + encoded(replaced(utf8, decl, R"(<?xml version="1.0" encoding="UTF-16"?>)"), "UTF-16LE");
+    auto direct = CompanyData::parse(utf8, "c.qbxml");
+    auto converted = CompanyData::parse(utf16, "c.qbxml");
+    const std::vector<std::string> importColumns = {"Date", "Name", "PayrollItem", "Amount"};
+    for (const auto& include : {std::vector<std::string>{}, importColumns}) {
+        for (auto [from, to] : {std::pair{0, 99991231}, {20210101, 20211231}, {20210115, 20210115}}) {
+            SCOPED_TRACE(std::to_string(include.size()) + " columns from " + std::to_string(from));
+            std::string a, b;
+            direct->writeReport(a, from, to, include, "period");
+            converted->writeReport(b, from, to, include, "period");
+            EXPECT_EQ(a, b);
+            EXPECT_NE(a.find(R"(value="O&apos;mar &amp; &quot;Peña&quot; &lt;x&gt;")"), std::string::npos) << a;
+            EXPECT_NE(a.find(R"(value="Federal &amp; State")"), std::string::npos) << a;
+            if (include.empty()) {
+                EXPECT_NE(a.find(R"(value="10 02")"), std::string::npos) << a;
+            }
+        }
+    }
+}
+
 // The file is read a piece at a time. Wherever the pieces end (inside a
 // letter of two bytes, a UTF-16 unit, a tag, a reference, a comment), every
 // answer is the same bytes, asked once or twice, and every damage is

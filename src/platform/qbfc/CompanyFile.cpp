@@ -12,6 +12,7 @@
 #include "platform/qbfc/RetXml.h"
 #include "platform/qbfc/XmlChunks.h"
 #include "platform/qbfc/companyfile/ListRecords.h"
+#include "platform/qbfc/companyfile/PlainRows.h"
 #include "platform/qbfc/companyfile/Skeleton.h"
 #include "platform/qbfc/companyfile/XmlText.h"
 
@@ -384,10 +385,70 @@ public:
                 fail(e.offset(), e.what());
             }
         }
+        checkNumRows(number, lastAt);
+    }
+    void checkNumRows(long long number, std::size_t lastAt) const {
         if (!pendingRows_.empty() && number != numRows_)
             fail(number ? lastAt : numRowsAt_, "the report says NumRows=\"" + std::to_string(numRows_) +
                                                    "\" but holds " + std::to_string(number) +
                                                    " rows: a row was lost or added and the file is damaged");
+    }
+
+    // Every row read and checked as forEachRow reads and checks it, told
+    // only its kind, date and place. A piece whose rows are all in
+    // QuickBooks' plain form and pass every check is read straight from the
+    // text; any other is parsed, and refused with its message where it is
+    // damaged, as it always was.
+    template <class S, class F>
+    void forEachRowShape(S&& onSpan, F&& onShape) {
+        long long number = 0;
+        std::size_t lastAt = 0;
+        companyfile::PlainRows plain(dateCol_);
+        struct Seen {
+            RowKind kind;
+            std::int32_t date;
+            std::size_t at;
+        };
+        std::vector<Seen> seen;
+        // The rows of a piece read the plain way, told only once all of
+        // them have passed.
+        auto plainPiece = [&](std::string_view piece, std::size_t base) {
+            seen.clear();
+            for (std::size_t p = 0;;) {
+                while (p < piece.size() && companyfile::isXmlSpace(piece[p])) ++p;
+                if (p >= piece.size()) return true;
+                const std::size_t at = p;
+                if (!plain.read(piece, p, view_) ||
+                    !plainRowPasses(plain, number + static_cast<long long>(seen.size()) + 1))
+                    return false;
+                seen.push_back(Seen{view_.kind, view_.date, base + at});
+            }
+        };
+        for (std::size_t i : pendingRows_) {
+            onSpan(spans_.at(i).end);
+            try {
+                companyfile::forEachPieceOf(text_, spans_.at(i), {"DataRow", "TextRow", "SubtotalRow", "TotalRow"},
+                                            [&](std::string_view piece, std::size_t base) {
+                                                if (plainPiece(piece, base)) {
+                                                    for (const Seen& row : seen) onShape(row.kind, row.date, row.at);
+                                                    number += static_cast<long long>(seen.size());
+                                                    if (!seen.empty()) lastAt = seen.back().at;
+                                                    return;
+                                                }
+                                                companyfile::forEachChildIn(
+                                                    piece, base, {"DataRow", "TextRow", "SubtotalRow", "TotalRow"},
+                                                    [&](const pugi::xml_node& row, std::size_t at) {
+                                                        checkRowNumber(row, at, ++number);
+                                                        lastAt = at;
+                                                        const companyfile::RowView& view = reportRow(row, at);
+                                                        onShape(view.kind, view.date, at);
+                                                    });
+                                            });
+            } catch (const xmlchunks::XmlError& e) {
+                fail(e.offset(), e.what());
+            }
+        }
+        checkNumRows(number, lastAt);
     }
 
     // Whether rows can be read from the text a range at a time.
@@ -397,13 +458,23 @@ public:
     template <class F>
     void forEachRowIn(const std::vector<std::pair<std::size_t, std::size_t>>& ranges, F&& onRow) {
         std::string w;
+        companyfile::PlainRows plain(dateCol_);
         for (const auto& range : ranges) {
-            const std::size_t base = range.first;
             w.clear();
             text_.copyChecked(range.first, range.second, w);
+            // Rows in QuickBooks' plain form are read straight from the
+            // text; from the first in any other form on, the parser reads.
+            std::size_t p = 0;
+            while (true) {
+                while (p < w.size() && companyfile::isXmlSpace(w[p])) ++p;
+                if (p >= w.size() || !plain.read(w, p, view_)) break;
+                onRow(view_);
+            }
+            if (p >= w.size()) continue;
+            const std::size_t base = range.first + p;
             try {
                 xmlchunks::forEachChild(
-                    w, {"DataRow", "TextRow", "SubtotalRow", "TotalRow"},
+                    std::string_view(w).substr(p), {"DataRow", "TextRow", "SubtotalRow", "TotalRow"},
                     [&](const pugi::xml_node& row, std::size_t at) { onRow(reportRow(row, base + at)); });
             } catch (const xmlchunks::XmlError& e) {
                 fail(base + e.offset(), e.what());
@@ -942,19 +1013,61 @@ private:
 
     // An amount of the report: an amount, to the four decimals an amount
     // keeps. More decimals would be rounded away by the tables.
-    void checkAmount(std::string_view text, std::size_t at) const {
-        if (text.find_first_not_of(" \t") == std::string_view::npos) return;
-        if (!Currency::parse(text))
-            fail(at, "the amount \"" + std::string(text) +
-                         "\" of a report row is not an amount that can be held exactly: the file is damaged");
+    enum class AmountFault { None, NotAnAmount, TooManyDecimals };
+    static AmountFault amountFault(std::string_view text) {
+        if (text.find_first_not_of(" \t") == std::string_view::npos) return AmountFault::None;
+        if (!Currency::parse(text)) return AmountFault::NotAnAmount;
         if (auto point = text.find('.'); point != std::string_view::npos) {
             int places = 0;
             for (std::size_t i = point + 1; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-                if (++places > 4 && text[i] != '0')
-                    fail(at, "the amount \"" + std::string(text) +
-                                 "\" of a report row has more decimals than the 4 an amount keeps: it cannot be "
-                                 "loaded exactly and the file is refused");
+                if (++places > 4 && text[i] != '0') return AmountFault::TooManyDecimals;
         }
+        return AmountFault::None;
+    }
+    void checkAmount(std::string_view text, std::size_t at) const {
+        switch (amountFault(text)) {
+            case AmountFault::None:
+                return;
+            case AmountFault::NotAnAmount:
+                fail(at, "the amount \"" + std::string(text) +
+                             "\" of a report row is not an amount that can be held exactly: the file is damaged");
+            case AmountFault::TooManyDecimals:
+                fail(at, "the amount \"" + std::string(text) +
+                             "\" of a report row has more decimals than the 4 an amount keeps: it cannot be "
+                             "loaded exactly and the file is refused");
+        }
+    }
+
+    // Whether the row PlainRows read last (in view_) passes every check
+    // checkRowNumber and reportRow make. Nothing is refused here: a row
+    // that does not pass is parsed again and refused with its message.
+    bool plainRowPasses(const companyfile::PlainRows& plain, long long expected) const {
+        char digits[24];
+        const auto written = std::to_chars(digits, digits + sizeof digits, expected);
+        if (!plain.rowNumber() ||
+            *plain.rowNumber() != std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)))
+            return false;
+        const companyfile::RowView& rec = view_;
+        std::string_view amount;
+        for (std::size_t i = 0; i < rec.cells.size(); ++i) {
+            const auto& cell = rec.cells[i];
+            if (cell.colID < 0 || cell.colID > 9999) return false;
+            for (std::size_t j = 0; j < i; ++j)
+                if (rec.cells[j].colID == cell.colID) return false;
+            if (std::find(amountCols_.begin(), amountCols_.end(), cell.colID) == amountCols_.end()) continue;
+            if (!cell.value || amountFault(*cell.value) != AmountFault::None) return false;
+            if (amountCol_ && cell.colID == *amountCol_) amount = *cell.value;
+        }
+        if (rec.kind != RowKind::DataRow || amount.find_first_not_of(" \t") == std::string_view::npos) return true;
+        for (const auto& col : {dateCol_, nameCol_, itemCol_}) {
+            if (!col) continue;
+            const bool filled = std::any_of(rec.cells.begin(), rec.cells.end(), [&](const auto& cell) {
+                return cell.colID == *col && cell.value &&
+                       cell.value->find_first_not_of(" \t") != std::string_view::npos;
+            });
+            if (!filled) return false;
+        }
+        return true;
     }
 
     // The earlier form's payroll lines.
@@ -1060,14 +1173,14 @@ void CompanyData::writeReport(std::string& out, int from, int to, const std::vec
         // leaves lets each request count and judge the rows of its period
         // before they are read again and written.
         try {
-            reader_->forEachRow(
+            reader_->forEachRowShape(
                 [&](std::size_t contentEnd) {
                     shape_.cut();
                     spanRuns_.emplace_back(shape_.runs().size(), contentEnd);
                 },
-                [&](const companyfile::RowView& row, std::size_t at) {
+                [&](RowKind kind, std::int32_t date, std::size_t at) {
                     const std::size_t runs = shape_.runs().size();
-                    shape_.add(row.kind, row.date);
+                    shape_.add(kind, date);
                     if (shape_.runs().size() != runs) runAt_.push_back(at);
                 });
         } catch (...) {

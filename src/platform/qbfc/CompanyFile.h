@@ -46,11 +46,13 @@
 // piece at a time: its small part (host, company, statuses) is held; the
 // lists' records are kept as their places in the file and its payroll
 // report as the places of its rows, each read again from the file as it
-// is asked for (companyfile/Skeleton.h, companyfile/ListRecords.h), so the
-// memory a session holds does not grow with the payroll. A file that
-// breaks anywhere (bad bytes, bad XML, an element out of place, a value
-// that cannot be read) is refused whole, naming the byte offset and line:
-// nothing of it is ever answered.
+// is asked for (companyfile/Skeleton.h, companyfile/ListRecords.h), the
+// report's rows in QuickBooks' plain form without the XML parser
+// (companyfile/PlainRows.h), every other row and every refusal by the
+// parser, so the memory a session holds does not grow with the payroll. A
+// file that breaks anywhere (bad bytes, bad XML, an element out of place, a
+// value that cannot be read) is refused whole, naming the byte offset and
+// line: nothing of it is ever answered.
 #include <cstdint>
 #include <exception>
 #include <filesystem>

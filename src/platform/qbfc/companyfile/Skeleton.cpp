@@ -9,6 +9,20 @@ namespace {
 
 bool isNameEnd(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '>' || c == '/'; }
 
+// The first '<' or '&' at or after `from`: a plain loop, where
+// find_first_of would search its set of two once per character. Inside a
+// cut element only a reference, a comment or other section and an end tag
+// matter, so there a start tag is passed over.
+std::size_t findMarkup(const std::string& w, std::size_t from, bool cutting) {
+    const char* s = w.data();
+    for (std::size_t i = from, n = w.size(); i < n; ++i) {
+        if (s[i] == '&') return i;
+        if (s[i] != '<') continue;
+        if (!cutting || i + 1 >= n || s[i + 1] == '!' || s[i + 1] == '?' || s[i + 1] == '/') return i;
+    }
+    return std::string::npos;
+}
+
 class Cutter {
 public:
     Cutter(const XmlText& text, std::initializer_list<std::string_view> cut)
@@ -16,7 +30,7 @@ public:
 
     Skeleton run() {
         while (true) {
-            const std::size_t q = w_.find_first_of("<&", pos_);
+            const std::size_t q = findMarkup(w_, pos_, cutting_ >= 0);
             if (q == std::string::npos) {
                 emit(w_.size());
                 if (!more()) break;
@@ -210,9 +224,10 @@ Skeleton cutSkeleton(const XmlText& text, std::initializer_list<std::string_view
     return Cutter(text, cut).run();
 }
 
-void forEachChildOf(const XmlText& text, const xmlchunks::Span& span, std::initializer_list<std::string_view> childTags,
-                    const std::function<void(const pugi::xml_node&, std::size_t)>& onChild, std::size_t pieceBytes) {
-    XmlText::Reader reader = text.read(span.begin);
+void forEachPieceOf(const XmlText& text, const xmlchunks::Span& span, std::initializer_list<std::string_view> childTags,
+                    const std::function<void(std::string_view, std::size_t)>& onPiece, std::size_t pieceBytes) {
+    // cutSkeleton has read and checked the whole text, spans and all.
+    XmlText::Reader reader = text.readChecked(span.begin);
     std::string w;
     std::size_t base = span.begin;
     bool end = span.end <= span.begin;
@@ -246,17 +261,29 @@ void forEachChildOf(const XmlText& text, const xmlchunks::Span& span, std::initi
                 continue;
             }
         }
-        try {
-            xmlchunks::forEachChild(
-                std::string_view(w).substr(0, cut), childTags,
-                [&](const pugi::xml_node& child, std::size_t at) { onChild(child, base + at); }, std::size_t(-1));
-        } catch (const xmlchunks::XmlError& e) {
-            throw xmlchunks::XmlError(e.what(), base + e.offset());
-        }
+        onPiece(std::string_view(w).substr(0, cut), base);
         w.erase(0, cut);
         base += cut;
         if (end && w.empty()) return;
     }
+}
+
+void forEachChildIn(std::string_view piece, std::size_t base, std::initializer_list<std::string_view> childTags,
+                    const std::function<void(const pugi::xml_node&, std::size_t)>& onChild) {
+    try {
+        xmlchunks::forEachChild(
+            piece, childTags, [&](const pugi::xml_node& child, std::size_t at) { onChild(child, base + at); },
+            std::size_t(-1));
+    } catch (const xmlchunks::XmlError& e) {
+        throw xmlchunks::XmlError(e.what(), base + e.offset());
+    }
+}
+
+void forEachChildOf(const XmlText& text, const xmlchunks::Span& span, std::initializer_list<std::string_view> childTags,
+                    const std::function<void(const pugi::xml_node&, std::size_t)>& onChild, std::size_t pieceBytes) {
+    forEachPieceOf(
+        text, span, childTags,
+        [&](std::string_view piece, std::size_t base) { forEachChildIn(piece, base, childTags, onChild); }, pieceBytes);
 }
 
 }  // namespace taxloom::qbfc::companyfile

@@ -34,12 +34,22 @@ struct Skeleton {
 Skeleton cutSkeleton(const XmlText& text, std::initializer_list<std::string_view> cut);
 
 // Calls `onChild` for every element at the top level of the content a span
-// names, in order, with its position in the text; the content is read and
+// of cutSkeleton names (text it has checked, which is not checked again),
+// in order, with its position in the text; the content is read and
 // parsed `pieceBytes` at a time, each piece ending before one of
 // `childTags`. Throws xmlchunks::XmlError (its offset a position in the
 // text) on bad XML.
 void forEachChildOf(const XmlText& text, const xmlchunks::Span& span, std::initializer_list<std::string_view> childTags,
                     const std::function<void(const pugi::xml_node&, std::size_t)>& onChild,
                     std::size_t pieceBytes = 2u << 20);
+
+// The same pieces as forEachChildOf, each handed whole to `onPiece` with
+// its position in the text, to be read by forEachChildIn or otherwise.
+void forEachPieceOf(const XmlText& text, const xmlchunks::Span& span, std::initializer_list<std::string_view> childTags,
+                    const std::function<void(std::string_view, std::size_t)>& onPiece,
+                    std::size_t pieceBytes = 2u << 20);
+// Parses a piece at `base` in the text as forEachChildOf does.
+void forEachChildIn(std::string_view piece, std::size_t base, std::initializer_list<std::string_view> childTags,
+                    const std::function<void(const pugi::xml_node&, std::size_t)>& onChild);
 
 }  // namespace taxloom::qbfc::companyfile

@@ -243,6 +243,7 @@ struct XmlText::Reader::State {
     std::size_t line = 1;
     std::size_t skip = 0;  // text still to be passed over before `from`
     bool done = false;
+    bool checked = false;  // the text was checked by an earlier reading
     Converter from, to;
     std::string raw, converted;
 
@@ -257,9 +258,19 @@ struct XmlText::Reader::State {
             return false;
         }
         const bool atEnd = file + n >= size;
+        std::size_t used = 0;
+        if (checked && text->width_ == Width::Utf8) {
+            // Text a reading has checked: the same pieces, the bytes not
+            // checked again, and no line counted (no message is made here).
+            used = wholeCharacters(n, atEnd);
+            out = std::string_view(raw).substr(0, used);
+            file += used;
+            position += out.size();
+            if (atEnd && used == n) done = true;
+            return true;
+        }
         auto& cps = *text->checkpoints_;
         if (position > cps.back().text) cps.push_back(Checkpoint{position, file, line});
-        std::size_t used = 0;
         if (text->width_ == Width::Utf8) {
             used = utf8(n, atEnd);
             out = std::string_view(raw).substr(0, used);
@@ -281,7 +292,8 @@ struct XmlText::Reader::State {
 
     // UTF-8: checked in place, every character whole and allowed; a
     // character cut by the piece's end waits for the next piece.
-    std::size_t utf8(std::size_t n, bool atEnd) {
+    // The first `n` bytes read less a character the piece's end cuts.
+    std::size_t wholeCharacters(std::size_t n, bool atEnd) const {
         const auto* s = reinterpret_cast<const uint8_t*>(raw.data());
         std::size_t complete = n;
         if (!atEnd) {
@@ -294,7 +306,25 @@ struct XmlText::Reader::State {
                 if (k - 1 + need > n) complete = k - 1;
             }
         }
+        return complete;
+    }
+
+    std::size_t utf8(std::size_t n, bool atEnd) {
+        const auto* s = reinterpret_cast<const uint8_t*>(raw.data());
+        const std::size_t complete = wholeCharacters(n, atEnd);
         for (std::size_t i = 0; i < complete;) {
+            // Eight printable ASCII letters at a time: no byte with its high
+            // bit, none below a blank, no DEL.
+            if (i + 8 <= complete) {
+                std::uint64_t word;
+                std::memcpy(&word, s + i, 8);
+                constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+                const std::uint64_t del = word ^ (0x7F * ones);
+                if (((word | ((word - 0x20 * ones) & ~word) | ((del - ones) & ~del)) & highs) == 0) {
+                    i += 8;
+                    continue;
+                }
+            }
             if (s[i] >= 0x20 && s[i] < 0x7F) {
                 ++i;
                 continue;
@@ -429,6 +459,12 @@ XmlText::Reader XmlText::read(std::size_t from) const {
     state->line = start.line;
     state->skip = from - start.text;
     return Reader(std::move(state));
+}
+
+XmlText::Reader XmlText::readChecked(std::size_t from) const {
+    Reader reader = read(from);
+    reader.s_->checked = true;
+    return reader;
 }
 
 void XmlText::copyChecked(std::size_t from, std::size_t to, std::string& out) const {

@@ -67,6 +67,9 @@ public:
     // The text from its start, or from a position in it (at the start of a
     // character), read again from the file.
     Reader read(std::size_t from = 0) const;
+    // The same for text a reading from the start has already checked: the
+    // same pieces, an in-place text's bytes not checked again.
+    Reader readChecked(std::size_t from) const;
 
     // Whether the text is the file's own bytes (UTF-8 after any byte-order
     // mark), so that a part of it can be read straight from the file.
