@@ -396,38 +396,43 @@ TEST(QbfcCompanyFile, BothFormsHoldTheSameReport) {
     EXPECT_EQ(amountText(Currency()), "0.00");
 }
 
-// One day of a large payroll answers with hundreds of megabytes: the answer
-// is written into a temporary file as it grows, never held whole, and reads
-// back as the very text the processor answers in memory. The small answers
-// stay in memory.
-TEST(QbfcCompanyFile, ALargeReportAnswerGoesIntoATemporaryFileAsItIsWritten) {
-    TempDir dir;
+// A large employer's company file: 5,000 employees with six lines on each of
+// two pay dates, in either form.
+std::string largeCompany(CompanyFileWriter::Form form) {
     std::ostringstream text;
-    {
-        CompanyFileWriter w(text, "C:\\Company Files\\Large.QBW");
-        IHostRet host;
-        host.ProductName = "QuickBooks Desktop Pro 2021";
-        host.MajorVersion = "31";
-        host.MinorVersion = "0";
-        host.SupportedQBXMLVersion = {"15.0"};
-        w.host(host);
-        ICompanyRet company;
-        company.CompanyName = "Large Payroll";
-        w.company(company);
-        for (int e = 0; e < 4000; ++e) {
-            IEmployeeRet emp;
-            emp.Name = "Employee " + std::to_string(e);
-            w.employee(emp);
-        }
-        // About 8 MB of answer on one pay date, past the few megabytes
-        // the answer is written in.
-        for (int e = 0; e < 4000; ++e)
+    CompanyFileWriter w(text, "C:\\Company Files\\Large.QBW", form);
+    IHostRet host;
+    host.ProductName = "QuickBooks Desktop Pro 2021";
+    host.MajorVersion = "31";
+    host.MinorVersion = "0";
+    host.SupportedQBXMLVersion = {"15.0"};
+    w.host(host);
+    ICompanyRet company;
+    company.CompanyName = "Large Payroll";
+    w.company(company);
+    for (int e = 0; e < 5000; ++e) {
+        IEmployeeRet emp;
+        emp.Name = "Employee " + std::to_string(e);
+        w.employee(emp);
+    }
+    for (const QBDate day : {QBDate{2021, 1, 15}, QBDate{2021, 1, 29}})
+        for (int e = 0; e < 5000; ++e)
             for (const char* item : {"Salary", "Federal Withholding", "NY - Withholding", "NY - Unemployment Company",
                                      "Social Security Employee", "Medicare Employee"})
-                w.line(line({2021, 1, 15}, "Employee " + std::to_string(e), item, "123.45"));
-        w.finish();
-    }
-    qbfctest::writeFile(dir.path() / "large.qbxml", text.str());
+                w.line(line(day, "Employee " + std::to_string(e), item, e % 2 ? "123.45" : "-7.5"));
+    w.finish();
+    return text.str();
+}
+
+// One day of a large payroll answers with hundreds of megabytes: the answer
+// is written into a temporary file as it grows, never held whole, and reads
+// back as the very text the processor answers in memory; the file is read a
+// few megabytes at a time, its long runs of rows cut, and the day's report
+// is the one the lines of the earlier form give. The small answers stay in
+// memory.
+TEST(QbfcCompanyFile, ALargeReportAnswerGoesIntoATemporaryFileAsItIsWritten) {
+    TempDir dir;
+    qbfctest::writeFile(dir.path() / "large.qbxml", largeCompany(CompanyFileWriter::Form::Responses));
     auto processor = std::make_shared<CompanyFileProcessor>(dir.path() / "large.qbxml");
     processor->setTempFolder(dir.path());
     QBSessionManager manager(processor);
@@ -437,8 +442,8 @@ TEST(QbfcCompanyFile, ALargeReportAnswerGoesIntoATemporaryFileAsItIsWritten) {
     auto report = manager.CreateMsgSetRequest("US", 15, 0);
     auto& q = report->AppendPayrollDetailReportQueryRq();
     q.PayrollDetailReportType = pdrtPayrollItemDetail;
-    q.ORReportPeriod.ReportPeriod.FromReportDate = QBDate{2021, 1, 15};
-    q.ORReportPeriod.ReportPeriod.ToReportDate = QBDate{2021, 1, 15};
+    q.ORReportPeriod.ReportPeriod.FromReportDate = QBDate{2021, 1, 29};
+    q.ORReportPeriod.ReportPeriod.ToReportDate = QBDate{2021, 1, 29};
     const std::string request = report->ToXMLString();
     const ResponseDocument document = processor->processRequestDocument(request);
     EXPECT_FALSE(document.inMemory());
@@ -454,7 +459,15 @@ TEST(QbfcCompanyFile, ALargeReportAnswerGoesIntoATemporaryFileAsItIsWritten) {
     if (auto data = ret->ReportData())
         for (int i = 0; i < data->ORReportDataList.Count(); ++i)
             dataRows += data->ORReportDataList.GetAt(i).DataRow() ? 1 : 0;
-    EXPECT_EQ(dataRows, 4000 * 6);
+    EXPECT_EQ(dataRows, 5000 * 6);
+
+    auto lines = CompanyData::parse(largeCompany(CompanyFileWriter::Form::Lines), "x");
+    for (const auto& [from, to] : {std::pair{20210115, 20210115}, {20210129, 20210129}, {20210101, 20211231}}) {
+        std::string fromResponses, fromLines;
+        processor->data()->writeReport(fromResponses, from, to, {}, "day");
+        lines->writeReport(fromLines, from, to, {}, "day");
+        EXPECT_TRUE(fromResponses == fromLines) << from << ".." << to;
+    }
 
     auto company = manager.CreateMsgSetRequest("US", 15, 0);
     company->AppendCompanyQueryRq();

@@ -18,6 +18,13 @@
 
 namespace taxloom::qbfc {
 
+namespace {
+// The most rows of one run of the report's shape, and the most bytes of the
+// file a request for the report copies at a time (a single run may pass it).
+constexpr std::uint32_t kRowsPerRun = 4096;
+constexpr std::size_t kRangeBytes = std::size_t{4} << 20;
+}  // namespace
+
 std::string amountText(Currency amount) {
     if (amount.raw() % 100 == 0) return amount.toString(2);
     std::string s = amount.toString(4);
@@ -1182,6 +1189,11 @@ void CompanyData::writeReport(std::string& out, int from, int to, const std::vec
                     const std::size_t runs = shape_.runs().size();
                     shape_.add(kind, date);
                     if (shape_.runs().size() != runs) runAt_.push_back(at);
+                    // A long run is cut, so that a request reads no more
+                    // than a few megabytes of the file at a time: one day
+                    // of a large payroll saved as one run of rows would
+                    // be hundreds of megabytes.
+                    if (shape_.runs().back().count >= kRowsPerRun) shape_.cut();
                 });
         } catch (...) {
             // Refused now and at every later request: never a report of the
@@ -1223,7 +1235,10 @@ std::vector<std::pair<std::size_t, std::size_t>> CompanyData::periodRanges(int f
             if (code > 0 && (code < from || code > to)) continue;
             const std::size_t begin = runAt_[i];
             const std::size_t end = i + 1 < last ? runAt_[i + 1] : spanRuns_[s].second;
-            if (!ranges.empty() && ranges.back().second == begin) ranges.back().second = end;
+            // Runs that follow each other are read as one range, up to a
+            // few megabytes: a range is copied whole before it is read.
+            if (!ranges.empty() && ranges.back().second == begin && end - ranges.back().first <= kRangeBytes)
+                ranges.back().second = end;
             else ranges.emplace_back(begin, end);
         }
     }
