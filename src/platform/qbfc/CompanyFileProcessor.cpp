@@ -146,19 +146,30 @@ void CompanyFileProcessor::closeConnection() {
     connected_ = false;
 }
 
-std::string CompanyFileProcessor::processRequest(const std::string& requestXml) {
-    if (!data_) throw QBError(hr::kUnexpected, "ProcessRequest without a session");
+namespace {
+
+// Runs `answer`, telling its failures in QuickBooks' codes.
+void Answering(const std::filesystem::path& file, const std::function<void()>& answer) {
     try {
-        return AnswerRequest(*data_, requestXml, &iterators_);
+        answer();
     } catch (const QBError&) {
         throw;
     } catch (const std::bad_alloc&) {
-        throw QBError(hr::kOutOfMemory, "not enough memory to answer from " + connectedFile_.string());
+        throw QBError(hr::kOutOfMemory, "not enough memory to answer from " + file.string());
     } catch (const std::exception& e) {
         // The report's rows are read when it is first asked for: their
         // damage is the file's fault, with its place.
-        throw QBError(hr::kCompanyFileNotOpened, connectedFile_.string() + ": " + e.what());
+        throw QBError(hr::kCompanyFileNotOpened, file.string() + ": " + e.what());
     }
+}
+
+}  // namespace
+
+std::string CompanyFileProcessor::processRequest(const std::string& requestXml) {
+    if (!data_) throw QBError(hr::kUnexpected, "ProcessRequest without a session");
+    std::string out;
+    Answering(connectedFile_, [&] { out = AnswerRequest(*data_, requestXml, &iterators_); });
+    return out;
 }
 
 ResponseDocument CompanyFileProcessor::processRequestDocument(const std::string& requestXml) {
@@ -169,22 +180,21 @@ ResponseDocument CompanyFileProcessor::processRequestDocument(const std::string&
     // string doubles. Anything smaller stays in memory.
     std::shared_ptr<TempFile> file;
     const AnswerFlush flush = [&](std::string& text) {
-        if (!file) file = std::make_shared<TempFile>(tempFolder_);
-        file->append(text);
+        try {
+            if (!file) file = std::make_shared<TempFile>(tempFolder_);
+            file->append(text);
+        } catch (const std::runtime_error& e) {
+            // The disk's fault, never the company file's.
+            throw QBError(hr::kUnexpected, std::string("QuickBooks' answer could not be set aside: ") + e.what());
+        }
         text.clear();
     };
     std::string out;
-    try {
+    Answering(connectedFile_, [&] {
         AnswerRequest(*data_, requestXml, &iterators_, out, flush);
-        if (!file) return ResponseDocument(std::move(out));
-        file->append(out);
-    } catch (const QBError&) {
-        throw;
-    } catch (const std::bad_alloc&) {
-        throw QBError(hr::kOutOfMemory, "not enough memory to answer from " + connectedFile_.string());
-    } catch (const std::exception& e) {
-        throw QBError(hr::kCompanyFileNotOpened, connectedFile_.string() + ": " + e.what());
-    }
+        if (file) flush(out);
+    });
+    if (!file) return ResponseDocument(std::move(out));
     return ResponseDocument(std::shared_ptr<const TempFile>(std::move(file)));
 }
 
