@@ -249,9 +249,10 @@ std::unique_ptr<qbfc::IMsgSetRequest> QBLoadSession::partRequest(const qbfc::QBD
     return rq;
 }
 
-std::unique_ptr<qbfc::IMsgSetResponse> QBLoadSession::reportPart(const qbfc::QBDate& from, const qbfc::QBDate& to) {
+std::unique_ptr<qbfc::IMsgSetResponse> QBLoadSession::reportPart(const qbfc::QBDate& from, const qbfc::QBDate& to,
+                                                                 const std::function<void(std::size_t)>& arrived) {
     try {
-        return session_->DoRequests(*partRequest(from, to));
+        return session_->DoRequests(*partRequest(from, to), arrived);
     } catch (const qbfc::AnswerTooLarge&) {
         // A single day cannot be halved: the processor has ended the session.
         if (from == to) throw;

@@ -4,6 +4,7 @@
 // in, the one request for the company, the lists and the year's payroll
 // report, the report of one period when it is asked in parts, and the
 // check of each answer's status.
+#include <functional>
 #include <memory>
 
 #include "import/ImportErrors.h"
@@ -57,7 +58,9 @@ public:
     std::unique_ptr<qbfc::IMsgSetRequest> partRequest(const qbfc::QBDate& from, const qbfc::QBDate& to);
     // The answer for one period: nothing when it was too large to take and
     // the period is longer than a day (it is then asked for in halves).
-    std::unique_ptr<qbfc::IMsgSetResponse> reportPart(const qbfc::QBDate& from, const qbfc::QBDate& to);
+    // `arrived` is told the answer's size before the answer is read.
+    std::unique_ptr<qbfc::IMsgSetResponse> reportPart(const qbfc::QBDate& from, const qbfc::QBDate& to,
+                                                      const std::function<void(std::size_t)>& arrived = {});
     // The report of the next period is asked for while this one is written.
     void sendAhead(const qbfc::QBDate& from, const qbfc::QBDate& to);
 

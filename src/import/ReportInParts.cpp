@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,9 +79,10 @@ qbfc::QBDate PartEnd(const qbfc::QBDate& from, const qbfc::QBDate& last, const A
 // take, the first half of the period, and so on, with `to` moved to the end
 // of the period answered (the rest is judged again after it).
 std::unique_ptr<qbfc::IMsgSetResponse> AnswerFor(LoadRun& run, QBLoadSession& qb, const qbfc::QBDate& from,
-                                                 qbfc::QBDate& to, AnswerSize& size) {
+                                                 qbfc::QBDate& to, AnswerSize& size,
+                                                 const std::function<void(std::size_t)>& arrived) {
     std::unique_ptr<qbfc::IMsgSetResponse> rs;
-    while (!(rs = qb.reportPart(from, to))) {
+    while (!(rs = qb.reportPart(from, to, arrived))) {
         const long long days = daysFrom(from, to);
         run.progress.log("QuickBooks' answer for " + from.toString() + " to " + to.toString() +
                          " was too large to take; it is asked for in smaller parts.");
@@ -112,19 +114,21 @@ void ReadReportInParts(LoadRun& run, QBLoadSession& qb) {
     while (from <= last) {
         qbfc::QBDate to = aheadTo ? *aheadTo : PartEnd(from, last, size, run.partBytes);
         aheadTo.reset();
-        std::unique_ptr<qbfc::IMsgSetResponse> rs = AnswerFor(run, qb, from, to, size);
+        // QuickBooks works on the next part while this one is read and
+        // written: the next is asked for as soon as this answer is there.
+        std::unique_ptr<qbfc::IMsgSetResponse> rs = AnswerFor(run, qb, from, to, size, [&](std::size_t bytes) {
+            soFar.add(bytes, daysFrom(from, to), size);
+            const qbfc::QBDate next = dateOf(daysOf(to) + std::chrono::days(1));
+            if (next > last) return;
+            aheadTo = PartEnd(next, last, size, run.partBytes);
+            qb.sendAhead(next, *aheadTo);
+        });
         const IResponse& r = rs->ResponseList.GetAt(0);
         qb.checkPayrollService(r);
         qb.checkStatus(r);
         const long long days = daysFrom(from, to);
-        soFar.add(rs->Bytes, days, size);
-        // QuickBooks works on the next part while this one is written.
         const ReportPart part{from, to, from == first};
         from = dateOf(daysOf(to) + std::chrono::days(1));
-        if (from <= last) {
-            aheadTo = PartEnd(from, last, size, run.partBytes);
-            qb.sendAhead(from, *aheadTo);
-        }
         if (const auto* report = r.DetailAs<qbfc::IReportRet>()) ReadReportRows(run, *report, &part);
         rs.reset();
         linesSoFar += run.pay.lines.size();

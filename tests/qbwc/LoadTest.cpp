@@ -824,8 +824,17 @@ TEST_F(WebConnectorLoadTest, APartThatFailsFailsTheWholeLoadAndLeavesTheDataAsIt
         EXPECT_EQ(result.outcome, withStatus ? import::LoadQBOutcome::Stopped : import::LoadQBOutcome::Failed);
         EXPECT_EQ(snapshot(), before);
         EXPECT_TRUE(logHas(import::kRolledBackLine)) << logText();
-        // January's part was answered and written before February's failed.
-        EXPECT_EQ(reportPeriods(session.requests).size(), 2u);
+        // January's part was answered and written before February's failed;
+        // March, asked for as soon as February's answer arrived, is the only
+        // further part and nothing of it is loaded.
+        const auto periods = reportPeriods(session.requests);
+        ASSERT_GE(periods.size(), 2u);
+        EXPECT_LE(periods.size(), withStatus ? 3u : 2u);
+        EXPECT_EQ(periods[0].first, "2021-01-01");
+        EXPECT_EQ(periods[1].first, "2021-02-01");
+        if (periods.size() == 3) {
+            EXPECT_EQ(periods[2].first, "2021-03-01");
+        }
         if (withStatus) EXPECT_TRUE(logHas("Error connecting to QuickBooks")) << logText();
         else EXPECT_NE(logText().find("QuickBooks stopped"), std::string::npos) << logText();
     }

@@ -39,6 +39,11 @@ std::unique_ptr<IMsgSetRequest> QBSessionManager::CreateMsgSetRequest(const std:
 }
 
 std::unique_ptr<IMsgSetResponse> QBSessionManager::DoRequests(const IMsgSetRequest& request) {
+    return DoRequests(request, {});
+}
+
+std::unique_ptr<IMsgSetResponse> QBSessionManager::DoRequests(const IMsgSetRequest& request,
+                                                              const std::function<void(std::size_t)>& arrived) {
     if (!session_) throw QBError(hr::kUnexpected, "DoRequests without a session");
     std::string xml;
     try {
@@ -51,6 +56,7 @@ std::unique_ptr<IMsgSetResponse> QBSessionManager::DoRequests(const IMsgSetReque
         xml.clear();
         xml.shrink_to_fit();
         const auto bytes = static_cast<std::size_t>(answer.size());
+        if (arrived) arrived(bytes);
         auto response = std::make_unique<IMsgSetResponse>(IMsgSetResponse::fromDocument(std::move(answer)));
         response->Bytes = bytes;
         return response;

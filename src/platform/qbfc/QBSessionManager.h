@@ -23,6 +23,15 @@ public:
     virtual std::unique_ptr<IMsgSetRequest> CreateMsgSetRequest(const std::string& country, int qbXMLMajorVersion,
                                                                 int qbXMLMinorVersion) = 0;
     virtual std::unique_ptr<IMsgSetResponse> DoRequests(const IMsgSetRequest& request) = 0;
+    // Not of the SDK: DoRequests that tells `arrived` the answer's size in
+    // bytes once it is there and before it is read, so that the caller can
+    // hand over its next request (SendAhead) while this answer is read.
+    virtual std::unique_ptr<IMsgSetResponse> DoRequests(const IMsgSetRequest& request,
+                                                        const std::function<void(std::size_t)>& arrived) {
+        auto response = DoRequests(request);
+        if (arrived) arrived(response->Bytes);
+        return response;
+    }
     virtual void EndSession() = 0;
     virtual void CloseConnection() = 0;
     // Not of the SDK: the size one answer should stay within
@@ -45,6 +54,8 @@ public:
     std::unique_ptr<IMsgSetRequest> CreateMsgSetRequest(const std::string& country, int qbXMLMajorVersion,
                                                         int qbXMLMinorVersion) override;
     std::unique_ptr<IMsgSetResponse> DoRequests(const IMsgSetRequest& request) override;
+    std::unique_ptr<IMsgSetResponse> DoRequests(const IMsgSetRequest& request,
+                                                const std::function<void(std::size_t)>& arrived) override;
     void EndSession() override;
     void CloseConnection() override;
     std::size_t ReportPartBytes() const override { return processor_->reportPartBytes(); }
