@@ -11,6 +11,7 @@
 
 using namespace taxloom;
 using namespace taxloom::qbfc;
+using qbfctest::placeOf;
 using qbfctest::TempDir;
 
 namespace {
@@ -401,14 +402,6 @@ std::string refusal(const std::string& bytes) {
         return e.what();
     }
     return "(loaded)";
-}
-
-std::string placeOf(const std::string& text, const std::string& marker, std::size_t shift = 0) {
-    auto p = text.find(marker);
-    EXPECT_NE(p, std::string::npos) << marker;
-    p += shift;
-    auto line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(p), '\n');
-    return "byte " + std::to_string(p) + " (line " + std::to_string(line) + ")";
 }
 
 }  // namespace

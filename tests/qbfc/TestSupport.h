@@ -1,5 +1,8 @@
 #pragma once
 // Small helpers shared by the stand-in's tests.
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -59,6 +62,16 @@ inline std::string readFile(const std::filesystem::path& path) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// "byte N (line L)" of the first occurrence of `marker` in `text`, moved on
+// by `shift` bytes: where a refusal names the damage.
+inline std::string placeOf(const std::string& text, const std::string& marker, std::size_t shift = 0) {
+    auto p = text.find(marker);
+    EXPECT_NE(p, std::string::npos) << marker;
+    p += shift;
+    auto line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(p), '\n');
+    return "byte " + std::to_string(p) + " (line " + std::to_string(line) + ")";
 }
 
 }  // namespace qbfctest
