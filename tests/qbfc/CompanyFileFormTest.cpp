@@ -3,14 +3,13 @@
 // naming the byte offset and line.
 #include <gtest/gtest.h>
 
-#include <unicode/ucnv.h>
-
 #include "platform/qbfc/CompanyFileProcessor.h"
 #include "platform/qbfc/QBSessionManager.h"
 #include "qbfc/TestSupport.h"
 
 using namespace taxloom;
 using namespace taxloom::qbfc;
+using qbfctest::encoded;
 using qbfctest::placeOf;
 using qbfctest::TempDir;
 
@@ -28,17 +27,6 @@ std::string replaced(std::string text, const std::string& from, const std::strin
     EXPECT_NE(p, std::string::npos) << from;
     if (p != std::string::npos) text.replace(p, from.size(), to);
     return text;
-}
-
-// The text converted to another encoding with ICU.
-std::string encoded(const std::string& utf8, const char* encoding) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::string out(utf8.size() * 4 + 16, '\0');
-    int32_t n = ucnv_convert(encoding, "UTF-8", out.data(), static_cast<int32_t>(out.size()), utf8.data(),
-                             static_cast<int32_t>(utf8.size()), &status);
-    EXPECT_TRUE(U_SUCCESS(status)) << encoding;
-    out.resize(static_cast<std::size_t>(n));
-    return out;
 }
 
 struct Answered {

@@ -3,14 +3,13 @@
 // qbXML iterators, in every encoding the file may come in.
 #include <gtest/gtest.h>
 
-#include <unicode/ucnv.h>
-
 #include "platform/qbfc/CompanyFileProcessor.h"
 #include "platform/qbfc/QBError.h"
 #include "qbfc/TestSupport.h"
 
 using namespace taxloom;
 using namespace taxloom::qbfc;
+using qbfctest::encoded;
 using qbfctest::placeOf;
 using qbfctest::TempDir;
 
@@ -56,16 +55,6 @@ std::string listFile() {
     for (int n = 6; n <= 9; ++n) employee(n);
     s += "    </EmployeeQueryRs>\n  </QBXMLMsgsRs>\n</QBXML>\n";
     return s;
-}
-
-std::string encoded(const std::string& utf8, const char* encoding) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::string out(utf8.size() * 4 + 16, '\0');
-    int32_t n = ucnv_convert(encoding, "UTF-8", out.data(), static_cast<int32_t>(out.size()), utf8.data(),
-                             static_cast<int32_t>(utf8.size()), &status);
-    EXPECT_TRUE(U_SUCCESS(status)) << encoding;
-    out.resize(static_cast<std::size_t>(n));
-    return out;
 }
 
 struct Encoding {

@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers shared by the stand-in's tests.
 #include <gtest/gtest.h>
+#include <unicode/ucnv.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -62,6 +63,17 @@ inline std::string readFile(const std::filesystem::path& path) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// The text converted to another encoding with ICU.
+inline std::string encoded(const std::string& utf8, const char* encoding) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::string out(utf8.size() * 4 + 16, '\0');
+    int32_t n = ucnv_convert(encoding, "UTF-8", out.data(), static_cast<int32_t>(out.size()), utf8.data(),
+                             static_cast<int32_t>(utf8.size()), &status);
+    EXPECT_TRUE(U_SUCCESS(status)) << encoding;
+    out.resize(static_cast<std::size_t>(n));
+    return out;
 }
 
 // "byte N (line L)" of the first occurrence of `marker` in `text`, moved on
