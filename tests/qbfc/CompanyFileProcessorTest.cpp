@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 
 #include "platform/qbfc/CompanyFileProcessor.h"
 #include "platform/qbfc/QBSessionManager.h"
@@ -27,18 +28,23 @@ PayrollLine line(QBDate date, std::string employee, std::string item, const char
     return l;
 }
 
+// The host record of the fixtures: QuickBooks 2021 listing `supported`.
+IHostRet hostListing(std::vector<std::string> supported) {
+    IHostRet host;
+    host.ProductName = "QuickBooks Desktop Pro 2021";
+    host.MajorVersion = "31";
+    host.MinorVersion = "0";
+    host.SupportedQBXMLVersion = std::move(supported);
+    return host;
+}
+
 // A small company: two employees (one inactive), one vendor that is not
 // active, lines of December 2020, 2021 and January 2022.
 std::string fixture(bool withVendors = true, bool withLines = true, std::optional<std::string> supported = "15.0",
                     CompanyFileWriter::Form form = CompanyFileWriter::Form::Responses) {
     std::ostringstream out;
     CompanyFileWriter w(out, "C:\\Company Files\\Fixture.QBW", form);
-    IHostRet host;
-    host.ProductName = "QuickBooks Desktop Pro 2021";
-    host.MajorVersion = "31";
-    host.MinorVersion = "0";
-    if (supported) host.SupportedQBXMLVersion = {"14.0", *supported};
-    w.host(host);
+    w.host(hostListing(supported ? std::vector<std::string>{"14.0", *supported} : std::vector<std::string>{}));
     ICompanyRet company;
     company.CompanyName = "Fixture & Sons";
     company.LegalAddress = IAddress{};
@@ -83,14 +89,20 @@ struct Session {
     }
 };
 
-std::unique_ptr<IMsgSetResponse> reportFor(QBSessionManager& m, std::optional<QBDate> from, std::optional<QBDate> to) {
+// The payroll report's request for from..to, as the import asks it.
+std::unique_ptr<IMsgSetRequest> reportRequest(QBSessionManager& m, std::optional<QBDate> from,
+                                              std::optional<QBDate> to) {
     auto set = m.CreateMsgSetRequest("US", 15, 0);
     set->Attributes.OnError = roeContinue;
     auto& q = set->AppendPayrollDetailReportQueryRq();
     q.PayrollDetailReportType = pdrtPayrollItemDetail;
     q.ORReportPeriod.ReportPeriod.FromReportDate = from;
     q.ORReportPeriod.ReportPeriod.ToReportDate = to;
-    return m.DoRequests(*set);
+    return set;
+}
+
+std::unique_ptr<IMsgSetResponse> reportFor(QBSessionManager& m, std::optional<QBDate> from, std::optional<QBDate> to) {
+    return m.DoRequests(*reportRequest(m, from, to));
 }
 
 }  // namespace
@@ -401,12 +413,7 @@ TEST(QbfcCompanyFile, BothFormsHoldTheSameReport) {
 std::string largeCompany(CompanyFileWriter::Form form) {
     std::ostringstream text;
     CompanyFileWriter w(text, "C:\\Company Files\\Large.QBW", form);
-    IHostRet host;
-    host.ProductName = "QuickBooks Desktop Pro 2021";
-    host.MajorVersion = "31";
-    host.MinorVersion = "0";
-    host.SupportedQBXMLVersion = {"15.0"};
-    w.host(host);
+    w.host(hostListing({"15.0"}));
     ICompanyRet company;
     company.CompanyName = "Large Payroll";
     w.company(company);
@@ -439,12 +446,7 @@ TEST(QbfcCompanyFile, ALargeReportAnswerGoesIntoATemporaryFileAsItIsWritten) {
     manager.OpenConnection("", "Taxloom");
     manager.BeginSession("", omDontCare);
 
-    auto report = manager.CreateMsgSetRequest("US", 15, 0);
-    auto& q = report->AppendPayrollDetailReportQueryRq();
-    q.PayrollDetailReportType = pdrtPayrollItemDetail;
-    q.ORReportPeriod.ReportPeriod.FromReportDate = QBDate{2021, 1, 29};
-    q.ORReportPeriod.ReportPeriod.ToReportDate = QBDate{2021, 1, 29};
-    const std::string request = report->ToXMLString();
+    const std::string request = reportRequest(manager, QBDate{2021, 1, 29}, QBDate{2021, 1, 29})->ToXMLString();
     const ResponseDocument document = processor->processRequestDocument(request);
     EXPECT_FALSE(document.inMemory());
     const std::string whole = AnswerRequest(*processor->data(), request);
