@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -74,24 +76,32 @@ struct RowCells {
     bool amounted() const { return has[Amount] && value[Amount] && !blank(*value[Amount]); }
 };
 
+}  // namespace
+
+// The rows of a report, read in order, whole or a batch at a time.
 class ReportRowReader {
 public:
-    ReportRowReader(LoadRun& run, const qbfc::IReportRet& report, const ReportPart* part)
+    ReportRowReader(LoadRun& run, const qbfc::IReportRet& report, std::optional<ReportPart> part)
         : run_(run),
-          report_(report),
           part_(part),
-          data_(report.ReportData()),
-          count_(data_ ? data_->ORReportDataList.Count() : 0),
           // The columns by their type (and title where several share a
           // type), never by their place: a report whose columns come in
           // another order reads the same.
           columns_{ReportColumn(report, "Date", "Date"), ReportColumn(report, "Name", "Name"),
-                   ReportColumn(report, "PayrollItem", "Payroll Item"), ReportColumn(report, "Amount", "Amount")} {}
+                   ReportColumn(report, "PayrollItem", "Payroll Item"), ReportColumn(report, "Amount", "Amount")} {
+        reportName_ = part_ ? "payroll item detail report of " + part_->from.toString() + " to " + part_->to.toString()
+                            : std::string("payroll item detail report");
+    }
 
-    void readAll();
+    // The whole report, its rows held in it.
+    void readAll(const qbfc::IReportRet& report);
+    // The rows that `rows`' store holds, numbered from `first` on.
+    void read(const qbfc::IReportRet& rows, int first);
+    // QuickBooks numbers the rows 1 to NumRows in their order: a row lost
+    // or repeated on the way breaks the count.
+    void checkCount(const std::optional<int>& numRows, int count) const;
 
 private:
-    void checkCount() const;
     void checkNumber(const qbfc::IORReportData& element, int i) const;
     RowCells cellsOf(const qbfc::IReportRow& row, int i) const;
     void checkAmountPlaced(const RowCells& cells, int i) const;
@@ -101,10 +111,7 @@ private:
     std::string where(int i, const RowCells& cells) const;
 
     LoadRun& run_;
-    const qbfc::IReportRet& report_;
-    const ReportPart* part_;
-    std::optional<qbfc::IReportData> data_;
-    int count_;
+    std::optional<ReportPart> part_;
     std::array<int, 4> columns_;
     ColumnFit nameFit_{"QBPayroll", "EmpName"}, itemFit_{"QBPayroll", "PayrollItem"};
     std::string reportName_;
@@ -113,13 +120,19 @@ private:
     std::optional<std::string> lastDate_;
 };
 
-void ReportRowReader::readAll() {
+void ReportRowReader::readAll(const qbfc::IReportRet& report) {
     if (!part_) run_.progress.line("Adding payroll data...");
-    reportName_ = part_ ? "payroll item detail report of " + part_->from.toString() + " to " + part_->to.toString()
-                        : std::string("payroll item detail report");
-    checkCount();
-    for (int i = 0; i < count_; ++i) {
-        auto element = data_->ORReportDataList.GetAt(i);
+    const auto data = report.ReportData();
+    checkCount(report.NumRows, data ? data->ORReportDataList.Count() : 0);
+    if (data) read(report, 0);
+}
+
+void ReportRowReader::read(const qbfc::IReportRet& rows, int first) {
+    const auto data = rows.ReportData();
+    const int count = data ? data->ORReportDataList.Count() : 0;
+    for (int k = 0; k < count; ++k) {
+        const int i = first + k;
+        auto element = data->ORReportDataList.GetAt(k);
         checkNumber(element, i);
         if (auto row = element.DataRow()) {
             const RowCells cells = cellsOf(*row, i);
@@ -130,14 +143,11 @@ void ReportRowReader::readAll() {
     }
 }
 
-// QuickBooks numbers the rows 1 to NumRows in their order: a row lost or
-// repeated on the way breaks the count.
-void ReportRowReader::checkCount() const {
-    if (count_ > 0 && (!report_.NumRows || *report_.NumRows != count_))
+void ReportRowReader::checkCount(const std::optional<int>& numRows, int count) const {
+    if (count > 0 && (!numRows || *numRows != count))
         throw std::runtime_error(reportName_ + ": the response says NumRows=\"" +
-                                 (report_.NumRows ? std::to_string(*report_.NumRows) : std::string()) +
-                                 "\" but holds " + std::to_string(count_) +
-                                 " rows: a row was lost or added and the report is damaged");
+                                 (numRows ? std::to_string(*numRows) : std::string()) + "\" but holds " +
+                                 std::to_string(count) + " rows: a row was lost or added and the report is damaged");
 }
 
 void ReportRowReader::checkNumber(const qbfc::IORReportData& element, int i) const {
@@ -240,8 +250,6 @@ bool ReportRowReader::addLine(const RowCells& cells, int i) {
     return true;
 }
 
-}  // namespace
-
 void ReadPayrollReport(LoadRun& run, QBLoadSession& qb) {
     // Taken and checked while the step is still "employee".
     const IResponse& r = qb.response(2);
@@ -259,11 +267,44 @@ void ReadPayrollReport(LoadRun& run, QBLoadSession& qb) {
     const int count = data ? data->ORReportDataList.Count() : 0;
     run.progress.setupBar(count);
     run.step = "payroll";
-    ReadReportRows(run, *report, nullptr);
+    ReadReportRows(run, *report);
 }
 
-void ReadReportRows(LoadRun& run, const qbfc::IReportRet& report, const ReportPart* part) {
-    ReportRowReader(run, report, part).readAll();
+void ReadReportRows(LoadRun& run, const qbfc::IReportRet& report) { ReportRowReader(run, report, {}).readAll(report); }
+
+ReportPartRows::ReportPartRows(LoadRun& run, const ReportPart& part) : run_(run), part_(part) {}
+ReportPartRows::~ReportPartRows() = default;
+
+// What a batch's reading refuses waits until the answer is read whole: a
+// damaged answer, its status and its row count speak first, as they did
+// when the rows were read after the answer. Nothing of the part is written
+// before finish() has passed.
+void ReportPartRows::take(const qbfc::IReportRet& report, int first) {
+    rows_ = first + static_cast<int>(report.store().rowCount());
+    if (columnsRefused_ || rowRefused_) return;
+    try {
+        if (!reader_) reader_ = std::make_unique<ReportRowReader>(run_, report, part_);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (...) {
+        columnsRefused_ = std::current_exception();
+        return;
+    }
+    try {
+        reader_->read(report, first);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (...) {
+        rowRefused_ = std::current_exception();
+    }
+}
+
+void ReportPartRows::finish(const qbfc::IReportRet* report) {
+    if (!report) return;
+    if (columnsRefused_) std::rethrow_exception(columnsRefused_);
+    if (!reader_) reader_ = std::make_unique<ReportRowReader>(run_, *report, part_);
+    reader_->checkCount(report->NumRows, rows_);
+    if (rowRefused_) std::rethrow_exception(rowRefused_);
 }
 
 }  // namespace taxloom::import

@@ -250,9 +250,10 @@ std::unique_ptr<qbfc::IMsgSetRequest> QBLoadSession::partRequest(const qbfc::QBD
 }
 
 std::unique_ptr<qbfc::IMsgSetResponse> QBLoadSession::reportPart(const qbfc::QBDate& from, const qbfc::QBDate& to,
-                                                                 const std::function<void(std::size_t)>& arrived) {
+                                                                 const std::function<void(std::size_t)>& arrived,
+                                                                 const qbfc::ResponseRowBatch& rows) {
     try {
-        return session_->DoRequests(*partRequest(from, to), arrived);
+        return session_->DoRequests(*partRequest(from, to), arrived, rows);
     } catch (const qbfc::AnswerTooLarge&) {
         // A single day cannot be halved: the processor has ended the session.
         if (from == to) throw;

@@ -58,9 +58,11 @@ public:
     std::unique_ptr<qbfc::IMsgSetRequest> partRequest(const qbfc::QBDate& from, const qbfc::QBDate& to);
     // The answer for one period: nothing when it was too large to take and
     // the period is longer than a day (it is then asked for in halves).
-    // `arrived` is told the answer's size before the answer is read.
+    // `arrived` is told the answer's size before the answer is read; the
+    // report's rows go to `rows` a batch at a time as they are read.
     std::unique_ptr<qbfc::IMsgSetResponse> reportPart(const qbfc::QBDate& from, const qbfc::QBDate& to,
-                                                      const std::function<void(std::size_t)>& arrived = {});
+                                                      const std::function<void(std::size_t)>& arrived,
+                                                      const qbfc::ResponseRowBatch& rows);
     // The report of the next period is asked for while this one is written.
     void sendAhead(const qbfc::QBDate& from, const qbfc::QBDate& to);
 

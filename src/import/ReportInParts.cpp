@@ -75,21 +75,28 @@ qbfc::QBDate PartEnd(const qbfc::QBDate& from, const qbfc::QBDate& last, const A
     return from;
 }
 
-// The answer for the period from `from` to `to`; where it is too large to
-// take, the first half of the period, and so on, with `to` moved to the end
-// of the period answered (the rest is judged again after it).
+// The answer for the period from `from` to `to`, its rows taken by `rows`
+// as they are read; where it is too large to take, the first half of the
+// period, and so on, with `to` moved to the end of the period answered (the
+// rest is judged again after it).
 std::unique_ptr<qbfc::IMsgSetResponse> AnswerFor(LoadRun& run, QBLoadSession& qb, const qbfc::QBDate& from,
-                                                 qbfc::QBDate& to, AnswerSize& size,
-                                                 const std::function<void(std::size_t)>& arrived) {
-    std::unique_ptr<qbfc::IMsgSetResponse> rs;
-    while (!(rs = qb.reportPart(from, to, arrived))) {
+                                                 qbfc::QBDate& to, bool firstOfYear, AnswerSize& size,
+                                                 const std::function<void(std::size_t)>& arrived,
+                                                 std::optional<ReportPartRows>& rows) {
+    for (;;) {
+        rows.emplace(run, ReportPart{from, to, firstOfYear});
+        // Only the first response is the part's: rows of another would be
+        // read twice.
+        auto rs = qb.reportPart(from, to, arrived, [&](int response, const qbfc::IReportRet& report, int first) {
+            if (response == 0) rows->take(report, first);
+        });
+        if (rs) return rs;
         const long long days = daysFrom(from, to);
         run.progress.log("QuickBooks' answer for " + from.toString() + " to " + to.toString() +
                          " was too large to take; it is asked for in smaller parts.");
         size.perDay = std::max(size.perDay, static_cast<double>(run.partBytes) / static_cast<double>(days));
         to = dateOf(daysOf(from) + std::chrono::days((days - 1) / 2));
     }
-    return rs;
 }
 
 }  // namespace
@@ -116,20 +123,23 @@ void ReadReportInParts(LoadRun& run, QBLoadSession& qb) {
         aheadTo.reset();
         // QuickBooks works on the next part while this one is read and
         // written: the next is asked for as soon as this answer is there.
-        std::unique_ptr<qbfc::IMsgSetResponse> rs = AnswerFor(run, qb, from, to, size, [&](std::size_t bytes) {
-            soFar.add(bytes, daysFrom(from, to), size);
-            const qbfc::QBDate next = dateOf(daysOf(to) + std::chrono::days(1));
-            if (next > last) return;
-            aheadTo = PartEnd(next, last, size, run.partBytes);
-            qb.sendAhead(next, *aheadTo);
-        });
+        std::optional<ReportPartRows> rows;
+        std::unique_ptr<qbfc::IMsgSetResponse> rs = AnswerFor(
+            run, qb, from, to, from == first, size,
+            [&](std::size_t bytes) {
+                soFar.add(bytes, daysFrom(from, to), size);
+                const qbfc::QBDate next = dateOf(daysOf(to) + std::chrono::days(1));
+                if (next > last) return;
+                aheadTo = PartEnd(next, last, size, run.partBytes);
+                qb.sendAhead(next, *aheadTo);
+            },
+            rows);
         const IResponse& r = rs->ResponseList.GetAt(0);
         qb.checkPayrollService(r);
         qb.checkStatus(r);
+        rows->finish(r.DetailAs<qbfc::IReportRet>());
         const long long days = daysFrom(from, to);
-        const ReportPart part{from, to, from == first};
         from = dateOf(daysOf(to) + std::chrono::days(1));
-        if (const auto* report = r.DetailAs<qbfc::IReportRet>()) ReadReportRows(run, *report, &part);
         rs.reset();
         linesSoFar += run.pay.lines.size();
         run.pay.matcher->write(run.pay.lines);

@@ -159,6 +159,80 @@ TEST_F(ReportRowsTest, ATextLongerThanItsColumnIsRefusedNotCut) {
     EXPECT_TRUE(logHas("1 payroll line matched no employee and was not loaded: \"" + fits + "\" (1).")) << logText();
 }
 
+// A part of the report asked for a period at a time is read a batch of
+// rows at a time as its answer arrives; what is refused is refused as the
+// whole answer read first would refuse it: the rows counted across the
+// batches, a damaged answer, its status, its columns and its count told
+// before a refused row, and nothing loaded.
+TEST_F(ReportRowsTest, APartReadInBatchesIsRefusedAsTheWholeAnswerWouldBe) {
+    processor->setReportPartBytes(std::size_t{1} << 30);
+    constexpr int kRows = 10000;  // three batches and some
+    struct Damage {
+        std::map<int, std::string> rows;  // row number -> the row as it stands
+        std::string numRows = std::to_string(kRows), columns = kColumns;
+        int status = 0;
+    };
+    auto row = [](int n, const std::string& amount) {
+        return "<DataRow rowNumber=\"" + std::to_string(n) +
+               "\"><ColData colID=\"3\" value=\"2021-01-15\"/><ColData colID=\"4\" value=\"Ana O'Neil\"/>"
+               "<ColData colID=\"5\" value=\"Salary\"/><ColData colID=\"8\" value=\"" +
+               amount + "\"/></DataRow>\n";
+    };
+    const std::string badAmount = row(10, "n/a");
+    const std::string amountRefused = "\"n/a\" is not an amount that can be held exactly";
+    const std::string noAmountColumn = kColumns.substr(0, kColumns.find("<ColDesc colID=\"8\""));
+    const struct {
+        std::string name;
+        Damage damage;
+        std::string told, notTold;
+    } cases[] = {
+        {"an amount in the second batch",
+         {{{5000, row(5000, "n/a")}}},
+         "row 5000 (Ana O'Neil, Salary): " + amountRefused,
+         "NumRows"},
+        {"a row repeated in the third batch",
+         {{{9000, row(8999, "1.00")}}},
+         "row 9000: numbered 8999 where row 9000 stands",
+         "NumRows"},
+        {"the count, after a refused amount",
+         {{{10, badAmount}}, std::to_string(kRows + 1)},
+         "NumRows=\"10001\" but holds 10000 rows",
+         amountRefused},
+        {"bad XML late, after a refused amount",
+         {{{10, badAmount}, {9000, "<DataRow rowNumber=\"9000\"><ColData value=\"1\"/></DataRow>"}}},
+         "a report cell <ColData> without a numeric colID",
+         amountRefused},
+        {"an error status, after a refused amount",
+         {{{10, badAmount}}, std::to_string(kRows), kColumns, 3120},
+         "Status Code: 3120",
+         amountRefused},
+        {"the columns, before a wrong count",
+         {{}, std::to_string(kRows + 1), noAmountColumn},
+         "no \"Amount\" column",
+         "NumRows"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string data;
+        for (int n = 1; n <= kRows; ++n) {
+            auto damaged = c.damage.rows.find(n);
+            data += damaged != c.damage.rows.end() ? damaged->second : row(n, "100.00");
+        }
+        fs::copy_file(importDataDir() / "items.csv", options.itemListPath, fs::copy_options::overwrite_existing);
+        processor->setResponse("PayrollDetailReportQueryRq",
+                               "<ReportRet><NumRows>" + c.damage.numRows + "</NumRows>" + c.damage.columns +
+                                   "<ReportData>" + data + "</ReportData></ReportRet>",
+                               c.damage.status, c.damage.status ? "Error" : "Info");
+        ui.messages.clear();
+        EXPECT_FALSE(run().completed());
+        std::string told = logText();
+        for (const auto& m : ui.messages) told += m.text + "\n";
+        EXPECT_NE(told.find(c.told), std::string::npos) << told;
+        EXPECT_EQ(told.find(c.notTold), std::string::npos) << told;
+        EXPECT_EQ(count("QBPayroll"), 0);
+    }
+}
+
 TEST_F(ReportRowsTest, ThousandsSeparatorsAndNegativesConvertExactly) {
     processor->setResponse("PayrollDetailReportQueryRq",
                            R"(<ReportRet><NumRows>2</NumRows>)" + kColumns + R"(<ReportData>

@@ -261,18 +261,40 @@ ResponseDocument inFile(const std::string& text) {
 
 }  // namespace
 
-TEST(QbfcResponse, AnAnswerInAFileReadsAsItsText) {
-    // Some megabytes, so that the file is read through several windows and
-    // tags stand across their edges.
+// Some megabytes of rows, so that a file is read through several windows
+// and tags stand across their edges.
+std::string manyRows() {
     std::string rows;
     for (int i = 0; rows.size() < (3u << 20); ++i)
         rows += "<DataRow rowNumber=\"" + std::to_string(i) + "\"><ColData colID=\"3\" value=\"2021-01-0" +
                 std::to_string(1 + i % 9) + "\"/><ColData colID=\"4\" value=\"Em &amp; " + std::to_string(i) +
                 "\"/><ColData colID=\"8\" value=\"" + std::to_string(i) + ".25\"/></DataRow>\n";
-    const std::string text =
-        envelope(std::string(kReport) + "<PayrollDetailReportQueryRs statusCode=\"0\"><ReportRet><ReportData>" + rows +
-                 "</ReportData></ReportRet></PayrollDetailReportQueryRs><PayrollDetailReportQueryRs "
-                 "statusCode=\"0\"><ReportRet><ReportData/></ReportRet></PayrollDetailReportQueryRs>");
+    return rows;
+}
+
+// Three reports: a small one, one of many rows, one without rows.
+std::string threeReports(const std::string& rows) {
+    return envelope(std::string(kReport) + "<PayrollDetailReportQueryRs statusCode=\"0\"><ReportRet><ReportData>" +
+                    rows +
+                    "</ReportData></ReportRet></PayrollDetailReportQueryRs><PayrollDetailReportQueryRs "
+                    "statusCode=\"0\"><ReportRet><ReportData/></ReportRet></PayrollDetailReportQueryRs>");
+}
+
+// Whether row `j` of `ys` is row `i` of `xs`: its kind and the cells read.
+void expectSameRow(const IORReportDataList& xs, int i, const IORReportDataList& ys, int j) {
+    ASSERT_EQ(ys.GetAt(j).kind(), xs.GetAt(i).kind()) << i;
+    for (int col : {1, 3, 4, 8}) {
+        auto row = [&](const IORReportData& d) {
+            auto v = d.DataRow() ? d.DataRow() : d.TotalRow() ? d.TotalRow() : d.SubtotalRow();
+            return v ? v->column(col) : std::nullopt;
+        };
+        ASSERT_EQ(row(ys.GetAt(j)), row(xs.GetAt(i))) << i << " " << col;
+    }
+}
+
+TEST(QbfcResponse, AnAnswerInAFileReadsAsItsText) {
+    const std::string rows = manyRows();
+    const std::string text = threeReports(rows);
     const ResponseDocument file = inFile(text);
     ASSERT_FALSE(file.inMemory());
     ASSERT_EQ(file.size(), text.size());
@@ -297,16 +319,7 @@ TEST(QbfcResponse, AnAnswerInAFileReadsAsItsText) {
         const IORReportDataList xs = x->ReportData()->ORReportDataList;
         const IORReportDataList ys = y->ReportData()->ORReportDataList;
         ASSERT_EQ(ys.Count(), xs.Count()) << r;
-        for (int i = 0; i < xs.Count(); ++i) {
-            ASSERT_EQ(ys.GetAt(i).kind(), xs.GetAt(i).kind()) << r << " " << i;
-            for (int col : {1, 3, 4, 8}) {
-                auto row = [&](const IORReportData& d) {
-                    auto v = d.DataRow() ? d.DataRow() : d.TotalRow() ? d.TotalRow() : d.SubtotalRow();
-                    return v ? v->column(col) : std::nullopt;
-                };
-                ASSERT_EQ(row(ys.GetAt(i)), row(xs.GetAt(i))) << r << " " << i << " " << col;
-            }
-        }
+        for (int i = 0; i < xs.Count(); ++i) ASSERT_NO_FATAL_FAILURE(expectSameRow(xs, i, ys, i)) << r;
     }
     EXPECT_GT(b.ResponseList.GetAt(1).DetailAs<IReportRet>()->ReportData()->ORReportDataList.Count(), 20000);
 
@@ -316,6 +329,45 @@ TEST(QbfcResponse, AnAnswerInAFileReadsAsItsText) {
                    "<DataRow><ColData value=\"1\"/></DataRow></ReportData></ReportRet></PayrollDetailReportQueryRs>"),
           envelope("<PayrollDetailReportQueryRs statusCode=\"0\"><ReportRet><ReportData>" + rows)}) {
         EXPECT_THROW(IMsgSetResponse::fromDocument(inFile(bad)), QBError);
+    }
+}
+
+TEST(QbfcResponse, AReportsRowsComeInBatchesAsTheWholeReadsThem) {
+    const std::string text = threeReports(manyRows());
+    const auto whole = IMsgSetResponse::fromXml(text);
+    for (bool inMemory : {true, false}) {
+        SCOPED_TRACE(inMemory ? "in memory" : "in a file");
+        std::vector<int> next(3, 0);  // per response, the row the next batch must start at
+        std::vector<int> batches(3, 0);
+        const auto set = IMsgSetResponse::fromDocument(
+            inMemory ? ResponseDocument(std::string(text)) : inFile(text),
+            [&](int response, const IReportRet& report, int first) {
+                ASSERT_TRUE(response >= 0 && response < 3) << response;
+                EXPECT_EQ(first, next[response]);
+                const IORReportDataList ys = report.ReportData()->ORReportDataList;
+                EXPECT_GT(ys.Count(), 0);
+                EXPECT_LE(ys.Count(), static_cast<int>(kReportRowBatch));
+                const IORReportDataList xs =
+                    whole.ResponseList.GetAt(response).DetailAs<IReportRet>()->ReportData()->ORReportDataList;
+                for (int j = 0; j < ys.Count(); ++j) ASSERT_NO_FATAL_FAILURE(expectSameRow(xs, first + j, ys, j));
+                next[response] = first + ys.Count();
+                ++batches[response];
+            });
+        ASSERT_EQ(set.ResponseList.Count(), 3);
+        for (int r = 0; r < 3; ++r) {
+            const IReportRet* kept = set.ResponseList.GetAt(r).DetailAs<IReportRet>();
+            const IReportRet* all = whole.ResponseList.GetAt(r).DetailAs<IReportRet>();
+            ASSERT_TRUE(kept && kept->ReportData());
+            // Every row came once, in order, and none is kept; the rest of
+            // the report is.
+            EXPECT_EQ(next[r], all->ReportData()->ORReportDataList.Count()) << r;
+            EXPECT_EQ(kept->ReportData()->ORReportDataList.Count(), 0) << r;
+            EXPECT_EQ(kept->NumRows, all->NumRows);
+            EXPECT_EQ(kept->ColDesc.size(), all->ColDesc.size());
+        }
+        EXPECT_EQ(batches[0], 1);
+        EXPECT_GT(batches[1], 2);
+        EXPECT_EQ(batches[2], 0);
     }
 }
 

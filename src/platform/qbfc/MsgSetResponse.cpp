@@ -32,8 +32,9 @@ bool endsWith(std::string_view s, std::string_view tail) {
     return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
 
-// Reads a report's rows cut out of the document.
-using ReadReport = std::function<void(const pugi::xml_node& reportRet, IReportRet& report)>;
+// Reads a report's rows cut out of the document; `response`: the index of
+// its response in the set.
+using ReadReport = std::function<void(const pugi::xml_node& reportRet, IReportRet& report, int response)>;
 
 // A record with a field it is read by written twice: which of the two is
 // QuickBooks' cannot be told.
@@ -44,7 +45,7 @@ const pugi::xml_node& once(const pugi::xml_node& record) {
     return record;
 }
 
-std::shared_ptr<const IQBBase> readDetail(const pugi::xml_node& rs, std::string_view type,
+std::shared_ptr<const IQBBase> readDetail(const pugi::xml_node& rs, std::string_view type, int index,
                                           const ReadReport& readReport) {
     if (type == "HostQueryRs") {
         if (pugi::xml_node n = rs.child("HostRet")) return std::make_shared<IHostRet>(retxml::readHost(once(n)));
@@ -71,7 +72,7 @@ std::shared_ptr<const IQBBase> readDetail(const pugi::xml_node& rs, std::string_
         pugi::xml_node n = rs.child("ReportRet");
         if (!n) return nullptr;
         auto report = std::make_shared<IReportRet>();
-        readReport(n, *report);
+        readReport(n, *report, index);
         return report;
     }
     return nullptr;
@@ -168,7 +169,7 @@ IMsgSetResponse readSet(std::string& skeleton, const std::vector<xmlchunks::Span
             response.StatusMessage = rs.attribute("statusMessage").value();
             if (pugi::xml_attribute id = rs.attribute("requestID")) response.RequestID = std::string(id.value());
             try {
-                response.setDetail(readDetail(rs, type, readReport));
+                response.setDetail(readDetail(rs, type, set.ResponseList.Count(), readReport));
             } catch (const std::bad_alloc&) {
                 throw;
             } catch (const std::exception& e) {
@@ -189,9 +190,10 @@ IMsgSetResponse readSet(std::string& skeleton, const std::vector<xmlchunks::Span
     return set;
 }
 
-// The report rows are cut out and read in pieces; the rest is small.
+// The report rows are cut out and read in pieces; the rest is small. With
+// `rows`, they are handed there a batch at a time.
 template <class Source>
-IMsgSetResponse readCut(const Source& source) {
+IMsgSetResponse readCut(const Source& source, const ResponseRowBatch& rows = {}) {
     std::vector<xmlchunks::Span> spans;
     std::string skeleton;
     try {
@@ -204,9 +206,12 @@ IMsgSetResponse readCut(const Source& source) {
     } catch (const std::exception& e) {
         throw QBError(hr::kUnexpected, std::string("unreadable qbXML response: ") + e.what());
     }
-    return readSet(skeleton, spans, [&](const pugi::xml_node& n, IReportRet& report) {
-        if constexpr (std::is_same_v<Source, std::string_view>) retxml::readReport(n, report, source, &spans);
-        else retxml::readReport(n, report, source, spans);
+    return readSet(skeleton, spans, [&](const pugi::xml_node& n, IReportRet& report, int response) {
+        ReportRowBatch batch;
+        if (rows) batch = [&](const IReportRet& r, int first) { rows(response, r, first); };
+        const ReportRowBatch* batches = rows ? &batch : nullptr;
+        if constexpr (std::is_same_v<Source, std::string_view>) retxml::readReport(n, report, source, &spans, batches);
+        else retxml::readReport(n, report, source, spans, batches);
     });
 }
 
@@ -219,13 +224,19 @@ IMsgSetResponse IMsgSetResponse::fromDocument(const ResponseDocument& doc) {
     return readCut(doc);
 }
 
+IMsgSetResponse IMsgSetResponse::fromDocument(ResponseDocument&& doc, const ResponseRowBatch& rows) {
+    if (!rows) return fromDocument(std::move(doc));
+    if (doc.inMemory()) return readCut(std::string_view(doc.text()), rows);
+    return readCut(static_cast<const ResponseDocument&>(doc), rows);
+}
+
 IMsgSetResponse IMsgSetResponse::fromDocument(ResponseDocument&& doc) {
     // Only a report is cut out of an answer; without one the cut would
     // give a copy of the whole text, which is read as it stands instead.
     if (!doc.inMemory() || doc.text().find("<Report") != std::string::npos) return fromDocument(doc);
     std::string text = doc.takeText();
     const std::vector<xmlchunks::Span> none;
-    return readSet(text, none, [](const pugi::xml_node&, IReportRet&) {
+    return readSet(text, none, [](const pugi::xml_node&, IReportRet&, int) {
         throw std::logic_error("a report in an answer that has none");
     });
 }

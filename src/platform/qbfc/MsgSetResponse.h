@@ -3,6 +3,7 @@
 // one IResponse per answered query, in the order of the queries, each with
 // its status and its Detail (nothing when QuickBooks returned no object,
 // e.g. a list query that matched nothing answers with status 1).
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,6 +57,11 @@ private:
     std::vector<IResponse> responses_;
 };
 
+// Not of the SDK: the rows of the report that answers the response
+// numbered `response` (from 0) in its set, a batch at a time
+// (ReportRowBatch).
+using ResponseRowBatch = std::function<void(int response, const IReportRet& report, int first)>;
+
 class IMsgSetResponse {
 public:
     IResponseList ResponseList;
@@ -72,6 +78,11 @@ public:
     // The same, spending `doc`: an answer in memory without a report (the
     // company and the lists) is parsed where its text lies, without a copy.
     static IMsgSetResponse fromDocument(ResponseDocument&& doc);
+    // The same, each report's rows handed to `rows` a batch at a time as
+    // they are read and none kept: an answer of a large payroll is never
+    // held whole. An error thrown by `rows` ends the reading as a damaged
+    // answer would.
+    static IMsgSetResponse fromDocument(ResponseDocument&& doc, const ResponseRowBatch& rows);
 };
 
 }  // namespace taxloom::qbfc

@@ -39,11 +39,12 @@ std::unique_ptr<IMsgSetRequest> QBSessionManager::CreateMsgSetRequest(const std:
 }
 
 std::unique_ptr<IMsgSetResponse> QBSessionManager::DoRequests(const IMsgSetRequest& request) {
-    return DoRequests(request, {});
+    return DoRequests(request, {}, {});
 }
 
 std::unique_ptr<IMsgSetResponse> QBSessionManager::DoRequests(const IMsgSetRequest& request,
-                                                              const std::function<void(std::size_t)>& arrived) {
+                                                              const std::function<void(std::size_t)>& arrived,
+                                                              const ResponseRowBatch& rows) {
     if (!session_) throw QBError(hr::kUnexpected, "DoRequests without a session");
     std::string xml;
     try {
@@ -57,7 +58,7 @@ std::unique_ptr<IMsgSetResponse> QBSessionManager::DoRequests(const IMsgSetReque
         xml.shrink_to_fit();
         const auto bytes = static_cast<std::size_t>(answer.size());
         if (arrived) arrived(bytes);
-        auto response = std::make_unique<IMsgSetResponse>(IMsgSetResponse::fromDocument(std::move(answer)));
+        auto response = std::make_unique<IMsgSetResponse>(IMsgSetResponse::fromDocument(std::move(answer), rows));
         response->Bytes = bytes;
         return response;
     } catch (const std::bad_alloc&) {

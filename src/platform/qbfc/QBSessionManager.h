@@ -25,11 +25,19 @@ public:
     virtual std::unique_ptr<IMsgSetResponse> DoRequests(const IMsgSetRequest& request) = 0;
     // Not of the SDK: DoRequests that tells `arrived` the answer's size in
     // bytes once it is there and before it is read, so that the caller can
-    // hand over its next request (SendAhead) while this answer is read.
+    // hand over its next request (SendAhead) while this answer is read;
+    // with `rows`, each report's rows go there a batch at a time as they
+    // are read, and the response keeps none of them (a manager that cannot
+    // read in batches hands a report's rows over in one).
     virtual std::unique_ptr<IMsgSetResponse> DoRequests(const IMsgSetRequest& request,
-                                                        const std::function<void(std::size_t)>& arrived) {
+                                                        const std::function<void(std::size_t)>& arrived,
+                                                        const ResponseRowBatch& rows) {
         auto response = DoRequests(request);
         if (arrived) arrived(response->Bytes);
+        if (rows)
+            for (int i = 0; i < response->ResponseList.Count(); ++i)
+                if (const auto* report = response->ResponseList.GetAt(i).DetailAs<IReportRet>())
+                    if (report->store().rowCount() > 0) rows(i, *report, 0);
         return response;
     }
     virtual void EndSession() = 0;
@@ -55,7 +63,8 @@ public:
                                                         int qbXMLMinorVersion) override;
     std::unique_ptr<IMsgSetResponse> DoRequests(const IMsgSetRequest& request) override;
     std::unique_ptr<IMsgSetResponse> DoRequests(const IMsgSetRequest& request,
-                                                const std::function<void(std::size_t)>& arrived) override;
+                                                const std::function<void(std::size_t)>& arrived,
+                                                const ResponseRowBatch& rows) override;
     void EndSession() override;
     void CloseConnection() override;
     std::size_t ReportPartBytes() const override { return processor_->reportPartBytes(); }

@@ -59,6 +59,12 @@ void ReportStore::shrink() {
     cells_.shrink_to_fit();
 }
 
+void ReportStore::clear() {
+    arena_.clear();
+    rows_.clear();
+    cells_.clear();
+}
+
 std::optional<std::string_view> ReportStore::text(Text t) const { return text(t.offset, t.length); }
 
 std::optional<std::string_view> ReportStore::text(std::uint32_t offset, std::uint32_t length) const {

@@ -4,6 +4,7 @@
 // std::optional; a property that is present but empty holds "" (the import
 // writes the two differently).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -249,6 +250,9 @@ public:
                 std::optional<std::string_view> rowDataType, std::optional<std::string_view> rowDataValue);
     void addCell(int colID, std::optional<std::string_view> value, std::optional<std::string_view> dataType);
     void shrink();
+    // Lets the rows and cells go, keeping the room they took (a report read
+    // a batch of rows at a time refills it).
+    void clear();
     // Room for a report of this many rows and columns (NumRows, NumColumns).
     void reserve(std::size_t rows, std::size_t columns);
 
@@ -293,5 +297,13 @@ private:
     std::shared_ptr<ReportStore> store_;
     bool hasReportData_ = false;
 };
+
+// Not of the SDK: a report's rows handed over a batch at a time as they are
+// read, so that the report of a large payroll is never held whole.
+// `report`'s store holds the rows from number `first` on (0 is the
+// report's first row); it is emptied after the call.
+using ReportRowBatch = std::function<void(const IReportRet& report, int first)>;
+// The rows of each batch, in rows.
+inline constexpr std::uint32_t kReportRowBatch = 4096;
 
 }  // namespace taxloom::qbfc

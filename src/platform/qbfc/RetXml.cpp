@@ -1,5 +1,6 @@
 #include "platform/qbfc/RetXml.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <functional>
@@ -250,10 +251,34 @@ void readReportRow(const pugi::xml_node& row, ReportStore& store) {
 
 namespace {
 
+// The rows as they are read: kept in the report's store, or with
+// `batches` handed over whenever a batch is full.
+class RowSink {
+public:
+    RowSink(IReportRet& report, const ReportRowBatch* batches) : report_(report), batches_(batches) {}
+    void row(const pugi::xml_node& row) {
+        readReportRow(row, report_.store());
+        if (batches_ && report_.store().rowCount() >= kReportRowBatch) flush();
+    }
+    void flush() {
+        ReportStore& store = report_.store();
+        if (!batches_ || store.rowCount() == 0) return;
+        (*batches_)(report_, first_);
+        first_ += static_cast<int>(store.rowCount());
+        store.clear();
+    }
+
+private:
+    IReportRet& report_;
+    const ReportRowBatch* batches_;
+    int first_ = 0;
+};
+
 // `readCut` reads the rows of a ReportData cut out of the document, given
 // its span.
 void readReportWith(const pugi::xml_node& n, IReportRet& report, const std::vector<xmlchunks::Span>* spans,
-                    const std::function<void(const xmlchunks::Span&, ReportStore&)>& readCut) {
+                    const ReportRowBatch* batches,
+                    const std::function<void(const xmlchunks::Span&, RowSink&)>& readCut) {
     report.ReportTitle = text(n, "ReportTitle");
     report.ReportSubtitle = text(n, "ReportSubtitle");
     report.ReportBasis = text(n, "ReportBasis");
@@ -282,29 +307,33 @@ void readReportWith(const pugi::xml_node& n, IReportRet& report, const std::vect
     report.setHasReportData(bool(data));
     if (!data) return;
     ReportStore& store = report.store();
-    if (report.NumRows && *report.NumRows > 0)
-        store.reserve(static_cast<std::size_t>(*report.NumRows),
+    if (report.NumRows && *report.NumRows > 0) {
+        const auto rows = static_cast<std::size_t>(*report.NumRows);
+        store.reserve(batches ? std::min<std::size_t>(rows, kReportRowBatch) : rows,
                       static_cast<std::size_t>(report.NumColumns.value_or(8)));
+    }
+    RowSink sink(report, batches);
     pugi::xml_attribute span = data.attribute(xmlchunks::kSpanAttribute);
     if (span && spans) {
         std::size_t i = span.as_ullong();
         if (i >= spans->size()) throw std::runtime_error("report data out of place");
-        readCut((*spans)[i], store);
+        readCut((*spans)[i], sink);
     } else {
-        for (pugi::xml_node row : data.children()) readReportRow(row, store);
+        for (pugi::xml_node row : data.children()) sink.row(row);
     }
+    sink.flush();
     store.shrink();
 }
 
 }  // namespace
 
 void readReport(const pugi::xml_node& n, IReportRet& report, std::string_view source,
-                const std::vector<xmlchunks::Span>* spans) {
-    readReportWith(n, report, spans, [&](const xmlchunks::Span& s, ReportStore& store) {
+                const std::vector<xmlchunks::Span>* spans, const ReportRowBatch* batches) {
+    readReportWith(n, report, spans, batches, [&](const xmlchunks::Span& s, RowSink& sink) {
         try {
             xmlchunks::forEachChild(source.substr(s.begin, s.end - s.begin),
                                     {"DataRow", "TextRow", "SubtotalRow", "TotalRow"},
-                                    [&](const pugi::xml_node& row) { readReportRow(row, store); });
+                                    [&](const pugi::xml_node& row) { sink.row(row); });
         } catch (const xmlchunks::XmlError& e) {
             throw std::runtime_error("byte " + std::to_string(s.begin + e.offset()) + ": " + e.what());
         }
@@ -312,11 +341,11 @@ void readReport(const pugi::xml_node& n, IReportRet& report, std::string_view so
 }
 
 void readReport(const pugi::xml_node& n, IReportRet& report, const ResponseDocument& source,
-                const std::vector<xmlchunks::Span>& spans) {
-    readReportWith(n, report, &spans, [&](const xmlchunks::Span& s, ReportStore& store) {
+                const std::vector<xmlchunks::Span>& spans, const ReportRowBatch* batches) {
+    readReportWith(n, report, &spans, batches, [&](const xmlchunks::Span& s, RowSink& sink) {
         try {
             xmlchunks::forEachChild(source, s.begin, s.end, {"DataRow", "TextRow", "SubtotalRow", "TotalRow"},
-                                    [&](const pugi::xml_node& row) { readReportRow(row, store); });
+                                    [&](const pugi::xml_node& row) { sink.row(row); });
         } catch (const xmlchunks::XmlError& e) {
             throw std::runtime_error("byte " + std::to_string(s.begin + e.offset()) + ": " + e.what());
         }

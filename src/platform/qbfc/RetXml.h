@@ -25,12 +25,14 @@ pugi::xml_node repeatedField(const pugi::xml_node& record);
 
 // Reads a <ReportRet>. When its <ReportData> was cut out of the document
 // (XmlChunks), `source` and `spans` give the text its rows are read from.
+// With `batches`, the rows go there a batch at a time and the report keeps
+// none of them.
 void readReport(const pugi::xml_node& node, IReportRet& report, std::string_view source = {},
-                const std::vector<xmlchunks::Span>* spans = nullptr);
+                const std::vector<xmlchunks::Span>* spans = nullptr, const ReportRowBatch* batches = nullptr);
 // The same, the rows read from a response document (a large one stays in
 // its file).
 void readReport(const pugi::xml_node& node, IReportRet& report, const ResponseDocument& source,
-                const std::vector<xmlchunks::Span>& spans);
+                const std::vector<xmlchunks::Span>& spans, const ReportRowBatch* batches = nullptr);
 // Appends one row element (DataRow, TextRow, SubtotalRow, TotalRow) to the
 // store; other elements are passed over.
 void readReportRow(const pugi::xml_node& row, ReportStore& store);

@@ -40,6 +40,11 @@ public:
     void setResponse(const std::string& requestType, const std::string& innerXml, int code = 0,
                      const std::string& severity = "Info", const std::string& message = "Status OK");
     void setCompanyFileName(const std::string& name) { companyFileName_ = name; }
+    // The size its answers should stay within (reportPartBytes): the
+    // payroll report is then asked for a period at a time. 0, the default:
+    // the year in one request.
+    void setReportPartBytes(std::size_t bytes) { reportPartBytes_ = bytes; }
+    std::size_t reportPartBytes() const override { return reportPartBytes_; }
 
     // Every call in order, failed ones included.
     const std::vector<std::string>& calls() const { return calls_; }
@@ -74,6 +79,7 @@ private:
     std::vector<std::string> calls_;
     std::vector<std::string> requests_;
     std::string companyFileName_ = "C:\\Company Files\\Scripted.QBW";
+    std::size_t reportPartBytes_ = 0;
 };
 
 }  // namespace taxloom::qbfc
