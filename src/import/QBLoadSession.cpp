@@ -155,6 +155,12 @@ void QBLoadSession::end(bool quiet) {
     if (begun_) {
         begun_ = false;
         if (quiet) {
+            // A quiet end is a run that stopped: QuickBooks' side must not
+            // take it for a load that got its data.
+            try {
+                session_->AbandonSession(qbfc::kStoppedLoad);
+            } catch (...) {
+            }
             try {
                 session_->EndSession();
             } catch (...) {

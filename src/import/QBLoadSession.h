@@ -66,7 +66,9 @@ public:
     // The report of the next period is asked for while this one is written.
     void sendAhead(const qbfc::QBDate& from, const qbfc::QBDate& to);
 
-    // EndSession and CloseConnection, each at most once.
+    // EndSession and CloseConnection, each at most once. `quiet`: the run
+    // stopped, so the session is abandoned first and what fails is passed
+    // over (the run's own reason is the one told).
     void end(bool quiet);
     // The session manager is let go when the run ends.
     void release() { session_.reset(); }

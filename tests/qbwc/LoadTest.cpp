@@ -599,6 +599,10 @@ TEST_F(WebConnectorLoadTest, AResponseWithANonZeroStatusStopsTheLoadAndChangesNo
     ASSERT_FALSE(ui.messages.empty());
     EXPECT_NE(ui.messages.back().text.find("Status Code: 3100"), std::string::npos);
     EXPECT_EQ(session.failure, "");
+    // The Web Connector is told that the load stopped, never that Taxloom
+    // has its data.
+    EXPECT_EQ(session.lastError, qbfc::kStoppedLoad);
+    EXPECT_NE(session.closed, "Taxloom has the data it asked for.");
 }
 
 TEST_F(WebConnectorLoadTest, AClientThatStopsHalfWayLoadsNothing) {
@@ -837,6 +841,8 @@ TEST_F(WebConnectorLoadTest, APartThatFailsFailsTheWholeLoadAndLeavesTheDataAsIt
         }
         if (withStatus) EXPECT_TRUE(logHas("Error connecting to QuickBooks")) << logText();
         else EXPECT_NE(logText().find("QuickBooks stopped"), std::string::npos) << logText();
+        EXPECT_NE(session.closed, "Taxloom has the data it asked for.");
+        EXPECT_NE(session.lastError, "");
     }
 }
 

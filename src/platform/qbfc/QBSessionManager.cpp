@@ -75,6 +75,10 @@ void QBSessionManager::SendAhead(const IMsgSetRequest& request) {
     }
 }
 
+void QBSessionManager::AbandonSession(const std::string& reason) {
+    if (session_) processor_->abandonSession(reason);
+}
+
 void QBSessionManager::EndSession() {
     if (!session_) throw QBError(hr::kUnexpected, "EndSession without a session");
     session_ = false;  // ended even when the processor fails to say so

@@ -48,6 +48,10 @@ public:
     // Not of the SDK: the request set that DoRequests will be given next,
     // handed over early (RequestProcessor::sendAhead).
     virtual void SendAhead(const IMsgSetRequest& request) {}
+    // Not of the SDK: the caller stops part-way; its session is to end as a
+    // failure, not as a load that got its data (RequestProcessor::
+    // abandonSession). EndSession still follows.
+    virtual void AbandonSession(const std::string& reason) {}
 };
 
 class QBSessionManager : public IQBSessionManager {
@@ -69,6 +73,7 @@ public:
     void CloseConnection() override;
     std::size_t ReportPartBytes() const override { return processor_->reportPartBytes(); }
     void SendAhead(const IMsgSetRequest& request) override;
+    void AbandonSession(const std::string& reason) override;
 
     bool connected() const { return connected_; }
     bool sessionBegun() const { return session_; }

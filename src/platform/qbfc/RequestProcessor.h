@@ -25,6 +25,9 @@ private:
     std::uint64_t bytes_;
 };
 
+// What a session that the import stopped part-way tells QuickBooks' side.
+inline constexpr const char* kStoppedLoad = "Taxloom stopped the load; nothing was loaded.";
+
 class RequestProcessor {
 public:
     virtual ~RequestProcessor() = default;
@@ -51,6 +54,10 @@ public:
     // processor whose QuickBooks works apart may start it, and then answers
     // processRequest of the same document with it. By default nothing.
     virtual void sendAhead(const std::string& requestXml) {}
+    // The caller stops before it has what it asked for: the session ends as
+    // a failure, and a peer that can be told is told `reason`. endSession
+    // still follows. By default nothing.
+    virtual void abandonSession(const std::string& reason) {}
 };
 
 }  // namespace taxloom::qbfc

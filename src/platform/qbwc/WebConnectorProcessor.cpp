@@ -177,6 +177,7 @@ void WebConnectorProcessor::beginSession(const std::string&, qbfc::ENOpenMode) {
     if (session_) throw QBError(hr::kUnexpected, "a session is already under way");
     companyFile_ = service_->waitForConnector(options_.idle, options_.connectTimeout);
     session_ = true;
+    abandoned_ = false;
 }
 
 std::string WebConnectorProcessor::currentCompanyFileName() {
@@ -267,10 +268,18 @@ qbfc::ResponseDocument WebConnectorProcessor::fetch(const std::string& request, 
     return answer;
 }
 
+// The Web Connector learns the reason at its next call (getLastError), and
+// is never told that Taxloom has the data it asked for.
+void WebConnectorProcessor::abandonSession(const std::string& reason) {
+    if (!session_ || abandoned_) return;
+    abandoned_ = true;
+    service_->abandon(reason);
+}
+
 void WebConnectorProcessor::endSession() {
     if (!session_) throw QBError(hr::kUnexpected, "EndSession without a session");
     session_ = false;
-    service_->finish();
+    if (!abandoned_) service_->finish();
 }
 
 void WebConnectorProcessor::closeConnection() {
@@ -278,7 +287,7 @@ void WebConnectorProcessor::closeConnection() {
     if (session_) {
         // Closed without ending: the import stopped part-way.
         session_ = false;
-        service_->abandon("Taxloom stopped the load; nothing was loaded.");
+        service_->abandon(qbfc::kStoppedLoad);
     } else {
         service_->waitForClose(options_.idle, options_.closeWait);
     }

@@ -84,6 +84,7 @@ public:
     // A request without a list to page through goes to the Web Connector at
     // once; processRequest of the same document takes its answer.
     void sendAhead(const std::string& requestXml) override;
+    void abandonSession(const std::string& reason) override;
 
     // The address the service listens on ("" before the connection).
     std::string url() const;
@@ -107,6 +108,8 @@ private:
     std::unique_ptr<Service> service_;
     std::string companyFile_;
     bool session_ = false;
+    // The import stopped part-way: its session ends as a failure.
+    bool abandoned_ = false;
     struct Spool;
     std::unique_ptr<Spool> spool_;
 };
