@@ -53,11 +53,12 @@ std::unique_ptr<IMsgSetResponse> QBSessionManager::DoRequests(const IMsgSetReque
         throw QBError(hr::kRequestParseError, e.what());
     }
     try {
-        ResponseDocument answer = processor_->processRequestDocument(xml);
+        ResponseDocument answer = processor_->processRequestArriving(xml, [&](std::uint64_t size) {
+            if (arrived) arrived(static_cast<std::size_t>(size));
+        });
         xml.clear();
         xml.shrink_to_fit();
         const auto bytes = static_cast<std::size_t>(answer.size());
-        if (arrived) arrived(bytes);
         auto response = std::make_unique<IMsgSetResponse>(IMsgSetResponse::fromDocument(std::move(answer), rows));
         response->Bytes = bytes;
         return response;

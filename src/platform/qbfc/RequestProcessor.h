@@ -3,6 +3,7 @@
 // failing call throws QBError with the SDK's result code.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/qbfc/QBError.h"
@@ -42,6 +43,16 @@ public:
     // processRequest's text.
     virtual ResponseDocument processRequestDocument(const std::string& requestXml) {
         return ResponseDocument(processRequest(requestXml));
+    }
+    // The same, telling `arrived` the answer's size as soon as the answer
+    // is there, before the processor's own checks of it, so that the
+    // caller can hand over its next request (sendAhead) meanwhile. By
+    // default once processRequestDocument has returned.
+    virtual ResponseDocument processRequestArriving(const std::string& requestXml,
+                                                    const std::function<void(std::uint64_t)>& arrived) {
+        ResponseDocument answer = processRequestDocument(requestXml);
+        if (arrived) arrived(answer.size());
+        return answer;
     }
     virtual void endSession() = 0;
     virtual void closeConnection() = 0;

@@ -190,12 +190,17 @@ std::string WebConnectorProcessor::processRequest(const std::string& requestXml)
 }
 
 qbfc::ResponseDocument WebConnectorProcessor::processRequestDocument(const std::string& requestXml) {
+    return processRequestArriving(requestXml, {});
+}
+
+qbfc::ResponseDocument WebConnectorProcessor::processRequestArriving(
+    const std::string& requestXml, const std::function<void(std::uint64_t)>& arrived) {
     if (!session_) throw QBError(hr::kUnexpected, "ProcessRequest without a session");
     CheckQueriesOnly(requestXml);
     if (ahead_) {
         const bool same = *ahead_ == requestXml;
         ahead_.reset();
-        if (same) return fetch(requestXml, true);
+        if (same) return fetch(requestXml, true, arrived);
         // Another request than the one sent ahead: its answer is waited for
         // and let go, unkept.
         try {
@@ -204,7 +209,7 @@ qbfc::ResponseDocument WebConnectorProcessor::processRequestDocument(const std::
         }
     }
     ListIteration lists(requestXml, options_.listPageSize);
-    if (!lists.iterates()) return fetch(requestXml, false);
+    if (!lists.iterates()) return fetch(requestXml, false, arrived);
     std::vector<std::string> pages;
     std::optional<std::string> request = lists.firstRequest();
     while (request) {
@@ -218,7 +223,12 @@ qbfc::ResponseDocument WebConnectorProcessor::processRequestDocument(const std::
         }
         pages.push_back(std::move(answer));
     }
-    if (pages.size() == 1) return qbfc::ResponseDocument(std::move(pages.back()));
+    // A list's answer is made here, from its pages.
+    auto made = [&](qbfc::ResponseDocument answer) {
+        if (arrived) arrived(answer.size());
+        return answer;
+    };
+    if (pages.size() == 1) return made(qbfc::ResponseDocument(std::move(pages.back())));
     // A list in several pages: joined as the company data file of these
     // responses joins it, and the request answered from that.
     std::unique_ptr<qbfc::CompanyData> joined;
@@ -229,7 +239,7 @@ qbfc::ResponseDocument WebConnectorProcessor::processRequestDocument(const std::
         service_->abandon(why);
         throw QBError(hr::kUnexpected, why);
     }
-    return qbfc::ResponseDocument(qbfc::AnswerRequest(*joined, requestXml));
+    return made(qbfc::ResponseDocument(qbfc::AnswerRequest(*joined, requestXml)));
 }
 
 void WebConnectorProcessor::sendAhead(const std::string& requestXml) {
@@ -241,7 +251,8 @@ void WebConnectorProcessor::sendAhead(const std::string& requestXml) {
     ahead_ = requestXml;
 }
 
-qbfc::ResponseDocument WebConnectorProcessor::fetch(const std::string& request, bool sent) {
+qbfc::ResponseDocument WebConnectorProcessor::fetch(const std::string& request, bool sent,
+                                                    const std::function<void(std::uint64_t)>& arrived) {
     qbfc::ResponseDocument answer;
     try {
         if (!sent) service_->send(request);
@@ -257,6 +268,9 @@ qbfc::ResponseDocument WebConnectorProcessor::fetch(const std::string& request, 
         service_->abandon(why);
         throw QBError(hr::kUnexpected, why);
     }
+    // QuickBooks may work on the next request while this answer is checked
+    // and kept; an answer that fails its check fails the load all the same.
+    if (arrived) arrived(answer.size());
     try {
         CheckAnswerText(answer, "QuickBooks' answer to " + requestNames(request));
     } catch (const std::runtime_error& e) {

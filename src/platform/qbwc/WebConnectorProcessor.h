@@ -78,6 +78,8 @@ public:
     // A large answer (a part of the payroll report) stays in the temporary
     // file it was received into.
     qbfc::ResponseDocument processRequestDocument(const std::string& requestXml) override;
+    qbfc::ResponseDocument processRequestArriving(const std::string& requestXml,
+                                                  const std::function<void(std::uint64_t)>& arrived) override;
     void endSession() override;
     void closeConnection() override;
     std::size_t reportPartBytes() const override;
@@ -101,7 +103,10 @@ private:
     // Keeps a response document in the temporary file.
     void keep(const qbfc::ResponseDocument& response);
     // The answer to `request`, sent now or ahead.
-    qbfc::ResponseDocument fetch(const std::string& request, bool sent);
+    // QuickBooks' answer to `request` (already sent when `sent`), checked
+    // and kept; `arrived` is told its size before the checks.
+    qbfc::ResponseDocument fetch(const std::string& request, bool sent,
+                                 const std::function<void(std::uint64_t)>& arrived = {});
     std::optional<std::string> ahead_;
 
     WebConnectorOptions options_;
