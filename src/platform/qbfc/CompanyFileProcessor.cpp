@@ -192,8 +192,8 @@ void Answering(const std::filesystem::path& file, const std::function<void()>& a
 }
 
 // The answer to `requestXml` as a document: a report's answer goes into a
-// temporary file in `tempFolder` as it is written, a few megabytes at a
-// time (one day of a large payroll is hundreds of megabytes, which would
+// temporary file in `tempFolder` as it is written, a megabyte at a time
+// (one day of a large payroll is hundreds of megabytes, which would
 // otherwise be held whole, twice over as the string doubles); anything
 // smaller stays in memory. Reads nothing of the processor, so that its
 // thread can run it.
