@@ -102,11 +102,9 @@ std::size_t openFiles() {
     return n;
 }
 
-// The changes of a company file open in a session are refused by every
-// later read of it: what is answered after it was answered before.
-void changeFile(const std::filesystem::path& file) {
-    std::ofstream(file, std::ios::binary | std::ios::app) << "\n";
-}
+// Changes the company file under an open session: every later read of it
+// is refused, so an answer that still comes was made before.
+void changeFile(const std::filesystem::path& file) { std::ofstream(file, std::ios::binary | std::ios::app) << "\n"; }
 
 }  // namespace
 
@@ -183,14 +181,14 @@ TEST(QbfcSendAhead, WhatComesInsteadOfThePartIsAnsweredAsWithoutIt) {
     EXPECT_EQ(p->processRequestDocument(firstPay).wholeText(), expectedFirstPay);
 
     // A list handed out a page at a time goes on past a part sent ahead.
-    const std::string start =
-        p->processRequest(request(R"(<EmployeeQueryRq iterator="Start"><MaxReturned>2</MaxReturned></EmployeeQueryRq>)"));
+    const std::string start = p->processRequest(
+        request(R"(<EmployeeQueryRq iterator="Start"><MaxReturned>2</MaxReturned></EmployeeQueryRq>)"));
     ASSERT_NE(start.find(R"(iteratorRemainingCount="1")"), std::string::npos) << start;
     const auto idAt = start.find(R"(iteratorID=")") + 12;
     const std::string id = start.substr(idAt, start.find('"', idAt) - idAt);
     p->sendAhead(january);
-    const std::string next = p->processRequest(
-        request(R"(<EmployeeQueryRq iterator="Continue" iteratorID=")" + id + R"("><MaxReturned>2</MaxReturned></EmployeeQueryRq>)"));
+    const std::string next = p->processRequest(request(R"(<EmployeeQueryRq iterator="Continue" iteratorID=")" + id +
+                                                       R"("><MaxReturned>2</MaxReturned></EmployeeQueryRq>)"));
     EXPECT_NE(next.find(R"(iteratorRemainingCount="0")"), std::string::npos) << next;
     EXPECT_NE(next.find("<Name>Employee 2</Name>"), std::string::npos) << next;
 
