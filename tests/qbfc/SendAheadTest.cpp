@@ -22,8 +22,8 @@ using qbfctest::TempDir;
 namespace {
 
 // A company of `employees` employees, each with six lines on each pay date:
-// at 4,000 employees one day's answer is larger than what the processor
-// keeps in memory, so it goes into a temporary file.
+// at 1,500 employees one day's answer (2 MB) is larger than what the
+// processor keeps in memory, so it goes into a temporary file.
 std::string company(int employees, const std::vector<QBDate>& payDates) {
     std::ostringstream text;
     CompanyFileWriter w(text, "C:\\Company Files\\Ahead.QBW");
@@ -58,7 +58,7 @@ std::string company(int employees, const std::vector<QBDate>& payDates) {
 }
 
 const std::string& largeCompany() {
-    static const std::string text = company(4000, {QBDate{2021, 1, 15}, QBDate{2021, 1, 29}});
+    static const std::string text = company(1500, {QBDate{2021, 1, 15}, QBDate{2021, 1, 29}});
     return text;
 }
 
