@@ -99,9 +99,11 @@ qbfc::synth::Options optionsFor(long rows) {
     return o;
 }
 
-// QuickBooks' stand-in with the time it spends answering: besides opening
-// the company file as the session begins, it answers every request, the
-// report's parts among them, inside the import's stages.
+// QuickBooks' stand-in with the time the import waits for its answers:
+// besides opening the company file as the session begins, it answers every
+// request, the report's parts among them, inside the import's stages. A
+// part sent ahead is answered while the import reads the one before, and
+// counts only as long as the import still waits for it.
 class TimedProcessor : public qbfc::RequestProcessor {
 public:
     explicit TimedProcessor(std::shared_ptr<qbfc::RequestProcessor> inner) : inner_(std::move(inner)) {}

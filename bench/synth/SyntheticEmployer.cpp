@@ -340,9 +340,15 @@ void Generator::build() {
     company_.EIN = "27-4418093";
     if (options_.seed != Options{}.seed) {
         Random id(options_.seed * 2654435761ull + 97);
-        company_.CompanyName = id.pick(kCompanyFirst) + " " + id.pick(kCompanySecond);
+        // Two draws are never operands of one expression: the compilers
+        // evaluate those in different orders, and the files must be the same
+        // whichever builds them. The later part is drawn first, as the files
+        // made so far have it.
+        const std::string& second = id.pick(kCompanySecond);
+        company_.CompanyName = id.pick(kCompanyFirst) + " " + second;
         // A prefix the IRS assigns, then seven digits.
-        company_.EIN = id.pick(kEinPrefixes) + "-" + std::to_string(id.between(1000000, 9999999));
+        const int einDigits = id.between(1000000, 9999999);
+        company_.EIN = id.pick(kEinPrefixes) + "-" + std::to_string(einDigits);
     }
     company_.LegalCompanyName = *company_.CompanyName + ", Inc.";
     IAddress office;
@@ -452,16 +458,21 @@ void Generator::build() {
         const StateInfo& si = stateInfo(state);
         const City& city = si.cities[rnd.next() % si.cities.size()];
         IAddress a;
-        a.Addr1 = std::to_string(rnd.between(10, 9899)) + " " + rnd.pick(kStreets);
+        // One draw a statement, the later part first (see the company's name).
+        const std::string& street = rnd.pick(kStreets);
+        a.Addr1 = std::to_string(rnd.between(10, 9899)) + " " + street;
         if (options_.accents && i % 3 == 0)
             a.Addr1 = std::to_string(10 + i) + " " + kStreetsAccented[i % kStreetsAccented.size()];
-        if (rnd.chance(25))
-            a.Addr2 = "Apt " + std::to_string(rnd.between(1, 40)) + static_cast<char>('A' + rnd.between(0, 5));
+        if (rnd.chance(25)) {
+            const char letter = static_cast<char>('A' + rnd.between(0, 5));
+            a.Addr2 = "Apt " + std::to_string(rnd.between(1, 40)) + letter;
+        }
         a.City = city.city;
         a.State = state;
         a.PostalCode = city.zip;
         e.EmployeeAddress = a;
-        e.Phone = std::to_string(rnd.between(201, 989)) + "-555-01" + std::to_string(rnd.between(10, 99));
+        const int line = rnd.between(10, 99);
+        e.Phone = std::to_string(rnd.between(201, 989)) + "-555-01" + std::to_string(line);
         std::string ssn;
         do {
             int area = rnd.between(100, 665);
@@ -589,19 +600,27 @@ void Generator::build() {
         const StateInfo& s = stateInfo(options_.states[static_cast<std::size_t>(i) % options_.states.size()]);
         IAddress a;
         a.Addr1 = v.Name;
-        a.Addr2 = std::to_string(rnd.between(10, 9899)) + " " + rnd.pick(kStreets);
+        // One draw a statement, the later part first (see the company's name).
+        const std::string& street = rnd.pick(kStreets);
+        a.Addr2 = std::to_string(rnd.between(10, 9899)) + " " + street;
         if (i % 4 == 1) a.Addr3 = "Suite " + std::to_string(rnd.between(100, 900));
         a.City = s.cities.front().city;
         a.State = s.code;
         a.PostalCode = s.cities.front().zip;
         v.VendorAddress = a;
-        v.Phone = std::to_string(rnd.between(201, 989)) + "-555-01" + std::to_string(rnd.between(10, 99));
+        const int line = rnd.between(10, 99);
+        v.Phone = std::to_string(rnd.between(201, 989)) + "-555-01" + std::to_string(line);
         v.AccountNumber = "BP-" + std::to_string(rnd.between(1000, 9999));
         if (t.eligible) {
-            v.VendorTaxIdent =
-                t.company ? std::to_string(rnd.between(10, 98)) + "-" + std::to_string(rnd.between(1000000, 9999999))
-                          : std::to_string(rnd.between(100, 665)) + "-" + std::to_string(rnd.between(10, 99)) + "-" +
-                                std::to_string(rnd.between(1000, 9999));
+            if (t.company) {
+                const int serial = rnd.between(1000000, 9999999);
+                v.VendorTaxIdent = std::to_string(rnd.between(10, 98)) + "-" + std::to_string(serial);
+            } else {
+                const int serial = rnd.between(1000, 9999);
+                const int group = rnd.between(10, 99);
+                v.VendorTaxIdent =
+                    std::to_string(rnd.between(100, 665)) + "-" + std::to_string(group) + "-" + std::to_string(serial);
+            }
         }
         v.IsVendorEligibleFor1099 = t.eligible;
         vendors_.push_back(std::move(v));

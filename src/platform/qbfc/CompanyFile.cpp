@@ -20,9 +20,11 @@ namespace taxloom::qbfc {
 
 namespace {
 // The most rows of one run of the report's shape, and the most bytes of the
-// file a request for the report copies at a time (a single run may pass it).
+// file a request for the report copies at a time (a single run may pass
+// it): a megabyte, as the answer is set aside, since a part answered ahead
+// holds its buffers beside those of the import reading the part before.
 constexpr std::uint32_t kRowsPerRun = 4096;
-constexpr std::size_t kRangeBytes = std::size_t{4} << 20;
+constexpr std::size_t kRangeBytes = std::size_t{1} << 20;
 }  // namespace
 
 std::string amountText(Currency amount) {
@@ -1236,7 +1238,7 @@ std::vector<std::pair<std::size_t, std::size_t>> CompanyData::periodRanges(int f
             const std::size_t begin = runAt_[i];
             const std::size_t end = i + 1 < last ? runAt_[i + 1] : spanRuns_[s].second;
             // Runs that follow each other are read as one range, up to a
-            // few megabytes: a range is copied whole before it is read.
+            // megabyte: a range is copied whole before it is read.
             if (!ranges.empty() && ranges.back().second == begin && end - ranges.back().first <= kRangeBytes)
                 ranges.back().second = end;
             else ranges.emplace_back(begin, end);

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstdio>
+#include <exception>
 #include <numeric>
 #include <random>
 #include <sstream>
+#include <system_error>
+#include <thread>
 
 #include <pugixml.hpp>
 
@@ -93,6 +96,29 @@ SessionIterators::Iterator* SessionIterators::find(const std::string& id) {
     return it == open_.end() ? nullptr : &it->second;
 }
 
+// A part answered ahead: its request, and once the thread is joined its
+// answer or what answering it threw. Only the thread touches the answer and
+// the error until it is joined.
+struct CompanyFileProcessor::Ahead {
+    std::string request;
+    ResponseDocument answer;
+    std::exception_ptr error;
+    std::thread worker;
+    void wait() {
+        if (worker.joinable()) worker.join();
+    }
+    ~Ahead() { wait(); }
+};
+
+CompanyFileProcessor::CompanyFileProcessor() = default;
+CompanyFileProcessor::CompanyFileProcessor(std::filesystem::path file) : file_(std::move(file)) {}
+CompanyFileProcessor::~CompanyFileProcessor() { ahead_.reset(); }
+
+const CompanyData* CompanyFileProcessor::data() {
+    if (ahead_) ahead_->wait();
+    return data_.get();
+}
+
 void CompanyFileProcessor::openConnection(const std::string&, const std::string&) {
     if (connected_) throw QBError(hr::kUnexpected, "the connection is already open");
     std::filesystem::path file;
@@ -135,12 +161,14 @@ std::string CompanyFileProcessor::currentCompanyFileName() {
 
 void CompanyFileProcessor::endSession() {
     if (!data_) throw QBError(hr::kUnexpected, "EndSession without a session");
+    ahead_.reset();
     iterators_.clear();
     data_.reset();
 }
 
 void CompanyFileProcessor::closeConnection() {
     if (!connected_) throw QBError(hr::kUnexpected, "CloseConnection without a connection");
+    ahead_.reset();
     iterators_.clear();
     data_.reset();
     connected_ = false;
@@ -163,26 +191,20 @@ void Answering(const std::filesystem::path& file, const std::function<void()>& a
     }
 }
 
-}  // namespace
-
-std::string CompanyFileProcessor::processRequest(const std::string& requestXml) {
-    if (!data_) throw QBError(hr::kUnexpected, "ProcessRequest without a session");
-    std::string out;
-    Answering(connectedFile_, [&] { out = AnswerRequest(*data_, requestXml, &iterators_); });
-    return out;
-}
-
-ResponseDocument CompanyFileProcessor::processRequestDocument(const std::string& requestXml) {
-    if (!data_) throw QBError(hr::kUnexpected, "ProcessRequest without a session");
-    // A report's answer goes into a temporary file as it is written, a few
-    // megabytes at a time: one day of a large payroll is hundreds of
-    // megabytes, which would otherwise be held whole, twice over as the
-    // string doubles. Anything smaller stays in memory.
-    std::shared_ptr<TempFile> file;
+// The answer to `requestXml` as a document: a report's answer goes into a
+// temporary file in `tempFolder` as it is written, a megabyte at a time
+// (one day of a large payroll is hundreds of megabytes, which would
+// otherwise be held whole, twice over as the string doubles); anything
+// smaller stays in memory. Reads nothing of the processor, so that its
+// thread can run it.
+ResponseDocument AnswerDocument(const CompanyData& data, const std::filesystem::path& file,
+                                const std::filesystem::path& tempFolder, const std::string& requestXml,
+                                SessionIterators* iterators) {
+    std::shared_ptr<TempFile> answerFile;
     const AnswerFlush flush = [&](std::string& text) {
         try {
-            if (!file) file = std::make_shared<TempFile>(tempFolder_);
-            file->append(text);
+            if (!answerFile) answerFile = std::make_shared<TempFile>(tempFolder);
+            answerFile->append(text);
         } catch (const std::runtime_error& e) {
             // The disk's fault, never the company file's.
             throw QBError(hr::kUnexpected, std::string("QuickBooks' answer could not be set aside: ") + e.what());
@@ -190,12 +212,74 @@ ResponseDocument CompanyFileProcessor::processRequestDocument(const std::string&
         text.clear();
     };
     std::string out;
-    Answering(connectedFile_, [&] {
-        AnswerRequest(*data_, requestXml, &iterators_, out, flush);
-        if (file) flush(out);
+    Answering(file, [&] {
+        AnswerRequest(data, requestXml, iterators, out, flush);
+        if (answerFile) flush(out);
     });
-    if (!file) return ResponseDocument(std::move(out));
-    return ResponseDocument(std::shared_ptr<const TempFile>(std::move(file)));
+    if (!answerFile) return ResponseDocument(std::move(out));
+    return ResponseDocument(std::shared_ptr<const TempFile>(std::move(answerFile)));
+}
+
+// Whether every message of the request asks for a payroll report, so that
+// answering it touches nothing of the session but the company data. A
+// request that cannot be read is answered (and refused) when it is asked.
+bool AsksOnlyForReports(const std::string& requestXml) {
+    pugi::xml_document doc;
+    try {
+        xmlchunks::parseDocument(doc, requestXml);
+    } catch (const std::exception&) {
+        return false;
+    }
+    bool any = false;
+    for (pugi::xml_node request : doc.child("QBXML").child("QBXMLMsgsRq").children()) {
+        if (request.type() != pugi::node_element) continue;
+        if (std::string_view(request.name()) != "PayrollDetailReportQueryRq") return false;
+        any = true;
+    }
+    return any;
+}
+
+}  // namespace
+
+std::string CompanyFileProcessor::processRequest(const std::string& requestXml) {
+    if (!data_) throw QBError(hr::kUnexpected, "ProcessRequest without a session");
+    ahead_.reset();
+    std::string out;
+    Answering(connectedFile_, [&] { out = AnswerRequest(*data_, requestXml, &iterators_); });
+    return out;
+}
+
+ResponseDocument CompanyFileProcessor::processRequestDocument(const std::string& requestXml) {
+    if (!data_) throw QBError(hr::kUnexpected, "ProcessRequest without a session");
+    if (std::unique_ptr<Ahead> ahead = std::move(ahead_)) {
+        ahead->wait();
+        if (ahead->request == requestXml) {
+            if (ahead->error) std::rethrow_exception(ahead->error);
+            return std::move(ahead->answer);
+        }
+    }
+    return AnswerDocument(*data_, connectedFile_, tempFolder_, requestXml, &iterators_);
+}
+
+void CompanyFileProcessor::sendAhead(const std::string& requestXml) {
+    if (!data_) throw QBError(hr::kUnexpected, "SendAhead without a session");
+    if (ahead_ || !AsksOnlyForReports(requestXml)) return;
+    auto ahead = std::make_unique<Ahead>();
+    ahead->request = requestXml;
+    // The thread gets its own copies of what it reads of the processor; the
+    // company data is left to it alone until it is joined.
+    try {
+        ahead->worker = std::thread([a = ahead.get(), data = data_.get(), file = connectedFile_, folder = tempFolder_] {
+            try {
+                a->answer = AnswerDocument(*data, file, folder, a->request, nullptr);
+            } catch (...) {
+                a->error = std::current_exception();
+            }
+        });
+    } catch (const std::system_error&) {
+        return;  // no thread to be had: the part is answered when it is asked for
+    }
+    ahead_ = std::move(ahead);
 }
 
 namespace {

@@ -11,6 +11,13 @@
 // file, opening the connection fails as "QuickBooks is not running"; a file
 // that cannot be read fails the session as "company file not open", a file
 // that is not a company data file as an internal QuickBooks error.
+//
+// QuickBooks is a program of its own and works on a request handed over
+// early (sendAhead) while the import reads the answer before it: so does
+// this processor, answering such a payroll report part on a thread of its
+// own into a temporary file. One part at most is answered ahead; the thread
+// is the only one that touches the company data while it runs, and every
+// other call waits for it first.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -57,16 +64,30 @@ class CompanyFileProcessor : public RequestProcessor {
 public:
     static constexpr const char* kEnvironmentVariable = "TAXLOOM_QB_COMPANY_FILE";
 
-    CompanyFileProcessor() = default;  // the file named by the environment
-    explicit CompanyFileProcessor(std::filesystem::path file) : file_(std::move(file)) {}
+    CompanyFileProcessor();  // the file named by the environment
+    explicit CompanyFileProcessor(std::filesystem::path file);
+    // Waits for a part answered ahead, and drops it.
+    ~CompanyFileProcessor() override;
+    CompanyFileProcessor(const CompanyFileProcessor&) = delete;
+    CompanyFileProcessor& operator=(const CompanyFileProcessor&) = delete;
 
     void openConnection(const std::string& appId, const std::string& appName) override;
     void beginSession(const std::string& companyFile, ENOpenMode mode) override;
     std::string currentCompanyFileName() override;
+    // Any request first waits for the part answered ahead; a document
+    // request of the very same text is answered with it (or fails as it
+    // failed), anything else drops it and is answered then.
     std::string processRequest(const std::string& requestXml) override;
     ResponseDocument processRequestDocument(const std::string& requestXml) override;
+    // Both wait for the part answered ahead, and drop it.
     void endSession() override;
     void closeConnection() override;
+    // Starts answering a request that asks only for payroll report parts
+    // on the processor's thread. Does nothing while an answer made ahead
+    // is under way or unclaimed, or for any other request (a list's pages
+    // follow the session's iterators, which only the caller's thread
+    // moves).
+    void sendAhead(const std::string& requestXml) override;
     // The payroll report is asked for a period at a time, as from QuickBooks
     // through the Web Connector: an answer of the whole year would be the
     // whole report in one string, and again as the objects read from it.
@@ -77,16 +98,21 @@ public:
     // TempFolder()).
     void setTempFolder(std::filesystem::path folder) { tempFolder_ = std::move(folder); }
 
-    // The data of the session under way (nullptr outside a session).
-    const CompanyData* data() const { return data_.get(); }
+    // The data of the session under way (nullptr outside a session),
+    // once a part answered ahead is done with it.
+    const CompanyData* data();
 
 private:
+    struct Ahead;
     std::optional<std::filesystem::path> file_;
     std::filesystem::path connectedFile_;
     bool connected_ = false;
     std::unique_ptr<CompanyData> data_;
     SessionIterators iterators_;
     std::filesystem::path tempFolder_;
+    // The part answered ahead. Declared last, so that it is gone (its
+    // thread joined) before the data it reads.
+    std::unique_ptr<Ahead> ahead_;
 };
 
 // The answer to a qbXML request document from the data of a company data

@@ -71,16 +71,19 @@ std::string_view TempFile::map() {
     return {static_cast<const char*>(map_), mapped_};
 }
 
-void TempFile::flush() const {
-    if (pending_.empty()) return;
-    const std::uint64_t at = size_ - pending_.size();
+void TempFile::writeAt(std::uint64_t at, std::string_view bytes) const {
     std::size_t done = 0;
-    while (done < pending_.size()) {
-        const ssize_t n = ::pwrite(fd_, pending_.data() + done, pending_.size() - done, static_cast<off_t>(at + done));
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(at + done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) throw std::runtime_error("the temporary file could not be written (is the disk full?)");
         done += static_cast<std::size_t>(n);
     }
+}
+
+void TempFile::flush() const {
+    if (pending_.empty()) return;
+    writeAt(size_ - pending_.size(), pending_);
     pending_.clear();
 }
 
@@ -89,11 +92,9 @@ void TempFile::append(std::string_view bytes) {
     if (pending_.size() + bytes.size() > kPendingBytes) {
         flush();
         if (bytes.size() > kPendingBytes) {
-            // Large enough to write as it stands.
+            // Large enough to write as it stands, never copied.
+            writeAt(size_, bytes);
             size_ += bytes.size();
-            pending_.assign(bytes);
-            flush();
-            std::string().swap(pending_);
             return;
         }
     }

@@ -45,6 +45,7 @@ public:
 
 private:
     void flush() const;
+    void writeAt(std::uint64_t at, std::string_view bytes) const;
     int fd_ = -1;
     std::filesystem::path folder_;
     std::uint64_t size_ = 0;

@@ -324,7 +324,9 @@ void ReportAnswer::row(const RowView& r) {
         case RowKind::DataRow:
             if (!s.inPeriod(r.date)) break;
             s.write(r, "DataRow");
-            if (s.flush && s.out.size() > (4u << 20)) s.flush(s.out);
+            // A megabyte at a time: the answer is built while the import
+            // reads the one before, so what it holds adds to the import's.
+            if (s.flush && s.out.size() > (1u << 20)) s.flush(s.out);
             for (auto& o : s.open)
                 if (o.cut) s.add(o.sums, r);
             if (s.total.cut) s.add(s.total.sums, r);

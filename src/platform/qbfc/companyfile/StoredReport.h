@@ -87,8 +87,8 @@ private:
 // summed anew where rows of their group fell outside the period. The head
 // is written as the writer is made; then every row of the report is given
 // to row() in the shape's order, and finish() closes the report. With
-// `flush`, `out` is handed to it (to be written and emptied) every few
-// megabytes.
+// `flush`, `out` is handed to it (to be written and emptied) every
+// megabyte or so.
 class ReportAnswer {
 public:
     ReportAnswer(const ReportHead& head, const ReportShape& shape, std::string& out, int from, int to,
