@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string_view>
 
 namespace taxloom::qbfc::companyfile {
 
@@ -11,14 +12,17 @@ bool isNameEnd(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' 
 
 // The first '<' or '&' at or after `from`: a plain loop, where
 // find_first_of would search its set of two once per character. Inside a
-// cut element only a reference, a comment or other section and an end tag
-// matter, so there a start tag is passed over.
-std::size_t findMarkup(const std::string& w, std::size_t from, bool cutting) {
+// cut element (`cutting`, its name) only a reference, a comment or other
+// section and the element's own end tag matter, so there a start tag, and
+// an end tag whose name begins with another letter (every row's), is
+// passed over.
+std::size_t findMarkup(const std::string& w, std::size_t from, std::string_view cutting) {
     const char* s = w.data();
     for (std::size_t i = from, n = w.size(); i < n; ++i) {
         if (s[i] == '&') return i;
         if (s[i] != '<') continue;
-        if (!cutting || i + 1 >= n || s[i + 1] == '!' || s[i + 1] == '?' || s[i + 1] == '/') return i;
+        if (cutting.empty() || i + 2 >= n || s[i + 1] == '!' || s[i + 1] == '?') return i;
+        if (s[i + 1] == '/' && s[i + 2] == cutting.front()) return i;
     }
     return std::string::npos;
 }
@@ -30,7 +34,8 @@ public:
 
     Skeleton run() {
         while (true) {
-            const std::size_t q = findMarkup(w_, pos_, cutting_ >= 0);
+            const std::size_t q =
+                findMarkup(w_, pos_, cutting_ >= 0 ? names_[static_cast<std::size_t>(cutting_)] : std::string_view());
             if (q == std::string::npos) {
                 emit(w_.size());
                 if (!more()) break;
