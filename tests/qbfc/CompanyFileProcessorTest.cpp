@@ -12,6 +12,7 @@
 using namespace taxloom;
 using namespace taxloom::qbfc;
 using qbfctest::EnvGuard;
+using qbfctest::hostListing;
 using qbfctest::TempDir;
 
 namespace {
@@ -26,16 +27,6 @@ PayrollLine line(QBDate date, std::string employee, std::string item, const char
     l.amount = *Currency::parse(amount);
     if (wageBase) l.wageBase = *Currency::parse(wageBase);
     return l;
-}
-
-// The host record of the fixtures: QuickBooks 2021 listing `supported`.
-IHostRet hostListing(std::vector<std::string> supported) {
-    IHostRet host;
-    host.ProductName = "QuickBooks Desktop Pro 2021";
-    host.MajorVersion = "31";
-    host.MinorVersion = "0";
-    host.SupportedQBXMLVersion = std::move(supported);
-    return host;
 }
 
 // A small company: two employees (one inactive), one vendor that is not

@@ -27,12 +27,7 @@ namespace {
 std::string company(int employees, const std::vector<QBDate>& payDates) {
     std::ostringstream text;
     CompanyFileWriter w(text, "C:\\Company Files\\Ahead.QBW");
-    IHostRet host;
-    host.ProductName = "QuickBooks Desktop Pro 2021";
-    host.MajorVersion = "31";
-    host.MinorVersion = "0";
-    host.SupportedQBXMLVersion = {"14.0", "15.0"};
-    w.host(host);
+    w.host(qbfctest::hostListing({"14.0", "15.0"}));
     ICompanyRet c;
     c.CompanyName = "Ahead & Co";
     w.company(c);

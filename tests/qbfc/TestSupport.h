@@ -11,10 +11,22 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/qbfc/CompanyFile.h"
 
 namespace qbfctest {
+
+// The host record of the fixtures: QuickBooks 2021 listing `supported`.
+inline taxloom::qbfc::IHostRet hostListing(std::vector<std::string> supported) {
+    taxloom::qbfc::IHostRet host;
+    host.ProductName = "QuickBooks Desktop Pro 2021";
+    host.MajorVersion = "31";
+    host.MinorVersion = "0";
+    host.SupportedQBXMLVersion = std::move(supported);
+    return host;
+}
 
 // A folder of its own under the temporary folder, removed afterwards.
 class TempDir {
