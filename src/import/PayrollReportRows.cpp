@@ -267,10 +267,8 @@ void ReadPayrollReport(LoadRun& run, QBLoadSession& qb) {
     const int count = data ? data->ORReportDataList.Count() : 0;
     run.progress.setupBar(count);
     run.step = "payroll";
-    ReadReportRows(run, *report);
+    ReportRowReader(run, *report, {}).readAll(*report);
 }
-
-void ReadReportRows(LoadRun& run, const qbfc::IReportRet& report) { ReportRowReader(run, report, {}).readAll(report); }
 
 ReportPartRows::ReportPartRows(LoadRun& run, const ReportPart& part) : run_(run), part_(part) {}
 ReportPartRows::~ReportPartRows() = default;

@@ -22,9 +22,6 @@ struct ReportPart {
 // The year's report of the one data request; none found leaves the run's
 // payroll not found.
 void ReadPayrollReport(LoadRun& run, QBLoadSession& qb);
-// The rows of a whole report into the run's lines.
-void ReadReportRows(LoadRun& run, const qbfc::IReportRet& report);
-
 class ReportRowReader;
 
 // The rows of the answer for one part of the report into the run's lines,
